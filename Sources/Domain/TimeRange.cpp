@@ -1,0 +1,36 @@
+#include "Domain/TimeRange.hpp"
+
+#include <algorithm>
+
+namespace Domain {
+
+std::optional<TimeRange> TimeRange::intersection(const TimeRange& other) const {
+    Platform::Instant from = std::max(start, other.start);
+    Platform::Instant to = std::min(end, other.end);
+    if (to > from) return TimeRange(from, to);
+    return std::nullopt;
+}
+
+std::vector<TimeRange> TimeRange::union_(const std::vector<TimeRange>& ranges) {
+    std::vector<TimeRange> kept;
+    kept.reserve(ranges.size());
+    for (const TimeRange& range : ranges) {
+        if (range.end > range.start) kept.push_back(range);
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const TimeRange& a, const TimeRange& b) { return a.start < b.start; });
+
+    // Merge in place: `kept[0, count)` is the result so far.
+    std::size_t count = 0;
+    for (const TimeRange& range : kept) {
+        if (count > 0 && kept[count - 1].end >= range.start) {
+            kept[count - 1].end = std::max(kept[count - 1].end, range.end);
+        } else {
+            kept[count++] = range;
+        }
+    }
+    kept.resize(count);
+    return kept;
+}
+
+}  // namespace Domain
