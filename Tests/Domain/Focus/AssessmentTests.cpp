@@ -81,8 +81,12 @@ TEST(Assessment, DecodingRules) {
         EXPECT_THROW(Assessment::fromJson(missing), Platform::DecodingError) << key;
     }
     const std::pair<const char*, nlohmann::json> wrong[] = {
-        {"closure", "abandoned"}, {"closure", 1},         {"policyVersion", 1.5},
-        {"qualifiedAt", "soon"},  {"checks", nlohmann::json::parse(R"([{"confidence": 1}])")}, {"departureConfidence", "high"},
+        {"closure", "abandoned"},
+        {"closure", 1},
+        {"policyVersion", 1.5},
+        {"qualifiedAt", "soon"},
+        {"checks", nlohmann::json::parse(R"([{"confidence": 1}])")},
+        {"departureConfidence", "high"},
     };
     for (const auto& [key, value] : wrong) {
         auto changed = json;

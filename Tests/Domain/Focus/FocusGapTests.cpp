@@ -15,7 +15,9 @@ TEST(FocusGap, BridgeableLabels) {
         {"excluded", true}, {"read_failure", true}, {"no_foreground", true}, {"noEvidence", true},
         {"unconfirmedMaterial", true}, {"sleep", false}, {"lock", false}, {"", false}, {"Excluded", false},
     };
-    for (auto [label, bridgeable] : labels) EXPECT_EQ(FocusGap::bridgeable(std::string_view(label)), bridgeable) << label;
+    for (auto [label, bridgeable] : labels) {
+        EXPECT_EQ(FocusGap::bridgeable(std::string_view(label)), bridgeable) << label;
+    }
 
     const std::pair<std::vector<std::string>, bool> lists[] = {
         {{}, false},
