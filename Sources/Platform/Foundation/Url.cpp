@@ -1,12 +1,12 @@
 #include "Platform/Foundation/Url.hpp"
 
-#include <unicode/utf8.h>
+#include "Platform/Foundation/Text.hpp"
+
 #include <uriparser/Uri.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 
 namespace Platform {
 
@@ -15,18 +15,6 @@ namespace {
 // Stands in for each byte of a non-ASCII character while the text is checked. It is allowed where
 // RFC 3986 allows unreserved characters, and nowhere in a scheme, a port or an IPv6 address.
 constexpr char nonAsciiStandIn = '~';
-
-bool isValidUtf8(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    std::int32_t i = 0;
-    while (i < length) {
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0) return false;
-    }
-    return true;
-}
 
 bool hasNonAscii(std::string_view text) {
     for (char c : text) {
@@ -46,7 +34,7 @@ struct ParsedUri {
 }  // namespace
 
 std::optional<Url> Url::parse(std::string_view text) {
-    if (text.empty() || text.size() > static_cast<std::size_t>(INT32_MAX) || !isValidUtf8(text)) {
+    if (text.empty() || !Text::isValidUtf8(text)) {
         return std::nullopt;
     }
     std::string ascii(text);
@@ -175,7 +163,7 @@ std::optional<std::string> Url::percentDecode(std::string_view text) {
     decoded.push_back('\0');
     const char* stop = uriUnescapeInPlaceExA(decoded.data(), URI_FALSE, URI_BR_DONT_TOUCH);
     decoded.resize(static_cast<std::size_t>(stop - decoded.data()));
-    if (!isValidUtf8(decoded)) return std::nullopt;
+    if (!Text::isValidUtf8(decoded)) return std::nullopt;
     return decoded;
 }
 
