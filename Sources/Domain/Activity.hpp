@@ -2,7 +2,11 @@
 
 #include "Domain/TimeRange.hpp"
 #include "Platform/Foundation/Instant.hpp"
+#include "Platform/Foundation/JsonFwd.hpp"
+#include "Platform/Foundation/Text.hpp"
 
+#include <array>
+#include <utility>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -15,12 +19,21 @@
 // intervals.
 namespace Domain::Activity {
 
+// Texts of these records compare by canonical equivalence.
+namespace detail {
+inline bool sameText(const std::string& a, const std::string& b) { return Platform::Text::canonicallyEqual(a, b); }
+inline bool sameText(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+    return a.has_value() == b.has_value() && (!a || Platform::Text::canonicallyEqual(*a, *b));
+}
+}  // namespace detail
+
 // Identifies one captured frame in the store.
 using FrameID = std::int64_t;
 
 // What a task's identity was derived from.
 enum class IdentitySource { document, window, semantic, domain, app };
 
+// The text form of a source, also its JSON form.
 std::string_view text(IdentitySource source);
 std::optional<IdentitySource> identitySource(std::string_view text);
 
@@ -47,8 +60,18 @@ struct Observed {
         return stored->isNewer(*rebuilt) ? stored : rebuilt;
     }
 
-    bool operator==(const Observed&) const = default;
+    // "value" is always written, as null for an absent optional value, and must be present when read.
+    nlohmann::json toJson() const;
+    static Observed fromJson(const nlohmann::json& json);
+
+    bool operator==(const Observed& other) const {
+        return detail::sameText(value, other.value) && frameID == other.frameID && at == other.at;
+    }
 };
+
+// The JSON form exists for these two instances.
+extern template struct Observed<std::string>;
+extern template struct Observed<std::optional<std::string>>;
 
 using ObservedText = Observed<std::string>;
 using ObservedOptionalText = Observed<std::optional<std::string>>;
@@ -67,6 +90,9 @@ struct Object {
     // Field-wise `Observed::merge`; an absent object contributes absent fields.
     static Object merge(const std::optional<Object>& stored, const std::optional<Object>& rebuilt,
                         const std::function<bool(FrameID)>& covered);
+
+    nlohmann::json toJson() const;
+    static Object fromJson(const nlohmann::json& json);
 
     bool operator==(const Object&) const = default;
 };
@@ -89,7 +115,10 @@ struct Task {
     Task preservingTitle(const std::optional<Task>& stored) const;
     Task preservingTitle(const Task* stored) const;
 
-    bool operator==(const Task&) const = default;
+    nlohmann::json toJson() const;
+    static Task fromJson(const nlohmann::json& json);
+
+    bool operator==(const Task& other) const;
 };
 
 // One captured frame, with the parse version, that supports a fact or an interval.
@@ -97,7 +126,10 @@ struct Evidence {
     FrameID frameID = 0;
     std::optional<std::string> versionID{};
 
-    bool operator==(const Evidence&) const = default;
+    nlohmann::json toJson() const;
+    static Evidence fromJson(const nlohmann::json& json);
+
+    bool operator==(const Evidence& other) const;
 };
 
 // Evidence order: ascending frame id; for equal frame ids an absent version first, then versions in
@@ -113,7 +145,10 @@ struct Interval {
     std::optional<bool> playback{};
     std::optional<bool> estimated{};
 
-    bool operator==(const Interval&) const = default;
+    nlohmann::json toJson() const;
+    static Interval fromJson(const nlohmann::json& json);
+
+    bool operator==(const Interval& other) const;
 };
 
 // The unit of the time line that analysis, pages and widgets read.
@@ -127,7 +162,7 @@ struct Span {
     // The span of an interval: same id, task and range; an absent flag counts as false.
     static Span from(const Interval& interval);
 
-    bool operator==(const Span&) const = default;
+    bool operator==(const Span& other) const;
 };
 
 // An instant at which a task was seen.
@@ -135,7 +170,10 @@ struct Sighting {
     std::string taskID{};
     Platform::Instant at{};
 
-    bool operator==(const Sighting&) const = default;
+    nlohmann::json toJson() const;
+    static Sighting fromJson(const nlohmann::json& json);
+
+    bool operator==(const Sighting& other) const;
 };
 
 // What one captured frame says about the user's activity.
@@ -148,6 +186,9 @@ struct Fact {
     std::vector<Evidence> evidence{};
     // A break in attribution: no task is credited from this fact, and it ends the activity before it.
     bool boundary = false;
+
+    nlohmann::json toJson() const;
+    static Fact fromJson(const nlohmann::json& json);
 
     bool operator==(const Fact&) const = default;
 };
@@ -162,6 +203,23 @@ struct Projection {
 Projection project(const std::vector<Fact>& facts);
 
 }  // namespace Domain::Activity
+
+namespace Platform::Json {
+template <class E>
+struct EnumText;
+}
+
+template <>
+struct Platform::Json::EnumText<Domain::Activity::IdentitySource> {
+    using Source = Domain::Activity::IdentitySource;
+    static constexpr std::array<std::pair<Source, std::string_view>, 5> cases{{
+        {Source::document, "document"},
+        {Source::window, "window"},
+        {Source::semantic, "semantic"},
+        {Source::domain, "domain"},
+        {Source::app, "app"},
+    }};
+};
 
 template <>
 struct std::hash<Domain::Activity::Evidence> {
