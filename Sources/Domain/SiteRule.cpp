@@ -1,0 +1,76 @@
+#include "Domain/SiteRule.hpp"
+
+#include "Domain/SiteDomains.hpp"
+
+#include <algorithm>
+
+namespace Domain {
+
+namespace {
+
+constexpr std::array<std::string_view, 7> rawValues{
+    "youtube-shorts-v1", "youtube-feed-v1", "bilibili-feed-v1", "reddit-feed-v1",
+    "x-feed-v1",         "x-v1",            "news-aggregator-v1",
+};
+
+std::string_view trimSlashes(std::string_view path) {
+    while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+    return path;
+}
+
+template <std::size_t N>
+bool isOneOf(std::string_view value, const std::array<std::string_view, N>& options) {
+    return std::find(options.begin(), options.end(), value) != options.end();
+}
+
+}  // namespace
+
+std::string_view SiteRule::rawValue() const { return rawValues[value_]; }
+
+std::optional<SiteRule> SiteRule::fromRawValue(std::string_view rawValue) {
+    for (SiteRule rule : allCases()) {
+        if (rule.rawValue() == rawValue) return rule;
+    }
+    return std::nullopt;
+}
+
+const std::array<SiteRule, 7>& SiteRule::allCases() {
+    static constexpr std::array<SiteRule, 7> cases{youtubeShorts, youtubeFeed, bilibiliFeed, redditFeed,
+                                                   xFeed,         x,           newsAggregator};
+    return cases;
+}
+
+bool hostBelongsTo(std::string_view host, std::string_view domain) {
+    if (host == domain) return true;
+    return host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';
+}
+
+std::optional<SiteRule> SiteRule::match(std::string_view host, std::string_view path) {
+    namespace Domains = SiteDomains::Rules;
+    const std::string_view p = trimSlashes(path);
+
+    if (hostBelongsTo(host, Domains::youtube)) {
+        if (p == "shorts" || p.starts_with("shorts/")) return youtubeShorts;
+        if (p.empty() || isOneOf(p, std::array<std::string_view, 3>{"feed/trending", "feed/subscriptions",
+                                                                    "feed/explore"})) {
+            return youtubeFeed;
+        }
+    }
+    if (hostBelongsTo(host, Domains::bilibili) && (p.empty() || p == "v/popular" || p.starts_with("v/popular/"))) {
+        return bilibiliFeed;
+    }
+    if (hostBelongsTo(host, Domains::reddit) &&
+        (p.empty() || isOneOf(p, std::array<std::string_view, 6>{"best", "hot", "new", "top", "r/all", "r/popular"}))) {
+        return redditFeed;
+    }
+    if (hostBelongsTo(host, Domains::x) || hostBelongsTo(host, Domains::xFormer)) {
+        return p.empty() || p == "home" || p == "explore" ? xFeed : x;
+    }
+    for (std::string_view domain : Domains::newsAggregators) {
+        if (hostBelongsTo(host, domain)) return newsAggregator;
+    }
+    return std::nullopt;
+}
+
+}  // namespace Domain

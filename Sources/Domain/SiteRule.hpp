@@ -1,0 +1,42 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+namespace Domain {
+
+// A rule that marks a page as an endless feed or short videos rather than work.
+class SiteRule {
+public:
+    enum Value : std::uint8_t { youtubeShorts, youtubeFeed, bilibiliFeed, redditFeed, xFeed, x, newsAggregator };
+
+    constexpr SiteRule(Value value) : value_(value) {}
+    constexpr operator Value() const { return value_; }
+
+    // The rule's stable identifier, with a version suffix ("youtube-shorts-v1").
+    std::string_view rawValue() const;
+    static std::optional<SiteRule> fromRawValue(std::string_view rawValue);
+    static const std::array<SiteRule, 7>& allCases();
+
+    // The rule a page falls under. `host` is compared exactly (callers lower-case it); `path` is the
+    // address's path as written, without query or fragment.
+    static std::optional<SiteRule> match(std::string_view host, std::string_view path);
+
+private:
+    Value value_;
+};
+
+// True when `host` is `domain` or ends with a dot followed by `domain`.
+bool hostBelongsTo(std::string_view host, std::string_view domain);
+
+}  // namespace Domain
+
+template <>
+struct std::hash<Domain::SiteRule> {
+    std::size_t operator()(Domain::SiteRule rule) const noexcept {
+        return std::hash<int>{}(static_cast<Domain::SiteRule::Value>(rule));
+    }
+};

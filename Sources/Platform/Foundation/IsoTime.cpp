@@ -1,0 +1,177 @@
+#include "Platform/Foundation/IsoTime.hpp"
+
+#include "Platform/Foundation/CodingError.hpp"
+#include "Platform/Foundation/NumberText.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <cstdint>
+
+namespace Platform::IsoTime {
+
+namespace {
+
+constexpr std::int64_t secondsPerDay = 86400;
+// Unix seconds of 0000-01-01T00:00:00Z and of 10000-01-01T00:00:00Z.
+constexpr std::int64_t firstShownUnixSecond = -62167219200;
+constexpr std::int64_t pastLastShownUnixSecond = 253402300800;
+constexpr std::int64_t referenceUnixSecond = 978307200;
+
+// Days from 1970-01-01 to the given date of the proleptic Gregorian calendar.
+std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day) {
+    year -= month <= 2;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const auto yearOfEra = static_cast<unsigned>(year - era * 400);
+    const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
+}
+
+struct CivilDate {
+    std::int64_t year;
+    unsigned month;
+    unsigned day;
+};
+
+CivilDate civilFromDays(std::int64_t days) {
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
+    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const unsigned shiftedMonth = (5 * dayOfYear + 2) / 153;
+    const unsigned day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
+    const unsigned month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+    const std::int64_t year = static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2);
+    return {year, month, day};
+}
+
+bool isLeapYear(std::int64_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+
+unsigned daysInMonth(std::int64_t year, unsigned month) {
+    static constexpr unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
+}
+
+// Reads text strictly from left to right.
+class Reader {
+public:
+    explicit Reader(std::string_view text) : text_(text) {}
+
+    // Exactly `count` ASCII digits as a number.
+    std::optional<unsigned> digits(std::size_t count) {
+        if (text_.size() - position_ < count) return std::nullopt;
+        unsigned value = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            char c = text_[position_ + i];
+            if (c < '0' || c > '9') return std::nullopt;
+            value = value * 10 + static_cast<unsigned>(c - '0');
+        }
+        position_ += count;
+        return value;
+    }
+
+    bool skip(char expected) {
+        if (position_ < text_.size() && text_[position_] == expected) {
+            ++position_;
+            return true;
+        }
+        return false;
+    }
+
+    std::optional<char> peek() const {
+        if (position_ < text_.size()) return text_[position_];
+        return std::nullopt;
+    }
+
+    bool atEnd() const { return position_ == text_.size(); }
+
+private:
+    std::string_view text_;
+    std::size_t position_ = 0;
+};
+
+}  // namespace
+
+std::string format(Instant instant) {
+    const double seconds = instant.secondsSinceReference;
+    const double firstShown = static_cast<double>(firstShownUnixSecond - referenceUnixSecond);
+    const double pastLastShown = static_cast<double>(pastLastShownUnixSecond - referenceUnixSecond);
+    // The bounds also keep the conversion to an integer below defined.
+    if (!(seconds >= firstShown - 1 && seconds <= pastLastShown + 1))
+        throw EncodingError({}, "The instant " + numberText(seconds) + " has no ISO 8601 text with a four-digit year");
+
+    double whole = std::floor(seconds);
+    // `seconds - whole` is exact; its milliseconds are taken to the nearest.
+    auto milliseconds = static_cast<std::int64_t>(std::llround((seconds - whole) * 1000.0));
+    auto unixSecond = static_cast<std::int64_t>(whole) + referenceUnixSecond;
+    if (milliseconds == 1000) {
+        milliseconds = 0;
+        ++unixSecond;
+    }
+    if (unixSecond < firstShownUnixSecond || unixSecond >= pastLastShownUnixSecond)
+        throw EncodingError({}, "The instant " + numberText(seconds) + " has no ISO 8601 text with a four-digit year");
+
+    std::int64_t days = unixSecond / secondsPerDay;
+    std::int64_t secondOfDay = unixSecond % secondsPerDay;
+    if (secondOfDay < 0) {
+        secondOfDay += secondsPerDay;
+        --days;
+    }
+    const CivilDate date = civilFromDays(days);
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", date.year, date.month, date.day,
+                       secondOfDay / 3600, secondOfDay / 60 % 60, secondOfDay % 60, milliseconds);
+}
+
+std::optional<Instant> parse(std::string_view text) {
+    Reader reader(text);
+    auto year = reader.digits(4);
+    if (!year || !reader.skip('-')) return std::nullopt;
+    auto month = reader.digits(2);
+    if (!month || !reader.skip('-')) return std::nullopt;
+    auto day = reader.digits(2);
+    if (!day || !reader.skip('T')) return std::nullopt;
+    auto hour = reader.digits(2);
+    if (!hour || !reader.skip(':')) return std::nullopt;
+    auto minute = reader.digits(2);
+    if (!minute || !reader.skip(':')) return std::nullopt;
+    auto second = reader.digits(2);
+    if (!second) return std::nullopt;
+
+    unsigned milliseconds = 0;
+    if (reader.skip('.')) {
+        std::size_t count = 0;
+        while (auto digit = reader.digits(1)) {
+            if (count < 3) milliseconds = milliseconds * 10 + *digit;
+            ++count;
+        }
+        if (count == 0) return std::nullopt;
+        for (; count < 3; ++count) milliseconds *= 10;
+    }
+
+    std::int64_t offsetSeconds = 0;
+    if (!reader.skip('Z')) {
+        auto sign = reader.peek();
+        if (sign != '+' && sign != '-') return std::nullopt;
+        reader.skip(*sign);
+        auto offsetHours = reader.digits(2);
+        if (!offsetHours || !reader.skip(':')) return std::nullopt;
+        auto offsetMinutes = reader.digits(2);
+        if (!offsetMinutes || *offsetHours > 23 || *offsetMinutes > 59) return std::nullopt;
+        offsetSeconds = static_cast<std::int64_t>(*offsetHours * 3600 + *offsetMinutes * 60);
+        if (sign == '-') offsetSeconds = -offsetSeconds;
+    }
+    if (!reader.atEnd()) return std::nullopt;
+
+    if (*month < 1 || *month > 12 || *day < 1 || *day > daysInMonth(*year, *month)) return std::nullopt;
+    if (*hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
+
+    const std::int64_t unixSecond = daysFromCivil(*year, *month, *day) * secondsPerDay + *hour * 3600 +
+                                    *minute * 60 + *second - offsetSeconds;
+    const std::int64_t sinceReference = unixSecond - referenceUnixSecond;
+    // Whole milliseconds stay below 2^53, so this is the double nearest to the text's instant.
+    return Instant(static_cast<double>(sinceReference * 1000 + milliseconds) / 1000.0);
+}
+
+}  // namespace Platform::IsoTime
