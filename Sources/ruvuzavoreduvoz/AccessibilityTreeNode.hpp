@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
+#include "Platform/Foundation/JsonFwd.hpp"
 
 #include "ruvuzavoreduvoz/LineSpan.hpp"
 #include "ruvuzavoreduvoz/NodeBounds.hpp"
@@ -18,20 +18,20 @@ struct AccessibilityTreeNode {
     // What the walk hands over when it builds a node; the other fields start absent (and
     // `offscreenGeometry` false) and are set afterwards.
     struct Parameters {
-        std::string role;
-        std::string text;
+        std::string role{};
+        std::string text{};
         std::uint8_t depth = 0;
-        std::optional<NodeBounds> bounds;
-        std::optional<bool> onScreen;
-        std::optional<std::string> subrole;
-        std::optional<std::string> title;
-        std::optional<std::string> description;
-        std::optional<std::string> value;
-        std::optional<std::string> identifier;
-        std::optional<std::string> domIdentifier;
-        std::vector<std::string> domClasses;
-        std::optional<bool> isFocused;
-        std::optional<bool> isSelected;
+        std::optional<NodeBounds> bounds{};
+        std::optional<bool> onScreen{};
+        std::optional<std::string> subrole{};
+        std::optional<std::string> title{};
+        std::optional<std::string> description{};
+        std::optional<std::string> value{};
+        std::optional<std::string> identifier{};
+        std::optional<std::string> domIdentifier{};
+        std::vector<std::string> domClasses{};
+        std::optional<bool> isFocused{};
+        std::optional<bool> isSelected{};
         bool isEditable = false;
         bool isMultiline = false;
     };

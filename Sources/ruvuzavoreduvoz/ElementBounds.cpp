@@ -7,10 +7,10 @@ namespace Json = Platform::Json;
 
 nlohmann::json ElementBounds::toJson() const {
     nlohmann::json o = nlohmann::json::object();
-    o["x"] = Json::number(x);
-    o["y"] = Json::number(y);
-    o["width"] = Json::number(width);
-    o["height"] = Json::number(height);
+    Json::set(o, "x", x);
+    Json::set(o, "y", y);
+    Json::set(o, "width", width);
+    Json::set(o, "height", height);
     return o;
 }
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json_fwd.hpp>
+#include "Platform/Foundation/JsonFwd.hpp"
 
 #include "ruvuzavoreduvoz/ElementBounds.hpp"
 
@@ -12,13 +12,13 @@ namespace ruvuzavoreduvoz {
 // The interface element an event concerns.
 struct ElementContext {
     struct Parameters {
-        std::string role;
-        std::optional<std::string> name;
-        std::optional<std::string> value;
-        std::optional<std::string> description;
-        std::optional<std::string> automationID;
-        std::optional<ElementBounds> bounds;
-        std::optional<std::string> ancestors;
+        std::string role{};
+        std::optional<std::string> name{};
+        std::optional<std::string> value{};
+        std::optional<std::string> description{};
+        std::optional<std::string> automationID{};
+        std::optional<ElementBounds> bounds{};
+        std::optional<std::string> ancestors{};
     };
 
     std::string role;

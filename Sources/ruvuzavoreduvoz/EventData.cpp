@@ -1,30 +1,12 @@
 #include "ruvuzavoreduvoz/EventData.hpp"
 
-#include "Platform/Foundation/Json.hpp"
+#include "ruvuzavoreduvoz/EnumTexts.hpp"
 #include "Platform/Foundation/Text.hpp"
 #include "ruvuzavoreduvoz/TextEquality.hpp"
 
 namespace ruvuzavoreduvoz {
 namespace Json = Platform::Json;
 using detail::sameText;
-
-namespace {
-
-template <typename Enum>
-std::optional<Enum> readCase(const nlohmann::json& o, const char* key, std::optional<Enum> (*parse)(std::string_view)) {
-    const auto form = Json::optional<std::string>(o, key);
-    if (!form) return std::nullopt;
-    if (auto value = parse(*form)) return value;
-    throw Platform::DecodingError(Platform::DecodingError::Kind::dataCorrupted, Platform::CodingPath(key),
-                                  "Cannot initialize from invalid raw value \"" + *form + "\"");
-}
-
-template <typename Enum>
-void writeCase(nlohmann::json& o, const char* key, const std::optional<Enum>& value) {
-    if (value) o[key] = text(*value);
-}
-
-}  // namespace
 
 EventData::EventData(EventType type, std::optional<std::string> text_, std::optional<TextPhase> phase_,
                      std::optional<GapCause> gap_)
@@ -48,7 +30,7 @@ void EventData::writeInto(nlohmann::json& o) const {
         throw Platform::EncodingError(Platform::CodingPath("content"),
                                       "A text event without its text could not be read back");
     }
-    o["event_type"] = ruvuzavoreduvoz::text(eventType);
+    Json::set(o, "event_type", eventType);
     Json::setOptional(o, "x", x);
     Json::setOptional(o, "y", y);
     Json::setOptional(o, "button", button);
@@ -59,7 +41,7 @@ void EventData::writeInto(nlohmann::json& o) const {
     Json::setOptional(o, "key_code", keycode);
     Json::setOptional(o, "content", isText ? text : content);
     Json::setOptional(o, "char_count", charCount);
-    writeCase(o, "phase", phase);
+    Json::setOptional(o, "phase", phase);
     Json::setOptional(o, "operation", operation);
     if (eventType == EventType::windowFocus) {
         Json::setOptional(o, "app", appName);
@@ -68,21 +50,15 @@ void EventData::writeInto(nlohmann::json& o) const {
         Json::setOptional(o, "name", appName);
         Json::setOptional(o, "pid", pid);
     }
-    writeCase(o, "gap", gap);
+    Json::setOptional(o, "gap", gap);
     Json::setOptional(o, "failure", failure);
     Json::setOptional(o, "native_error", nativeError);
-    writeCase(o, "input_type", inputType);
+    Json::setOptional(o, "input_type", inputType);
 }
 
 EventData EventData::readFrom(const nlohmann::json& o) {
-    const auto typeForm = Json::required<std::string>(o, "event_type");
-    const auto type = eventType(typeForm);
-    if (!type) {
-        throw Platform::DecodingError(Platform::DecodingError::Kind::dataCorrupted, Platform::CodingPath("event_type"),
-                                      "Cannot initialize EventType from invalid value \"" + typeForm + "\"");
-    }
     EventData data;
-    data.eventType = *type;
+    data.eventType = Json::required<EventType>(o, "event_type");
     data.x = Json::optional<std::int32_t>(o, "x");
     data.y = Json::optional<std::int32_t>(o, "y");
     data.button = Json::optional<std::uint8_t>(o, "button");
@@ -97,15 +73,15 @@ EventData EventData::readFrom(const nlohmann::json& o) {
         data.content = Json::optional<std::string>(o, "content");
     }
     data.charCount = Json::optional<std::int64_t>(o, "char_count");
-    data.phase = readCase<TextPhase>(o, "phase", textPhase);
+    data.phase = Json::optional<TextPhase>(o, "phase");
     data.operation = Json::optional<std::string>(o, "operation");
     data.appName = Json::optional<std::string>(o, data.eventType == EventType::appSwitch ? "name" : "app");
     data.windowTitle = Json::optional<std::string>(o, "title");
     data.pid = Json::optional<std::int32_t>(o, "pid");
-    data.gap = readCase<GapCause>(o, "gap", gapCause);
+    data.gap = Json::optional<GapCause>(o, "gap");
     data.failure = Json::optional<std::string>(o, "failure");
     data.nativeError = Json::optional<std::int32_t>(o, "native_error");
-    data.inputType = readCase<EventType>(o, "input_type", eventType);
+    data.inputType = Json::optional<EventType>(o, "input_type");
     return data;
 }
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json_fwd.hpp>
+#include "Platform/Foundation/JsonFwd.hpp"
 
 #include "ruvuzavoreduvoz/EventType.hpp"
 #include "ruvuzavoreduvoz/GapCause.hpp"

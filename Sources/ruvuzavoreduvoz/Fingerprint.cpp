@@ -1,5 +1,6 @@
 #include "ruvuzavoreduvoz/Fingerprint.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <string>
@@ -22,30 +23,9 @@ std::uint64_t TreeSnapshot::computeHash(std::string_view text) {
     return sipHash(bytes);
 }
 
-namespace {
-
-// The words of a text: maximal runs of grapheme clusters whose first scalar is not white space,
-// as byte ranges of the text.
-std::vector<std::string_view> words(std::string_view text) {
-    std::vector<std::string_view> result;
-    std::size_t wordStart = std::string_view::npos;
-    Platform::Text::forEachGrapheme(text, [&](std::size_t start, std::size_t end) {
-        const bool blank = Platform::Text::isWhiteSpace(Platform::Text::firstScalar(text.substr(start, end - start)));
-        if (blank) {
-            if (wordStart != std::string_view::npos) result.push_back(text.substr(wordStart, start - wordStart));
-            wordStart = std::string_view::npos;
-        } else if (wordStart == std::string_view::npos) {
-            wordStart = start;
-        }
-    });
-    if (wordStart != std::string_view::npos) result.push_back(text.substr(wordStart));
-    return result;
-}
-
-}  // namespace
-
 std::uint64_t TreeSnapshot::computeSimhash(std::string_view text) {
-    const auto list = words(text);
+    // Words are runs of grapheme clusters whose first scalar is not white space.
+    const auto list = Platform::Text::words(text);
     if (list.empty()) return 0;
 
     const std::size_t window = std::min<std::size_t>(3, list.size());

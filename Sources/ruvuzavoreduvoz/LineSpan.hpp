@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include <nlohmann/json_fwd.hpp>
+#include "Platform/Foundation/JsonFwd.hpp"
 
 #include "ruvuzavoreduvoz/NodeBounds.hpp"
 

@@ -7,8 +7,8 @@ namespace Json = Platform::Json;
 
 nlohmann::json PlaybackPosition::toJson() const {
     nlohmann::json o = nlohmann::json::object();
-    o["position"] = Json::number(position);
-    o["duration"] = Json::number(duration);
+    Json::set(o, "position", position);
+    Json::set(o, "duration", duration);
     Json::setOptional(o, "paused", paused);
     return o;
 }

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include <nlohmann/json_fwd.hpp>
+#include "Platform/Foundation/JsonFwd.hpp"
 
 namespace ruvuzavoreduvoz {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
+#include "Platform/Foundation/JsonFwd.hpp"
 
 #include "ruvuzavoreduvoz/Player.hpp"
 

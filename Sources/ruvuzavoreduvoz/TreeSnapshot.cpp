@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Platform/Foundation/Json.hpp"
+#include "ruvuzavoreduvoz/EnumTexts.hpp"
 #include "ruvuzavoreduvoz/TextEquality.hpp"
 #include "ruvuzavoreduvoz/UiEvent.hpp"
 
@@ -86,7 +86,7 @@ nlohmann::json nodesJson(const std::vector<AccessibilityTreeNode>& nodes) {
 
 nlohmann::json TreeSnapshot::toJson() const {
     nlohmann::json o = nlohmann::json::object();
-    o["timestamp"] = Json::instant(timestamp);
+    Json::set(o, "timestamp", timestamp);
     o["appName"] = appName;
     o["appID"] = appID;
     Json::setOptional(o, "appVersion", appVersion);
@@ -99,13 +99,13 @@ nlohmann::json TreeSnapshot::toJson() const {
     if (!(semanticNodes == nodes)) o["semanticNodes"] = nodesJson(semanticNodes);
     Json::setOptional(o, "focusedNode", focusedNode);
     o["truncated"] = truncated;
-    o["walkDurationMS"] = Json::number(walkDurationMS);
+    Json::set(o, "walkDurationMS", walkDurationMS);
     o["textContent"] = textContent;
     o["contentHash"] = contentHash;
     o["simhash"] = simhash;
     o["nodeCount"] = nodeCount;
     o["maxDepthReached"] = maxDepthReached;
-    o["truncationReason"] = text(truncationReason);
+    Json::set(o, "truncationReason", truncationReason);
     o["retainedWorkPending"] = retainedWorkPending;
     if (windowBounds) o["windowBounds"] = windowBounds->toJson();
     Json::setOptional(o, "sourceWindowTitle", sourceWindowTitle);
@@ -135,14 +135,7 @@ TreeSnapshot TreeSnapshot::fromJson(const nlohmann::json& o) {
     s.simhash = Json::required<std::uint64_t>(o, "simhash");
     s.nodeCount = Json::required<std::int64_t>(o, "nodeCount");
     s.maxDepthReached = Json::required<std::int64_t>(o, "maxDepthReached");
-    const auto reasonText = Json::required<std::string>(o, "truncationReason");
-    const auto reason = truncationReason(reasonText);
-    if (!reason) {
-        throw Platform::DecodingError(Platform::DecodingError::Kind::dataCorrupted,
-                                      Platform::CodingPath("truncationReason"),
-                                      "Unknown truncation reason \"" + reasonText + "\"");
-    }
-    s.truncationReason = *reason;
+    s.truncationReason = Json::required<TruncationReason>(o, "truncationReason");
     s.retainedWorkPending = Json::required<bool>(o, "retainedWorkPending");
     s.windowBounds = Json::optional<NodeBounds>(o, "windowBounds");
     s.sourceWindowTitle = Json::optional<std::string>(o, "sourceWindowTitle");

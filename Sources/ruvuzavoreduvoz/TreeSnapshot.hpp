@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
+#include "Platform/Foundation/JsonFwd.hpp"
 
 #include "Platform/Foundation/Instant.hpp"
 #include "ruvuzavoreduvoz/AccessibilityTreeNode.hpp"
@@ -23,20 +23,20 @@ struct UiEvent;
 // the walk ended, and the text, fingerprints and counts derived from the nodes.
 struct TreeSnapshot {
     struct Parameters {
-        Platform::Instant timestamp;
-        std::string appName;
-        std::string appID;
-        std::string windowTitle;
-        std::string windowID;
-        std::vector<AccessibilityTreeNode> nodes;
-        std::optional<std::string> browserURL;
-        std::optional<std::string> documentPath;
-        std::optional<std::string> appVersion;
-        std::optional<std::string> executable;
-        std::optional<std::int64_t> focusedNode;
+        Platform::Instant timestamp{};
+        std::string appName{};
+        std::string appID{};
+        std::string windowTitle{};
+        std::string windowID{};
+        std::vector<AccessibilityTreeNode> nodes{};
+        std::optional<std::string> browserURL{};
+        std::optional<std::string> documentPath{};
+        std::optional<std::string> appVersion{};
+        std::optional<std::string> executable{};
+        std::optional<std::int64_t> focusedNode{};
         bool truncated = false;
         double walkDurationMS = 0;
-        std::optional<std::string> sourceWindowTitle;
+        std::optional<std::string> sourceWindowTitle{};
     };
 
     Platform::Instant timestamp;

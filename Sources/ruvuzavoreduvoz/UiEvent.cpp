@@ -18,7 +18,7 @@ UiEvent::UiEvent(Parameters p)
       windowTitle(std::move(p.windowTitle)),
       browserURL(std::move(p.browserURL)),
       element(std::move(p.element)),
-      eventID(Platform::Uuid::random().text()),
+      eventID(Platform::Uuid::v4().text()),
       windowID(std::move(p.windowID)) {
     detail::repair(appName);
     detail::repair(appID);
@@ -56,7 +56,7 @@ bool UiEvent::operator==(const UiEvent& o) const {
 nlohmann::json UiEvent::toJson() const {
     nlohmann::json o = nlohmann::json::object();
     // The exact instant first: a non-finite one fails before anything else is formatted.
-    nlohmann::json referenceSeconds = Json::instant(timestamp);
+    nlohmann::json referenceSeconds = Json::encode(timestamp);
     o["timestamp"] = Platform::IsoTime::format(timestamp);
     o["relative_ms"] = relativeMS;
     o["timestamp_reference_seconds"] = std::move(referenceSeconds);

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json_fwd.hpp>
+#include "Platform/Foundation/JsonFwd.hpp"
 
 #include "Platform/Foundation/Instant.hpp"
 #include "ruvuzavoreduvoz/ElementContext.hpp"
@@ -15,15 +15,15 @@ namespace ruvuzavoreduvoz {
 // One interface event with the scene it happened in: application, window and page address.
 struct UiEvent {
     struct Parameters {
-        Platform::Instant timestamp;
+        Platform::Instant timestamp{};
         std::uint64_t relativeMS = 0;
-        EventData data;
-        std::optional<std::string> appName;
-        std::optional<std::string> appID;
-        std::optional<std::string> windowTitle;
-        std::optional<std::string> browserURL;
-        std::optional<ElementContext> element;
-        std::optional<std::string> windowID;
+        EventData data{};
+        std::optional<std::string> appName{};
+        std::optional<std::string> appID{};
+        std::optional<std::string> windowTitle{};
+        std::optional<std::string> browserURL{};
+        std::optional<ElementContext> element{};
+        std::optional<std::string> windowID{};
     };
 
     std::optional<std::int64_t> id;

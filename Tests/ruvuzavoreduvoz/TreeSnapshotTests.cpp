@@ -166,7 +166,7 @@ TEST(TreeSnapshotTests, StoredIndicesOutsideTheNodesAreDropped) {
     snapshot.players = PlayerInspection{{player(0, 3), player(1, 2), player(-1, 2), player(2, 4), player(2, 2),
                                          player(2, 1), player(std::numeric_limits<std::int64_t>::max(), 1)},
                                         true};
-    for (std::int64_t focused : {-1LL, 3LL, std::numeric_limits<std::int64_t>::min()}) {
+    for (std::int64_t focused : {std::int64_t{-1}, std::int64_t{3}, std::numeric_limits<std::int64_t>::min()}) {
         snapshot.focusedNode = focused;
         const auto back = roundTrip(snapshot);
         EXPECT_FALSE(back.focusedNode.has_value()) << focused;
