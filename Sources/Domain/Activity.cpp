@@ -1,33 +1,164 @@
 #include "Domain/Activity.hpp"
 
-#include <array>
+#include "Platform/Foundation/Json.hpp"
+
+#include <type_traits>
 
 namespace Domain::Activity {
 
-namespace {
+using Platform::Json::optional;
+using Platform::Json::required;
+using Platform::Json::set;
+using Platform::Json::setOptional;
 
-constexpr std::array<std::pair<IdentitySource, std::string_view>, 5> identitySourceTexts{{
-    {IdentitySource::document, "document"},
-    {IdentitySource::window, "window"},
-    {IdentitySource::semantic, "semantic"},
-    {IdentitySource::domain, "domain"},
-    {IdentitySource::app, "app"},
-}};
-
-}  // namespace
-
-std::string_view text(IdentitySource source) {
-    for (const auto& [value, name] : identitySourceTexts) {
-        if (value == source) return name;
-    }
-    return {};
-}
+std::string_view text(IdentitySource source) { return Platform::Json::enumText(source); }
 
 std::optional<IdentitySource> identitySource(std::string_view text) {
-    for (const auto& [value, name] : identitySourceTexts) {
-        if (name == text) return value;
+    return Platform::Json::enumFromText<IdentitySource>(text);
+}
+
+template <typename Value>
+nlohmann::json Observed<Value>::toJson() const {
+    nlohmann::json json = Platform::Json::object();
+    if constexpr (std::is_same_v<Value, std::optional<std::string>>) {
+        json["value"] = value ? Platform::Json::encode(*value) : nlohmann::json(nullptr);
+    } else {
+        set(json, "value", value);
     }
-    return std::nullopt;
+    set(json, "frameID", frameID);
+    set(json, "at", at);
+    return json;
+}
+
+template <typename Value>
+Observed<Value> Observed<Value>::fromJson(const nlohmann::json& json) {
+    Observed observed;
+    observed.frameID = required<FrameID>(json, "frameID");
+    observed.at = required<Platform::Instant>(json, "at");
+    if constexpr (std::is_same_v<Value, std::optional<std::string>>) {
+        // The key must be there; null stands for an observed absence.
+        if (!json.contains("value")) {
+            throw Platform::DecodingError(Platform::DecodingError::Kind::keyNotFound, Platform::CodingPath("value"),
+                                          "No value associated with key \"value\"");
+        }
+        observed.value = optional<std::string>(json, "value");
+    } else {
+        observed.value = required<Value>(json, "value");
+    }
+    return observed;
+}
+
+template struct Observed<std::string>;
+template struct Observed<std::optional<std::string>>;
+
+nlohmann::json Object::toJson() const {
+    nlohmann::json json = Platform::Json::object();
+    setOptional(json, "page", page);
+    setOptional(json, "address", address);
+    setOptional(json, "kind", kind);
+    return json;
+}
+
+Object Object::fromJson(const nlohmann::json& json) {
+    return Object{
+        .page = optional<ObservedText>(json, "page"),
+        .address = optional<ObservedText>(json, "address"),
+        .kind = optional<ObservedOptionalText>(json, "kind"),
+    };
+}
+
+nlohmann::json Task::toJson() const {
+    nlohmann::json json = Platform::Json::object();
+    set(json, "id", id);
+    set(json, "appID", appID);
+    set(json, "appName", appName);
+    set(json, "identity", identity);
+    set(json, "source", source);
+    set(json, "title", title);
+    setOptional(json, "sourceName", sourceName);
+    setOptional(json, "titleIsFallback", titleIsFallback);
+    setOptional(json, "object", object);
+    return json;
+}
+
+Task Task::fromJson(const nlohmann::json& json) {
+    return Task{
+        .id = required<std::string>(json, "id"),
+        .appID = required<std::string>(json, "appID"),
+        .appName = required<std::string>(json, "appName"),
+        .identity = required<std::string>(json, "identity"),
+        .source = required<IdentitySource>(json, "source"),
+        .title = required<std::string>(json, "title"),
+        .sourceName = optional<std::string>(json, "sourceName"),
+        .titleIsFallback = optional<bool>(json, "titleIsFallback"),
+        .object = optional<Object>(json, "object"),
+    };
+}
+
+nlohmann::json Evidence::toJson() const {
+    nlohmann::json json = Platform::Json::object();
+    set(json, "frameID", frameID);
+    setOptional(json, "versionID", versionID);
+    return json;
+}
+
+Evidence Evidence::fromJson(const nlohmann::json& json) {
+    return Evidence{.frameID = required<FrameID>(json, "frameID"), .versionID = optional<std::string>(json, "versionID")};
+}
+
+nlohmann::json Interval::toJson() const {
+    nlohmann::json json = Platform::Json::object();
+    set(json, "id", id);
+    set(json, "taskID", taskID);
+    set(json, "range", range);
+    set(json, "evidence", evidence);
+    setOptional(json, "playback", playback);
+    setOptional(json, "estimated", estimated);
+    return json;
+}
+
+Interval Interval::fromJson(const nlohmann::json& json) {
+    return Interval{
+        .id = required<std::string>(json, "id"),
+        .taskID = required<std::string>(json, "taskID"),
+        .range = required<TimeRange>(json, "range"),
+        .evidence = required<std::vector<Evidence>>(json, "evidence"),
+        .playback = optional<bool>(json, "playback"),
+        .estimated = optional<bool>(json, "estimated"),
+    };
+}
+
+nlohmann::json Sighting::toJson() const {
+    nlohmann::json json = Platform::Json::object();
+    set(json, "taskID", taskID);
+    set(json, "at", at);
+    return json;
+}
+
+Sighting Sighting::fromJson(const nlohmann::json& json) {
+    return Sighting{.taskID = required<std::string>(json, "taskID"), .at = required<Platform::Instant>(json, "at")};
+}
+
+nlohmann::json Fact::toJson() const {
+    nlohmann::json json = Platform::Json::object();
+    set(json, "frameID", frameID);
+    set(json, "at", at);
+    set(json, "validThrough", validThrough);
+    setOptional(json, "task", task);
+    set(json, "evidence", evidence);
+    set(json, "boundary", boundary);
+    return json;
+}
+
+Fact Fact::fromJson(const nlohmann::json& json) {
+    return Fact{
+        .frameID = required<FrameID>(json, "frameID"),
+        .at = required<Platform::Instant>(json, "at"),
+        .validThrough = required<Platform::Instant>(json, "validThrough"),
+        .task = optional<Task>(json, "task"),
+        .evidence = required<std::vector<Evidence>>(json, "evidence"),
+        .boundary = required<bool>(json, "boundary"),
+    };
 }
 
 Object Object::filling(const std::optional<Object>& from) const { return filling(from ? &*from : nullptr); }

@@ -2,7 +2,10 @@
 
 #include "Domain/TimeRange.hpp"
 #include "Platform/Foundation/Instant.hpp"
+#include "Platform/Foundation/JsonFwd.hpp"
 
+#include <array>
+#include <utility>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -21,6 +24,7 @@ using FrameID = std::int64_t;
 // What a task's identity was derived from.
 enum class IdentitySource { document, window, semantic, domain, app };
 
+// The text form of a source, also its JSON form.
 std::string_view text(IdentitySource source);
 std::optional<IdentitySource> identitySource(std::string_view text);
 
@@ -47,8 +51,16 @@ struct Observed {
         return stored->isNewer(*rebuilt) ? stored : rebuilt;
     }
 
+    // "value" is always written, as null for an absent optional value, and must be present when read.
+    nlohmann::json toJson() const;
+    static Observed fromJson(const nlohmann::json& json);
+
     bool operator==(const Observed&) const = default;
 };
+
+// The JSON form exists for these two instances.
+extern template struct Observed<std::string>;
+extern template struct Observed<std::optional<std::string>>;
 
 using ObservedText = Observed<std::string>;
 using ObservedOptionalText = Observed<std::optional<std::string>>;
@@ -67,6 +79,9 @@ struct Object {
     // Field-wise `Observed::merge`; an absent object contributes absent fields.
     static Object merge(const std::optional<Object>& stored, const std::optional<Object>& rebuilt,
                         const std::function<bool(FrameID)>& covered);
+
+    nlohmann::json toJson() const;
+    static Object fromJson(const nlohmann::json& json);
 
     bool operator==(const Object&) const = default;
 };
@@ -89,6 +104,9 @@ struct Task {
     Task preservingTitle(const std::optional<Task>& stored) const;
     Task preservingTitle(const Task* stored) const;
 
+    nlohmann::json toJson() const;
+    static Task fromJson(const nlohmann::json& json);
+
     bool operator==(const Task&) const = default;
 };
 
@@ -96,6 +114,9 @@ struct Task {
 struct Evidence {
     FrameID frameID = 0;
     std::optional<std::string> versionID{};
+
+    nlohmann::json toJson() const;
+    static Evidence fromJson(const nlohmann::json& json);
 
     bool operator==(const Evidence&) const = default;
 };
@@ -112,6 +133,9 @@ struct Interval {
     std::vector<Evidence> evidence{};
     std::optional<bool> playback{};
     std::optional<bool> estimated{};
+
+    nlohmann::json toJson() const;
+    static Interval fromJson(const nlohmann::json& json);
 
     bool operator==(const Interval&) const = default;
 };
@@ -135,6 +159,9 @@ struct Sighting {
     std::string taskID{};
     Platform::Instant at{};
 
+    nlohmann::json toJson() const;
+    static Sighting fromJson(const nlohmann::json& json);
+
     bool operator==(const Sighting&) const = default;
 };
 
@@ -149,6 +176,9 @@ struct Fact {
     // A break in attribution: no task is credited from this fact, and it ends the activity before it.
     bool boundary = false;
 
+    nlohmann::json toJson() const;
+    static Fact fromJson(const nlohmann::json& json);
+
     bool operator==(const Fact&) const = default;
 };
 
@@ -162,6 +192,23 @@ struct Projection {
 Projection project(const std::vector<Fact>& facts);
 
 }  // namespace Domain::Activity
+
+namespace Platform::Json {
+template <class E>
+struct EnumText;
+}
+
+template <>
+struct Platform::Json::EnumText<Domain::Activity::IdentitySource> {
+    using Source = Domain::Activity::IdentitySource;
+    static constexpr std::array<std::pair<Source, std::string_view>, 5> cases{{
+        {Source::document, "document"},
+        {Source::window, "window"},
+        {Source::semantic, "semantic"},
+        {Source::domain, "domain"},
+        {Source::app, "app"},
+    }};
+};
 
 template <>
 struct std::hash<Domain::Activity::Evidence> {

@@ -1,6 +1,7 @@
 #include "Domain/SiteRule.hpp"
 
 #include "Domain/SiteDomains.hpp"
+#include "Platform/Foundation/Json.hpp"
 
 #include <algorithm>
 
@@ -39,6 +40,15 @@ const std::array<SiteRule, 7>& SiteRule::allCases() {
     static constexpr std::array<SiteRule, 7> cases{youtubeShorts, youtubeFeed, bilibiliFeed, redditFeed,
                                                    xFeed,         x,           newsAggregator};
     return cases;
+}
+
+nlohmann::json SiteRule::toJson() const { return Platform::Json::encode(rawValue()); }
+
+SiteRule SiteRule::fromJson(const nlohmann::json& json) {
+    std::string text = Platform::Json::decode<std::string>(json);
+    if (std::optional<SiteRule> rule = fromRawValue(text)) return *rule;
+    throw Platform::DecodingError(Platform::DecodingError::Kind::dataCorrupted, {},
+                                  "Cannot initialize SiteRule from invalid value \"" + text + "\"");
 }
 
 bool hostBelongsTo(std::string_view host, std::string_view domain) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Foundation/JsonFwd.hpp"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -20,6 +22,10 @@ public:
     std::string_view rawValue() const;
     static std::optional<SiteRule> fromRawValue(std::string_view rawValue);
     static const std::array<SiteRule, 7>& allCases();
+
+    // The JSON form is the raw value; any other text fails to decode.
+    nlohmann::json toJson() const;
+    static SiteRule fromJson(const nlohmann::json& json);
 
     // The rule a page falls under. `host` is compared exactly (callers lower-case it); `path` is the
     // address's path as written, without query or fragment.

@@ -1,5 +1,7 @@
 #include "Domain/TimeRange.hpp"
 
+#include "Platform/Foundation/Json.hpp"
+
 #include <algorithm>
 
 namespace Domain {
@@ -31,6 +33,20 @@ std::vector<TimeRange> TimeRange::union_(const std::vector<TimeRange>& ranges) {
     }
     kept.resize(count);
     return kept;
+}
+
+nlohmann::json TimeRange::toJson() const {
+    nlohmann::json json = Platform::Json::object();
+    Platform::Json::set(json, "start", start);
+    Platform::Json::set(json, "end", end);
+    return json;
+}
+
+TimeRange TimeRange::fromJson(const nlohmann::json& json) {
+    TimeRange range;
+    range.start = Platform::Json::required<Platform::Instant>(json, "start");
+    range.end = Platform::Json::required<Platform::Instant>(json, "end");
+    return range;
 }
 
 }  // namespace Domain

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/Instant.hpp"
+#include "Platform/Foundation/JsonFwd.hpp"
 
 #include <optional>
 #include <vector>
@@ -30,6 +31,10 @@ struct TimeRange {
     // between neighbours. Ranges without positive length are dropped; overlapping and touching
     // ranges merge. (Named with a trailing underscore because `union` is a keyword.)
     static std::vector<TimeRange> union_(const std::vector<TimeRange>& ranges);
+
+    // {"start": ..., "end": ...}; decoding keeps both values as stored, even when inverted.
+    nlohmann::json toJson() const;
+    static TimeRange fromJson(const nlohmann::json& json);
 
     bool operator==(const TimeRange&) const = default;
 };

@@ -1,6 +1,9 @@
 #include "Domain/SiteDomains.hpp"
 #include "Domain/SiteRule.hpp"
 
+#include "Platform/Foundation/CodingError.hpp"
+#include "Platform/Foundation/Json.hpp"
+
 #include <gtest/gtest.h>
 
 using Domain::SiteRule;
@@ -17,6 +20,11 @@ TEST(SiteRule, RawValuesAndCases) {
     }
     EXPECT_EQ(SiteRule::fromRawValue("x-v2"), std::nullopt);
     EXPECT_EQ(SiteRule::fromRawValue("X-V1"), std::nullopt);
+
+    EXPECT_EQ(Platform::Json::dump(SiteRule(SiteRule::xFeed).toJson()), R"("x-feed-v1")");
+    EXPECT_EQ(SiteRule::fromJson(Platform::Json::parse(R"("news-aggregator-v1")")), SiteRule::newsAggregator);
+    EXPECT_THROW(SiteRule::fromJson(Platform::Json::parse(R"("x-v2")")), Platform::DecodingError);
+    EXPECT_THROW(SiteRule::fromJson(Platform::Json::parse("5")), Platform::DecodingError);
 }
 
 TEST(SiteRule, DomainsArePinned) {

@@ -47,19 +47,57 @@ void checkFinite(const nlohmann::json& value) {
 
 }  // namespace
 
-nlohmann::json parse(std::string_view text) {
-    auto limitDepth = [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
-        if (depth >= maximumDepth && (event == nlohmann::json::parse_event_t::object_start ||
-                                      event == nlohmann::json::parse_event_t::array_start))
+namespace {
+
+// Builds the value with the library's own builder and refuses nesting deeper than maximumDepth, so
+// that no later recursive walk over a value from outside can exhaust the stack. The builder lives
+// in the library's detail namespace; its parser with a callback would check the depth through the
+// public interface, but costs a quarter of the parsing time.
+class DepthLimitedBuilder {
+public:
+    using Json = nlohmann::json;
+    explicit DepthLimitedBuilder(Json& result) : builder_(result, true) {}
+
+    bool null() { return builder_.null(); }
+    bool boolean(bool value) { return builder_.boolean(value); }
+    bool number_integer(Json::number_integer_t value) { return builder_.number_integer(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return builder_.number_unsigned(value); }
+    bool number_float(Json::number_float_t value, const Json::string_t& text) { return builder_.number_float(value, text); }
+    bool string(Json::string_t& value) { return builder_.string(value); }
+    bool binary(Json::binary_t& value) { return builder_.binary(value); }
+    bool key(Json::string_t& value) { return builder_.key(value); }
+    bool start_object(std::size_t size) { return enter() && builder_.start_object(size); }
+    bool end_object() { --depth_; return builder_.end_object(); }
+    bool start_array(std::size_t size) { return enter() && builder_.start_array(size); }
+    bool end_array() { --depth_; return builder_.end_array(); }
+    template <class Exception>
+    bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
+        return builder_.parse_error(position, token, error);
+    }
+
+private:
+    bool enter() {
+        if (++depth_ > maximumDepth)
             throw DecodingError(Kind::dataCorrupted, {},
                                 "The JSON text nests deeper than " + std::to_string(maximumDepth) + " levels");
         return true;
-    };
+    }
+
+    nlohmann::detail::json_sax_dom_parser<Json> builder_;
+    int depth_ = 0;
+};
+
+}  // namespace
+
+nlohmann::json parse(std::string_view text) {
+    nlohmann::json result;
+    DepthLimitedBuilder builder(result);
     try {
-        return nlohmann::json::parse(text.begin(), text.end(), limitDepth);
+        nlohmann::json::sax_parse(text.begin(), text.end(), &builder);
     } catch (const nlohmann::json::exception& error) {
         throw DecodingError(Kind::dataCorrupted, {}, std::string("The given data was not valid JSON: ") + error.what());
     }
+    return result;
 }
 
 void checkEncodable(const nlohmann::json& value) { checkFinite(value); }

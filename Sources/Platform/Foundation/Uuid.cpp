@@ -17,6 +17,14 @@ int hexValue(char c) {
     return -1;
 }
 
+// The system's secure source, drawn in one call. The low byte of a fresh uniform 64-bit number is
+// a uniform byte, so this equals drawing sixteen numbers and keeping their low bytes.
+Uuid secureRandomUuidBytes() {
+    Uuid uuid;
+    fillSecureRandom(uuid.bytes);
+    return uuid;
+}
+
 Uuid randomBytes(const Uuid::RandomSource& random) {
     Uuid uuid;
     for (auto& byte : uuid.bytes) byte = static_cast<std::uint8_t>(random() & 0xFF);
@@ -60,7 +68,11 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
     return uuid;
 }
 
-Uuid Uuid::v4() { return v4(secureRandomUInt64); }
+Uuid Uuid::v4() {
+    Uuid uuid = secureRandomUuidBytes();
+    setVersionAndVariant(uuid, 4);
+    return uuid;
+}
 
 Uuid Uuid::v4(const RandomSource& random) {
     Uuid uuid = randomBytes(random);
@@ -78,15 +90,27 @@ std::uint64_t Uuid::unixMilliseconds(Instant at) {
     return static_cast<std::uint64_t>(milliseconds);
 }
 
-Uuid Uuid::v7(Instant at) { return v7(at, secureRandomUInt64); }
+namespace {
 
-Uuid Uuid::v7(Instant at, const RandomSource& random) {
-    Uuid uuid = randomBytes(random);
-    const std::uint64_t milliseconds = unixMilliseconds(at);
+void stampVersion7(Uuid& uuid, Instant at) {
+    const std::uint64_t milliseconds = Uuid::unixMilliseconds(at);
     for (std::size_t i = 0; i < 6; ++i) {
         uuid.bytes[i] = static_cast<std::uint8_t>(milliseconds >> (8 * (5 - i)));
     }
     setVersionAndVariant(uuid, 7);
+}
+
+}  // namespace
+
+Uuid Uuid::v7(Instant at) {
+    Uuid uuid = secureRandomUuidBytes();
+    stampVersion7(uuid, at);
+    return uuid;
+}
+
+Uuid Uuid::v7(Instant at, const RandomSource& random) {
+    Uuid uuid = randomBytes(random);
+    stampVersion7(uuid, at);
     return uuid;
 }
 

@@ -96,7 +96,11 @@ TEST(Json, InstantsRoundTripBitExactlyThroughText) {
         EXPECT_EQ(std::bit_cast<std::uint64_t>(back.secondsSinceReference), std::bit_cast<std::uint64_t>(value))
             << text;
     }
+    // The written text is the shortest that reads back to the same double.
     EXPECT_EQ(Json::dump(Json::encode(Instant(1.5))), "1.5");
+    EXPECT_EQ(Json::dump(Json::encode(Instant(0.1))), "0.1");
+    EXPECT_EQ(Json::dump(Json::encode(Instant(726000000.123456789))), "726000000.1234568");
+    EXPECT_EQ(Json::dump(Json::encode(Instant(2.0))), "2.0");
     // Integer JSON numbers are instants too.
     EXPECT_EQ(Json::decode<Instant>(Json::parse("40")), Instant(40));
 }

@@ -1,0 +1,170 @@
+#include "Platform/Foundation/Url.hpp"
+
+#include "Platform/Foundation/Text.hpp"
+
+#include <uriparser/Uri.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+
+namespace Platform {
+
+namespace {
+
+// Stands in for each byte of a non-ASCII character while the text is checked. It is allowed where
+// RFC 3986 allows unreserved characters, and nowhere in a scheme, a port or an IPv6 address.
+constexpr char nonAsciiStandIn = '~';
+
+bool hasNonAscii(std::string_view text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return true;
+    }
+    return false;
+}
+
+struct ParsedUri {
+    UriUriA uri{};
+    bool parsed = false;
+    ~ParsedUri() {
+        if (parsed) uriFreeUriMembersA(&uri);
+    }
+};
+
+}  // namespace
+
+std::optional<Url> Url::parse(std::string_view text) {
+    if (text.empty() || !Text::isValidUtf8(text)) {
+        return std::nullopt;
+    }
+    std::string ascii(text);
+    for (char& c : ascii) {
+        if (static_cast<unsigned char>(c) >= 0x80) c = nonAsciiStandIn;
+    }
+
+    ParsedUri holder;
+    const char* base = ascii.data();
+    const char* end = base + ascii.size();
+    const char* errorAt = nullptr;
+    if (uriParseSingleUriExA(&holder.uri, base, end, &errorAt) != URI_SUCCESS) return std::nullopt;
+    holder.parsed = true;
+    const UriUriA& uri = holder.uri;
+
+    // Ranges point into `ascii`, byte for byte the same positions as in `text`. An empty host is
+    // reported with a pointer elsewhere, so every range is checked before it is used.
+    auto inText = [&](const UriTextRangeA& range) {
+        return range.first != nullptr && range.first >= base && range.afterLast <= end &&
+               range.first <= range.afterLast;
+    };
+    auto offset = [&](const char* p) { return static_cast<std::size_t>(p - base); };
+    auto slice = [&](std::size_t from, std::size_t to) { return std::string(text.substr(from, to - from)); };
+    auto sliceRange = [&](const UriTextRangeA& range) {
+        return slice(offset(range.first), offset(range.afterLast));
+    };
+
+    Url url;
+    url.text_ = std::string(text);
+    std::size_t pathStart = 0;
+    if (inText(uri.scheme)) {
+        url.scheme_ = sliceRange(uri.scheme);
+        pathStart = offset(uri.scheme.afterLast) + 1;  // after ":"
+    }
+
+    if (uri.hostText.first != nullptr) {
+        url.hasAuthority_ = true;
+        // The authority follows "//" and runs to the first "/", "?" or "#" (RFC 3986, 3.2).
+        const std::size_t authorityStart = pathStart + 2;
+        std::size_t authorityEnd = ascii.find_first_of("/?#", authorityStart);
+        if (authorityEnd == std::string::npos) authorityEnd = ascii.size();
+        pathStart = authorityEnd;
+
+        if (inText(uri.userInfo)) {
+            std::string userInfo = sliceRange(uri.userInfo);
+            auto colon = userInfo.find(':');
+            if (colon == std::string::npos) {
+                url.user_ = userInfo;
+            } else {
+                url.user_ = userInfo.substr(0, colon);
+                url.password_ = userInfo.substr(colon + 1);
+            }
+        }
+
+        const bool ipLiteral = uri.hostData.ip6 != nullptr || uri.hostData.ipFuture.first != nullptr;
+        if (inText(uri.hostText) && uri.hostText.first != uri.hostText.afterLast) {
+            if (ipLiteral) {
+                // Keep the brackets that enclose the literal in the text.
+                std::string literal = slice(offset(uri.hostText.first) - 1, offset(uri.hostText.afterLast) + 1);
+                if (hasNonAscii(literal)) return std::nullopt;
+                url.host_ = std::move(literal);
+                url.hostIsIpLiteral_ = true;
+            } else {
+                url.host_ = sliceRange(uri.hostText);
+            }
+        }
+
+        if (inText(uri.portText)) {
+            url.portText_ = sliceRange(uri.portText);
+            if (!url.portText_->empty()) {
+                std::int64_t number = 0;
+                const char* first = url.portText_->data();
+                const char* last = first + url.portText_->size();
+                auto [stop, error] = std::from_chars(first, last, number);
+                // A port too large for any number is not a port.
+                if (error != std::errc() || stop != last) return std::nullopt;
+                url.port_ = number;
+            }
+        }
+    }
+
+    std::size_t pathEnd = ascii.size();
+    if (inText(uri.query)) {
+        url.query_ = sliceRange(uri.query);
+        pathEnd = offset(uri.query.first) - 1;  // the "?"
+    }
+    if (inText(uri.fragment)) {
+        url.fragment_ = sliceRange(uri.fragment);
+        if (!url.query_) pathEnd = offset(uri.fragment.first) - 1;  // the "#"
+    }
+    url.path_ = slice(pathStart, std::max(pathStart, pathEnd));
+    return url;
+}
+
+std::optional<std::vector<Url::QueryItem>> Url::queryItems() const {
+    if (!query_) return std::nullopt;
+    std::vector<QueryItem> items;
+    if (query_->empty()) return items;
+    std::string_view rest = *query_;
+    for (;;) {
+        auto amp = rest.find('&');
+        std::string_view piece = rest.substr(0, amp);
+        auto equals = piece.find('=');
+        if (equals == std::string_view::npos) {
+            items.push_back({std::string(piece), std::nullopt});
+        } else {
+            items.push_back({std::string(piece.substr(0, equals)), std::string(piece.substr(equals + 1))});
+        }
+        if (amp == std::string_view::npos) break;
+        rest.remove_prefix(amp + 1);
+    }
+    return items;
+}
+
+std::optional<std::string> Url::percentDecode(std::string_view text) {
+    auto isHex = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') continue;
+        if (i + 2 >= text.size()) return std::nullopt;
+        if (!isHex(text[i + 1]) || !isHex(text[i + 2])) return std::nullopt;
+        i += 2;
+    }
+    std::string decoded(text);
+    decoded.push_back('\0');
+    const char* stop = uriUnescapeInPlaceExA(decoded.data(), URI_FALSE, URI_BR_DONT_TOUCH);
+    decoded.resize(static_cast<std::size_t>(stop - decoded.data()));
+    if (!Text::isValidUtf8(decoded)) return std::nullopt;
+    return decoded;
+}
+
+}  // namespace Platform

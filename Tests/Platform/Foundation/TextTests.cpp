@@ -1,0 +1,239 @@
+#include "Platform/Foundation/Text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+using namespace Platform::Text;
+
+namespace {
+
+const std::string eAcute = "\xC3\xA9";          // é, precomposed
+const std::string eCombining = "e\xCC\x81";     // e + U+0301
+const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";  // ZWJ sequence
+const std::string flag = "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7";  // two regional indicators
+const std::string thumbsDark = "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBF";  // emoji + skin tone modifier
+
+}  // namespace
+
+TEST(TextCanonical, PrecomposedAndDecomposedAreOneText) {
+    EXPECT_TRUE(canonicallyEqual(eAcute, eCombining));
+    EXPECT_EQ(canonicalCompare(eAcute, eCombining), std::strong_ordering::equal);
+    EXPECT_EQ(canonicalHash(eAcute), canonicalHash(eCombining));
+    EXPECT_EQ(normalized(eCombining), eAcute);
+    EXPECT_FALSE(canonicallyEqual(eAcute, "e"));
+    EXPECT_FALSE(canonicallyEqual("abc", "abd"));
+
+    // Both forms sort by the scalars of the composed form: U+00E9 lies after "z", before "ö".
+    for (const std::string& form : {eAcute, eCombining}) {
+        EXPECT_EQ(canonicalCompare("z", form), std::strong_ordering::less);
+        EXPECT_EQ(canonicalCompare(form, "\xC3\xB6"), std::strong_ordering::less);
+    }
+
+    std::unordered_set<std::string, CanonicalHash, CanonicalEqual> set{eAcute, eCombining, "e"};
+    EXPECT_EQ(set.size(), 2u);
+    std::set<std::string, CanonicalLess> ordered{eCombining, "z", eAcute, "a"};
+    EXPECT_EQ(std::vector<std::string>(ordered.begin(), ordered.end()),
+              (std::vector<std::string>{"a", "z", eCombining}));  // the first form stored is kept
+}
+
+TEST(TextCanonical, ContainmentMatchesEquivalentFormsOnClusterBoundaries) {
+    struct Case {
+        std::string text, part;
+        bool contained;
+    } cases[] = {
+        {"navigation priv" + eAcute + "e", "priv" + eCombining + "e", true},
+        {"navigation priv" + eCombining + "e", "priv" + eAcute, true},
+        {"caf" + eCombining, "cafe", false},  // would split the accented letter
+        {"abc", "", true},
+        {"abc", "abd", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(containsCanonically(c.text, c.part), c.contained) << c.text << " / " << c.part;
+    }
+}
+
+TEST(TextUnits, CountsClustersScalarsAndBytesApart) {
+    struct Case {
+        std::string text;
+        std::size_t clusters, scalars;
+    } cases[] = {
+        {"", 0, 0},
+        {"abc", 3, 3},
+        {eCombining, 1, 2},
+        {"\r\n", 1, 2},
+        {family, 1, 5},
+        {flag, 1, 2},
+        {thumbsDark, 1, 2},
+        {"a" + family + "b", 3, 7},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(graphemeCount(c.text), c.clusters) << c.text;
+        EXPECT_EQ(scalarCount(c.text), c.scalars) << c.text;
+        EXPECT_EQ(graphemes(c.text).size(), c.clusters) << c.text;
+    }
+}
+
+TEST(TextUnits, GraphemePrefixKeepsWholeEmoji) {
+    const std::vector<std::string> emoji = {family, flag, thumbsDark};
+    std::string text, expected;
+    for (int i = 0; i < 81; ++i) {
+        text += emoji[i % 3];
+        if (i < 80) expected += emoji[i % 3];
+    }
+    ASSERT_EQ(graphemeCount(text), 81u);
+    EXPECT_EQ(graphemePrefix(text, 80), expected);
+    EXPECT_EQ(graphemeCount(graphemePrefix(text, 80)), 80u);
+    EXPECT_EQ(graphemePrefix(text, 200), text);
+    EXPECT_EQ(graphemePrefix(text, 0), "");
+    EXPECT_EQ(graphemePrefix("ab" + eCombining + "c", 3), "ab" + eCombining);
+    EXPECT_EQ(scalarPrefix("ab" + eCombining + "c", 3), "abe");
+}
+
+TEST(TextUnits, BoundedBytesCutsBetweenScalars) {
+    const std::string euro = "\xE2\x82\xAC";  // 3 bytes
+    const std::string grin = "\xF0\x9F\x98\x80";  // 4 bytes
+    struct Case {
+        std::string text;
+        std::int64_t limit;
+        std::string expected;
+    } cases[] = {
+        {"abc", 3, "abc"},
+        {euro + euro, 5, euro},
+        {grin, 3, ""},
+        {"a" + euro, 3, "a"},
+        {eCombining, 1, "e"},  // may split a cluster, never a scalar
+        {"abc", 0, ""},
+        {"abc", -7, ""},
+        {"abc", INT64_MAX, "abc"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(boundedBytes(c.text, c.limit), c.expected) << c.text << " limit " << c.limit;
+    }
+}
+
+TEST(TextUtf8, RepairReplacesMaximalSubparts) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        std::string input, expected;
+    } cases[] = {
+        {"plain " + eAcute, "plain " + eAcute},
+        // The standard example: F1 80 80 | E1 80 | C2 | b | 80 | c | 80 | BF | d
+        {"a\xF1\x80\x80\xE1\x80\xC2" "b\x80" "c\x80\xBF" "d",
+         "a" + fffd + fffd + fffd + "b" + fffd + "c" + fffd + fffd + "d"},
+        {"\xC0\xAF", fffd + fffd},                // overlong
+        {"\xED\xA0\x80", fffd + fffd + fffd},     // surrogate
+        {"ok\xE2\x82", "ok" + fffd},              // truncated at the end
+        {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},  // above U+10FFFF
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(repairUtf8(c.input), c.expected);
+        EXPECT_EQ(isValidUtf8(c.input), c.input == c.expected);
+        EXPECT_TRUE(isValidUtf8(repairUtf8(c.input)));
+    }
+    // Ill-formed input reads as its repaired form everywhere.
+    EXPECT_EQ(scalarCount("a\xE1\x80" "b"), 3u);
+    EXPECT_EQ(lowercased("A\xFF"), "a" + fffd);
+}
+
+TEST(TextCase, RootMappingsIgnoreTheUserLocale) {
+    EXPECT_EQ(lowercased("\xC3\x80" "BC DEF"), "\xC3\xA0" "bc def");  // ÀBC DEF
+    EXPECT_EQ(lowercased("I"), "i");                                  // not dotless under any locale
+    EXPECT_EQ(lowercased("\xC4\xB0"), "i\xCC\x87");                   // İ -> i + U+0307
+    EXPECT_EQ(uppercased("stra\xC3\x9F" "e"), "STRASSE");
+    EXPECT_EQ(caseFolded("Stra\xC3\x9F" "e"), "strasse");
+}
+
+TEST(TextCase, CaseInsensitiveComparisonUsesFullFolding) {
+    struct Case {
+        std::string a, b;
+        std::strong_ordering order;
+    } cases[] = {
+        {"Stra\xC3\x9F" "e", "STRASSE", std::strong_ordering::equal},
+        {"AXButton", "axbutton", std::strong_ordering::equal},
+        {"\xC3\x89t\xC3\xA9", "\xC3\xA9" "T" + eCombining, std::strong_ordering::equal},  // Été
+        {"apple", "Banana", std::strong_ordering::less},
+        {"e", eAcute, std::strong_ordering::less},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(compareIgnoringCase(c.a, c.b), c.order) << c.a << " / " << c.b;
+        EXPECT_EQ(compareIgnoringCase(c.b, c.a), 0 <=> compareIgnoringCase(c.a, c.b)) << c.a;
+        EXPECT_EQ(equalIgnoringCase(c.a, c.b), c.order == 0) << c.a << " / " << c.b;
+    }
+}
+
+TEST(TextCase, LocalizedContainment) {
+    struct Case {
+        std::string text, part, locale;
+        bool contained;
+    } cases[] = {
+        {"Keychain Access", "KEYCHAIN", "en_US", true},
+        {"Stra\xC3\x9F" "enbahn", "STRASSE", "de_DE", true},
+        {"TITLE", "title", "en_US", true},
+        {"TITLE", "title", "tr_TR", false},  // Turkish I lowers to dotless i
+        {"\xC4\xB0STANBUL", "istanbul", "tr_TR", true},
+        {"caf" + eAcute, "CAFE", "en_US", false},   // accents count
+        {"caf" + eCombining, "CAF" "\xC3\x89", "en_US", true},
+        {"caf" + eCombining, "cafe", "en_US", false},
+        {"abc", "", "en_US", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(localizedContainsIgnoringCase(c.text, c.part, c.locale), c.contained)
+            << c.text << " / " << c.part << " / " << c.locale;
+    }
+}
+
+TEST(TextCase, ContainsIgnoringCaseTakesTheAsciiPathOnlyForAsciiTexts) {
+    EXPECT_TRUE(containsIgnoringCase("msg-Bubble", "BUBBLE"));
+    EXPECT_TRUE(containsIgnoringCase("anything", ""));
+    EXPECT_FALSE(containsIgnoringCase("anything", "thing-"));
+    EXPECT_TRUE(containsIgnoringCase("\xC3\x9C" "BER", "\xC3\xBC" "ber"));
+    EXPECT_FALSE(containsIgnoringCase("\xC3\x9C" "ber", ""));
+}
+
+TEST(TextSpace, ClassesAndTrimming) {
+    const std::string nbsp = "\xC2\xA0", lineSep = "\xE2\x80\xA8", ideographic = "\xE3\x80\x80",
+                      zwsp = "\xE2\x80\x8B", nel = "\xC2\x85";
+    EXPECT_EQ(trim("\t\n " + nbsp + "hello  world" + lineSep + ideographic + nel + "\r"), "hello  world");
+    EXPECT_EQ(trim(zwsp + "x" + zwsp), zwsp + "x" + zwsp);  // not white space
+    EXPECT_EQ(trim(" \n\t "), "");
+    EXPECT_EQ(trimEnd("  body \t\n", CharacterClass::whitespaces), "  body \t\n");
+    EXPECT_EQ(trimEnd("  body \t", CharacterClass::whitespaces), "  body");
+    EXPECT_EQ(trimStart(" \xFF" "x"), "\xFF" "x");  // ill-formed bytes are not white space
+
+    struct Case {
+        char32_t scalar;
+        bool trimmable, whitespaces, newline, whiteSpace;
+    } cases[] = {
+        {U' ', true, true, false, true},
+        {U'\t', true, true, false, true},
+        {U'\n', true, false, true, true},
+        {0x85, true, false, true, true},
+        {0xA0, true, true, false, true},
+        {0x2029, true, false, true, true},
+        {0x200B, false, false, false, false},
+        {0x1C, false, false, false, false},
+        {U'x', false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isMember(c.scalar, CharacterClass::whitespacesAndNewlines), c.trimmable) << static_cast<unsigned>(c.scalar);
+        EXPECT_EQ(isMember(c.scalar, CharacterClass::whitespaces), c.whitespaces) << static_cast<unsigned>(c.scalar);
+        EXPECT_EQ(isMember(c.scalar, CharacterClass::newlines), c.newline) << static_cast<unsigned>(c.scalar);
+        EXPECT_EQ(isWhiteSpace(c.scalar), c.whiteSpace) << static_cast<unsigned>(c.scalar);
+    }
+
+    EXPECT_EQ(split("a\r\nb" + lineSep + "c\n\n", CharacterClass::newlines),
+              (std::vector<std::string_view>{"a", "b", "c"}));
+}
+
+TEST(TextSpace, WordsAreRunsOfClustersWithoutWhiteSpace) {
+    const std::string nbsp = "\xC2\xA0", zwsp = "\xE2\x80\x8B";
+    EXPECT_EQ(words(" a\t b \r\n c" + nbsp + "d "), (std::vector<std::string_view>{"a", "b", "c", "d"}));
+    EXPECT_EQ(words("a \xCC\x81" "b"), (std::vector<std::string_view>{"a", "b"}));  // space + mark
+    EXPECT_EQ(words("a" + zwsp + "b c"), (std::vector<std::string_view>{"a" + zwsp + "b", "c"}));
+    EXPECT_TRUE(words(" \n\t").empty());
+    EXPECT_EQ(collapseWhiteSpace("  Mail \n\n Inbox\t(3) "), "Mail Inbox (3)");
+}

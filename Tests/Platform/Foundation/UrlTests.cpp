@@ -1,0 +1,134 @@
+#include "Platform/Foundation/Url.hpp"
+
+#include <gtest/gtest.h>
+
+using Platform::Url;
+
+namespace {
+
+using Opt = std::optional<std::string>;
+
+struct Expected {
+    const char* text;
+    Opt scheme;
+    Opt user;
+    Opt password;
+    Opt host;
+    Opt portText;
+    std::optional<std::int64_t> port;
+    std::string path;
+    Opt query;
+    Opt fragment;
+};
+
+}  // namespace
+
+TEST(Url, ComponentsAreKeptAsWritten) {
+    const auto none = std::nullopt;
+    const Expected cases[] = {
+        {"https://User:Pa%20ss@Example.COM:8080/a/%7Eb/../c?q=1&Q=%41#Frag", "https", "User", "Pa%20ss",
+         "Example.COM", "8080", 8080, "/a/%7Eb/../c", "q=1&Q=%41", "Frag"},
+        {"HTTP://h", "HTTP", none, none, "h", none, none, "", none, none},
+        {"http://h/", "http", none, none, "h", none, none, "/", none, none},
+        {"http://h:/x", "http", none, none, "h", "", none, "/x", none, none},
+        {"http://h:00443", "http", none, none, "h", "00443", 443, "", none, none},
+        {"https://h:99999", "https", none, none, "h", "99999", 99999, "", none, none},
+        {"http://[::1]:80/a", "http", none, none, "[::1]", "80", 80, "/a", none, none},
+        {"http://[v1.x]/", "http", none, none, "[v1.x]", none, none, "/", none, none},
+        {"http://192.168.0.1/", "http", none, none, "192.168.0.1", none, none, "/", none, none},
+        {"file:///tmp/a%20b", "file", none, none, none, none, none, "/tmp/a%20b", none, none},
+        {"mailto:a@b.com", "mailto", none, none, none, none, none, "a@b.com", none, none},
+        {"example.com/a", none, none, none, none, none, none, "example.com/a", none, none},
+        {"//h/p", none, none, none, "h", none, none, "/p", none, none},
+        {"http://u@h", "http", "u", none, "h", none, none, "", none, none},
+        {"http://:p@h", "http", "", "p", "h", none, none, "", none, none},
+        {"http://@h", "http", "", none, "h", none, none, "", none, none},
+        {"http://h?", "http", none, none, "h", none, none, "", "", none},
+        {"http://h#", "http", none, none, "h", none, none, "", none, ""},
+        {"http://h#a?b", "http", none, none, "h", none, none, "", none, "a?b"},
+        {"http://h/p?a#", "http", none, none, "h", none, none, "/p", "a", ""},
+        {"https://\xE4\xBE\x8B\xE3\x81\x88.jp/\xE3\x83\x91?k=\xE5\x80\xA4#\xC3\xA9", "https", none, none,
+         "\xE4\xBE\x8B\xE3\x81\x88.jp", none, none, "/\xE3\x83\x91", "k=\xE5\x80\xA4", "\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        auto url = Url::parse(c.text);
+        ASSERT_TRUE(url.has_value()) << c.text;
+        EXPECT_EQ(url->absoluteString(), c.text);
+        EXPECT_EQ(url->scheme(), c.scheme) << c.text;
+        EXPECT_EQ(url->user(), c.user) << c.text;
+        EXPECT_EQ(url->password(), c.password) << c.text;
+        EXPECT_EQ(url->host(), c.host) << c.text;
+        EXPECT_EQ(url->portText(), c.portText) << c.text;
+        EXPECT_EQ(url->port(), c.port) << c.text;
+        EXPECT_EQ(url->path(), c.path) << c.text;
+        EXPECT_EQ(url->query(), c.query) << c.text;
+        EXPECT_EQ(url->fragment(), c.fragment) << c.text;
+    }
+}
+
+TEST(Url, AuthorityAndIpLiteralFlags) {
+    auto file = Url::parse("file:///x");
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->hasAuthority());
+    EXPECT_FALSE(file->host().has_value());
+    EXPECT_FALSE(Url::parse("https:///x")->host().has_value());
+    EXPECT_FALSE(Url::parse("mailto:x")->hasAuthority());
+    EXPECT_TRUE(Url::parse("http://[::1]/")->hostIsIpLiteral());
+    EXPECT_FALSE(Url::parse("http://127.0.0.1/")->hostIsIpLiteral());
+}
+
+TEST(Url, InvalidTextDoesNotParse) {
+    for (const char* text : {
+             "",
+             "a b",
+             "http://h/a b",
+             "http://h\n",
+             "http://h/%zz",
+             "http://h/%4",
+             "http://h:abc/",
+             "http://h:99999999999999999999999/",
+             "http://[::1/",
+             "http://[::\xC3\xA9]/",
+             "http://[v1.\xC3\xA9]/",
+             "http://h/\xFF",
+             "http://h/\xC3",
+             "\xC3\xA9://x",
+             "1http://x",
+             "http://h/<a>",
+             "http://a\"b/",
+         }) {
+        EXPECT_FALSE(Url::parse(text).has_value()) << text;
+    }
+}
+
+TEST(Url, QueryItemsAsWritten) {
+    using Item = Url::QueryItem;
+    auto items = Url::parse("http://h/?a=1&b&=2&&c=x=y&d=%41+b")->queryItems();
+    ASSERT_TRUE(items);
+    const std::vector<Item> expected = {
+        {"a", "1"}, {"b", std::nullopt}, {"", "2"}, {"", std::nullopt}, {"c", "x=y"}, {"d", "%41+b"}};
+    EXPECT_EQ(*items, expected);
+    EXPECT_EQ(Url::parse("http://h/?")->queryItems(), std::vector<Item>{});
+    EXPECT_FALSE(Url::parse("http://h/#a=b")->queryItems().has_value());
+}
+
+TEST(Url, PercentDecode) {
+    struct Case {
+        const char* text;
+        std::optional<std::string> decoded;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"plain+text", "plain+text"},
+        {"%E4%BE%8B%20a", "\xE4\xBE\x8B a"},
+        {"%2f%2F", "//"},
+        {"a%00b", std::string("a\0b", 3)},
+        {"%zz", std::nullopt},
+        {"%4", std::nullopt},
+        {"%", std::nullopt},
+        {"%FF", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Url::percentDecode(c.text), c.decoded) << c.text;
+    }
+}
