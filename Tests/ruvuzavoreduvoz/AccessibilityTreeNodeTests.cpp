@@ -1,3 +1,4 @@
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -152,6 +153,23 @@ TEST(AccessibilityTreeNodeTests, EqualityUsesCanonicalEquivalenceAndNumericFloat
     auto a = precomposed;
     a.numericValue = std::numeric_limits<double>::quiet_NaN();
     EXPECT_NE(a, a);
+}
+
+TEST(AccessibilityTreeNodeTests, BoundsAreWrittenShortAndReadBackExactly) {
+    EXPECT_EQ(Platform::Json::dump(NodeBounds{0.1f, 0.25f, 1.0f / 3.0f, 0}.toJson()),
+              R"({"height":0.0,"left":0.1,"top":0.25,"width":0.33333334})");
+    // Every float, written and read back, is the same float: a sweep over the bit patterns of all
+    // magnitudes, both signs, subnormals and the largest finite value.
+    for (std::uint64_t bits = 0; bits < 0x7F800000u; bits += 65521) {
+        for (std::uint32_t sign : {0u, 0x80000000u}) {
+            const float value = std::bit_cast<float>(static_cast<std::uint32_t>(bits) | sign);
+            const NodeBounds bounds{value, std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min(),
+                                    -0.0f};
+            const auto back = NodeBounds::fromJson(Platform::Json::parse(Platform::Json::dump(bounds.toJson())));
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(back.left), std::bit_cast<std::uint32_t>(value)) << value;
+            ASSERT_EQ(back, bounds);
+        }
+    }
 }
 
 TEST(AccessibilityTreeNodeTests, WritingANonFiniteFloatFails) {
