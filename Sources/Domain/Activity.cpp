@@ -189,7 +189,8 @@ Task Task::preservingTitle(const std::optional<Task>& stored) const {
 }
 
 Task Task::preservingTitle(const Task* stored) const {
-    if (titleIsFallback == true && stored != nullptr && stored->id == id && stored->titleIsFallback != true) {
+    if (titleIsFallback == true && stored != nullptr && detail::sameText(stored->id, id) &&
+        stored->titleIsFallback != true) {
         Task result = *this;
         result.title = stored->title;
         result.titleIsFallback = stored->titleIsFallback;
@@ -201,7 +202,33 @@ Task Task::preservingTitle(const Task* stored) const {
 bool evidenceLess(const Evidence& a, const Evidence& b) {
     if (a.frameID != b.frameID) return a.frameID < b.frameID;
     if (!a.versionID || !b.versionID) return !a.versionID && b.versionID;
-    return *a.versionID < *b.versionID;
+    return Platform::Text::canonicalCompare(*a.versionID, *b.versionID) < 0;
+}
+
+bool Task::operator==(const Task& other) const {
+    using detail::sameText;
+    return sameText(id, other.id) && sameText(appID, other.appID) && sameText(appName, other.appName) &&
+           sameText(identity, other.identity) && source == other.source && sameText(title, other.title) &&
+           sameText(sourceName, other.sourceName) && titleIsFallback == other.titleIsFallback &&
+           object == other.object;
+}
+
+bool Evidence::operator==(const Evidence& other) const {
+    return frameID == other.frameID && detail::sameText(versionID, other.versionID);
+}
+
+bool Interval::operator==(const Interval& other) const {
+    return detail::sameText(id, other.id) && detail::sameText(taskID, other.taskID) && range == other.range &&
+           evidence == other.evidence && playback == other.playback && estimated == other.estimated;
+}
+
+bool Span::operator==(const Span& other) const {
+    return detail::sameText(id, other.id) && detail::sameText(taskID, other.taskID) && range == other.range &&
+           estimated == other.estimated && playback == other.playback;
+}
+
+bool Sighting::operator==(const Sighting& other) const {
+    return detail::sameText(taskID, other.taskID) && at == other.at;
 }
 
 Span Span::from(const Interval& interval) {
@@ -220,6 +247,6 @@ std::size_t std::hash<Domain::Activity::Evidence>::operator()(const Domain::Acti
     std::size_t seed = std::hash<std::int64_t>{}(evidence.frameID);
     auto mix = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
     mix(evidence.versionID.has_value() ? 1 : 0);
-    if (evidence.versionID) mix(std::hash<std::string>{}(*evidence.versionID));
+    if (evidence.versionID) mix(Platform::Text::canonicalHash(*evidence.versionID));
     return seed;
 }

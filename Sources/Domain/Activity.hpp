@@ -3,6 +3,7 @@
 #include "Domain/TimeRange.hpp"
 #include "Platform/Foundation/Instant.hpp"
 #include "Platform/Foundation/JsonFwd.hpp"
+#include "Platform/Foundation/Text.hpp"
 
 #include <array>
 #include <utility>
@@ -17,6 +18,14 @@
 // intervals of time spent on them, with the projection that turns per-frame facts into tasks and
 // intervals.
 namespace Domain::Activity {
+
+// Texts of these records compare by canonical equivalence.
+namespace detail {
+inline bool sameText(const std::string& a, const std::string& b) { return Platform::Text::canonicallyEqual(a, b); }
+inline bool sameText(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+    return a.has_value() == b.has_value() && (!a || Platform::Text::canonicallyEqual(*a, *b));
+}
+}  // namespace detail
 
 // Identifies one captured frame in the store.
 using FrameID = std::int64_t;
@@ -55,7 +64,9 @@ struct Observed {
     nlohmann::json toJson() const;
     static Observed fromJson(const nlohmann::json& json);
 
-    bool operator==(const Observed&) const = default;
+    bool operator==(const Observed& other) const {
+        return detail::sameText(value, other.value) && frameID == other.frameID && at == other.at;
+    }
 };
 
 // The JSON form exists for these two instances.
@@ -107,7 +118,7 @@ struct Task {
     nlohmann::json toJson() const;
     static Task fromJson(const nlohmann::json& json);
 
-    bool operator==(const Task&) const = default;
+    bool operator==(const Task& other) const;
 };
 
 // One captured frame, with the parse version, that supports a fact or an interval.
@@ -118,7 +129,7 @@ struct Evidence {
     nlohmann::json toJson() const;
     static Evidence fromJson(const nlohmann::json& json);
 
-    bool operator==(const Evidence&) const = default;
+    bool operator==(const Evidence& other) const;
 };
 
 // Evidence order: ascending frame id; for equal frame ids an absent version first, then versions in
@@ -137,7 +148,7 @@ struct Interval {
     nlohmann::json toJson() const;
     static Interval fromJson(const nlohmann::json& json);
 
-    bool operator==(const Interval&) const = default;
+    bool operator==(const Interval& other) const;
 };
 
 // The unit of the time line that analysis, pages and widgets read.
@@ -151,7 +162,7 @@ struct Span {
     // The span of an interval: same id, task and range; an absent flag counts as false.
     static Span from(const Interval& interval);
 
-    bool operator==(const Span&) const = default;
+    bool operator==(const Span& other) const;
 };
 
 // An instant at which a task was seen.
@@ -162,7 +173,7 @@ struct Sighting {
     nlohmann::json toJson() const;
     static Sighting fromJson(const nlohmann::json& json);
 
-    bool operator==(const Sighting&) const = default;
+    bool operator==(const Sighting& other) const;
 };
 
 // What one captured frame says about the user's activity.

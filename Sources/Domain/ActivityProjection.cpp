@@ -1,5 +1,7 @@
 #include "Domain/Activity.hpp"
 
+#include "Platform/Foundation/Text.hpp"
+
 #include <algorithm>
 #include <string>
 #include <unordered_map>
@@ -39,7 +41,7 @@ public:
         projection.tasks.reserve(tasks_.size());
         for (auto& entry : tasks_) projection.tasks.push_back(std::move(entry.second));
         std::sort(projection.tasks.begin(), projection.tasks.end(),
-                  [](const Task& a, const Task& b) { return a.id < b.id; });
+                  [](const Task& a, const Task& b) { return Platform::Text::canonicalCompare(a.id, b.id) < 0; });
         projection.intervals = std::move(intervals_);
         return projection;
     }
@@ -70,7 +72,7 @@ private:
             return;
         }
 
-        if (continuing_ && !intervals_.empty() && intervals_.back().taskID == task.id &&
+        if (continuing_ && !intervals_.empty() && Platform::Text::canonicallyEqual(intervals_.back().taskID, task.id) &&
             intervals_.back().range.end == fact.at) {
             Interval& last = intervals_.back();
             last.range.end = end;
@@ -97,7 +99,8 @@ private:
         pending_.reset();
     }
 
-    std::unordered_map<std::string, Task> tasks_;
+    // Keyed by task id; ids that are canonically equivalent name one task.
+    std::unordered_map<std::string, Task, Platform::Text::CanonicalHash, Platform::Text::CanonicalEqual> tasks_;
     std::vector<Interval> intervals_;
     std::optional<std::unordered_set<Evidence>> pending_;
     bool continuing_ = false;

@@ -151,3 +151,11 @@ TEST(ActivityProjection, InputOrderDoesNotMatterAndIntervalsNeverOverlap) {
         EXPECT_EQ(other.intervals, ordered.intervals);
     }
 }
+
+TEST(ActivityProjection, CanonicallyEquivalentIdsNameOneTask) {
+    const std::string composed = "caf\u00e9", decomposed = "cafe\u0301";
+    Projection projection = project({fact(1, 0, 5, task(composed, "Real")), fact(2, 5, 10, task(decomposed, "F", true))});
+    ASSERT_EQ(projection.tasks.size(), 1u);
+    EXPECT_EQ(projection.tasks[0].title, "Real");
+    expectIntervals(projection, {{"1:" + composed, 0, 10}});
+}

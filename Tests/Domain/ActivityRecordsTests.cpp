@@ -122,3 +122,14 @@ TEST(ActivityIdentitySource, TextForms) {
     EXPECT_EQ(identitySource("App"), std::nullopt);
     EXPECT_EQ(identitySource(""), std::nullopt);
 }
+
+TEST(ActivityRecords, TextsCompareByCanonicalEquivalence) {
+    const std::string composed = "\u00e9", decomposed = "e\u0301";
+    EXPECT_EQ(task(composed, composed, true), task(decomposed, decomposed, true));
+    EXPECT_NE(task(composed, composed, true), task("e", composed, true));
+    Evidence a{.frameID = 1, .versionID = composed}, b{.frameID = 1, .versionID = decomposed};
+    EXPECT_EQ(a, b);
+    EXPECT_EQ((std::unordered_set<Evidence>{a, b}.size()), 1u);
+    EXPECT_EQ(seen(composed, 1, 1), seen(decomposed, 1, 1));
+    EXPECT_EQ((Sighting{.taskID = composed, .at = Instant(1)}), (Sighting{.taskID = decomposed, .at = Instant(1)}));
+}

@@ -1,0 +1,143 @@
+#include "semantic/Capture/CaptureAdapter.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Platform/Foundation/Text.hpp"
+#include "semantic/Capture/CapturedNodeFlags.hpp"
+#include "semantic/Tree/SemanticTreeBuilder.hpp"
+
+namespace semantic {
+
+namespace {
+
+constexpr std::size_t maxClassesPerNode = 32;
+
+using ::Platform::Text::CharacterClass;
+
+bool isBlank(std::string_view text) { return ::Platform::Text::trim(text, CharacterClass::whiteSpace).empty(); }
+
+// The text itself, untrimmed, when present and not blank.
+std::optional<std::string> nonempty(const std::optional<std::string>& text) {
+    if (!text || isBlank(*text)) return std::nullopt;
+    return text;
+}
+
+// Splits at White_Space characters, dropping empty pieces; keeps at most 32 names.
+std::vector<std::string> splitClasses(const std::optional<std::string>& className, bool& overflow) {
+    std::vector<std::string> names;
+    overflow = false;
+    if (!className) return names;
+    for (std::string_view piece : ::Platform::Text::split(*className, CharacterClass::whiteSpace)) {
+        if (names.size() == maxClassesPerNode) {
+            overflow = true;
+            break;
+        }
+        names.emplace_back(piece);
+    }
+    return names;
+}
+
+std::uint16_t flagsOf(const CapturedAccessibilityNode& node) {
+    namespace F = CapturedNodeFlags;
+    std::uint16_t flags = 0;
+    if (node.onScreen) {
+        flags |= F::onScreenKnown;
+        if (*node.onScreen) flags |= F::onScreen;
+    }
+    if (node.isEnabled.value_or(false)) flags |= F::enabled;
+    if (node.isFocused.value_or(false)) flags |= F::focused;
+    if (node.isSelected.value_or(false)) flags |= F::selected;
+    if (node.isExpanded.value_or(false)) flags |= F::expanded;
+    if (node.isPassword.value_or(false)) flags |= F::password;
+    if (node.isKeyboardFocusable.value_or(false)) flags |= F::keyboardFocusable;
+    return flags;
+}
+
+}  // namespace
+
+AdaptedSemanticTree adaptCapturedAccessibilityTree(const std::vector<CapturedAccessibilityNode>& nodes,
+                                                   TreeBudget budget) {
+    SemanticTreeBuilder builder(budget);
+    CaptureAdapterStats stats;
+    stats.inputNodes = static_cast<std::int64_t>(nodes.size());
+    // The most recent retained node at each depth; absent where a level was skipped.
+    std::vector<std::optional<NodeId>> depthTable;
+
+    for (const CapturedAccessibilityNode& record : nodes) {
+        if (isBlank(record.role)) continue;
+
+        std::size_t depth = record.depth;
+        std::optional<NodeId> parent;
+        if (depth > 0) {
+            if (depthTable.size() >= depth && depthTable[depth - 1]) {
+                parent = depthTable[depth - 1];
+            } else {
+                std::size_t limit = std::min(depth, depthTable.size());
+                for (std::size_t i = limit; i-- > 0;) {
+                    if (depthTable[i]) {
+                        parent = depthTable[i];
+                        break;
+                    }
+                }
+                stats.depthGapNodes += 1;
+            }
+        }
+
+        bool overflow = false;
+        std::vector<std::string> classes = splitClasses(record.className, overflow);
+        if (overflow) stats.classOverflowNodes += 1;
+
+        bool suppressed = record.onScreen.has_value() && !*record.onScreen &&
+                          (record.bounds.has_value() || record.offscreenGeometry);
+
+        std::optional<std::string> description = nonempty(record.helpText);
+        if (!description) description = nonempty(record.roleDescription);
+        std::optional<std::string> value = nonempty(record.value);
+        bool textPresent = !isBlank(record.text);
+
+        if (suppressed) {
+            stats.knownOffscreenNodes += 1;
+            std::int64_t hidden = 0;
+            if (textPresent) hidden += static_cast<std::int64_t>(record.text.size());
+            if (value) hidden += static_cast<std::int64_t>(value->size());
+            if (description) hidden += static_cast<std::int64_t>(description->size());
+            if (hidden > 0) {
+                stats.suppressedOffscreenContentBytes += hidden;
+                stats.suppressedOffscreenContentNodes += 1;
+            }
+        }
+
+        SemanticNodeInput input;
+        input.role = std::string(::Platform::Text::trim(record.role, CharacterClass::whiteSpace));
+        input.subrole = nonempty(record.subrole);
+        if (textPresent && !suppressed) input.text = record.text;
+        if (!suppressed) {
+            input.value = value;
+            input.description = std::move(description);
+        }
+        input.identifier = nonempty(record.automationID);
+        input.domIdentifier = nonempty(record.domIdentifier);
+        input.url = nonempty(record.url);
+        bool hasClasses = !classes.empty();
+        input.classes = std::move(classes);
+        input.flags = flagsOf(record);
+        input.bounds = record.bounds;
+
+        NodeId id = builder.push(parent, input);
+
+        depthTable.resize(depth + 1);
+        depthTable[depth] = id;
+
+        stats.retainedNodes += 1;
+        if (input.identifier) stats.identifierNodes += 1;
+        if (hasClasses) stats.classNodes += 1;
+        if (input.subrole) stats.subroleNodes += 1;
+        if (value && !suppressed) stats.valueNodes += 1;
+    }
+    return AdaptedSemanticTree{builder.finish(), stats};
+}
+
+}  // namespace semantic

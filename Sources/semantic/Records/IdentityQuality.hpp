@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace semantic {
+
+// How far an item's key names the same thing from one capture to the next. Ephemeral items are
+// bound to the parse run that produced them in storage.
+enum class IdentityQuality : std::uint8_t {
+    stable = 0,     // rests on an identifier the application exposes
+    derived = 1,    // computed from the item's content
+    ephemeral = 2,  // holds only within one parse
+};
+
+// "stable", "derived", "ephemeral".
+std::string_view rawValue(IdentityQuality quality);
+std::optional<IdentityQuality> identityQualityFromRaw(std::string_view text);
+
+}  // namespace semantic

@@ -1,0 +1,140 @@
+#include "semantic/Tree/SemanticTree.hpp"
+
+#include "Platform/Foundation/Crypto.hpp"
+
+namespace semantic {
+
+namespace {
+constexpr std::uint32_t none = NodeId::none;
+}
+
+std::vector<NodeId> SemanticTree::allNodes() const {
+    std::vector<NodeId> ids;
+    ids.reserve(nodes_.size());
+    for (std::uint32_t i = 0; i < nodes_.size(); ++i) ids.emplace_back(i);
+    return ids;
+}
+
+std::vector<NodeId> SemanticTree::roots() const {
+    std::vector<NodeId> ids;
+    for (std::uint32_t i = 0; i < nodes_.size(); ++i) {
+        if (nodes_[i].fields[TreeNode::parentSlot] == none) ids.emplace_back(i);
+    }
+    return ids;
+}
+
+std::optional<NodeId> SemanticTree::parent(NodeId id) const {
+    if (!contains(id)) return std::nullopt;
+    std::uint32_t p = nodes_[id.rawValue].fields[TreeNode::parentSlot];
+    if (p == none) return std::nullopt;
+    return NodeId(p);
+}
+
+std::vector<NodeId> SemanticTree::children(NodeId id) const {
+    std::vector<NodeId> ids;
+    if (!contains(id)) return ids;
+    std::uint32_t child = nodes_[id.rawValue].fields[TreeNode::firstChildSlot];
+    // A built tree links children forward only, so the chain ends; the bound guards a damaged one.
+    while (child != none && child < nodes_.size() && ids.size() < nodes_.size()) {
+        ids.emplace_back(child);
+        child = nodes_[child].fields[TreeNode::nextSiblingSlot];
+    }
+    return ids;
+}
+
+std::vector<NodeId> SemanticTree::descendants(NodeId id) const {
+    std::vector<NodeId> order;
+    if (!contains(id)) return order;
+    std::vector<NodeId> stack{id};
+    std::vector<NodeId> kids;
+    while (!stack.empty()) {
+        NodeId current = stack.back();
+        stack.pop_back();
+        order.push_back(current);
+        kids = children(current);
+        stack.insert(stack.end(), kids.rbegin(), kids.rend());
+    }
+    return order;
+}
+
+std::optional<NodeId> SemanticTree::findFirst(
+    NodeId root, const std::function<bool(NodeId, const SemanticTree&)>& predicate) const {
+    for (NodeId id : descendants(root)) {
+        if (predicate(id, *this)) return id;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string_view> SemanticTree::slotString(NodeId id, std::size_t slot) const {
+    if (!contains(id)) return std::nullopt;
+    std::uint32_t index = nodes_[id.rawValue].fields[slot];
+    if (index == none || index >= strings_.size()) return std::nullopt;
+    return std::string_view(strings_[index]);
+}
+
+std::vector<std::string_view> SemanticTree::classes(NodeId id) const {
+    std::vector<std::string_view> names;
+    if (!contains(id)) return names;
+    const TreeNode& node = nodes_[id.rawValue];
+    std::size_t start = node.fields[TreeNode::classStartSlot];
+    std::size_t end = start + node.classLength;
+    if (start > classIDs_.size() || end > classIDs_.size()) return names;
+    names.reserve(node.classLength);
+    for (std::size_t i = start; i < end; ++i) {
+        if (classIDs_[i] < strings_.size()) names.emplace_back(strings_[classIDs_[i]]);
+    }
+    return names;
+}
+
+bool SemanticTree::hasClass(NodeId id, std::string_view name) const {
+    for (std::string_view candidate : classes(id)) {
+        if (candidate == name) return true;
+    }
+    return false;
+}
+
+std::optional<std::uint16_t> SemanticTree::flags(NodeId id) const {
+    if (!contains(id)) return std::nullopt;
+    return nodes_[id.rawValue].flags;
+}
+
+std::optional<NodeBounds> SemanticTree::bounds(NodeId id) const {
+    if (!contains(id)) return std::nullopt;
+    return nodes_[id.rawValue].bounds;
+}
+
+std::uint64_t SemanticTree::structuralFingerprint() const {
+    static constexpr std::string_view treeTag = "quillframe-semantic-tree-v1";
+    static constexpr std::string_view urlTag = "web-area-urls-v1";
+
+    ::Platform::ByteBuilder out;
+    out.appendRaw(treeTag);
+    out.appendU64(nodes_.size());
+    out.appendU64(strings_.size());
+    out.appendU64(classIDs_.size());
+    bool anyURL = false;
+    for (const TreeNode& node : nodes_) {
+        for (std::size_t slot = 0; slot < TreeNode::urlSlot; ++slot) out.appendU32(node.fields[slot]);
+        out.appendU16(node.classLength);
+        out.appendU16(node.flags);
+        if (node.bounds) {
+            out.appendU8(1);
+            out.appendF32Bits(node.bounds->left);
+            out.appendF32Bits(node.bounds->top);
+            out.appendF32Bits(node.bounds->width);
+            out.appendF32Bits(node.bounds->height);
+        } else {
+            out.appendU8(0);
+        }
+        anyURL = anyURL || node.fields[TreeNode::urlSlot] != none;
+    }
+    for (const std::string& string : strings_) out.appendField(string);
+    for (std::uint32_t classID : classIDs_) out.appendU32(classID);
+    if (anyURL) {
+        out.appendField(urlTag);
+        for (const TreeNode& node : nodes_) out.appendU32(node.fields[TreeNode::urlSlot]);
+    }
+    return ::Platform::digestUInt64LE(out.sha256());
+}
+
+}  // namespace semantic

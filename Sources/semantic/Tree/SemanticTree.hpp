@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "semantic/Tree/NodeBounds.hpp"
+#include "semantic/Tree/NodeId.hpp"
+#include "semantic/Tree/TreeNode.hpp"
+
+namespace semantic {
+
+class SemanticTreeBuilder;
+
+// The read-only, compact form of one captured accessibility tree. Built only by SemanticTreeBuilder;
+// never changed afterwards, so it may be read from any thread. Queries never fail: an id outside the
+// tree reads as none, an empty list or false.
+class SemanticTree {
+public:
+    SemanticTree() = default;
+
+    const std::vector<TreeNode>& nodes() const { return nodes_; }
+    const std::vector<std::string>& strings() const { return strings_; }
+    const std::vector<std::uint32_t>& classIDs() const { return classIDs_; }
+
+    std::size_t count() const { return nodes_.size(); }
+    bool isEmpty() const { return nodes_.empty(); }
+    bool contains(NodeId id) const { return id.rawValue < nodes_.size(); }
+
+    std::vector<NodeId> allNodes() const;
+    std::vector<NodeId> roots() const;
+    std::optional<NodeId> parent(NodeId id) const;
+    std::vector<NodeId> children(NodeId id) const;
+    // The node itself followed by its subtree in document order (depth first, children in push order).
+    std::vector<NodeId> descendants(NodeId id) const;
+    std::optional<NodeId> findFirst(NodeId root,
+                                    const std::function<bool(NodeId, const SemanticTree&)>& predicate) const;
+
+    std::optional<std::string_view> role(NodeId id) const { return slotString(id, TreeNode::roleSlot); }
+    std::optional<std::string_view> subrole(NodeId id) const { return slotString(id, TreeNode::subroleSlot); }
+    std::optional<std::string_view> text(NodeId id) const { return slotString(id, TreeNode::textSlot); }
+    std::optional<std::string_view> title(NodeId id) const { return slotString(id, TreeNode::titleSlot); }
+    std::optional<std::string_view> value(NodeId id) const { return slotString(id, TreeNode::valueSlot); }
+    std::optional<std::string_view> description(NodeId id) const { return slotString(id, TreeNode::descriptionSlot); }
+    std::optional<std::string_view> identifier(NodeId id) const { return slotString(id, TreeNode::identifierSlot); }
+    std::optional<std::string_view> domIdentifier(NodeId id) const {
+        return slotString(id, TreeNode::domIdentifierSlot);
+    }
+    std::optional<std::string_view> url(NodeId id) const { return slotString(id, TreeNode::urlSlot); }
+
+    // The node's class names, in order.
+    std::vector<std::string_view> classes(NodeId id) const;
+    // Whether one of the node's class names equals `name` exactly (case-sensitive, byte for byte).
+    bool hasClass(NodeId id, std::string_view name) const;
+
+    std::optional<std::uint16_t> flags(NodeId id) const;
+    std::optional<NodeBounds> bounds(NodeId id) const;
+
+    // The frame's content hash: the first eight bytes, read little-endian, of a SHA-256 digest over a
+    // versioned encoding of the whole tree (node rows, strings, class ids and, when any node has one,
+    // the URL slots).
+    std::uint64_t structuralFingerprint() const;
+
+    bool operator==(const SemanticTree&) const = default;
+
+private:
+    friend class SemanticTreeBuilder;
+
+    std::optional<std::string_view> slotString(NodeId id, std::size_t slot) const;
+
+    std::vector<TreeNode> nodes_;
+    std::vector<std::string> strings_;
+    std::vector<std::uint32_t> classIDs_;
+};
+
+}  // namespace semantic

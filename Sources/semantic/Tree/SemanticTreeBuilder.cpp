@@ -1,0 +1,80 @@
+#include "semantic/Tree/SemanticTreeBuilder.hpp"
+
+#include "Platform/Foundation/Text.hpp"
+#include "semantic/Tree/TreeBuildError.hpp"
+
+namespace semantic {
+
+namespace {
+constexpr std::uint32_t none = NodeId::none;
+}
+
+SemanticTreeBuilder::SemanticTreeBuilder(TreeBudget budget) : budget_(budget) {}
+
+std::uint32_t SemanticTreeBuilder::intern(const std::optional<std::string>& text) {
+    if (!text || text->empty()) return none;
+    std::string key = ::Platform::Text::normalized(*text);
+    if (auto found = lookup_.find(key); found != lookup_.end()) return found->second;
+    auto length = static_cast<std::int64_t>(text->size());
+    if (bytes_ + length > budget_.maxStringBytes) throw TreeBuildError::stringBudgetExceeded(budget_.maxStringBytes);
+    auto index = static_cast<std::uint32_t>(tree_.strings_.size());
+    lookup_.emplace(std::move(key), index);
+    tree_.strings_.push_back(*text);
+    bytes_ += length;
+    return index;
+}
+
+NodeId SemanticTreeBuilder::push(std::optional<NodeId> parent, const SemanticNodeInput& input) {
+    if (::Platform::Text::trim(input.role, ::Platform::Text::CharacterClass::whiteSpace).empty()) throw TreeBuildError::emptyRole();
+    auto count = static_cast<std::int64_t>(tree_.nodes_.size());
+    if (count >= budget_.maxNodes) throw TreeBuildError::nodeBudgetExceeded(budget_.maxNodes);
+    if (parent && static_cast<std::int64_t>(parent->rawValue) >= count) throw TreeBuildError::invalidParent(*parent);
+    auto classCount = static_cast<std::int64_t>(input.classes.size());
+    if (static_cast<std::int64_t>(tree_.classIDs_.size()) + classCount > budget_.maxClasses) {
+        throw TreeBuildError::classBudgetExceeded(budget_.maxClasses);
+    }
+    if (classCount >= 65536) throw TreeBuildError::tooManyClassesOnNode(classCount);
+
+    TreeNode node;
+    node.fields[TreeNode::parentSlot] = parent ? parent->rawValue : none;
+    node.fields[TreeNode::firstChildSlot] = none;
+    node.fields[TreeNode::nextSiblingSlot] = none;
+    node.fields[TreeNode::roleSlot] = intern(input.role);
+    node.fields[TreeNode::subroleSlot] = intern(input.subrole);
+    node.fields[TreeNode::textSlot] = intern(input.text);
+    node.fields[TreeNode::titleSlot] = intern(input.title);
+    node.fields[TreeNode::valueSlot] = intern(input.value);
+    node.fields[TreeNode::descriptionSlot] = intern(input.description);
+    node.fields[TreeNode::identifierSlot] = intern(input.identifier);
+    node.fields[TreeNode::domIdentifierSlot] = intern(input.domIdentifier);
+    node.fields[TreeNode::classStartSlot] = static_cast<std::uint32_t>(tree_.classIDs_.size());
+    for (const std::string& name : input.classes) tree_.classIDs_.push_back(intern(name));
+    node.fields[TreeNode::urlSlot] = intern(input.url);
+    node.classLength = static_cast<std::uint16_t>(classCount);
+    node.flags = input.flags;
+    node.bounds = input.bounds;
+
+    auto id = static_cast<std::uint32_t>(count);
+    tree_.nodes_.push_back(node);
+    lastChild_.push_back(none);
+    if (!parent) return NodeId(id);
+    std::uint32_t& last = lastChild_[parent->rawValue];
+    if (last == none) {
+        tree_.nodes_[parent->rawValue].fields[TreeNode::firstChildSlot] = id;
+    } else {
+        tree_.nodes_[last].fields[TreeNode::nextSiblingSlot] = id;
+    }
+    last = id;
+    return NodeId(id);
+}
+
+SemanticTree SemanticTreeBuilder::finish() {
+    SemanticTree tree = std::move(tree_);
+    tree_ = SemanticTree();
+    lookup_.clear();
+    lastChild_.clear();
+    bytes_ = 0;
+    return tree;
+}
+
+}  // namespace semantic
