@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Json.hpp"
 #include "Platform/Foundation/Text.hpp"
+#include "ruvuzavoreduvoz/SortedObject.hpp"
 #include "ruvuzavoreduvoz/TextEquality.hpp"
 
 namespace ruvuzavoreduvoz {
@@ -52,43 +53,44 @@ bool AccessibilityTreeNode::operator==(const AccessibilityTreeNode& o) const {
 }
 
 nlohmann::json AccessibilityTreeNode::toJson() const {
-    nlohmann::json o = nlohmann::json::object();
-    o["role"] = role;
-    o["text"] = text;
-    o["depth"] = depth;
-    if (bounds) o["bounds"] = bounds->toJson();
-    Json::setOptional(o, "on_screen", onScreen);
-    o["offscreen_geometry"] = offscreenGeometry;
-    Json::setOptional(o, "subrole", subrole);
-    Json::setOptional(o, "title", title);
-    Json::setOptional(o, "semantic_description", description);
-    Json::setOptional(o, "value", value);
-    Json::setOptional(o, "automation_id", identifier);
-    Json::setOptional(o, "semantic_dom_identifier", domIdentifier);
-    o["semantic_dom_classes"] = domClasses;
-    Json::setOptional(o, "is_focused", isFocused);
-    Json::setOptional(o, "is_selected", isSelected);
-    Json::setOptional(o, "numeric_value", numericValue);
-    Json::setOptional(o, "min_value", minValue);
-    Json::setOptional(o, "max_value", maxValue);
-    Json::setOptional(o, "value_description", valueDescription);
-    o["is_editable"] = isEditable;
-    o["is_multiline"] = isMultiline;
+    // Keys in ascending order (see SortedObject).
+    detail::SortedObject o;
+    o.setOptional("automation_id", identifier);
+    if (bounds) o.setJson("bounds", bounds->toJson());
+    o.setOptional("class_name", className);
+    o.set("depth", depth);
+    o.setOptional("help_text", helpText);
+    o.set("is_editable", isEditable);
+    o.setOptional("is_enabled", isEnabled);
+    o.setOptional("is_expanded", isExpanded);
+    o.setOptional("is_focused", isFocused);
+    o.setOptional("is_keyboard_focusable", isKeyboardFocusable);
+    o.set("is_multiline", isMultiline);
+    o.setOptional("is_password", isPassword);
+    o.setOptional("is_selected", isSelected);
     if (lines) {
         nlohmann::json array = nlohmann::json::array();
         for (const auto& line : *lines) array.push_back(line.toJson());
-        o["lines"] = std::move(array);
+        o.setJson("lines", std::move(array));
     }
-    Json::setOptional(o, "url", url);
-    Json::setOptional(o, "placeholder", placeholder);
-    Json::setOptional(o, "help_text", helpText);
-    Json::setOptional(o, "role_description", roleDescription);
-    Json::setOptional(o, "class_name", className);
-    Json::setOptional(o, "is_enabled", isEnabled);
-    Json::setOptional(o, "is_expanded", isExpanded);
-    Json::setOptional(o, "is_password", isPassword);
-    Json::setOptional(o, "is_keyboard_focusable", isKeyboardFocusable);
-    return o;
+    o.setOptional("max_value", maxValue);
+    o.setOptional("min_value", minValue);
+    o.setOptional("numeric_value", numericValue);
+    o.set("offscreen_geometry", offscreenGeometry);
+    o.setOptional("on_screen", onScreen);
+    o.setOptional("placeholder", placeholder);
+    o.set("role", role);
+    o.setOptional("role_description", roleDescription);
+    o.setOptional("semantic_description", description);
+    o.set("semantic_dom_classes", domClasses);
+    o.setOptional("semantic_dom_identifier", domIdentifier);
+    o.setOptional("subrole", subrole);
+    o.set("text", text);
+    o.setOptional("title", title);
+    o.setOptional("url", url);
+    o.setOptional("value", value);
+    o.setOptional("value_description", valueDescription);
+    return std::move(o).finish();
 }
 
 AccessibilityTreeNode AccessibilityTreeNode::fromJson(const nlohmann::json& o) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Platform/Foundation/Json.hpp"
+#include "ruvuzavoreduvoz/SortedObject.hpp"
 
 namespace ruvuzavoreduvoz {
 namespace Json = Platform::Json;
@@ -30,12 +31,12 @@ double shortFormOf(float value) {
 }  // namespace
 
 nlohmann::json NodeBounds::toJson() const {
-    nlohmann::json object = Json::object();
-    Json::set(object, "left", shortFormOf(left));
-    Json::set(object, "top", shortFormOf(top));
-    Json::set(object, "width", shortFormOf(width));
-    Json::set(object, "height", shortFormOf(height));
-    return object;
+    detail::SortedObject object;
+    object.set("height", shortFormOf(height));
+    object.set("left", shortFormOf(left));
+    object.set("top", shortFormOf(top));
+    object.set("width", shortFormOf(width));
+    return std::move(object).finish();
 }
 
 NodeBounds NodeBounds::fromJson(const nlohmann::json& object) {
