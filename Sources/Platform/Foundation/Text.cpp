@@ -347,27 +347,46 @@ std::vector<std::string_view> graphemes(std::string_view text) {
 
 // ---- Canonical equivalence ----
 
-std::string normalized(std::string_view text) {
-    std::string repaired;
-    std::string_view input = valid(text, repaired);
-    std::string storage;
-    return std::string(nfcOf(input, storage));
-}
+namespace {
+
+// The NFC comparison key of `text`: a view of `text` itself when it is valid and already in NFC,
+// else of `storage`.
+class NfcKey {
+public:
+    explicit NfcKey(std::string_view text) {
+        if (isAscii(text)) {
+            view_ = text;
+            return;
+        }
+        std::string_view input = valid(text, repaired_);
+        view_ = nfcOf(input, storage_);
+    }
+    NfcKey(const NfcKey&) = delete;
+    NfcKey& operator=(const NfcKey&) = delete;
+    std::string_view view() const { return view_; }
+
+private:
+    std::string repaired_;
+    std::string storage_;
+    std::string_view view_;
+};
+
+}  // namespace
+
+std::string normalized(std::string_view text) { return std::string(NfcKey(text).view()); }
 
 bool canonicallyEqual(std::string_view a, std::string_view b) {
     if (a == b) return true;
     if (isAscii(a) && isAscii(b)) return false;
-    return normalized(a) == normalized(b);
+    return NfcKey(a).view() == NfcKey(b).view();
 }
 
 std::strong_ordering canonicalCompare(std::string_view a, std::string_view b) {
-    if (isAscii(a) && isAscii(b)) return a.compare(b) <=> 0;
-    return normalized(a).compare(normalized(b)) <=> 0;
+    return NfcKey(a).view().compare(NfcKey(b).view()) <=> 0;
 }
 
 std::size_t canonicalHash(std::string_view text) {
-    if (isAscii(text)) return std::hash<std::string_view>{}(text);
-    return std::hash<std::string>{}(normalized(text));
+    return std::hash<std::string_view>{}(NfcKey(text).view());
 }
 
 bool containsCanonically(std::string_view text, std::string_view part) {
