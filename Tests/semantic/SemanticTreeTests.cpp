@@ -225,6 +225,17 @@ TEST(SemanticTree, BudgetsAndErrorsInTheirOrder) {
         EXPECT_EQ(pushError(builder, NodeId(0), classy), TreeBuildError::nodeBudgetExceeded(2));
     }
     {
+        // The class budget admits exactly its limit, counted over the whole tree.
+        SemanticTreeBuilder builder({.maxNodes = 10, .maxStringBytes = 100, .maxClasses = 3});
+        SemanticNodeInput two = node("A");
+        two.classes = {"x", "x"};
+        builder.push(std::nullopt, two);
+        SemanticNodeInput one = node("B");
+        one.classes = {"y"};
+        builder.push(NodeId(0), one);
+        EXPECT_EQ(pushError(builder, NodeId(0), one), TreeBuildError::classBudgetExceeded(3));
+    }
+    {
         SemanticTreeBuilder builder({.maxNodes = 1, .maxStringBytes = 1 << 20, .maxClasses = 1 << 20});
         SemanticNodeInput many = node("A");
         many.classes.assign(65536, "c");

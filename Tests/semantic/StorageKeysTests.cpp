@@ -117,8 +117,11 @@ TEST(StorageKeys, GoldenVectors) {
         semanticProjectionStorageKeys(chatManifest(), chatApp(), contentHash, projection);
     EXPECT_EQ(hex(all.parseRun), goldenRun);
     ASSERT_EQ(all.items.size(), 3u);
-    EXPECT_EQ(all.items[0], semanticItemStorageKeys(chatManifest(), chatApp(), Platform::bytesOf(runID), conversation));
-    EXPECT_NE(all.items[0], semanticItemStorageKeys(chatManifest(), chatApp(), run, conversation));
+    // The projection binds its ephemeral items to the 32 bytes of its own parse run.
+    EXPECT_EQ(hex(all.items[0].entity), "1af38cd0c57f438540f191cb8b84767ddaefc93ad0b39f627aceb93025790e6d");
+    EXPECT_EQ(hex(all.items[0].version), "1df9b070551ed03c5e43c6b3a030a8f29028d83b2df977920472b84e8d6657d5");
+    EXPECT_EQ(all.items[0], semanticItemStorageKeys(chatManifest(), chatApp(), run, conversation));
+    EXPECT_NE(all.items[0], semanticItemStorageKeys(chatManifest(), chatApp(), Platform::bytesOf(runID), conversation));
     EXPECT_EQ(hex(all.items[1].version), cases[0].version);
     EXPECT_EQ(hex(all.items[2].version), cases[2].version);
 }
