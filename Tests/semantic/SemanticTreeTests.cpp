@@ -223,6 +223,9 @@ TEST(SemanticTree, BudgetsAndErrorsInTheirOrder) {
         EXPECT_EQ(pushError(builder, NodeId(0), classy), TreeBuildError::classBudgetExceeded(3));
         builder.push(NodeId(0), node("B"));
         EXPECT_EQ(pushError(builder, NodeId(0), classy), TreeBuildError::nodeBudgetExceeded(2));
+        // A full tree still reports an empty role first, and its fullness before a bad parent.
+        EXPECT_EQ(pushError(builder, NodeId(9), blank), TreeBuildError::emptyRole());
+        EXPECT_EQ(pushError(builder, NodeId(9), classy), TreeBuildError::nodeBudgetExceeded(2));
     }
     {
         // The class budget admits exactly its limit, counted over the whole tree.

@@ -90,7 +90,8 @@ TEST(StorageKeys, GoldenVectors) {
         {documentItem(), "1affaa574856a2246922394a5caf5c1a37f82f1e608f541d571849c7931c4f5b",
          "c7f406a5d4fb9013c490d86aff6a0b6e3b91ad2094d7764771e29ac4254b4e98"},
     };
-    // The store binds ephemeral items to the run id text: the 64 hexadecimal digits.
+    // The store binds ephemeral items to the text of its run id, 64 hexadecimal digits; the digits of
+    // the input fingerprint stand in for one here.
     std::string runID = hex(run);
     for (const Case& c : cases) {
         SemanticItemStorageKeys keys =
