@@ -17,5 +17,8 @@ target_link_libraries(tolvi_deps_foundation INTERFACE
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
 add_library(tolvi_deps_concurrency INTERFACE)
 target_include_directories(tolvi_deps_concurrency SYSTEM INTERFACE ${ASIO_INCLUDE_DIR})
-target_compile_definitions(tolvi_deps_concurrency INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+# Asio picks aligned_alloc or operator new depending on which standard header came first; one
+# choice for every translation unit keeps allocation and release of coroutine frames matched.
+target_compile_definitions(tolvi_deps_concurrency INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED
+  ASIO_DISABLE_STD_ALIGNED_ALLOC)
 target_link_libraries(tolvi_deps_concurrency INTERFACE Threads::Threads)

@@ -109,6 +109,27 @@ TEST(CaptureAdapter, CleansAttributesAndSplitsClasses) {
     EXPECT_EQ(stats.valueNodes, 1);
 }
 
+TEST(CaptureAdapter, SplitsClassNamesAtEveryWhiteSpaceCharacter) {
+    struct Case {
+        const char* className;
+        std::vector<std::string_view> classes;
+    };
+    const std::vector<Case> cases = {
+        {"a\r\nb\fc\vd", {"a", "b", "c", "d"}},
+        {"  lead trail  ", {"lead", "trail"}},
+        {"x\u00a0y\u3000z\u2028w", {"x", "y", "z", "w"}},
+        {"\u00e9t\u00e9 hiver", {"\u00e9t\u00e9", "hiver"}},
+        {"a\u200bb", {"a\u200bb"}},  // a zero-width space is not white space
+        {" \t ", {}},
+    };
+    for (const Case& c : cases) {
+        CapturedAccessibilityNode node = captured("AXGroup", 0);
+        node.className = c.className;
+        EXPECT_EQ(adaptCapturedAccessibilityTree({node}, runtimeBudget).tree.classes(NodeId(0)), c.classes)
+            << c.className;
+    }
+}
+
 TEST(CaptureAdapter, SuppressesContentOfNodesKnownOffScreen) {
     CapturedAccessibilityNode hidden = captured("AXGroup", 0, "abc");
     hidden.onScreen = false;

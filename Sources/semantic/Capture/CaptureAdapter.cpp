@@ -25,17 +25,34 @@ std::optional<std::string> nonempty(const std::optional<std::string>& text) {
     return text;
 }
 
+bool isAsciiWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 // Splits at White_Space characters, dropping empty pieces; keeps at most 32 names.
 std::vector<std::string> splitClasses(const std::optional<std::string>& className, bool& overflow) {
     std::vector<std::string> names;
     overflow = false;
     if (!className) return names;
-    for (std::string_view piece : ::Platform::Text::split(*className, CharacterClass::whiteSpace)) {
+    auto add = [&](std::string_view piece) {
         if (names.size() == maxClassesPerNode) {
             overflow = true;
-            break;
+            return false;
         }
         names.emplace_back(piece);
+        return true;
+    };
+    std::string_view text = *className;
+    if (::Platform::Text::isAscii(text)) {
+        // The White_Space characters of ASCII are the space and tab to carriage return.
+        std::size_t start = 0;
+        for (std::size_t i = 0; i <= text.size(); ++i) {
+            if (i < text.size() && !isAsciiWhiteSpace(text[i])) continue;
+            if (i > start && !add(text.substr(start, i - start))) break;
+            start = i + 1;
+        }
+        return names;
+    }
+    for (std::string_view piece : ::Platform::Text::split(text, CharacterClass::whiteSpace)) {
+        if (!add(piece)) break;
     }
     return names;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,29 @@ public:
 
     std::optional<std::uint16_t> flags(NodeId id) const;
     std::optional<NodeBounds> bounds(NodeId id) const;
+
+    // ---- Reading helpers for parsers (semantic/Support/TreeReading.cpp) ----
+
+    // Whether the node's role equals one of `names`, without regard to case (no locale).
+    bool roleIs(NodeId id, std::initializer_list<std::string_view> names) const;
+    bool roleIs(NodeId id, const std::vector<std::string_view>& names) const;
+    // The first present of value, text, title and description, trimmed; nothing when it is empty.
+    std::optional<std::string> content(NodeId id) const;
+    // The same with the order description, title, text.
+    std::optional<std::string> label(NodeId id) const;
+    // The readable lines below the node (the node itself when `includeRoot`): the trimmed, non-empty
+    // lines of every text-role node outside buttons, leaving out the `excluding` lines and a line
+    // equal to the one before it, joined by line feeds and cut to `limit` bytes; nothing when empty.
+    std::optional<std::string> textLines(NodeId id, std::int64_t limit, const std::vector<std::string>& excluding,
+                                         bool includeRoot) const;
+    // Whether `ancestor` is a proper ancestor of the node.
+    bool below(NodeId id, NodeId ancestor) const;
+    // The first root title (else text, else value) that is not blank once trimmed.
+    std::optional<std::string> firstTitle() const;
+    // Whether one of the node's classes, its identifier or its DOM identifier contains one of the
+    // markers, ignoring case (plainly for ASCII texts, under the user's locale otherwise).
+    bool marker(NodeId id, std::initializer_list<std::string_view> markers) const;
+    bool marker(NodeId id, const std::vector<std::string_view>& markers) const;
 
     // The frame's content hash: the first eight bytes, read little-endian, of a SHA-256 digest over a
     // versioned encoding of the whole tree (node rows, strings, class ids and, when any node has one,

@@ -1,5 +1,7 @@
 #include "semantic/Tree/SemanticTreeBuilder.hpp"
 
+#include <algorithm>
+
 #include "Platform/Foundation/Text.hpp"
 #include "semantic/Tree/TreeBuildError.hpp"
 
@@ -9,17 +11,30 @@ namespace {
 constexpr std::uint32_t none = NodeId::none;
 }
 
-SemanticTreeBuilder::SemanticTreeBuilder(TreeBudget budget) : budget_(budget) {}
+SemanticTreeBuilder::SemanticTreeBuilder(TreeBudget budget) : budget_(budget) {
+    // Room for a typical window up front; the budget bounds how far these can grow.
+    constexpr std::int64_t typical = 1024;
+    auto expected = static_cast<std::size_t>(std::clamp<std::int64_t>(budget.maxNodes, 0, typical));
+    tree_.nodes_.reserve(expected);
+    lastChild_.reserve(expected);
+    lookup_.reserve(expected * 2);
+}
 
-std::uint32_t SemanticTreeBuilder::intern(const std::optional<std::string>& text) {
-    if (!text || text->empty()) return none;
-    std::string key = ::Platform::Text::normalized(*text);
-    if (auto found = lookup_.find(key); found != lookup_.end()) return found->second;
-    auto length = static_cast<std::int64_t>(text->size());
+std::uint32_t SemanticTreeBuilder::intern(std::string_view text) {
+    if (text.empty()) return none;
+    // ASCII text is its own canonical form; only other text needs normalising for the lookup.
+    std::string key;
+    std::string_view lookupKey = text;
+    if (!::Platform::Text::isAscii(text)) {
+        key = ::Platform::Text::normalized(text);
+        lookupKey = key;
+    }
+    if (auto found = lookup_.find(lookupKey); found != lookup_.end()) return found->second;
+    auto length = static_cast<std::int64_t>(text.size());
     if (bytes_ + length > budget_.maxStringBytes) throw TreeBuildError::stringBudgetExceeded(budget_.maxStringBytes);
     auto index = static_cast<std::uint32_t>(tree_.strings_.size());
-    lookup_.emplace(std::move(key), index);
-    tree_.strings_.push_back(*text);
+    lookup_.emplace(key.empty() ? std::string(text) : std::move(key), index);
+    tree_.strings_.emplace_back(text);
     bytes_ += length;
     return index;
 }
@@ -39,7 +54,7 @@ NodeId SemanticTreeBuilder::push(std::optional<NodeId> parent, const SemanticNod
     node.fields[TreeNode::parentSlot] = parent ? parent->rawValue : none;
     node.fields[TreeNode::firstChildSlot] = none;
     node.fields[TreeNode::nextSiblingSlot] = none;
-    node.fields[TreeNode::roleSlot] = intern(input.role);
+    node.fields[TreeNode::roleSlot] = intern(std::string_view(input.role));
     node.fields[TreeNode::subroleSlot] = intern(input.subrole);
     node.fields[TreeNode::textSlot] = intern(input.text);
     node.fields[TreeNode::titleSlot] = intern(input.title);
@@ -48,7 +63,7 @@ NodeId SemanticTreeBuilder::push(std::optional<NodeId> parent, const SemanticNod
     node.fields[TreeNode::identifierSlot] = intern(input.identifier);
     node.fields[TreeNode::domIdentifierSlot] = intern(input.domIdentifier);
     node.fields[TreeNode::classStartSlot] = static_cast<std::uint32_t>(tree_.classIDs_.size());
-    for (const std::string& name : input.classes) tree_.classIDs_.push_back(intern(name));
+    for (const std::string& name : input.classes) tree_.classIDs_.push_back(intern(std::string_view(name)));
     node.fields[TreeNode::urlSlot] = intern(input.url);
     node.classLength = static_cast<std::uint16_t>(classCount);
     node.flags = input.flags;

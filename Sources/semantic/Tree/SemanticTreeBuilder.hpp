@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -31,11 +32,18 @@ public:
     std::int64_t bytes() const { return bytes_; }
 
 private:
-    std::uint32_t intern(const std::optional<std::string>& text);
+    std::uint32_t intern(std::string_view text);
+    std::uint32_t intern(const std::optional<std::string>& text) { return text ? intern(std::string_view(*text)) : NodeId::none; }
+
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    };
 
     TreeBudget budget_;
     SemanticTree tree_;
-    std::unordered_map<std::string, std::uint32_t> lookup_;  // keyed by the canonical (NFC) form
+    // Keyed by the canonical (NFC) form of each stored string.
+    std::unordered_map<std::string, std::uint32_t, KeyHash, std::equal_to<>> lookup_;
     std::vector<std::uint32_t> lastChild_;
     std::int64_t bytes_ = 0;
 };

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Platform/Foundation/JsonFwd.hpp"
+
+namespace ruvuzavoreduvoz {
+
+// The rectangle of the element an interface event concerns.
+struct ElementBounds {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+
+    bool operator==(const ElementBounds&) const = default;
+
+    // {"x", "y", "width", "height"}, all required numbers; writing fails on a non-finite value.
+    nlohmann::json toJson() const;
+    static ElementBounds fromJson(const nlohmann::json& object);
+};
+
+}  // namespace ruvuzavoreduvoz

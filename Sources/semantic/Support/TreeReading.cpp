@@ -1,0 +1,134 @@
+// The reading helpers of SemanticTree that parsers share.
+
+#include "semantic/Tree/SemanticTree.hpp"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include "Platform/Foundation/Text.hpp"
+#include "semantic/Support/ParserText.hpp"
+
+namespace semantic {
+
+namespace {
+
+namespace Text = ::Platform::Text;
+
+constexpr std::array<std::string_view, 10> textRoles{"AXStaticText", "AXTextArea", "AXTextField", "AXHeading", "Text",
+                                                     "Edit",         "Paragraph",  "Label",       "Static",    "Terminal"};
+constexpr std::array<std::string_view, 4> buttonRoles{"AXButton", "AXMenuItem", "Button", "MenuItem"};
+
+bool roleIn(const SemanticTree& tree, NodeId id, std::span<const std::string_view> names) {
+    const auto role = tree.role(id);
+    if (!role) return false;
+    return std::any_of(names.begin(), names.end(),
+                       [&](std::string_view name) { return Text::equalIgnoringCase(*role, name); });
+}
+
+std::optional<std::string> firstPresentTrimmed(std::initializer_list<std::optional<std::string_view>> candidates) {
+    for (const auto& candidate : candidates)
+        if (candidate) return clean(candidate);
+    return std::nullopt;
+}
+
+bool markedBy(const SemanticTree& tree, NodeId id, std::span<const std::string_view> markers) {
+    std::vector<std::string_view> candidates = tree.classes(id);
+    if (auto identifier = tree.identifier(id)) candidates.push_back(*identifier);
+    if (auto domIdentifier = tree.domIdentifier(id)) candidates.push_back(*domIdentifier);
+    for (auto candidate : candidates)
+        for (auto marker : markers)
+            if (Text::containsIgnoringCase(candidate, marker)) return true;
+    return false;
+}
+
+}  // namespace
+
+bool SemanticTree::roleIs(NodeId id, std::initializer_list<std::string_view> names) const {
+    return roleIn(*this, id, std::span(names.begin(), names.size()));
+}
+
+bool SemanticTree::roleIs(NodeId id, const std::vector<std::string_view>& names) const {
+    return roleIn(*this, id, names);
+}
+
+std::optional<std::string> SemanticTree::content(NodeId id) const {
+    return firstPresentTrimmed({value(id), text(id), title(id), description(id)});
+}
+
+std::optional<std::string> SemanticTree::label(NodeId id) const {
+    return firstPresentTrimmed({description(id), title(id), text(id)});
+}
+
+std::optional<std::string> SemanticTree::textLines(NodeId id, std::int64_t limit,
+                                                   const std::vector<std::string>& excluding,
+                                                   bool includeRoot) const {
+    std::vector<std::string> lines;
+    for (NodeId node : descendants(id)) {
+        if (node == id && !includeRoot) continue;
+        if (!roleIn(*this, node, textRoles)) continue;
+        const auto text = content(node);
+        if (!text) continue;
+        bool insideButton = false;
+        // Ancestors from the parent up, stopping before the starting node or at the top. The step
+        // bound guards a damaged tree.
+        std::optional<NodeId> ancestor = parent(node);
+        for (std::size_t steps = 0; ancestor && *ancestor != id && steps < count(); ++steps) {
+            if (roleIn(*this, *ancestor, buttonRoles)) {
+                insideButton = true;
+                break;
+            }
+            ancestor = parent(*ancestor);
+        }
+        if (insideButton) continue;
+
+        std::string_view remaining = *text;
+        while (true) {
+            const auto feed = remaining.find('\n');
+            const std::string_view piece = Text::trim(remaining.substr(0, feed));
+            if (!piece.empty() && std::find(excluding.begin(), excluding.end(), piece) == excluding.end() &&
+                (lines.empty() || lines.back() != piece))
+                lines.emplace_back(piece);
+            if (feed == std::string_view::npos) break;
+            remaining.remove_prefix(feed + 1);
+        }
+    }
+    std::string joined;
+    for (const auto& line : lines) {
+        if (!joined.empty()) joined += '\n';
+        joined += line;
+    }
+    joined = bounded(joined, limit);
+    if (joined.empty()) return std::nullopt;
+    return joined;
+}
+
+bool SemanticTree::below(NodeId id, NodeId ancestor) const {
+    if (!contains(id)) return false;
+    std::optional<NodeId> current = parent(id);
+    for (std::size_t steps = 0; current && steps < count(); ++steps) {
+        if (*current == ancestor) return true;
+        current = parent(*current);
+    }
+    return false;
+}
+
+std::optional<std::string> SemanticTree::firstTitle() const {
+    for (NodeId root : roots()) {
+        std::optional<std::string_view> candidate = title(root);
+        if (!candidate) candidate = text(root);
+        if (!candidate) candidate = value(root);
+        if (auto trimmed = clean(candidate)) return trimmed;
+    }
+    return std::nullopt;
+}
+
+bool SemanticTree::marker(NodeId id, std::initializer_list<std::string_view> markers) const {
+    return markedBy(*this, id, std::span(markers.begin(), markers.size()));
+}
+
+bool SemanticTree::marker(NodeId id, const std::vector<std::string_view>& markers) const {
+    return markedBy(*this, id, markers);
+}
+
+}  // namespace semantic
