@@ -56,7 +56,8 @@ std::string TreeSnapshot::assembleText(const std::vector<AccessibilityTreeNode>&
 
 bool TreeSnapshot::contains(const UiEvent& event) const {
     if (!event.appID || !sameText(*event.appID, appID)) return false;
-    if (!event.windowTitle || !sameText(*event.windowTitle, sourceWindowTitle.value_or(windowTitle))) return false;
+    const std::string& title = sourceWindowTitle ? *sourceWindowTitle : windowTitle;
+    if (!event.windowTitle || !sameText(*event.windowTitle, title)) return false;
     return !event.windowID || sameText(*event.windowID, windowID);
 }
 

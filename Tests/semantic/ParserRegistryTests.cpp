@@ -124,6 +124,15 @@ TEST(ParserRegistry, RankOrderDoesNotDependOnRegistrationOrder) {
     app.version = "2.0";
     EXPECT_EQ(ids(registry.matching(app)),
               (std::vector<std::string>{"app.any.a", "app.any.b", "app.any.low", "family.high"}));
+
+    // Two ids that are canonically equivalent but different texts still rank one way.
+    for (bool swap : {false, true}) {
+        ParserRegistry pair;
+        pair.registerParser(fake(manifestFor(swap ? "p.caf\u00e9" : "p.cafe\u0301")));
+        pair.registerParser(fake(manifestFor(swap ? "p.cafe\u0301" : "p.caf\u00e9")));
+        EXPECT_EQ(ids(pair.matching(appNamed("com.example.app"))),
+                  (std::vector<std::string>{"p.cafe\u0301", "p.caf\u00e9"}));
+    }
 }
 
 TEST(ParserRegistry, MatchingGatesAndEvidence) {

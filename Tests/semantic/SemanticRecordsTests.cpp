@@ -138,6 +138,9 @@ TEST(AttributeSet, BitsAndSetOperations) {
     EXPECT_FALSE(set.insert(AccessibilityAttribute::role));
     EXPECT_TRUE(set.remove(AccessibilityAttribute::role));
     EXPECT_FALSE(set.remove(AccessibilityAttribute::role));
+    EXPECT_EQ(set.update(AccessibilityAttribute::frame), std::nullopt);
+    EXPECT_EQ(set.update(AccessibilityAttribute::frame), AccessibilityAttribute::frame);
+    EXPECT_TRUE(set.remove(AccessibilityAttribute::frame));
     EXPECT_EQ(set.unionWith(AttributeSet::base).rawValue, 53);
     EXPECT_TRUE(AttributeSet::base.isSubset(set.unionWith(AttributeSet::base)));
     EXPECT_TRUE(set.isDisjoint(AttributeSet::base));

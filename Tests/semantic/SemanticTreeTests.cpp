@@ -223,6 +223,20 @@ TEST(SemanticTree, BudgetsAndErrorsInTheirOrder) {
         EXPECT_EQ(pushError(builder, NodeId(0), classy), TreeBuildError::classBudgetExceeded(3));
         builder.push(NodeId(0), node("B"));
         EXPECT_EQ(pushError(builder, NodeId(0), classy), TreeBuildError::nodeBudgetExceeded(2));
+        // A full tree still reports an empty role first, and its fullness before a bad parent.
+        EXPECT_EQ(pushError(builder, NodeId(9), blank), TreeBuildError::emptyRole());
+        EXPECT_EQ(pushError(builder, NodeId(9), classy), TreeBuildError::nodeBudgetExceeded(2));
+    }
+    {
+        // The class budget admits exactly its limit, counted over the whole tree.
+        SemanticTreeBuilder builder({.maxNodes = 10, .maxStringBytes = 100, .maxClasses = 3});
+        SemanticNodeInput two = node("A");
+        two.classes = {"x", "x"};
+        builder.push(std::nullopt, two);
+        SemanticNodeInput one = node("B");
+        one.classes = {"y"};
+        builder.push(NodeId(0), one);
+        EXPECT_EQ(pushError(builder, NodeId(0), one), TreeBuildError::classBudgetExceeded(3));
     }
     {
         SemanticTreeBuilder builder({.maxNodes = 1, .maxStringBytes = 1 << 20, .maxClasses = 1 << 20});

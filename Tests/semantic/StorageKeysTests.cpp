@@ -90,7 +90,8 @@ TEST(StorageKeys, GoldenVectors) {
         {documentItem(), "1affaa574856a2246922394a5caf5c1a37f82f1e608f541d571849c7931c4f5b",
          "c7f406a5d4fb9013c490d86aff6a0b6e3b91ad2094d7764771e29ac4254b4e98"},
     };
-    // The store binds ephemeral items to the run id text: the 64 hexadecimal digits.
+    // The store binds ephemeral items to the text of its run id, 64 hexadecimal digits; the digits of
+    // the input fingerprint stand in for one here.
     std::string runID = hex(run);
     for (const Case& c : cases) {
         SemanticItemStorageKeys keys =
@@ -117,8 +118,11 @@ TEST(StorageKeys, GoldenVectors) {
         semanticProjectionStorageKeys(chatManifest(), chatApp(), contentHash, projection);
     EXPECT_EQ(hex(all.parseRun), goldenRun);
     ASSERT_EQ(all.items.size(), 3u);
-    EXPECT_EQ(all.items[0], semanticItemStorageKeys(chatManifest(), chatApp(), Platform::bytesOf(runID), conversation));
-    EXPECT_NE(all.items[0], semanticItemStorageKeys(chatManifest(), chatApp(), run, conversation));
+    // The projection binds its ephemeral items to the 32 bytes of its own parse run.
+    EXPECT_EQ(hex(all.items[0].entity), "1af38cd0c57f438540f191cb8b84767ddaefc93ad0b39f627aceb93025790e6d");
+    EXPECT_EQ(hex(all.items[0].version), "1df9b070551ed03c5e43c6b3a030a8f29028d83b2df977920472b84e8d6657d5");
+    EXPECT_EQ(all.items[0], semanticItemStorageKeys(chatManifest(), chatApp(), run, conversation));
+    EXPECT_NE(all.items[0], semanticItemStorageKeys(chatManifest(), chatApp(), Platform::bytesOf(runID), conversation));
     EXPECT_EQ(hex(all.items[1].version), cases[0].version);
     EXPECT_EQ(hex(all.items[2].version), cases[2].version);
 }

@@ -48,6 +48,9 @@ TEST(ValidatedProjection, AppliesRulesInOrder) {
     tooMuchMetadata.sourceNodes = {NodeId(99)};  // never looked at: the metadata rule comes first
     SemanticItem badNode = item("b");
     badNode.sourceNodes = {NodeId(3), NodeId(4)};
+    SemanticItem atLimits = item("l");
+    atLimits.sourceNodes.assign(32, NodeId(3));
+    for (int i = 0; i < 32; ++i) atLimits.metadata.emplace("k" + std::to_string(i), "v");
     SemanticItem blankKey = item("k");
     blankKey.itemKey = "  ";
     SemanticItem blankID = item(" \n");
@@ -69,6 +72,7 @@ TEST(ValidatedProjection, AppliesRulesInOrder) {
         {"blank item key", {blankKey}, runtimeBudget, ProjectionError::emptyItemKey("k")},
         {"duplicate local id", {item("a"), item("a")}, runtimeBudget, ProjectionError::duplicateLocalID("a")},
         {"ids differing by a blank", {item("a"), item(" a")}, runtimeBudget, std::nullopt},
+        {"32 source nodes and 32 metadata entries", {atLimits}, runtimeBudget, std::nullopt},
         {"source node count", {tooManyNodes}, runtimeBudget, ProjectionError::sourceNodeBudgetExceeded("n", 32)},
         {"metadata count before nodes", {tooMuchMetadata}, runtimeBudget,
          ProjectionError::metadataBudgetExceeded("m", 32)},
@@ -169,14 +173,20 @@ TEST(SemanticParser, ValidatedParseChecksKindsBeforeTheOutputRules) {
         EXPECT_EQ(error, ProjectionError::unsupportedKind("fake.kinds", SemanticKind::page));
     }
 
+    auto thrown = [&](const FakeParser& parser) -> std::optional<ProjectionError> {
+        try {
+            parser.parseValidated(context, tree, runtimeBudget);
+        } catch (const ProjectionError& error) {
+            return error;
+        }
+        return std::nullopt;
+    };
     ParserManifest none = manifestFor("fake.none");
     none.supportedKinds.clear();
-    EXPECT_THROW(FakeParser(none, ParseOutcome::handled({item("m")})).parseValidated(context, tree, runtimeBudget),
-                 ProjectionError);
-
-    EXPECT_THROW(FakeParser(manifestFor("fake.empty"), ParseOutcome::handled({}))
-                     .parseValidated(context, tree, runtimeBudget),
-                 ProjectionError);
+    EXPECT_EQ(thrown(FakeParser(none, ParseOutcome::handled({item("m")}))),
+              ProjectionError::unsupportedKind("fake.none", SemanticKind::message));
+    EXPECT_EQ(thrown(FakeParser(manifestFor("fake.empty"), ParseOutcome::handled({}))),
+              ProjectionError::emptyProjection());
     EXPECT_EQ(FakeParser(manifestFor("e"), ParseOutcome::empty()).parseValidated(context, tree, runtimeBudget),
               ValidatedParseOutcome::empty());
     EXPECT_EQ(FakeParser(manifestFor("n")).parseValidated(context, tree, runtimeBudget),

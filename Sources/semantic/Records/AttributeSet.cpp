@@ -24,6 +24,11 @@ bool AttributeSet::remove(AccessibilityAttribute attribute) {
     return present;
 }
 
+std::optional<AccessibilityAttribute> AttributeSet::update(AccessibilityAttribute attribute) {
+    if (insert(attribute)) return std::nullopt;
+    return attribute;
+}
+
 nlohmann::json AttributeSet::toJson() const { return rawValue; }
 
 AttributeSet AttributeSet::fromJson(const nlohmann::json& value) {

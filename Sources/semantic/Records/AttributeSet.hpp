@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -45,6 +46,8 @@ struct AttributeSet {
     // Returns whether the attribute was newly inserted / was present.
     bool insert(AccessibilityAttribute attribute);
     bool remove(AccessibilityAttribute attribute);
+    // Inserts the attribute; returns it when it was already present, nothing otherwise.
+    std::optional<AccessibilityAttribute> update(AccessibilityAttribute attribute);
     void formUnion(AttributeSet other) { rawValue |= other.rawValue; }
     void subtract(AttributeSet other) { rawValue = static_cast<std::uint16_t>(rawValue & ~other.rawValue); }
 

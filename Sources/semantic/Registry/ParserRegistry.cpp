@@ -35,7 +35,10 @@ bool ParserRegistry::ranksBefore(const Entry& a, const Entry& b) {
     if (x.scope != y.scope) return x.scope == ParserScope::app;
     if (versionRank(x.appVersion) != versionRank(y.appVersion)) return versionRank(x.appVersion) < versionRank(y.appVersion);
     if (x.priority != y.priority) return x.priority > y.priority;
-    return Text::canonicalCompare(x.id, y.id) < 0;
+    if (auto order = Text::canonicalCompare(x.id, y.id); order != 0) return order < 0;
+    // Ids are unique as texts, not up to canonical equivalence: their bytes settle the rest, so the
+    // ranking never depends on the order of registration.
+    return x.id < y.id;
 }
 
 void ParserRegistry::registerParser(Parser parser) {

@@ -81,10 +81,9 @@ SemanticProjectionStorageKeys semanticProjectionStorageKeys(const ParserManifest
                                                             const ValidatedProjection& projection) {
     SemanticProjectionStorageKeys keys;
     keys.parseRun = inputFingerprint(manifest, app, inputContentHash);
-    std::string runID = ::Platform::hexLower(keys.parseRun);
     keys.items.reserve(projection.items().size());
     for (const SemanticItem& item : projection.items()) {
-        keys.items.push_back(semanticItemStorageKeys(manifest, app, ::Platform::bytesOf(runID), item));
+        keys.items.push_back(semanticItemStorageKeys(manifest, app, keys.parseRun, item));
     }
     return keys;
 }

@@ -38,12 +38,14 @@ StorageKey inputFingerprint(const ParserManifest& manifest, const AppIdentity& a
 
 // The entity and version keys of one item. `parseRunFingerprint` enters only the entity key of an
 // ephemeral item, as a length-prefixed byte block of whatever bytes the caller passes: the local
-// store passes the UTF-8 text of the run id (the 64 hexadecimal digits of the run fingerprint).
+// store passes the UTF-8 text of its parse run id (64 hexadecimal digits), which identifies more than
+// `inputFingerprint` does.
 SemanticItemStorageKeys semanticItemStorageKeys(const ParserManifest& manifest, const AppIdentity& app,
                                                 ::Platform::ByteView parseRunFingerprint, const SemanticItem& item);
 
-// `parseRun` = inputFingerprint(...), and the keys of every item in order, computed as the local
-// store computes them: under the run id text (the lowercase hexadecimal of `parseRun`).
+// `parseRun` = inputFingerprint(...), and the keys of every item in order, with the 32 bytes of
+// `parseRun` as the parse-run fingerprint. These are not the keys the local store writes for
+// ephemeral items: it binds them to its own run id text instead.
 SemanticProjectionStorageKeys semanticProjectionStorageKeys(const ParserManifest& manifest, const AppIdentity& app,
                                                             std::uint64_t inputContentHash,
                                                             const ValidatedProjection& projection);

@@ -58,6 +58,10 @@ TEST(Assessment, JsonRoundTripsEveryField) {
     attempt.policyVersion = 2;
     auto json = attempt.toJson();
     EXPECT_EQ(json.size(), 12u);
+    for (const char* key : {"id", "startedAt", "anchor", "cognition", "checks", "closedAt", "closure", "departure",
+                            "qualifiedAt", "departureConfidence", "invalidatedAt", "policyVersion"}) {
+        EXPECT_TRUE(json.contains(key)) << key;
+    }
     EXPECT_EQ(json["closure"], "unrelated");
     EXPECT_EQ(Assessment::fromJson(nlohmann::json::parse(json.dump())), attempt);
 

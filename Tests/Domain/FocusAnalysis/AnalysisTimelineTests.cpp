@@ -1,0 +1,178 @@
+#include "AnalysisFixtures.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace Domain;
+using namespace Domain::AnalysisTesting;
+using Boundary = Evaluation::Boundary;
+
+TEST(AnalysisFrame, HoldsTheAnalysisInstantWithinTheDay) {
+    auto day = source(clock(10));
+    day.foreground = {span("a", clock(9), clock(11))};
+    day.tasks = {task("a")};
+    auto qualified = attempt("A", clock(9));
+    qualified.qualifiedAt = clock(9, 30);
+    day.proofs = {proof(qualified, {range(clock(9), clock(11))}, clock(11))};
+
+    auto asOfSource = FocusAnalysis::project(day, std::nullopt, true);
+    EXPECT_EQ(asOfSource.asOf, clock(10));
+    // A span from 09:00 to 11:00 seen at 10:00 counts up to 10:00.
+    EXPECT_EQ(asOfSource.timeline.foreground, (std::vector{range(clock(9), clock(10))}));
+
+    auto before = FocusAnalysis::project(day, clock(-1), true);
+    EXPECT_EQ(before.asOf, clock(0));
+    EXPECT_TRUE(before.timeline.foreground.empty());
+    EXPECT_TRUE(before.timeline.deepWork.empty());
+    EXPECT_TRUE(before.allocation.empty());
+    EXPECT_EQ(before.visits.total(), 0);
+    EXPECT_EQ(before.reasons.confirmedSeconds, 0);
+
+    auto after = FocusAnalysis::project(day, clock(30), true);
+    EXPECT_EQ(after.asOf, clock(24));
+    EXPECT_EQ(after.timeline.foreground, (std::vector{range(clock(9), clock(11))}));
+
+    // A day without length still yields a result.
+    auto empty = day;
+    empty.day = TimeRange(clock(5), clock(5));
+    auto none = FocusAnalysis::project(empty, clock(10), true);
+    EXPECT_EQ(none.asOf, clock(5));
+    EXPECT_TRUE(none.timeline.foreground.empty());
+}
+
+TEST(AnalysisFrame, ForegroundIsTheUnionOfSpansCutToTheDay) {
+    auto day = source(clock(12));
+    day.foreground = {span("a", clock(-1, 20), clock(0, 30)),  // from the previous evening
+                      span("a", clock(10), clock(10, 30)), span("b", clock(10, 30), clock(11)),
+                      span("c", clock(11, 30), clock(11, 0))};  // inverted by assignment below
+    day.foreground[3].range.end = clock(11, 0);
+    auto result = FocusAnalysis::project(day, std::nullopt, true);
+    EXPECT_EQ(result.timeline.foreground,
+              (std::vector{range(clock(0), clock(0, 30)), range(clock(10), clock(11))}));
+}
+
+TEST(AnalysisFrame, OverlappingTasksCountTimeOncePerTask) {
+    auto day = source(clock(12));
+    day.foreground = {span("a", clock(10), clock(11)), span("b", clock(10), clock(11))};
+    day.tasks = {task("a"), task("b")};
+    auto result = FocusAnalysis::project(day, std::nullopt, true);
+    EXPECT_EQ(result.timeline.foreground, (std::vector{range(clock(10), clock(11))}));
+    EXPECT_EQ(result.allocation[0].foregroundSeconds + result.allocation[1].foregroundSeconds, 7200);
+    EXPECT_TRUE(result.overlappingTasks);
+
+    day.foreground[1] = span("b", clock(11), clock(11, 30));
+    EXPECT_FALSE(FocusAnalysis::project(day, std::nullopt, true).overlappingTasks);
+}
+
+TEST(AnalysisFrame, DeepWorkCountsOnlyInTheForeground) {
+    auto day = source(clock(12));
+    day.foreground = {span("a", clock(10), clock(10, 20)), span("a", clock(10, 40), clock(11))};
+    auto qualified = attempt("A", clock(10));
+    qualified.qualifiedAt = clock(10, 30);
+    qualified.closedAt = clock(11);
+    day.proofs = {proof(qualified, {range(clock(10), clock(11))}, clock(11))};
+    auto result = FocusAnalysis::project(day, std::nullopt, true);
+    EXPECT_EQ(result.timeline.deepWork,
+              (std::vector{range(clock(10), clock(10, 20)), range(clock(10, 40), clock(11))}));
+}
+
+TEST(AnalysisIntersect, KeepsTimeInBothLists) {
+    struct Case {
+        const char* name;
+        std::vector<TimeRange> first, second, expected;
+    };
+    const Case cases[] = {
+        {"spanning", {range(clock(10), clock(11)), range(clock(12), clock(13))}, {range(clock(10, 30), clock(12, 30))},
+         {range(clock(10, 30), clock(11)), range(clock(12), clock(12, 30))}},
+        {"touching", {range(clock(10), clock(11))}, {range(clock(11), clock(12))}, {}},
+        {"empty second", {range(clock(10), clock(11))}, {}, {}},
+        {"empty first", {}, {range(clock(10), clock(11))}, {}},
+        {"many short against one",
+         {range(clock(1), clock(2)), range(clock(3), clock(4)), range(clock(5), clock(6)), range(clock(7), clock(8))},
+         {range(clock(5, 30), clock(7, 30))},
+         {range(clock(5, 30), clock(6)), range(clock(7), clock(7, 30))}},
+        {"equal ends", {range(clock(1), clock(2)), range(clock(3), clock(4))},
+         {range(clock(1, 30), clock(2)), range(clock(3), clock(3, 10))},
+         {range(clock(1, 30), clock(2)), range(clock(3), clock(3, 10))}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FocusAnalysis::intersect(c.first, c.second), c.expected) << c.name;
+        EXPECT_EQ(FocusAnalysis::intersect(c.second, c.first), c.expected) << c.name << " (swapped)";
+    }
+}
+
+TEST(AnalysisClip, ShowsTheProofAsItStoodThen) {
+    auto open = attempt("A", clock(9));
+    auto closed = open;
+    closed.closedAt = clock(9, 30);
+    auto invalidated = open;
+    invalidated.invalidatedAt = clock(9, 50);
+
+    struct Case {
+        const char* name;
+        Evaluation evaluation;
+        Instant at;
+        std::vector<TimeRange> coverage;
+        Instant through;
+        bool complete;
+        std::optional<Boundary> boundary;
+    };
+    const Case cases[] = {
+        {"open, cut at the instant", proof(open, {range(clock(9), clock(10, 10))}, clock(10, 10)), clock(10),
+         {range(clock(9), clock(10))}, clock(10), true, std::nullopt},
+        {"open, proof stops before the instant", proof(open, {range(clock(9), clock(10, 10))}, clock(10, 10)),
+         clock(10, 20), {range(clock(9), clock(10, 10))}, clock(10, 10), false, Boundary::coverage},
+        {"open, proof keeps its own boundary",
+         proof(open, {range(clock(9), clock(10, 10))}, clock(10, 10), true, Boundary::material), clock(10, 20),
+         {range(clock(9), clock(10, 10))}, clock(10, 10), false, Boundary::material},
+        {"proof short by less than a microsecond", proof(open, {range(clock(9), clock(10))}, clock(10, 0, -0.0000005)),
+         clock(10), {range(clock(9), clock(10, 0, -0.0000005))}, clock(10, 0, -0.0000005), true, Boundary::coverage},
+        {"closed before the instant", proof(closed, {range(clock(9), clock(9, 40))}, clock(9, 40)), clock(10),
+         {range(clock(9), clock(9, 30))}, clock(9, 30), true, std::nullopt},
+        {"invalidated", proof(invalidated, {range(clock(9), clock(10))}, clock(10)), clock(10, 30), {}, clock(10, 30),
+         false, Boundary::revision},
+        {"revision boundary", proof(open, {range(clock(9), clock(9, 30))}, clock(9, 30), true, Boundary::revision),
+         clock(9, 20), {}, clock(9, 20), false, Boundary::revision},
+        {"before the attempt started", proof(open, {range(clock(9), clock(10))}, clock(10)), clock(8), {}, clock(8),
+         true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto clipped = FocusAnalysis::clip(c.evaluation, c.at);
+        EXPECT_EQ(clipped.coverage(), c.coverage) << c.name;
+        EXPECT_EQ(clipped.through(), c.through) << c.name;
+        EXPECT_EQ(clipped.complete(), c.complete) << c.name;
+        EXPECT_EQ(clipped.boundary(), c.boundary) << c.name;
+        EXPECT_EQ(clipped.assessment(), c.evaluation.assessment()) << c.name;
+    }
+}
+
+TEST(AnalysisNextChange, RefreshesByTheMinuteUntilTheEarliestEnd) {
+    struct Case {
+        const char* name;
+        Instant asOf;
+        Instant spanEnd;
+        Instant dayEnd;
+        bool healthy;
+        std::optional<Instant> expected;
+    };
+    const Case cases[] = {
+        {"next whole minute", clock(10, 0, 30), clock(10, 5), clock(24), true, clock(10, 1)},
+        {"earliest span end", clock(10, 0, 30), clock(10, 0, 40), clock(24), true, clock(10, 0, 40)},
+        {"nothing ends later", clock(10, 0, 30), clock(10, 0, 30), clock(24), true, std::nullopt},
+        {"day ends first", clock(10, 0, 30), clock(10, 5), clock(10, 0, 45), true, clock(10, 0, 45)},
+        {"not healthy", clock(10, 0, 30), clock(10, 5), clock(24), false, std::nullopt},
+        {"exactly on a minute", clock(10, 1), clock(10, 5), clock(24), true, clock(10, 2)},
+        {"seen at the day's end", clock(25), clock(24, 30), clock(24), true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto day = source(c.asOf);
+        day.day = TimeRange(clock(0), c.dayEnd);
+        day.foreground = {span("a", clock(9), c.spanEnd)};
+        EXPECT_EQ(FocusAnalysis::project(day, std::nullopt, c.healthy).nextChange, c.expected) << c.name;
+    }
+
+    // Playback spans and proofs count too, uncut and unclipped.
+    auto day = source(clock(10, 0, 30));
+    day.playback = {span("a", clock(9), clock(10, 0, 50))};
+    day.proofs = {proof(attempt("A", clock(9)), {range(clock(9), clock(10))}, clock(10, 0, 40))};
+    EXPECT_EQ(FocusAnalysis::project(day, std::nullopt, true).nextChange, clock(10, 0, 40));
+}
