@@ -50,7 +50,8 @@ public:
         AsyncMutex* mutex_ = nullptr;
     };
 
-    // lock() with a guard that unlocks on every path.
+    // lock() with a guard that unlocks on every path. Race this one, not lock(), against a
+    // deadline: a guard that loses the race unlocks as it is dropped.
     Awaitable<Guard> scoped();
 
 private:

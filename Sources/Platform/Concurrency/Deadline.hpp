@@ -31,8 +31,10 @@ inline Awaitable<void> expireAfter(Clock& clock, double seconds, std::function<s
 // `timeoutError`. The other one is then cancelled, and the caller resumes once both have ended,
 // with the deciding outcome only; a late outcome is dropped. A cancellation of the caller reaches
 // both. A duration of zero or less, or not a number, expires as soon as the operation first
-// waits. A value that loses is dropped: an operation that acquires something must give it back
-// itself when it finds its task cancelled (AsyncMutex::lock does).
+// waits. A value that loses is destroyed: an operation that acquires something must return what
+// it acquired as a value that gives it back when destroyed (AsyncMutex::scoped, not lock: an
+// operation can take the lock after the deadline has decided and before its cancellation reaches
+// it).
 template <class T>
 Awaitable<T> withDeadline(Clock& clock, double seconds, Awaitable<T> operation,
                           std::function<std::exception_ptr()> timeoutError) {

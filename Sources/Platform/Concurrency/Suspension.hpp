@@ -135,17 +135,22 @@ private:
 
 // Suspends the calling coroutine and hands its resumer to `start`, which arranges for it to be
 // resumed. `start` runs on the coroutine's executor once the coroutine has suspended. A
-// cancellation of the calling task while it waits triggers the resumer's cancel action.
+// cancellation of the calling task while it waits, or before it got here, triggers the resumer's
+// cancel action.
 template <class T, class Start>
 Awaitable<T> suspend(Start start) {
+    // A cancellation that reached the task earlier was signalled while nothing here listened.
+    const bool cancelledBefore = co_await isCancelled();
     // Awaitables are made in statements of their own: g++ 12 may destroy a temporary that is passed
     // by value inside a co_await expression twice.
-    auto initiation = [start = std::move(start)](auto handler) mutable {
+    auto initiation = [start = std::move(start), cancelledBefore](auto handler) mutable {
             auto slot = asio::get_associated_cancellation_slot(handler);
             auto resumer = std::make_shared<detail::HandlerResumer<T, decltype(handler)>>(std::move(handler));
             std::shared_ptr<Resumer<T>> shared = resumer;
             start(shared);
-            if (slot.is_connected() && !shared->resolved()) {
+            if (cancelledBefore) {
+                shared->cancelled();
+            } else if (slot.is_connected() && !shared->resolved()) {
                 slot.assign([weak = std::weak_ptr<Resumer<T>>(shared)](asio::cancellation_type) {
                     if (auto strong = weak.lock()) strong->cancelled();
                 });

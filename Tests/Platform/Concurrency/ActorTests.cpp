@@ -93,6 +93,28 @@ TEST(ActorTests, CancellingTheCallerReachesTheOperation) {
     EXPECT_EQ(outcome, "cancelled");
     EXPECT_EQ(journal->log, (std::vector<std::string>{"a start"}));
     EXPECT_EQ(clock.pendingTimers(), 0u);
+
+    // A caller cancelled before it makes the call: the operation starts cancelled.
+    auto other = std::make_shared<Journal>(executor.executor(), clock);
+    auto first = spawn(executor.executor(), other->write("first", 1));
+    auto lateCaller = [](std::shared_ptr<Journal> journal, Task<void> first, std::string* outcome) -> Awaitable<void> {
+        co_await first.value();  // does not heed the cancellation
+        try {
+            co_await journal->write("b", 5);
+            *outcome = "finished";
+        } catch (const CancellationError&) {
+            *outcome = "cancelled";
+        }
+    };
+    outcome.clear();
+    auto late = spawn(executor.executor(), lateCaller(journal, first, &outcome));
+    executor.drain();
+    late.cancel();
+    executor.drain();
+    clock.advance(1);
+    EXPECT_EQ(outcome, "cancelled");
+    EXPECT_EQ(journal->log, (std::vector<std::string>{"a start", "b start"}));
+    EXPECT_EQ(clock.pendingTimers(), 0u);
 }
 
 // Many callers on a pool of threads: the actor's own state needs no lock, and no two calls

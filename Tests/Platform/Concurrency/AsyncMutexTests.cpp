@@ -102,11 +102,10 @@ TEST(AsyncMutexTests, WaiterHandedTheLockAsItIsCancelledPassesItOn) {
 // A step that gives up when it has not got its turn within `budget` seconds.
 Awaitable<void> patientStep(Fixture& f, std::string name, double budget) {
     try {
-        auto waiting = withDeadline(f.clock, budget, f.mutex.lock(),
+        auto waiting = withDeadline(f.clock, budget, f.mutex.scoped(),
                                     [] { return std::make_exception_ptr(std::runtime_error("timed out")); });
-        co_await std::move(waiting);
+        auto turn = co_await std::move(waiting);
         f.log.push_back(name + " start");
-        f.mutex.unlock();
     } catch (const std::exception& error) {
         f.log.push_back(name + " " + error.what());
     }
@@ -127,6 +126,37 @@ TEST(AsyncMutexTests, WaiterWhoseDeadlinePassesLeavesTheQueueAndTheOthersKeepThe
     EXPECT_EQ(f.mutex.waiting(), 2u);
     f.clock.advance(2);
     EXPECT_EQ(f.log, (std::vector<std::string>{"a start", "c timed out", "a end", "b start", "d start"}));
+    EXPECT_FALSE(f.mutex.isLocked());
+}
+
+// Takes the turn, then lingers past any deadline without heeding cancellation, and hands the turn back.
+Awaitable<AsyncMutex::Guard> takeTurnThenLinger(AsyncMutex& mutex, Task<int> linger) {
+    auto turn = co_await mutex.scoped();
+    co_await linger.value();
+    co_return turn;
+}
+
+TEST(AsyncMutexTests, TurnTakenTooLateForItsDeadlineIsGivenBack) {
+    Fixture f;
+    auto linger = spawn(f.executor.executor(), [](Clock& clock) -> Awaitable<int> {
+        co_await clock.sleep(3);
+        co_return 0;
+    }(f.clock));
+    auto body = [](Fixture& f, Task<int> linger) -> Awaitable<void> {
+        try {
+            auto waiting = withDeadline(f.clock, 1, takeTurnThenLinger(f.mutex, linger),
+                                        [] { return std::make_exception_ptr(std::runtime_error("timed out")); });
+            auto turn = co_await std::move(waiting);
+            f.log.push_back("b start");
+        } catch (const std::exception& error) {
+            f.log.push_back(std::string("b ") + error.what());
+        }
+    };
+    spawn(f.executor.executor(), body(f, linger));
+    f.executor.drain();
+    ASSERT_TRUE(f.mutex.isLocked());
+    f.clock.advance(3);
+    EXPECT_EQ(f.log, (std::vector<std::string>{"b timed out"}));
     EXPECT_FALSE(f.mutex.isLocked());
 }
 

@@ -103,5 +103,22 @@ TEST(DeadlineTests, CancellingTheCallerCancelsBoth) {
     EXPECT_EQ(f.clock.pendingTimers(), 0u);
 }
 
+TEST(DeadlineTests, CallerCancelledBeforeTheRaceFailsAtOnce) {
+    Fixture f;
+    auto first = spawn(f.executor.executor(), answerAfter(f.clock, 1, 0));
+    // Waits for `first` without heeding cancellation, then races.
+    auto body = [](Fixture& f, Task<int> first) -> Awaitable<void> {
+        co_await first.value();
+        co_await race(f, 5, answerAfter(f.clock, 4, 1));
+    };
+    auto task = spawn(f.executor.executor(), body(f, first));
+    f.executor.drain();
+    task.cancel();  // while it waits for `first`
+    f.executor.drain();
+    f.clock.advance(1);
+    EXPECT_EQ(f.outcomes, (std::vector<std::string>{"cancelled"}));
+    EXPECT_EQ(f.clock.pendingTimers(), 0u);
+}
+
 }  // namespace
 }  // namespace Platform
