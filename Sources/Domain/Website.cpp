@@ -167,7 +167,11 @@ std::optional<Website::View> Website::view(std::string_view path, std::string_vi
         p += segments[i];
     }
     const Patterns& rules = patterns();
-    auto isOneOf = [&p](std::initializer_list<std::string_view> options) { return contains(options, p); };
+    // Texts are equal when canonically equivalent ("ペ" may arrive as "ヘ" and a combining mark).
+    auto isOneOf = [&p](std::initializer_list<std::string_view> options) {
+        return std::any_of(options.begin(), options.end(),
+                           [&p](std::string_view option) { return Platform::Text::canonicallyEqual(p, option); });
+    };
 
     switch (value_) {
         case youtube:

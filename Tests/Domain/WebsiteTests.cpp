@@ -178,6 +178,9 @@ TEST(Website, ViewTable) {
         {Website::wikipedia, "/wiki/Main_Page", "en.wikipedia.org", View::listing},
         {Website::wikipedia, "/wiki/Wikipedia:首页", "zh.wikipedia.org", View::listing},
         {Website::wikipedia, "/wiki/メインページ", "ja.wikipedia.org", View::listing},
+        // The same title with its voiced marks decomposed.
+        {Website::wikipedia, "/wiki/\u30E1\u30A4\u30F3\u30D8\u309A\u30FC\u30B7\u3099", "ja.wikipedia.org",
+         View::listing},
         {Website::wikipedia, "/", "en.wikipedia.org", View::listing},
         {Website::wikipedia, "/wiki/C%2B%2B", "en.wikipedia.org", View::article},
         {Website::wikipedia, "/wiki/Special:Random", "en.wikipedia.org", std::nullopt},

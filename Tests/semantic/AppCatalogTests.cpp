@@ -168,6 +168,8 @@ TEST(AppCatalog, ProfileLookupByFamily) {
     EXPECT_EQ(profileID(AppFamily::conversation, withExecutable("ChatGPT")), "chatgpt");
     EXPECT_EQ(profileID(AppFamily::conversation, withAppID("com.openai.chat")), "chatgptlegacy");
     EXPECT_EQ(profileID(AppFamily::terminal, withAppID(std::string(CatalogHosts::ghosttyAppID))), "ghostty");
+    // The chosen bundle identifier itself is pinned: changing it changes which application is recognised.
+    EXPECT_EQ(profileID(AppFamily::terminal, withAppID("com.mitchellh.ghostty")), "ghostty");
     EXPECT_EQ(profileID(AppFamily::calendar, withAppID("org.example.unknown")), std::nullopt);
 }
 

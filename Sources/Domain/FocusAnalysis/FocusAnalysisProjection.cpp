@@ -42,6 +42,8 @@ Instant nextWholeMinute(Instant instant) {
 }
 
 std::optional<Instant> nextChange(const FocusAnalysis::Source& source, Instant asOf) {
+    // Seen at the day's end, the result never changes again: later instants clamp to the same one.
+    if (!(source.day.end > asOf)) return std::nullopt;
     std::optional<Instant> earliest;
     auto consider = [&](Instant candidate) {
         if (candidate > asOf && (!earliest || candidate < *earliest)) earliest = candidate;

@@ -15,9 +15,10 @@ using Strand = asio::strand<Executor>;
 
 // An asynchronous operation: a coroutine that resumes on the executor it was started on.
 //
-// With g++ 12, a closure passed by value to a coroutine inside a co_await expression is destroyed
-// twice (`co_await run([p] { ... })` frees what `p` holds). Make such awaitables in a statement of
-// their own: `auto op = run([p] { ... }); co_await std::move(op);`.
+// With g++ 12, an aggregate or lambda temporary passed by value straight to a coroutine inside a
+// co_await expression is destroyed twice: `co_await run([p] { ... })` or `co_await
+// run(Options{.p = p})` releases what `p` holds one time too many. Make such awaitables in a
+// statement of their own: `auto op = run([p] { ... }); co_await std::move(op);`.
 template <class T = void>
 using Awaitable = asio::awaitable<T, Executor>;
 

@@ -8,6 +8,7 @@
 #include <asio/associated_executor.hpp>
 #include <asio/async_result.hpp>
 #include <asio/cancellation_signal.hpp>
+#include <asio/dispatch.hpp>
 #include <asio/execution/outstanding_work.hpp>
 #include <asio/post.hpp>
 #include <asio/prefer.hpp>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <typeinfo>
 
 namespace Platform {
 
@@ -89,24 +91,43 @@ private:
 
 namespace detail {
 
+// The executor underneath any strands, without work tracking: copying and releasing it touches
+// nothing shared, so it may be used and dropped on any thread.
+inline Executor baseExecutor(Executor executor) {
+    // (target<T>() does not check the type itself.)
+    while (executor && executor.target_type() == typeid(Strand)) {
+        Executor inner = executor.target<Strand>()->get_inner_executor();
+        executor = std::move(inner);
+    }
+    return asio::prefer(executor, asio::execution::outstanding_work.untracked);
+}
+
 template <class T, class Handler>
 class HandlerResumer final : public Resumer<T> {
 public:
     explicit HandlerResumer(Handler handler)
-        : work_(asio::prefer(asio::get_associated_executor(handler),
-                             asio::execution::outstanding_work.tracked)),
+        : work_(asio::prefer(asio::get_associated_executor(handler), asio::execution::outstanding_work.tracked)),
+          base_(baseExecutor(asio::get_associated_executor(handler))),
           handler_(std::move(handler)) {}
 
 private:
     void deliver(Outcome<T>&& outcome) override {
-        // Only the first outcome reaches here, once.
-        asio::post(work_, [handler = std::move(*handler_), outcome = std::move(outcome)]() mutable {
-            std::move(handler)(std::move(outcome));
-        });
+        // Only the first outcome reaches here, once, possibly on another thread. Everything that
+        // holds on to the waiting coroutine's executor (its strand, the work guard) travels inside
+        // the posted function and is released over there: once the post has returned, this thread
+        // has nothing left that could touch that executor.
+        auto resume = [handler = std::move(*handler_), outcome = std::move(outcome),
+                       work = std::move(work_)]() mutable {
+            asio::dispatch(work, [handler = std::move(handler), outcome = std::move(outcome)]() mutable {
+                std::move(handler)(std::move(outcome));
+            });
+        };
         handler_.reset();
+        asio::post(base_, std::move(resume));
     }
 
-    Executor work_;
+    Executor work_;  // tracked: the coroutine's executor stays busy while it waits here
+    Executor base_;
     std::optional<Handler> handler_;
 };
 

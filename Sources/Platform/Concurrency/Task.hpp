@@ -129,8 +129,9 @@ public:
         return state_->outcome.isSet();
     }
 
-    // Waits for the task's end and gives its value or its error. A cancellation of the waiting
-    // task does not end this wait and does not reach the awaited task.
+    // Waits for the task's end and gives its value or its error; any number of tasks may wait,
+    // each gets a copy. A cancellation of the waiting task does not end this wait and does not
+    // reach the awaited task.
     Awaitable<T> value() const {
         auto state = state_;
         auto start = [state](std::shared_ptr<Resumer<T>> resumer) {

@@ -186,6 +186,19 @@ TEST(AnalysisAttempts, SelectsTheAttemptsOfTheDay) {
     EXPECT_EQ(result.attempts[0].title, "draft.md");
     EXPECT_EQ(result.attempts[0].taskID, "task-anchor");
     EXPECT_EQ(result.reasons.total(), 4);
+
+    // Seen after the day: closings from the day's start up to just before its end belong to it.
+    auto closedAt = [](std::string id, Instant at) {
+        auto closed = attempt(std::move(id), at - 600);
+        closed.closedAt = at;
+        return proof(closed, {}, at, false);
+    };
+    auto past = source(clock(30));
+    past.proofs = {closedAt("at-start", clock(0)), closedAt("before-end", clock(23, 59, 59)),
+                   closedAt("at-end", clock(24))};
+    ids.clear();
+    for (const auto& attempt : FocusAnalysis::project(past, std::nullopt, true).attempts) ids.push_back(attempt.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"at-start", "before-end"}));
 }
 
 TEST(AnalysisAttempts, ConfirmedSecondsAreProvedForegroundTime) {

@@ -161,6 +161,7 @@ TEST(AnalysisNextChange, RefreshesByTheMinuteUntilTheEarliestEnd) {
         {"day ends first", clock(10, 0, 30), clock(10, 5), clock(10, 0, 45), true, clock(10, 0, 45)},
         {"not healthy", clock(10, 0, 30), clock(10, 5), clock(24), false, std::nullopt},
         {"exactly on a minute", clock(10, 1), clock(10, 5), clock(24), true, clock(10, 2)},
+        {"seen at the day's end", clock(25), clock(24, 30), clock(24), true, std::nullopt},
     };
     for (const auto& c : cases) {
         auto day = source(c.asOf);

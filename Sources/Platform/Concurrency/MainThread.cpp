@@ -1,0 +1,11 @@
+#include "Platform/Concurrency/MainThread.hpp"
+
+#include <asio/post.hpp>
+
+namespace Platform {
+
+ExecutorMainThread::ExecutorMainThread(Executor executor) : executor_(std::move(executor)) {}
+
+void ExecutorMainThread::post(std::function<void()> work) { asio::post(executor_, std::move(work)); }
+
+}  // namespace Platform

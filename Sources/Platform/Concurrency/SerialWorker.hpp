@@ -1,0 +1,94 @@
+#pragma once
+
+#include "Platform/Concurrency/Clock.hpp"
+#include "Platform/Concurrency/Suspension.hpp"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Platform {
+
+// One thread that runs blocking operations one at a time, behind a single slot, each with its own
+// deadline. A caller never waits longer than its own budget: at the deadline it gets the timeout
+// error at once, while an operation that is still running finishes on the thread and keeps the
+// slot until it returns; later callers wait for the slot within their own budget, checking it at
+// a short interval, or give up. Results reach the caller on its own executor, exactly once, never
+// while a lock is held.
+class SerialWorker {
+public:
+    struct Parameters {
+        std::string name;                // the thread's name (at most 15 bytes are kept)
+        std::shared_ptr<Clock> clock;    // deadlines (uptime), slot waits and deadline timers
+        double slotPollInterval = 0.005;  // seconds between looks at a held slot
+    };
+
+    explicit SerialWorker(Parameters parameters);
+    // Lets the thread finish what was submitted, then end; does not wait for it.
+    ~SerialWorker();
+    SerialWorker(const SerialWorker&) = delete;
+    SerialWorker& operator=(const SerialWorker&) = delete;
+
+    // Runs `operation` on the worker thread and returns its value or rethrows its error.
+    // `timeout` (seconds) is the whole budget, counted from the call and including any wait for the
+    // slot; when it runs out, or when the slot is held and `waitForSlot` is false, the call fails
+    // with the error made by `timeoutError`. A cancellation of the calling task fails the call at
+    // once with CancellationError. An operation whose caller has already given up before it
+    // started is skipped.
+    template <class T>
+    Awaitable<T> run(double timeout, bool waitForSlot, std::function<T()> operation,
+                     std::function<std::exception_ptr()> timeoutError);
+
+private:
+    struct Core;
+
+    static bool takeSlot(Core& core);
+    static void releaseSlot(Core& core);
+    static void submit(Core& core, std::function<void()> job);
+
+    std::shared_ptr<Core> core_;
+    std::shared_ptr<Clock> clock_;
+    double slotPollInterval_;
+};
+
+// Slot bookkeeping and the thread live in SerialWorker.cpp; this is the algorithm of one call.
+template <class T>
+Awaitable<T> SerialWorker::run(double timeout, bool waitForSlot, std::function<T()> operation,
+                               std::function<std::exception_ptr()> timeoutError) {
+    auto core = core_;
+    auto clock = clock_;
+    const double pollInterval = slotPollInterval_;
+    const double deadline = clock->uptime() + timeout;
+    for (;;) {
+        co_await checkCancellation();
+        if (takeSlot(*core)) break;
+        if (waitForSlot && clock->uptime() < deadline) {
+            auto pausing = clock->sleep(pollInterval);
+            co_await std::move(pausing);
+            continue;
+        }
+        std::rethrow_exception(timeoutError());
+    }
+    const double remaining = deadline - clock->uptime();
+    if (!(remaining > 0)) {  // also when the budget is not a number
+        releaseSlot(*core);
+        std::rethrow_exception(timeoutError());
+    }
+    auto start = [&](std::shared_ptr<Resumer<T>> resumer) {
+        clock->schedule(remaining, [resumer, timeoutError] { resumer->fail(timeoutError()); });
+        submit(*core, [core, resumer, operation = std::move(operation)] {
+            Outcome<T> outcome;
+            if (resumer->resolved()) {
+                outcome = Outcome<T>::failure(std::make_exception_ptr(CancellationError()));
+            } else {
+                outcome = capture(operation);
+            }
+            releaseSlot(*core);
+            resumer->resume(std::move(outcome));  // dropped when the caller has already gone
+        });
+    };
+    auto waiting = suspend<T>(std::move(start));
+    co_return co_await std::move(waiting);
+}
+
+}  // namespace Platform

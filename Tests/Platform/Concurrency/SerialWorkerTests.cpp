@@ -1,0 +1,169 @@
+#include "Platform/Concurrency/CancellationError.hpp"
+#include "Platform/Concurrency/ManualExecutor.hpp"
+#include "Platform/Concurrency/SerialWorker.hpp"
+#include "Platform/Concurrency/Task.hpp"
+#include "Platform/Concurrency/VirtualClock.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <memory>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace Platform {
+namespace {
+
+struct TimedOut : std::runtime_error {
+    TimedOut() : std::runtime_error("timeout") {}
+};
+
+// An operation that runs until the test releases it. Its state is shared with the worker thread,
+// which may still be leaving the operation when the test ends.
+struct Blocker {
+    struct Gate {
+        std::promise<void> started;
+        std::promise<void> release;
+    };
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+    std::shared_future<void> released = gate->release.get_future().share();
+
+    std::function<int()> operation(int answer) {
+        return [gate = gate, released = released, answer] {
+            gate->started.set_value();
+            released.wait();
+            return answer;
+        };
+    }
+    void waitUntilStarted() { gate->started.get_future().wait(); }
+    void release() { gate->release.set_value(); }
+};
+
+struct Fixture {
+    ManualExecutor executor;
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(VirtualClock::Parameters{.executor = &executor});
+    SerialWorker worker{{.name = "test.worker", .clock = clock}};
+
+    // Starts a read; its outcome ("value 7", "timeout", "cancelled") lands in `*outcome`.
+    Task<void> read(double timeout, bool waitForSlot, std::function<int()> operation, std::string* outcome,
+                    bool runNow = true) {
+        auto body = [](SerialWorker& worker, double timeout, bool waitForSlot, std::function<int()> operation,
+                       std::string* outcome) -> Awaitable<void> {
+            try {
+                auto reading = worker.run<int>(timeout, waitForSlot, std::move(operation),
+                                               [] { return std::make_exception_ptr(TimedOut()); });
+                int value = co_await std::move(reading);
+                *outcome = "value " + std::to_string(value);
+            } catch (const CancellationError&) {
+                *outcome = "cancelled";
+            } catch (const std::exception& error) {
+                *outcome = error.what();
+            }
+        };
+        auto task = spawn(executor.executor(), body(worker, timeout, waitForSlot, std::move(operation), outcome));
+        if (runNow) executor.drain();
+        return task;
+    }
+};
+
+TEST(SerialWorkerTests, LaterCallerGivesUpAtItsOwnDeadlineAndTheSlotFreesWhenTheOperationReturns) {
+    Fixture f;
+    Blocker first;
+    std::string firstOutcome, secondOutcome, thirdOutcome;
+    std::atomic<bool> secondRan{false};
+
+    f.read(1.0, true, first.operation(1), &firstOutcome);
+    first.waitUntilStarted();  // the operation runs on the worker thread
+    f.read(0.3, true, [&] { secondRan = true; return 2; }, &secondOutcome);
+
+    f.clock->advance(0.29);
+    EXPECT_TRUE(secondOutcome.empty());  // still looking at the slot every 5 ms
+    f.clock->advance(0.02);              // its deadline passes at the next look
+    EXPECT_EQ(secondOutcome, "timeout");
+    EXPECT_TRUE(firstOutcome.empty());
+    EXPECT_FALSE(secondRan);
+
+    first.release();
+    while (firstOutcome.empty()) f.executor.runOne();
+    EXPECT_EQ(firstOutcome, "value 1");
+
+    f.read(1.0, false, [] { return 3; }, &thirdOutcome);
+    while (thirdOutcome.empty()) f.executor.runOne();
+    EXPECT_EQ(thirdOutcome, "value 3");
+    EXPECT_FALSE(secondRan);
+}
+
+TEST(SerialWorkerTests, CallerTimesOutAtTheDeadlineWhileTheOperationKeepsTheSlot) {
+    Fixture f;
+    Blocker first;
+    std::string firstOutcome, busyOutcome, laterOutcome;
+
+    f.read(0.5, true, first.operation(1), &firstOutcome);
+    first.waitUntilStarted();
+    f.clock->advance(0.5);
+    EXPECT_EQ(firstOutcome, "timeout");
+
+    f.read(1.0, false, [] { return 2; }, &busyOutcome);  // the slot is still held
+    EXPECT_EQ(busyOutcome, "timeout");
+
+    first.release();
+    // The slot frees once the abandoned operation returns; a patient caller then gets it.
+    f.read(1e6, true, [] { return 3; }, &laterOutcome);
+    while (laterOutcome.empty()) {  // until the worker thread has let go of the slot
+        f.clock->advance(0.005);
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(laterOutcome, "value 3");
+}
+
+TEST(SerialWorkerTests, NoBudgetMeansTimeoutAndTheSlotStaysFree) {
+    for (double timeout : {0.0, -1.0, std::nan("")}) {
+        SCOPED_TRACE(timeout);
+        Fixture f;
+        std::string outcome, next;
+        std::atomic<bool> ran{false};
+        f.read(timeout, true, [&] { ran = true; return 1; }, &outcome);
+        EXPECT_EQ(outcome, "timeout");
+        EXPECT_FALSE(ran);
+        f.read(1.0, false, [] { return 2; }, &next);
+        while (next.empty()) f.executor.runOne();
+        EXPECT_EQ(next, "value 2");
+    }
+}
+
+TEST(SerialWorkerTests, CancelledCallerResumesAtOnceWhileTheOperationKeepsTheSlot) {
+    Fixture f;
+    Blocker first;
+    std::string firstOutcome, busyOutcome, lateOutcome;
+    std::atomic<bool> lateRan{false};
+    auto task = f.read(5.0, true, first.operation(1), &firstOutcome);
+    first.waitUntilStarted();
+    task.cancel();
+    f.executor.drain();
+    EXPECT_EQ(firstOutcome, "cancelled");
+
+    f.read(1.0, false, [] { return 2; }, &busyOutcome);
+    EXPECT_EQ(busyOutcome, "timeout");
+
+    // A caller whose task is cancelled before it asks queues nothing.
+    auto late = f.read(1.0, true, [&] { lateRan = true; return 3; }, &lateOutcome, false);
+    late.cancel();
+    f.executor.drain();
+    EXPECT_EQ(lateOutcome, "cancelled");
+    first.release();
+    EXPECT_FALSE(lateRan);
+}
+
+TEST(SerialWorkerTests, OperationErrorsReachTheCaller) {
+    Fixture f;
+    std::string outcome;
+    f.read(1.0, true, []() -> int { throw std::runtime_error("no window"); }, &outcome);
+    while (outcome.empty()) f.executor.runOne();
+    EXPECT_EQ(outcome, "no window");
+}
+
+}  // namespace
+}  // namespace Platform
