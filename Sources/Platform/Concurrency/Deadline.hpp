@@ -30,7 +30,9 @@ inline Awaitable<void> expireAfter(Clock& clock, double seconds, std::function<s
 // end decides: the operation's value or error, or at the deadline the error made by
 // `timeoutError`. The other one is then cancelled, and the caller resumes once both have ended,
 // with the deciding outcome only; a late outcome is dropped. A cancellation of the caller reaches
-// both. A duration of zero or less, or not a number, expires at once.
+// both. A duration of zero or less, or not a number, expires as soon as the operation first
+// waits. A value that loses is dropped: an operation that acquires something must give it back
+// itself when it finds its task cancelled (AsyncMutex::lock does).
 template <class T>
 Awaitable<T> withDeadline(Clock& clock, double seconds, Awaitable<T> operation,
                           std::function<std::exception_ptr()> timeoutError) {

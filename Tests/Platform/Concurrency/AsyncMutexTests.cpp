@@ -1,11 +1,13 @@
 #include "Platform/Concurrency/AsyncMutex.hpp"
 #include "Platform/Concurrency/CancellationError.hpp"
+#include "Platform/Concurrency/Deadline.hpp"
 #include "Platform/Concurrency/ManualExecutor.hpp"
 #include "Platform/Concurrency/Task.hpp"
 #include "Platform/Concurrency/VirtualClock.hpp"
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,37 @@ TEST(AsyncMutexTests, WaiterHandedTheLockAsItIsCancelledPassesItOn) {
     EXPECT_EQ(f.log, (std::vector<std::string>{"b cancelled", "c start"}));
     EXPECT_EQ(f.mutex.waiting(), 0u);
     f.clock.advance(1);
+    EXPECT_FALSE(f.mutex.isLocked());
+}
+
+// A step that gives up when it has not got its turn within `budget` seconds.
+Awaitable<void> patientStep(Fixture& f, std::string name, double budget) {
+    try {
+        auto waiting = withDeadline(f.clock, budget, f.mutex.lock(),
+                                    [] { return std::make_exception_ptr(std::runtime_error("timed out")); });
+        co_await std::move(waiting);
+        f.log.push_back(name + " start");
+        f.mutex.unlock();
+    } catch (const std::exception& error) {
+        f.log.push_back(name + " " + error.what());
+    }
+}
+
+TEST(AsyncMutexTests, WaiterWhoseDeadlinePassesLeavesTheQueueAndTheOthersKeepTheirOrder) {
+    Fixture f;
+    spawn(f.executor.executor(), step(f, "a", 3));
+    f.executor.drain();
+    spawn(f.executor.executor(), patientStep(f, "b", 10));
+    spawn(f.executor.executor(), patientStep(f, "c", 1));
+    spawn(f.executor.executor(), patientStep(f, "d", 10));
+    f.executor.drain();
+    ASSERT_EQ(f.mutex.waiting(), 3u);
+
+    f.clock.advance(1);
+    EXPECT_EQ(f.log, (std::vector<std::string>{"a start", "c timed out"}));
+    EXPECT_EQ(f.mutex.waiting(), 2u);
+    f.clock.advance(2);
+    EXPECT_EQ(f.log, (std::vector<std::string>{"a start", "c timed out", "a end", "b start", "d start"}));
     EXPECT_FALSE(f.mutex.isLocked());
 }
 
