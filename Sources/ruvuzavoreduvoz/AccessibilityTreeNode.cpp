@@ -111,7 +111,7 @@ AccessibilityTreeNode AccessibilityTreeNode::fromJson(const nlohmann::json& obje
     node.isMultiline = o.required<bool>("is_multiline");
     node.isPassword = o.optional<bool>("is_password");
     node.isSelected = o.optional<bool>("is_selected");
-    node.lines = o.optional<std::vector<LineSpan>>("lines");
+    node.lines = o.optionalArray<LineSpan>("lines");
     node.maxValue = o.optional<double>("max_value");
     node.minValue = o.optional<double>("min_value");
     node.numericValue = o.optional<double>("numeric_value");
@@ -121,7 +121,7 @@ AccessibilityTreeNode AccessibilityTreeNode::fromJson(const nlohmann::json& obje
     node.role = o.required<std::string>("role");
     node.roleDescription = o.optional<std::string>("role_description");
     node.description = o.optional<std::string>("semantic_description");
-    node.domClasses = o.required<std::vector<std::string>>("semantic_dom_classes");
+    node.domClasses = o.requiredArray<std::string>("semantic_dom_classes");
     node.domIdentifier = o.optional<std::string>("semantic_dom_identifier");
     node.subrole = o.optional<std::string>("subrole");
     node.text = o.required<std::string>("text");

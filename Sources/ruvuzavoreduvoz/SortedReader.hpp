@@ -25,16 +25,7 @@ public:
 
     template <class T>
     T required(std::string_view key) {
-        const nlohmann::json* value = find(key);
-        if (value == nullptr) {
-            throw Platform::DecodingError(Platform::DecodingError::Kind::keyNotFound, Platform::CodingPath(key),
-                                          "No value associated with key \"" + std::string(key) + "\"");
-        }
-        if (value->is_null()) {
-            throw Platform::DecodingError(Platform::DecodingError::Kind::valueNotFound, Platform::CodingPath(key),
-                                          "Expected a value but found null");
-        }
-        return decode<T>(key, *value);
+        return decode<T>(key, present(key));
     }
 
     template <class T>
@@ -42,6 +33,20 @@ public:
         const nlohmann::json* value = find(key);
         if (value == nullptr || value->is_null()) return std::nullopt;
         return decode<T>(key, *value);
+    }
+
+    // The array under `key`, required, each element's failure reported under its position.
+    template <class T>
+    std::vector<T> requiredArray(std::string_view key) {
+        return decodeArray<T>(key, present(key));
+    }
+
+    // The array under `key`, absent when the key is missing or null.
+    template <class T>
+    std::optional<std::vector<T>> optionalArray(std::string_view key) {
+        const nlohmann::json* value = find(key);
+        if (value == nullptr || value->is_null()) return std::nullopt;
+        return decodeArray<T>(key, *value);
     }
 
     // Decodes `value` as T, reporting a failure under `key`.
@@ -73,6 +78,20 @@ public:
     }
 
 private:
+    // The value under `key`: missing fails with keyNotFound, null with valueNotFound.
+    const nlohmann::json& present(std::string_view key) {
+        const nlohmann::json* value = find(key);
+        if (value == nullptr) {
+            throw Platform::DecodingError(Platform::DecodingError::Kind::keyNotFound, Platform::CodingPath(key),
+                                          "No value associated with key \"" + std::string(key) + "\"");
+        }
+        if (value->is_null()) {
+            throw Platform::DecodingError(Platform::DecodingError::Kind::valueNotFound, Platform::CodingPath(key),
+                                          "Expected a value but found null");
+        }
+        return *value;
+    }
+
     const nlohmann::json* find(std::string_view key) {
         while (next_ != end_ && std::string_view(next_->first) < key) ++next_;
         if (next_ == end_ || std::string_view(next_->first) != key) return nullptr;
