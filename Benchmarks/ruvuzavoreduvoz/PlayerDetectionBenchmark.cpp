@@ -1,4 +1,4 @@
-#include "ruvuzavoreduvoz/PlayerDetection.hpp"
+#include "ruvuzavoreduvoz/PlayerInspection.hpp"
 #include "ruvuzavoreduvoz/TreeSnapshot.hpp"
 #include "ruvuzavoreduvoz/UiCaptureConfig.hpp"
 
@@ -53,7 +53,7 @@ TreeSnapshot watchPage(std::size_t count) {
 
 void BM_InspectWatchPage(benchmark::State& state) {
     const TreeSnapshot page = watchPage(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(inspectPlayers(page));
+    for (auto _ : state) benchmark::DoNotOptimize(PlayerInspection::inspect(page));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_InspectWatchPage)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Json.hpp"
 #include "Platform/Foundation/Text.hpp"
 #include "ruvuzavoreduvoz/SortedObject.hpp"
+#include "ruvuzavoreduvoz/SortedReader.hpp"
 #include "ruvuzavoreduvoz/TextEquality.hpp"
 
 namespace ruvuzavoreduvoz {
@@ -93,39 +94,41 @@ nlohmann::json AccessibilityTreeNode::toJson() const {
     return std::move(o).finish();
 }
 
-AccessibilityTreeNode AccessibilityTreeNode::fromJson(const nlohmann::json& o) {
+AccessibilityTreeNode AccessibilityTreeNode::fromJson(const nlohmann::json& object) {
+    // Keys in ascending order (see SortedReader).
+    detail::SortedReader o(object);
     AccessibilityTreeNode node;
-    node.role = Json::required<std::string>(o, "role");
-    node.text = Json::required<std::string>(o, "text");
-    node.depth = Json::required<std::uint8_t>(o, "depth");
-    node.bounds = Json::optional<NodeBounds>(o, "bounds");
-    node.onScreen = Json::optional<bool>(o, "on_screen");
-    node.offscreenGeometry = Json::required<bool>(o, "offscreen_geometry");
-    node.subrole = Json::optional<std::string>(o, "subrole");
-    node.title = Json::optional<std::string>(o, "title");
-    node.description = Json::optional<std::string>(o, "semantic_description");
-    node.value = Json::optional<std::string>(o, "value");
-    node.identifier = Json::optional<std::string>(o, "automation_id");
-    node.domIdentifier = Json::optional<std::string>(o, "semantic_dom_identifier");
-    node.domClasses = Json::required<std::vector<std::string>>(o, "semantic_dom_classes");
-    node.isFocused = Json::optional<bool>(o, "is_focused");
-    node.isSelected = Json::optional<bool>(o, "is_selected");
-    node.numericValue = Json::optional<double>(o, "numeric_value");
-    node.minValue = Json::optional<double>(o, "min_value");
-    node.maxValue = Json::optional<double>(o, "max_value");
-    node.valueDescription = Json::optional<std::string>(o, "value_description");
-    node.isEditable = Json::required<bool>(o, "is_editable");
-    node.isMultiline = Json::required<bool>(o, "is_multiline");
-    node.lines = Json::optional<std::vector<LineSpan>>(o, "lines");
-    node.url = Json::optional<std::string>(o, "url");
-    node.placeholder = Json::optional<std::string>(o, "placeholder");
-    node.helpText = Json::optional<std::string>(o, "help_text");
-    node.roleDescription = Json::optional<std::string>(o, "role_description");
-    node.className = Json::optional<std::string>(o, "class_name");
-    node.isEnabled = Json::optional<bool>(o, "is_enabled");
-    node.isExpanded = Json::optional<bool>(o, "is_expanded");
-    node.isPassword = Json::optional<bool>(o, "is_password");
-    node.isKeyboardFocusable = Json::optional<bool>(o, "is_keyboard_focusable");
+    node.identifier = o.optional<std::string>("automation_id");
+    node.bounds = o.optional<NodeBounds>("bounds");
+    node.className = o.optional<std::string>("class_name");
+    node.depth = o.required<std::uint8_t>("depth");
+    node.helpText = o.optional<std::string>("help_text");
+    node.isEditable = o.required<bool>("is_editable");
+    node.isEnabled = o.optional<bool>("is_enabled");
+    node.isExpanded = o.optional<bool>("is_expanded");
+    node.isFocused = o.optional<bool>("is_focused");
+    node.isKeyboardFocusable = o.optional<bool>("is_keyboard_focusable");
+    node.isMultiline = o.required<bool>("is_multiline");
+    node.isPassword = o.optional<bool>("is_password");
+    node.isSelected = o.optional<bool>("is_selected");
+    node.lines = o.optionalArray<LineSpan>("lines");
+    node.maxValue = o.optional<double>("max_value");
+    node.minValue = o.optional<double>("min_value");
+    node.numericValue = o.optional<double>("numeric_value");
+    node.offscreenGeometry = o.required<bool>("offscreen_geometry");
+    node.onScreen = o.optional<bool>("on_screen");
+    node.placeholder = o.optional<std::string>("placeholder");
+    node.role = o.required<std::string>("role");
+    node.roleDescription = o.optional<std::string>("role_description");
+    node.description = o.optional<std::string>("semantic_description");
+    node.domClasses = o.requiredArray<std::string>("semantic_dom_classes");
+    node.domIdentifier = o.optional<std::string>("semantic_dom_identifier");
+    node.subrole = o.optional<std::string>("subrole");
+    node.text = o.required<std::string>("text");
+    node.title = o.optional<std::string>("title");
+    node.url = o.optional<std::string>("url");
+    node.value = o.optional<std::string>("value");
+    node.valueDescription = o.optional<std::string>("value_description");
 
     if (node.lines && !node.lines->empty()) {
         const std::uint64_t scalars = Platform::Text::scalarCount(node.text);

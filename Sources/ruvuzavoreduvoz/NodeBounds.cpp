@@ -7,6 +7,7 @@
 
 #include "Platform/Foundation/Json.hpp"
 #include "ruvuzavoreduvoz/SortedObject.hpp"
+#include "ruvuzavoreduvoz/SortedReader.hpp"
 
 namespace ruvuzavoreduvoz {
 namespace Json = Platform::Json;
@@ -40,8 +41,13 @@ nlohmann::json NodeBounds::toJson() const {
 }
 
 NodeBounds NodeBounds::fromJson(const nlohmann::json& object) {
-    return NodeBounds{Json::required<float>(object, "left"), Json::required<float>(object, "top"),
-                      Json::required<float>(object, "width"), Json::required<float>(object, "height")};
+    detail::SortedReader reader(object);
+    NodeBounds bounds;
+    bounds.height = reader.required<float>("height");
+    bounds.left = reader.required<float>("left");
+    bounds.top = reader.required<float>("top");
+    bounds.width = reader.required<float>("width");
+    return bounds;
 }
 
 }  // namespace ruvuzavoreduvoz

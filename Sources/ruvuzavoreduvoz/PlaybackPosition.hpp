@@ -6,6 +6,8 @@
 
 namespace ruvuzavoreduvoz {
 
+struct TreeSnapshot;
+
 // Where a media player's playback stands.
 struct PlaybackPosition {
     // Seconds from the start of the media to the current point.
@@ -17,6 +19,9 @@ struct PlaybackPosition {
     std::optional<bool> paused;
 
     bool operator==(const PlaybackPosition&) const = default;
+
+    // The position of the snapshot's page player, if it has one.
+    static std::optional<PlaybackPosition> read(const TreeSnapshot& snapshot);
 
     // {"position", "duration", "paused"?}; writing fails on a non-finite number.
     nlohmann::json toJson() const;

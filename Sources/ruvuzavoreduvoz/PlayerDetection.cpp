@@ -1,6 +1,12 @@
-#include "ruvuzavoreduvoz/PlayerDetection.hpp"
+// Finding the web media players of a Google Chrome page in a tree snapshot: which player family
+// each belongs to, whether it is the page's own or an embedded one, what it is doing, where its
+// playback stands and which identity recognises it in the next snapshot. Pure functions of their
+// arguments; they may run on any thread.
 
 #include "ruvuzavoreduvoz/PlaybackControls.hpp"
+#include "ruvuzavoreduvoz/PlaybackPosition.hpp"
+#include "ruvuzavoreduvoz/Player.hpp"
+#include "ruvuzavoreduvoz/PlayerInspection.hpp"
 #include "ruvuzavoreduvoz/TreeSnapshot.hpp"
 
 #include "Platform/Foundation/Text.hpp"
@@ -232,19 +238,19 @@ private:
 
 }  // namespace
 
-PlayerInspection inspectPlayers(const TreeSnapshot& snapshot) {
+PlayerInspection PlayerInspection::inspect(const TreeSnapshot& snapshot) {
     if (!isEligible(snapshot)) return PlayerInspection{{}, true};
     return Inspection(snapshot).run();
 }
 
-PlayerInspection playerInspection(const TreeSnapshot& snapshot) {
-    if (snapshot.players) return *snapshot.players;
-    return inspectPlayers(snapshot);
+PlayerInspection TreeSnapshot::playerInspection() const {
+    if (players) return *players;
+    return PlayerInspection::inspect(*this);
 }
 
-std::optional<Player> pagePlayer(const PlayerInspection& inspection) {
+std::optional<Player> PlayerInspection::pagePlayer() const {
     std::optional<Player> found;
-    for (const Player& player : inspection.players) {
+    for (const Player& player : players) {
         if (player.surface != Player::Surface::page) continue;
         if (found) return std::nullopt;
         found = player;
@@ -252,8 +258,8 @@ std::optional<Player> pagePlayer(const PlayerInspection& inspection) {
     return found;
 }
 
-std::optional<PlaybackPosition> readPlaybackPosition(const TreeSnapshot& snapshot) {
-    auto player = pagePlayer(playerInspection(snapshot));
+std::optional<PlaybackPosition> PlaybackPosition::read(const TreeSnapshot& snapshot) {
+    auto player = snapshot.playerInspection().pagePlayer();
     if (!player) return std::nullopt;
     return player->position;
 }

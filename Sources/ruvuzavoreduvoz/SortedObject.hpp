@@ -17,7 +17,15 @@ class SortedObject {
 public:
     template <class T>
     void set(std::string_view key, const T& value) {
-        add(key, Platform::Json::detail::within(Platform::CodingPath(key), [&] { return Platform::Json::encode(value); }));
+        nlohmann::json encoded;
+        try {
+            encoded = Platform::Json::encode(value);
+        } catch (const Platform::EncodingError& error) {
+            // The path is only built on failure: building it for every key is a large share of
+            // the cost of writing a snapshot.
+            throw error.within(Platform::CodingPath(key));
+        }
+        add(key, std::move(encoded));
     }
 
     template <class T>

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ruvuzavoreduvoz/EnumTexts.hpp"
+#include "ruvuzavoreduvoz/SortedReader.hpp"
 #include "ruvuzavoreduvoz/TextEquality.hpp"
 #include "ruvuzavoreduvoz/UiEvent.hpp"
 
@@ -83,6 +84,15 @@ nlohmann::json nodesJson(const std::vector<AccessibilityTreeNode>& nodes) {
     return array;
 }
 
+// The node list under `key`: missing or null is absent when not required.
+std::optional<std::vector<AccessibilityTreeNode>> nodesFrom(const nlohmann::json& object, std::string_view key,
+                                                             bool required) {
+    const nlohmann::json* value = Json::detail::member(object, key);
+    if (!required && (value == nullptr || value->is_null())) return std::nullopt;
+    if (value == nullptr || value->is_null()) return Json::required<std::vector<AccessibilityTreeNode>>(object, key);
+    return detail::SortedReader::decodeArray<AccessibilityTreeNode>(key, *value);
+}
+
 }  // namespace
 
 nlohmann::json TreeSnapshot::toJson() const {
@@ -125,9 +135,12 @@ TreeSnapshot TreeSnapshot::fromJson(const nlohmann::json& o) {
     s.windowID = Json::required<std::string>(o, "windowID");
     s.browserURL = Json::optional<std::string>(o, "browserURL");
     s.documentPath = Json::optional<std::string>(o, "documentPath");
-    s.nodes = Json::required<std::vector<AccessibilityTreeNode>>(o, "nodes");
-    auto semantic = Json::optional<std::vector<AccessibilityTreeNode>>(o, "semanticNodes");
-    s.semanticNodes = semantic ? std::move(*semantic) : s.nodes;
+    s.nodes = std::move(*nodesFrom(o, "nodes", true));
+    if (auto semantic = nodesFrom(o, "semanticNodes", false)) {
+        s.semanticNodes = std::move(*semantic);
+    } else {
+        s.semanticNodes = s.nodes;
+    }
     s.focusedNode = Json::optional<std::int64_t>(o, "focusedNode");
     s.truncated = Json::required<bool>(o, "truncated");
     s.walkDurationMS = Json::required<double>(o, "walkDurationMS");

@@ -71,6 +71,9 @@ struct TreeSnapshot {
     // the nodes. Texts that are not valid UTF-8 are repaired first.
     explicit TreeSnapshot(Parameters parameters);
 
+    // The inspection the snapshot carries, or a new one when it carries none.
+    PlayerInspection playerInspection() const;
+
     // Whether the event belongs to this snapshot's window.
     bool contains(const UiEvent& event) const;
 

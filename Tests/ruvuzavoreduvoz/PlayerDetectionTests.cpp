@@ -1,4 +1,4 @@
-#include "ruvuzavoreduvoz/PlayerDetection.hpp"
+#include "ruvuzavoreduvoz/PlayerInspection.hpp"
 #include "ruvuzavoreduvoz/TreeSnapshot.hpp"
 
 #include <gtest/gtest.h>
@@ -73,13 +73,13 @@ TEST(PlayerDetection, IneligibleSnapshotsAreEmptyAndIncomplete) {
         {"not a url", "com.google.Chrome"},
     };
     for (const auto& [url, appID] : cases) {
-        EXPECT_EQ(inspectPlayers(snapshot(youtubePage(), url, appID)), (PlayerInspection{{}, true}))
+        EXPECT_EQ(PlayerInspection::inspect(snapshot(youtubePage(), url, appID)), (PlayerInspection{{}, true}))
             << appID << " " << url.value_or("<none>");
     }
 }
 
 TEST(PlayerDetection, ReadsTheYoutubePagePlayer) {
-    const PlayerInspection inspection = inspectPlayers(snapshot(youtubePage()));
+    const PlayerInspection inspection = PlayerInspection::inspect(snapshot(youtubePage()));
     ASSERT_EQ(inspection.players.size(), 1u);
     EXPECT_FALSE(inspection.incomplete);
     const Player& player = inspection.players[0];
@@ -90,7 +90,7 @@ TEST(PlayerDetection, ReadsTheYoutubePagePlayer) {
     EXPECT_EQ(player.end, 7);
     EXPECT_EQ(player.position, (PlaybackPosition{65, 600, false}));
     EXPECT_EQ(player.identity, "youtube\nmovie_player\nVideo page\nvid");
-    EXPECT_EQ(pagePlayer(inspection), player);
+    EXPECT_EQ(inspection.pagePlayer(), player);
 }
 
 TEST(PlayerDetection, StatesFromAdvertisementsEndsControlsAndTruncation) {
@@ -123,7 +123,7 @@ TEST(PlayerDetection, StatesFromAdvertisementsEndsControlsAndTruncation) {
     cases.push_back({"advertisement while work is pending", pending, State::advertisement, std::nullopt});
 
     for (const Case& c : cases) {
-        const PlayerInspection inspection = inspectPlayers(c.snapshot);
+        const PlayerInspection inspection = PlayerInspection::inspect(c.snapshot);
         ASSERT_EQ(inspection.players.size(), 1u) << c.name;
         EXPECT_EQ(inspection.players[0].state, c.state) << c.name;
         EXPECT_EQ(inspection.players[0].position, c.position) << c.name;
@@ -152,29 +152,30 @@ TEST(PlayerDetection, EmbeddedPlayersAndThePagePlayer) {
         {"homepage marker below the root", homepage},
     };
     for (const auto& [name, page] : embedded) {
-        const PlayerInspection inspection = inspectPlayers(snapshot(page));
+        const PlayerInspection inspection = PlayerInspection::inspect(snapshot(page));
         ASSERT_EQ(inspection.players.size(), 1u) << name;
         EXPECT_EQ(inspection.players[0].surface, Surface::embedded) << name;
-        EXPECT_EQ(pagePlayer(inspection), std::nullopt) << name;
+        EXPECT_EQ(inspection.pagePlayer(), std::nullopt) << name;
     }
 
     auto noAddress = youtubePage();
     noAddress[1].url.reset();
-    EXPECT_EQ(inspectPlayers(snapshot(noAddress)).players.at(0).surface, Surface::page);
+    EXPECT_EQ(PlayerInspection::inspect(snapshot(noAddress)).players.at(0).surface, Surface::page);
 
     auto twoPlayers = youtubePage();
     auto copy = youtubePage();
     twoPlayers.insert(twoPlayers.end(), copy.begin() + 2, copy.begin() + 7);
-    const PlayerInspection both = inspectPlayers(snapshot(twoPlayers));
+    const PlayerInspection both = PlayerInspection::inspect(snapshot(twoPlayers));
     EXPECT_EQ(both.players.size(), 2u);
     EXPECT_LT(both.players[0].root, both.players[1].root);
-    EXPECT_EQ(pagePlayer(both), std::nullopt);
+    EXPECT_EQ(both.pagePlayer(), std::nullopt);
 }
 
 TEST(PlayerDetection, FamilyRulesAndNesting) {
     const auto families = [](const std::vector<NodeSpec>& page) {
         std::vector<std::pair<Family, std::int64_t>> found;
-        for (const Player& player : inspectPlayers(snapshot(page)).players) found.emplace_back(player.family, player.root);
+        for (const Player& player : PlayerInspection::inspect(snapshot(page)).players)
+            found.emplace_back(player.family, player.root);
         return found;
     };
     using Found = std::vector<std::pair<Family, std::int64_t>>;
@@ -212,7 +213,7 @@ TEST(PlayerDetection, GenericPlayersNeedControlsThatGiveAPosition) {
         {"AXStaticText", 4, {}, " / "},
         {"AXStaticText", 4, {}, "12:00"},
     };
-    const PlayerInspection inspection = inspectPlayers(snapshot(readable));
+    const PlayerInspection inspection = PlayerInspection::inspect(snapshot(readable));
     ASSERT_EQ(inspection.players.size(), 1u);
     const Player& player = inspection.players[0];
     EXPECT_EQ(player.family, Family::generic);
@@ -223,7 +224,7 @@ TEST(PlayerDetection, GenericPlayersNeedControlsThatGiveAPosition) {
 
     auto unreadable = readable;
     unreadable[7].text = "live";
-    EXPECT_TRUE(inspectPlayers(snapshot(unreadable)).players.empty());
+    EXPECT_TRUE(PlayerInspection::inspect(snapshot(unreadable)).players.empty());
 }
 
 TEST(PlayerDetection, IdentityLines) {
@@ -234,18 +235,19 @@ TEST(PlayerDetection, IdentityLines) {
         {"AXVideo", 2, {}, "", ""},
         {"AXVideo", 2, {}, "", "v2"},
     };
-    EXPECT_EQ(inspectPlayers(snapshot(bilibili)).players.at(0).identity, "bilibili\n\nBilibili page\nv1\nv2");
+    EXPECT_EQ(PlayerInspection::inspect(snapshot(bilibili)).players.at(0).identity,
+              "bilibili\n\nBilibili page\nv1\nv2");
     auto withoutVideos = bilibili;
     withoutVideos.resize(2);
-    EXPECT_EQ(inspectPlayers(snapshot(withoutVideos)).players.at(0).identity, "bilibili\n\nBilibili page");
+    EXPECT_EQ(PlayerInspection::inspect(snapshot(withoutVideos)).players.at(0).identity, "bilibili\n\nBilibili page");
 }
 
 TEST(PlayerDetection, StoredInspectionIsReadAsItIs) {
     TreeSnapshot page = snapshot(youtubePage());
-    EXPECT_EQ(readPlaybackPosition(page), (PlaybackPosition{65, 600, false}));
+    EXPECT_EQ(PlaybackPosition::read(page), (PlaybackPosition{65, 600, false}));
     page.players = PlayerInspection{{}, false};
-    EXPECT_EQ(playerInspection(page), (PlayerInspection{{}, false}));
-    EXPECT_EQ(readPlaybackPosition(page), std::nullopt);
+    EXPECT_EQ(page.playerInspection(), (PlayerInspection{{}, false}));
+    EXPECT_EQ(PlaybackPosition::read(page), std::nullopt);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -143,6 +144,48 @@ TEST(TreeSnapshotTests, ReadingFailsOnMissingOrMistypedValues) {
         auto json = base;
         json[b.key] = b.value;
         EXPECT_THROW(TreeSnapshot::fromJson(json), Platform::DecodingError) << b.key << " " << b.value;
+    }
+}
+
+TEST(TreeSnapshotTests, AFailureInsideANodeNamesWhereItIs) {
+    TreeSnapshot snapshot(parameters({node("a", 1), node("b", 2)}));
+    snapshot.nodes[1].bounds = NodeBounds{0, 0, 1, 1};
+    snapshot.semanticNodes.clear();
+    const auto base = snapshot.toJson();
+    struct Case {
+        std::function<void(nlohmann::json&)> damage;
+        Platform::DecodingError::Kind kind;
+        const char* path;
+    };
+    const Case cases[] = {
+        {[](auto& j) { j["nodes"][1]["depth"] = 256; }, Platform::DecodingError::Kind::dataCorrupted, "nodes[1].depth"},
+        {[](auto& j) { j["nodes"][1].erase("text"); }, Platform::DecodingError::Kind::keyNotFound, "nodes[1].text"},
+        {[](auto& j) { j["nodes"][0]["role"] = nullptr; }, Platform::DecodingError::Kind::valueNotFound, "nodes[0].role"},
+        {[](auto& j) { j["nodes"][1]["bounds"].erase("width"); }, Platform::DecodingError::Kind::keyNotFound,
+         "nodes[1].bounds.width"},
+        {[](auto& j) { j["nodes"][1]["bounds"]["top"] = "0"; }, Platform::DecodingError::Kind::typeMismatch,
+         "nodes[1].bounds.top"},
+        {[](auto& j) { j["nodes"][1]["semantic_dom_classes"] = {"a", 2}; }, Platform::DecodingError::Kind::typeMismatch,
+         "nodes[1].semantic_dom_classes[1]"},
+        {[](auto& j) { j["nodes"][1]["semantic_dom_classes"] = nullptr; }, Platform::DecodingError::Kind::valueNotFound,
+         "nodes[1].semantic_dom_classes"},
+        {[](auto& j) { j["nodes"][0]["lines"] = {{{"char_start", 0}, {"char_count", -1}, {"bounds", j["nodes"][1]["bounds"]}}}; },
+         Platform::DecodingError::Kind::dataCorrupted, "nodes[0].lines[0].char_count"},
+        {[](auto& j) { j["nodes"][0] = 5; }, Platform::DecodingError::Kind::typeMismatch, "nodes[0]"},
+        {[](auto& j) { j["nodes"] = "none"; }, Platform::DecodingError::Kind::typeMismatch, "nodes"},
+        {[](auto& j) { j["semanticNodes"] = {j["nodes"][0]}, j["semanticNodes"][0]["role"] = 1; }, Platform::DecodingError::Kind::typeMismatch,
+         "semanticNodes[0].role"},
+    };
+    for (const auto& c : cases) {
+        auto json = base;
+        c.damage(json);
+        try {
+            TreeSnapshot::fromJson(json);
+            ADD_FAILURE() << c.path << " read";
+        } catch (const Platform::DecodingError& error) {
+            EXPECT_EQ(error.kind(), c.kind) << c.path;
+            EXPECT_EQ(error.codingPath(), c.path);
+        }
     }
 }
 

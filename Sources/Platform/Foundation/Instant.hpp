@@ -23,7 +23,8 @@ struct Instant {
     // The wall clock, now.
     static Instant now();
 
-    // The far ends of time: 0001-01-01 and 4001-01-01 (UTC).
+    // The far ends of time: 0001-01-01 in the Julian calendar (0000-12-30 proleptic Gregorian) and
+    // 4001-01-01, both UTC.
     static constexpr Instant distantPast() { return Instant(-63114076800.0); }
     static constexpr Instant distantFuture() { return Instant(63113904000.0); }
 
