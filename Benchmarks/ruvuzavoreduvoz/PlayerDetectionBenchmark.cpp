@@ -1,6 +1,6 @@
-#include "ruvuzavoreduvoz/PlayerInspection.hpp"
-#include "ruvuzavoreduvoz/TreeSnapshot.hpp"
-#include "ruvuzavoreduvoz/UiCaptureConfig.hpp"
+#include "ruvuzavoreduvoz/Players/PlayerInspection.hpp"
+#include "ruvuzavoreduvoz/Snapshot/TreeSnapshot.hpp"
+#include "ruvuzavoreduvoz/Capture/UiCaptureConfig.hpp"
 
 #include <benchmark/benchmark.h>
 

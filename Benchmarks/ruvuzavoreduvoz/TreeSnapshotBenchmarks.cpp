@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Platform/Foundation/Json.hpp"
-#include "ruvuzavoreduvoz/TreeSnapshot.hpp"
+#include "ruvuzavoreduvoz/Snapshot/TreeSnapshot.hpp"
 
 namespace {
 using namespace ruvuzavoreduvoz;

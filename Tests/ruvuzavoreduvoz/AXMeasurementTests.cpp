@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ruvuzavoreduvoz/AXMeasurement.hpp"
+#include "ruvuzavoreduvoz/Snapshot/AXMeasurement.hpp"
 
 namespace ruvuzavoreduvoz {
 namespace {

@@ -8,7 +8,7 @@
 #include "JsonTestSupport.hpp"
 #include "Platform/Foundation/CodingError.hpp"
 #include "Platform/Foundation/Json.hpp"
-#include "ruvuzavoreduvoz/AccessibilityTreeNode.hpp"
+#include "ruvuzavoreduvoz/Snapshot/AccessibilityTreeNode.hpp"
 
 namespace ruvuzavoreduvoz {
 namespace {

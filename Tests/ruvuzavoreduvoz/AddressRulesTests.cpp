@@ -1,4 +1,4 @@
-#include "ruvuzavoreduvoz/UrlPolicy.hpp"
+#include "ruvuzavoreduvoz/Privacy/UrlPolicy.hpp"
 
 #include "Platform/Foundation/CodingError.hpp"
 #include "Platform/Foundation/Json.hpp"

@@ -1,5 +1,5 @@
-#include "ruvuzavoreduvoz/TreeWalkerConfig.hpp"
-#include "ruvuzavoreduvoz/UiCaptureConfig.hpp"
+#include "ruvuzavoreduvoz/Capture/TreeWalkerConfig.hpp"
+#include "ruvuzavoreduvoz/Capture/UiCaptureConfig.hpp"
 
 #include "Platform/Foundation/CodingError.hpp"
 #include "Platform/Foundation/Json.hpp"

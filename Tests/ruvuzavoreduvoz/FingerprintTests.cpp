@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ruvuzavoreduvoz/Fingerprint.hpp"
-#include "ruvuzavoreduvoz/TreeSnapshot.hpp"
+#include "ruvuzavoreduvoz/Snapshot/Fingerprint.hpp"
+#include "ruvuzavoreduvoz/Snapshot/TreeSnapshot.hpp"
 
 namespace ruvuzavoreduvoz {
 namespace {

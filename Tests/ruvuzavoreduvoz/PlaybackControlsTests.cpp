@@ -1,4 +1,4 @@
-#include "ruvuzavoreduvoz/PlaybackControls.hpp"
+#include "ruvuzavoreduvoz/Players/PlaybackControls.hpp"
 
 #include <gtest/gtest.h>
 

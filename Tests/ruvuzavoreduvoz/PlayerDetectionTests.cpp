@@ -1,5 +1,5 @@
-#include "ruvuzavoreduvoz/PlayerInspection.hpp"
-#include "ruvuzavoreduvoz/TreeSnapshot.hpp"
+#include "ruvuzavoreduvoz/Players/PlayerInspection.hpp"
+#include "ruvuzavoreduvoz/Snapshot/TreeSnapshot.hpp"
 
 #include <gtest/gtest.h>
 

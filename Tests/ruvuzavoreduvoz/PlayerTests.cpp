@@ -5,7 +5,7 @@
 #include "JsonTestSupport.hpp"
 #include "Platform/Foundation/CodingError.hpp"
 #include "Platform/Foundation/Json.hpp"
-#include "ruvuzavoreduvoz/PlayerInspection.hpp"
+#include "ruvuzavoreduvoz/Players/PlayerInspection.hpp"
 
 namespace ruvuzavoreduvoz {
 namespace {

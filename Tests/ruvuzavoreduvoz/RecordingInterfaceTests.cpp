@@ -1,6 +1,6 @@
-#include "ruvuzavoreduvoz/ActivityFeed.hpp"
-#include "ruvuzavoreduvoz/CaptureError.hpp"
-#include "ruvuzavoreduvoz/NativeIncognitoCache.hpp"
+#include "ruvuzavoreduvoz/Capture/ActivityFeed.hpp"
+#include "ruvuzavoreduvoz/Capture/CaptureError.hpp"
+#include "ruvuzavoreduvoz/Privacy/NativeIncognitoCache.hpp"
 
 #include "Platform/BrowserScripting/BrowserScripting.hpp"
 
@@ -105,7 +105,7 @@ TEST(NativeIncognitoCache, ScriptTextAndBrowserTable) {
 
 }  // namespace
 
-#include "ruvuzavoreduvoz/CaptureFailure.hpp"
+#include "ruvuzavoreduvoz/Capture/CaptureFailure.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "JsonTestSupport.hpp"
 #include "Platform/Foundation/CodingError.hpp"
 #include "Platform/Foundation/Json.hpp"
-#include "ruvuzavoreduvoz/TreeSnapshot.hpp"
-#include "ruvuzavoreduvoz/UiEvent.hpp"
+#include "ruvuzavoreduvoz/Snapshot/TreeSnapshot.hpp"
+#include "ruvuzavoreduvoz/Events/UiEvent.hpp"
 
 namespace ruvuzavoreduvoz {
 namespace {

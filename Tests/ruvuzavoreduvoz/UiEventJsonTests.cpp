@@ -7,7 +7,7 @@
 #include "JsonTestSupport.hpp"
 #include "Platform/Foundation/CodingError.hpp"
 #include "Platform/Foundation/Json.hpp"
-#include "ruvuzavoreduvoz/UiEvent.hpp"
+#include "ruvuzavoreduvoz/Events/UiEvent.hpp"
 
 namespace ruvuzavoreduvoz {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ruvuzavoreduvoz/UiEvent.hpp"
+#include "ruvuzavoreduvoz/Events/UiEvent.hpp"
 
 namespace ruvuzavoreduvoz {
 namespace {

@@ -1,5 +1,5 @@
-#include "ruvuzavoreduvoz/CaptureError.hpp"
-#include "ruvuzavoreduvoz/UiRecording.hpp"
+#include "ruvuzavoreduvoz/Capture/CaptureError.hpp"
+#include "ruvuzavoreduvoz/Capture/UiRecording.hpp"
 
 #include "Platform/Concurrency/ManualExecutor.hpp"
 #include "Platform/Concurrency/Task.hpp"

@@ -1,5 +1,5 @@
-#include "ruvuzavoreduvoz/Incognito.hpp"
-#include "ruvuzavoreduvoz/WindowPattern.hpp"
+#include "ruvuzavoreduvoz/Privacy/Incognito.hpp"
+#include "ruvuzavoreduvoz/Privacy/WindowPattern.hpp"
 
 #include <gtest/gtest.h>
 
