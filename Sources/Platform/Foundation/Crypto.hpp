@@ -24,19 +24,12 @@ inline ByteView bytesOf(std::string_view text) {
 
 // Failures of the cryptographic primitives (the system library refused to digest or to produce
 // random bytes). Domain "Platform.CryptoError".
-class CryptoError : public Error {
+enum class CryptoErrorCode : std::int64_t { digestFailed = 0, randomUnavailable = 1 };
+
+class CryptoError : public CaseError<CryptoErrorCode> {
 public:
-    enum class Code : std::int64_t { digestFailed = 0, randomUnavailable = 1 };
-
-    CryptoError(Code code, std::string detail) : code_(code), detail_(std::move(detail)) {}
+    using CaseError::CaseError;
     std::string domain() const override { return "Platform.CryptoError"; }
-    std::int64_t code() const override { return static_cast<std::int64_t>(code_); }
-    std::string message() const override { return detail_; }
-    Code errorCode() const { return code_; }
-
-private:
-    Code code_;
-    std::string detail_;
 };
 
 // ---------------------------------------------------------------------------------------------

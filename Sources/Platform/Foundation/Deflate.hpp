@@ -11,24 +11,17 @@
 namespace Platform {
 
 // Failures of raw DEFLATE compression and decompression. Domain "Platform.DeflateError".
-class DeflateError : public Error {
+enum class DeflateErrorCode : std::int64_t {
+    compressionFailed = 0,    // the compressor could not run (for example out of memory)
+    corruptStream = 1,        // not a valid DEFLATE stream, or bytes follow its end
+    truncatedStream = 2,      // the input ends before the stream does
+    outputLimitExceeded = 3,  // the inflated data would be larger than the caller allows
+};
+
+class DeflateError : public CaseError<DeflateErrorCode> {
 public:
-    enum class Code : std::int64_t {
-        compressionFailed = 0,    // the compressor could not run (for example out of memory)
-        corruptStream = 1,        // not a valid DEFLATE stream, or bytes follow its end
-        truncatedStream = 2,      // the input ends before the stream does
-        outputLimitExceeded = 3,  // the inflated data would be larger than the caller allows
-    };
-
-    DeflateError(Code code, std::string detail) : code_(code), detail_(std::move(detail)) {}
+    using CaseError::CaseError;
     std::string domain() const override { return "Platform.DeflateError"; }
-    std::int64_t code() const override { return static_cast<std::int64_t>(code_); }
-    std::string message() const override { return detail_; }
-    Code errorCode() const { return code_; }
-
-private:
-    Code code_;
-    std::string detail_;
 };
 
 // Compresses to a raw DEFLATE stream (RFC 1951: no zlib or gzip header or trailer).

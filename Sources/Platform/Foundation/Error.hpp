@@ -41,6 +41,28 @@ private:
     mutable std::string whatText_;
 };
 
+// The base of an error whose cases carry no values: the case of the enumeration `CodeEnum` (its
+// underlying value is the error code) and a detail text, which is the message unless overridden.
+// A subclass names its domain.
+template <typename CodeEnum>
+class CaseError : public Error {
+public:
+    using Code = CodeEnum;
+
+    CaseError(Code code, std::string detail) : code_(code), detail_(std::move(detail)) {}
+
+    std::int64_t code() const override { return static_cast<std::int64_t>(code_); }
+    std::string message() const override { return detail_; }
+    Code kind() const { return code_; }
+
+protected:
+    const std::string& detail() const { return detail_; }
+
+private:
+    Code code_;
+    std::string detail_;
+};
+
 // A plain error object with a domain, a code, a message and optional causes: the form in which the
 // platform reports its own failures, and the form other errors are bridged to.
 class PlatformError : public Error {

@@ -12,15 +12,15 @@
 namespace Platform {
 
 std::string RegexError::message() const {
-    switch (code_) {
+    switch (kind()) {
     case Code::invalidPattern:
-        return "invalid regular expression: " + detail_;
+        return "invalid regular expression: " + detail();
     case Code::timedOut:
-        return "regular expression ran past its time limit: " + detail_;
+        return "regular expression ran past its time limit: " + detail();
     case Code::matchFailed:
-        return "regular expression match failed: " + detail_;
+        return "regular expression match failed: " + detail();
     }
-    return detail_;
+    return detail();
 }
 
 struct Regex::Compiled {

@@ -25,20 +25,13 @@ namespace Platform {
 // Failures of regular expressions. Codes: 0 `invalidPattern`, 1 `timedOut` (the match ran past its
 // time limit), 2 `matchFailed` (the engine gave up for another reason, such as its backtracking
 // stack limit).
-class RegexError : public Error {
+enum class RegexErrorCode : std::int64_t { invalidPattern = 0, timedOut = 1, matchFailed = 2 };
+
+class RegexError : public CaseError<RegexErrorCode> {
 public:
-    enum class Code : std::int64_t { invalidPattern = 0, timedOut = 1, matchFailed = 2 };
-
-    RegexError(Code code, std::string detail) : code_(code), detail_(std::move(detail)) {}
-
+    using CaseError::CaseError;
     std::string domain() const override { return "Platform.RegexError"; }
-    std::int64_t code() const override { return static_cast<std::int64_t>(code_); }
     std::string message() const override;
-    Code kind() const { return code_; }
-
-private:
-    Code code_;
-    std::string detail_;
 };
 
 class Regex;

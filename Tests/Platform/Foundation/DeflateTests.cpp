@@ -15,7 +15,7 @@ DeflateError::Code inflateFailure(const Bytes& input, std::size_t cap) {
         inflateRaw(input, cap);
     } catch (const DeflateError& error) {
         EXPECT_EQ(error.domain(), "Platform.DeflateError");
-        return error.errorCode();
+        return error.kind();
     }
     ADD_FAILURE() << "inflate succeeded";
     return DeflateError::Code::compressionFailed;
