@@ -11,12 +11,8 @@ namespace Text = Platform::Text;
 
 namespace {
 
-bool endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 bool endsWithDotted(std::string_view host, std::string_view domain) {
-    return host.size() > domain.size() && endsWith(host, domain) && host[host.size() - domain.size() - 1] == '.';
+    return host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';
 }
 
 std::string_view trimDots(std::string_view text) {
