@@ -394,7 +394,7 @@ bool containsCanonically(std::string_view text, std::string_view part) {
     if (isAscii(text) && isAscii(part) && text.find('\r') == std::string_view::npos) {
         return text.find(part) != std::string_view::npos;
     }
-    return findOnClusterBoundaries(normalized(text), normalized(part));
+    return findOnClusterBoundaries(NfcKey(text).view(), NfcKey(part).view());
 }
 
 // ---- Case ----
