@@ -2,7 +2,9 @@
 
 #include "Platform/Foundation/Json.hpp"
 
+#include <array>
 #include <limits>
+#include <span>
 
 namespace Domain {
 
@@ -23,16 +25,7 @@ std::uint64_t saturatingMultiply(std::uint64_t a, std::uint64_t b) {
 }
 
 // Sum of signed counters, held at the ends of the range instead of overflowing.
-std::int64_t saturatingSum(std::initializer_list<std::int64_t> values) {
-    std::int64_t total = 0;
-    for (std::int64_t value : values) {
-        if (__builtin_add_overflow(total, value, &total))
-            total = value < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
-    }
-    return total;
-}
-
-std::int64_t saturatingSum(const std::vector<std::int64_t>& values) {
+std::int64_t saturatingSum(std::span<const std::int64_t> values) {
     std::int64_t total = 0;
     for (std::int64_t value : values) {
         if (__builtin_add_overflow(total, value, &total))
@@ -133,7 +126,7 @@ std::optional<FocusAnalysis::Cause> FocusAnalysis::cause(std::int64_t rawValue) 
 }
 
 std::int64_t FocusAnalysis::Reasons::total() const {
-    return saturatingSum({deepWork, pending, judging, unentered, unconfirmed});
+    return saturatingSum(std::array{deepWork, pending, judging, unentered, unconfirmed});
 }
 
 std::int64_t FocusAnalysis::Reasons::count(std::int64_t index) const {

@@ -41,6 +41,16 @@ Instant nextWholeMinute(Instant instant) {
     return Instant::fromUnix((std::floor(instant.unixSeconds() / 60) + 1) * 60);
 }
 
+// The union of the spans' ranges cut to `window`.
+std::vector<TimeRange> cut(const std::vector<Activity::Span>& spans, const TimeRange& window) {
+    std::vector<TimeRange> pieces;
+    pieces.reserve(spans.size());
+    for (const auto& span : spans) {
+        if (auto piece = span.range.intersection(window)) pieces.push_back(*piece);
+    }
+    return TimeRange::union_(pieces);
+}
+
 std::optional<Instant> nextChange(const FocusAnalysis::Source& source, Instant asOf) {
     // Seen at the day's end, the result never changes again: later instants clamp to the same one.
     if (!(source.day.end > asOf)) return std::nullopt;
@@ -129,19 +139,8 @@ FocusAnalysis::Result FocusAnalysis::project(const Source& source, std::optional
     const SpanGroups playbackGroups = group(source.playback);
 
     // The time lines.
-    {
-        std::vector<TimeRange> pieces;
-        pieces.reserve(source.foreground.size());
-        for (const auto& span : source.foreground) {
-            if (auto piece = span.range.intersection(window)) pieces.push_back(*piece);
-        }
-        result.timeline.foreground = TimeRange::union_(pieces);
-        pieces.clear();
-        for (const auto& span : source.playback) {
-            if (auto piece = span.range.intersection(window)) pieces.push_back(*piece);
-        }
-        result.timeline.playback = TimeRange::union_(pieces);
-    }
+    result.timeline.foreground = cut(source.foreground, window);
+    result.timeline.playback = cut(source.playback, window);
 
     // Each proof as it stood at the analysis instant.
     std::vector<Pair> pairs;

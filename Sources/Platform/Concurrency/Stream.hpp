@@ -116,49 +116,22 @@ public:
             terminate();
             throw CancellationError();
         }
-        std::optional<T> element;
-        std::exception_ptr error;
-        bool ended = false;
+        Outcome<std::optional<T>> ready;
         {
             std::lock_guard lock(mutex_);
             if (waiter_) throw std::logic_error("a stream has a single consumer");
-            if (!buffer_.empty()) {
-                element.emplace(std::move(buffer_.front()));
-                buffer_.pop_front();
-            } else if (phase_ != Phase::open) {
-                ended = true;
-                error = std::exchange(error_, nullptr);
-            }
+            ready = takeReady();
         }
-        if (element) co_return element;
-        if (error) std::rethrow_exception(error);
-        if (ended) co_return std::nullopt;
+        if (ready.isSet()) co_return std::move(ready).take();
         auto start = [self](std::shared_ptr<Resumer<std::optional<T>>> resumer) {
-            std::optional<T> ready;
-            std::exception_ptr readyError;
-            bool readyEnd = false;
+            Outcome<std::optional<T>> ready;
             {
                 std::lock_guard lock(self->mutex_);
-                if (!self->buffer_.empty()) {
-                    ready.emplace(std::move(self->buffer_.front()));
-                    self->buffer_.pop_front();
-                } else if (self->phase_ != Phase::open) {
-                    readyEnd = true;
-                    readyError = std::exchange(self->error_, nullptr);
-                } else {
-                    self->waiter_ = resumer;
-                }
+                ready = self->takeReady();
+                if (!ready.isSet()) self->waiter_ = resumer;
             }
-            if (ready) {
-                resumer->resume(Outcome<std::optional<T>>::success(std::move(ready)));
-                return;
-            }
-            if (readyError) {
-                resumer->fail(readyError);
-                return;
-            }
-            if (readyEnd) {
-                resumer->resume(Outcome<std::optional<T>>::success(std::nullopt));
+            if (ready.isSet()) {
+                resumer->resume(std::move(ready));
                 return;
             }
             resumer->onCancel([weak = std::weak_ptr<StreamCore>(self)] {
@@ -179,6 +152,20 @@ public:
 
 private:
     enum class Phase { open, finished, terminated };
+
+    // What the consumer gets without waiting: the oldest buffered element, else once the stream
+    // has ended its finishing error or the end; unset while it is open and empty. The caller holds
+    // mutex_.
+    Outcome<std::optional<T>> takeReady() {
+        if (!buffer_.empty()) {
+            auto ready = Outcome<std::optional<T>>::success(std::move(buffer_.front()));
+            buffer_.pop_front();
+            return ready;
+        }
+        if (phase_ == Phase::open) return {};
+        if (auto error = std::exchange(error_, nullptr)) return Outcome<std::optional<T>>::failure(error);
+        return Outcome<std::optional<T>>::success(std::nullopt);
+    }
 
     std::function<void()> takeTermination() {
         if (terminationCalled_) return nullptr;

@@ -29,6 +29,17 @@ struct VirtualClock::State {
         return key;
     }
 
+    // Moves all three clocks forward until the continuous one shows `target`; never backwards.
+    // The caller holds `mutex`.
+    void moveTo(double target) {
+        double step = target - continuous;
+        if (step > 0) {
+            wall += step;
+            uptime += step;
+            continuous = target;
+        }
+    }
+
     bool cancel(const std::pair<double, std::uint64_t>& key) {
         std::lock_guard lock(mutex);
         return timers.erase(key) > 0;
@@ -93,12 +104,7 @@ void VirtualClock::advance(double seconds) {
             std::lock_guard lock(state_->mutex);
             auto first = state_->timers.begin();
             if (first == state_->timers.end() || first->first.first > target) break;
-            double step = first->first.first - state_->continuous;
-            if (step > 0) {
-                state_->wall += step;
-                state_->uptime += step;
-                state_->continuous = first->first.first;
-            }
+            state_->moveTo(first->first.first);
             fire = std::move(first->second);
             state_->timers.erase(first);
         }
@@ -107,12 +113,7 @@ void VirtualClock::advance(double seconds) {
     }
     {
         std::lock_guard lock(state_->mutex);
-        double step = target - state_->continuous;
-        if (step > 0) {
-            state_->wall += step;
-            state_->uptime += step;
-            state_->continuous = target;
-        }
+        state_->moveTo(target);
     }
     if (state_->executor) state_->executor->drain();
 }

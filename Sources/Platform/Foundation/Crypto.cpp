@@ -27,6 +27,12 @@ std::string openSslText(const char* what) {
     throw CryptoError(CryptoError::Code::digestFailed, openSslText(what));
 }
 
+std::uint64_t loadLittleEndian64(const std::uint8_t* bytes) {
+    std::uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) value = (value << 8) | bytes[i];
+    return value;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -91,11 +97,7 @@ std::string digestHex(const Sha256Digest& digest) { return hexLower(digest); }
 
 std::string digestHex128(const Sha256Digest& digest) { return hexLower(ByteView(digest).first(16)); }
 
-std::uint64_t digestUInt64LE(const Sha256Digest& digest) {
-    std::uint64_t value = 0;
-    for (int i = 7; i >= 0; --i) value = (value << 8) | digest[static_cast<std::size_t>(i)];
-    return value;
-}
+std::uint64_t digestUInt64LE(const Sha256Digest& digest) { return loadLittleEndian64(digest.data()); }
 
 // ---------------------------------------------------------------------------------------------
 // ByteBuilder
@@ -200,12 +202,6 @@ struct SipState {
         v0 ^= word;
     }
 };
-
-std::uint64_t loadLittleEndian64(const std::uint8_t* bytes) {
-    std::uint64_t value = 0;
-    for (int i = 7; i >= 0; --i) value = (value << 8) | bytes[i];
-    return value;
-}
 
 }  // namespace
 

@@ -107,11 +107,11 @@ std::string mapCase(std::string_view text, CaseMapping mapping, const char* loca
     return out;
 }
 
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 std::string asciiLowercased(std::string_view text) {
     std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : out) c = asciiLower(c);
     return out;
 }
 
@@ -394,7 +394,7 @@ bool containsCanonically(std::string_view text, std::string_view part) {
     if (isAscii(text) && isAscii(part) && text.find('\r') == std::string_view::npos) {
         return text.find(part) != std::string_view::npos;
     }
-    return findOnClusterBoundaries(normalized(text), normalized(part));
+    return findOnClusterBoundaries(NfcKey(text).view(), NfcKey(part).view());
 }
 
 // ---- Case ----
@@ -428,7 +428,11 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 std::strong_ordering compareIgnoringCase(std::string_view a, std::string_view b) {
-    if (isAscii(a) && isAscii(b)) return asciiLowercased(a).compare(asciiLowercased(b)) <=> 0;
+    if (isAscii(a) && isAscii(b)) {
+        return std::lexicographical_compare_three_way(
+            a.begin(), a.end(), b.begin(), b.end(),
+            [](char x, char y) { return asciiLower(x) <=> asciiLower(y); });
+    }
     return foldKey(a).compare(foldKey(b)) <=> 0;
 }
 

@@ -16,13 +16,6 @@ namespace {
 // RFC 3986 allows unreserved characters, and nowhere in a scheme, a port or an IPv6 address.
 constexpr char nonAsciiStandIn = '~';
 
-bool hasNonAscii(std::string_view text) {
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) return true;
-    }
-    return false;
-}
-
 struct ParsedUri {
     UriUriA uri{};
     bool parsed = false;
@@ -94,7 +87,7 @@ std::optional<Url> Url::parse(std::string_view text) {
             if (ipLiteral) {
                 // Keep the brackets that enclose the literal in the text.
                 std::string literal = slice(offset(uri.hostText.first) - 1, offset(uri.hostText.afterLast) + 1);
-                if (hasNonAscii(literal)) return std::nullopt;
+                if (!Text::isAscii(literal)) return std::nullopt;
                 url.host_ = std::move(literal);
                 url.hostIsIpLiteral_ = true;
             } else {

@@ -13,8 +13,6 @@ namespace {
 constexpr std::string_view entityTag = "quillframe-semantic-entity-v1";
 constexpr std::string_view versionTag = "quillframe-semantic-version-v1";
 
-void appendByteBlock(::Platform::ByteBuilder& out, ::Platform::ByteView bytes) { out.appendField(bytes); }
-
 }  // namespace
 
 StorageKey inputFingerprint(const ParserManifest& manifest, const AppIdentity& app, std::uint64_t contentHash) {
@@ -47,12 +45,12 @@ SemanticItemStorageKeys semanticItemStorageKeys(const ParserManifest& manifest, 
     entity.appendU8(static_cast<std::uint8_t>(item.kind));
     entity.appendU8(static_cast<std::uint8_t>(item.identityQuality));
     entity.appendField(item.itemKey);
-    if (ephemeral) appendByteBlock(entity, parseRunFingerprint);
+    if (ephemeral) entity.appendField(parseRunFingerprint);
     StorageKey entityKey = entity.sha256();
 
     ::Platform::ByteBuilder version;
     version.appendField(versionTag);
-    appendByteBlock(version, entityKey);
+    version.appendField(entityKey);
     version.appendOptionalField(item.title);
     version.appendOptionalField(item.body);
     version.appendOptionalField(item.actor);

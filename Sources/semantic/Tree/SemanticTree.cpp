@@ -1,5 +1,7 @@
 #include "semantic/Tree/SemanticTree.hpp"
 
+#include <algorithm>
+
 #include "Platform/Foundation/Crypto.hpp"
 
 namespace semantic {
@@ -30,15 +32,18 @@ std::optional<NodeId> SemanticTree::parent(NodeId id) const {
     return NodeId(p);
 }
 
-std::vector<NodeId> SemanticTree::children(NodeId id) const {
-    std::vector<NodeId> ids;
-    if (!contains(id)) return ids;
+void SemanticTree::appendChildren(NodeId id, std::vector<NodeId>& out) const {
     std::uint32_t child = nodes_[id.rawValue].fields[TreeNode::firstChildSlot];
     // A built tree links children forward only, so the chain ends; the bound guards a damaged one.
-    while (child != none && child < nodes_.size() && ids.size() < nodes_.size()) {
-        ids.emplace_back(child);
+    for (std::size_t added = 0; child != none && child < nodes_.size() && added < nodes_.size(); ++added) {
+        out.emplace_back(child);
         child = nodes_[child].fields[TreeNode::nextSiblingSlot];
     }
+}
+
+std::vector<NodeId> SemanticTree::children(NodeId id) const {
+    std::vector<NodeId> ids;
+    if (contains(id)) appendChildren(id, ids);
     return ids;
 }
 
@@ -46,13 +51,14 @@ std::vector<NodeId> SemanticTree::descendants(NodeId id) const {
     std::vector<NodeId> order;
     if (!contains(id)) return order;
     std::vector<NodeId> stack{id};
-    std::vector<NodeId> kids;
     while (!stack.empty()) {
         NodeId current = stack.back();
         stack.pop_back();
         order.push_back(current);
-        kids = children(current);
-        stack.insert(stack.end(), kids.rbegin(), kids.rend());
+        // The children go on the stack last first, so the first child is visited next.
+        const std::size_t firstChild = stack.size();
+        appendChildren(current, stack);
+        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(firstChild), stack.end());
     }
     return order;
 }

@@ -94,6 +94,8 @@ private:
     friend class SemanticTreeBuilder;
 
     std::optional<std::string_view> slotString(NodeId id, std::size_t slot) const;
+    // Appends the children of `id`, which must be in the tree, in push order.
+    void appendChildren(NodeId id, std::vector<NodeId>& out) const;
 
     std::vector<TreeNode> nodes_;
     std::vector<std::string> strings_;
