@@ -1,10 +1,23 @@
-# tolvi_module(<target> <folder under Sources> DEPS <libs...>)
+# tolvi_module(<target> <folder under Sources> [THREADS] DEPS <libs...>)
 #
 # Builds every .cpp under Sources/<folder> into the library <target>; headers are included as
 # "<folder>/<File>.hpp" from the Sources root. Tests under Tests/<folder> become the executable
 # <target>Tests, discovered by CTest; benchmarks under Benchmarks/<folder> become one program each.
+#
+# THREADS marks a module that starts or shares threads. A ThreadSanitizer tree (TOLVI_TSAN) builds
+# and registers only the tests of such modules, collected in the target tolvi_thread_tests.
+
+# Sanitizer findings end the test at once; leaks count as findings.
+set(TOLVI_TEST_ENVIRONMENT
+  "ASAN_OPTIONS=halt_on_error=1:detect_leaks=1"
+  "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
+  "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+if(TOLVI_BUILD_TESTS AND NOT TARGET tolvi_thread_tests)
+  add_custom_target(tolvi_thread_tests)
+endif()
+
 function(tolvi_module target folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADS" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/Sources/${folder}/*.cpp")
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS
@@ -19,7 +32,11 @@ function(tolvi_module target folder)
     target_link_libraries(${target} INTERFACE ${ARG_DEPS})
   endif()
 
-  if(TOLVI_BUILD_TESTS)
+  set(with_tests ${TOLVI_BUILD_TESTS})
+  if(TOLVI_TSAN AND NOT ARG_THREADS)
+    set(with_tests OFF)
+  endif()
+  if(with_tests)
     file(GLOB_RECURSE tests CONFIGURE_DEPENDS
       "${PROJECT_SOURCE_DIR}/Tests/${folder}/*.cpp")
     if(tests)
@@ -28,7 +45,11 @@ function(tolvi_module target folder)
       target_link_libraries(${target}Tests PRIVATE ${target} GTest::gmock GTest::gtest_main)
       target_compile_definitions(${target}Tests PRIVATE
         TOLVI_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/Tests/Fixtures")
-      gtest_discover_tests(${target}Tests DISCOVERY_MODE PRE_TEST)
+      gtest_discover_tests(${target}Tests DISCOVERY_MODE PRE_TEST
+        PROPERTIES ENVIRONMENT "${TOLVI_TEST_ENVIRONMENT}")
+      if(ARG_THREADS)
+        add_dependencies(tolvi_thread_tests ${target}Tests)
+      endif()
     endif()
   endif()
 
