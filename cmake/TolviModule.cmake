@@ -26,8 +26,6 @@ function(tolvi_module target folder)
       add_executable(${target}Tests ${tests})
       target_include_directories(${target}Tests PRIVATE "${PROJECT_SOURCE_DIR}/Tests")
       target_link_libraries(${target}Tests PRIVATE ${target} GTest::gmock GTest::gtest_main)
-      target_compile_definitions(${target}Tests PRIVATE
-        TOLVI_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/Tests/Fixtures")
       gtest_discover_tests(${target}Tests DISCOVERY_MODE PRE_TEST)
     endif()
   endif()

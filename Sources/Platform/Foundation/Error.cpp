@@ -1,8 +1,6 @@
 #include "Platform/Foundation/Error.hpp"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <cxxabi.h>
 #include <system_error>
 #include <typeinfo>
@@ -24,15 +22,6 @@ std::string PlatformError::message() const {
     if (!p_.message.empty()) return p_.message;
     return Error::message();
 }
-
-SystemError::SystemError(int errnoValue, std::string operation)
-    : errno_(errnoValue), operation_(std::move(operation)) {}
-
-std::string SystemError::message() const {
-    return operation_ + ": " + std::strerror(errno_);
-}
-
-void throwSystemError(std::string operation) { throw SystemError(errno, std::move(operation)); }
 
 std::string typeName(const std::type_info& type) {
     int status = 0;

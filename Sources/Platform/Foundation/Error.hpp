@@ -92,24 +92,6 @@ private:
 // The domain under which failures of system calls are reported; the code is the errno value.
 inline constexpr const char* posixErrorDomain = "NSPOSIXErrorDomain";
 
-// An error for a failed system call: domain `posixErrorDomain`, code `errnoValue`, and a message
-// naming the operation and the system's text for the code.
-class SystemError : public Error {
-public:
-    SystemError(int errnoValue, std::string operation);
-    std::string domain() const override { return posixErrorDomain; }
-    std::int64_t code() const override { return errno_; }
-    std::string message() const override;
-    int errnoValue() const { return errno_; }
-
-private:
-    int errno_;
-    std::string operation_;
-};
-
-// Throws SystemError for the current errno.
-[[noreturn]] void throwSystemError(std::string operation);
-
 // Any caught exception as a platform error object. A Platform::Error is shared as it is (a copy
 // is not needed: the pointer keeps identity for graph walks); a std::system_error keeps its code;
 // any other exception becomes a PlatformError whose domain is its demangled type name, code 1.
