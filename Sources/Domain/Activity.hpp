@@ -204,11 +204,6 @@ Projection project(const std::vector<Fact>& facts);
 
 }  // namespace Domain::Activity
 
-namespace Platform::Json {
-template <class E>
-struct EnumText;
-}
-
 template <>
 struct Platform::Json::EnumText<Domain::Activity::IdentitySource> {
     using Source = Domain::Activity::IdentitySource;

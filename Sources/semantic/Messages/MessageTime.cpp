@@ -1,5 +1,6 @@
 #include "semantic/Messages/MessageTime.hpp"
 
+#include "Platform/Foundation/Json.hpp"
 #include "Platform/Foundation/Regex.hpp"
 #include "Platform/Foundation/Text.hpp"
 
@@ -323,19 +324,10 @@ ClockReading readClock(const std::string& text) {
 
 }  // namespace
 
-std::string_view rawValue(TimeParseStatus status) {
-    switch (status) {
-        case TimeParseStatus::parsed: return "parsed";
-        case TimeParseStatus::missingContext: return "missing_context";
-        case TimeParseStatus::unrecognized: return "unrecognized";
-    }
-    return "unrecognized";
-}
+std::string_view rawValue(TimeParseStatus status) { return ::Platform::Json::enumText(status); }
 
 std::optional<TimeParseStatus> timeParseStatusFromRaw(std::string_view text) {
-    for (auto status : {TimeParseStatus::parsed, TimeParseStatus::missingContext, TimeParseStatus::unrecognized})
-        if (rawValue(status) == text) return status;
-    return std::nullopt;
+    return ::Platform::Json::enumFromText<TimeParseStatus>(text);
 }
 
 bool isMessageTimeLabel(std::string_view text) {
