@@ -1,14 +1,16 @@
 #include "ruvuzavoreduvoz/Players/Player.hpp"
 
 #include "Platform/Foundation/Json.hpp"
-#include "ruvuzavoreduvoz/Support/TextEquality.hpp"
+#include "Platform/Foundation/Text.hpp"
 
 namespace ruvuzavoreduvoz {
+
+using Platform::Text::canonicallyEqual;
 namespace Json = Platform::Json;
 
 bool Player::operator==(const Player& o) const {
     return family == o.family && state == o.state && surface == o.surface && root == o.root && end == o.end &&
-           detail::sameText(identity, o.identity) && position == o.position;
+           canonicallyEqual(identity, o.identity) && position == o.position;
 }
 
 bool Player::indicesFit(std::size_t nodeCount) const {
