@@ -1,5 +1,6 @@
 #include "Platform/Foundation/Url.hpp"
 
+#include "Platform/Foundation/Hex.hpp"
 #include "Platform/Foundation/Text.hpp"
 
 #include <uriparser/Uri.h>
@@ -143,9 +144,7 @@ std::optional<std::vector<Url::QueryItem>> Url::queryItems() const {
 }
 
 std::optional<std::string> Url::percentDecode(std::string_view text) {
-    auto isHex = [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    };
+    auto isHex = [](char c) { return Hex::digitValue(c).has_value(); };
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '%') continue;
         if (i + 2 >= text.size()) return std::nullopt;
