@@ -2,12 +2,15 @@
 
 #include "Domain/SiteDomains.hpp"
 #include "Platform/Foundation/Json.hpp"
+#include "Platform/Foundation/Url.hpp"
 
 #include <algorithm>
 
 namespace Domain {
 
 namespace {
+
+constexpr auto hostBelongsTo = Platform::Url::hostBelongsTo;
 
 std::string_view trimSlashes(std::string_view path) {
     while (!path.empty() && path.front() == '/') path.remove_prefix(1);
@@ -37,11 +40,6 @@ const std::array<SiteRule, 7>& SiteRule::allCases() {
 nlohmann::json SiteRule::toJson() const { return Platform::Json::encode(value_); }
 
 SiteRule SiteRule::fromJson(const nlohmann::json& json) { return Platform::Json::decode<Value>(json); }
-
-bool hostBelongsTo(std::string_view host, std::string_view domain) {
-    if (host == domain) return true;
-    return host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';
-}
 
 std::optional<SiteRule> SiteRule::match(std::string_view host, std::string_view path) {
     namespace Domains = SiteDomains::Rules;

@@ -36,9 +36,6 @@ private:
     Value value_;
 };
 
-// True when `host` is `domain` or ends with a dot followed by `domain`.
-bool hostBelongsTo(std::string_view host, std::string_view domain);
-
 }  // namespace Domain
 
 template <>

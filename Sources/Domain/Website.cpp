@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Json.hpp"
 #include "Platform/Foundation/Regex.hpp"
 #include "Platform/Foundation/Text.hpp"
+#include "Platform/Foundation/Url.hpp"
 
 #include <algorithm>
 #include <string>
@@ -15,6 +16,8 @@ namespace Domain {
 namespace Sites = SiteDomains::Websites;
 
 namespace {
+
+constexpr auto hostBelongsTo = Platform::Url::hostBelongsTo;
 
 constexpr std::array<std::string_view, 10> siteNames{
     "YouTube", "Bilibili", "X", "Reddit", "知乎", "掘金", "Hacker News", "GitHub", "Stack Overflow", "Wikipedia",

@@ -159,4 +159,9 @@ std::optional<std::string> Url::percentDecode(std::string_view text) {
     return decoded;
 }
 
+bool Url::hostBelongsTo(std::string_view host, std::string_view domain) {
+    if (host == domain) return true;
+    return host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';
+}
+
 }  // namespace Platform
