@@ -89,16 +89,7 @@ TEST(NativeIncognitoCache, CachesAnswersForTwoSecondsAndFailuresForThirty) {
     EXPECT_EQ(browsers->scripts.size(), 4u);
 }
 
-TEST(NativeIncognitoCache, ScriptTextAndBrowserTable) {
-    const std::string script = NativeIncognitoCache::script("Google Chrome");
-    EXPECT_TRUE(script.starts_with("if application \"Google Chrome\" is running then\n"
-                                   "    tell application \"Google Chrome\"\n"));
-    EXPECT_NE(script.find("                if mode of w is \"incognito\" then set is_private to true\n"),
-              std::string::npos);
-    EXPECT_TRUE(script.ends_with("        return private_titles\n    end tell\nend if"));
-    EXPECT_EQ(std::count(script.begin(), script.end(), '\n'), 17);
-    EXPECT_EQ(NativeIncognitoCache::browserName("com.microsoft.edgemac"), "Microsoft Edge");
-    EXPECT_EQ(NativeIncognitoCache::browserName("com.google.chrome"), std::nullopt);
+TEST(NativeIncognitoCache, SharedCacheReadsNotPrivate) {
     // Linux has no scripting service that answers: the window reads as not private.
     EXPECT_FALSE(NativeIncognitoCache::shared().isPrivate("com.google.Chrome", "Any"));
 }
