@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "FakeParser.hpp"
+#include "semantic/FakeParser.hpp"
 #include "Platform/Foundation/Crypto.hpp"
 #include "Platform/Foundation/Hex.hpp"
 #include "semantic/Storage/StorageKeys.hpp"
