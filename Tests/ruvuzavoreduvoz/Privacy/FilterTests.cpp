@@ -108,7 +108,7 @@ TEST(PrivacyFilter, TheDefaultFilterRedactsThroughTheProcessWideCache) {
 }
 
 // Walks on two threads redact the same texts through one shared cache and agree with each other
-// and with `redact`.
+// and with `redact`. In a fresh process the two threads also race to build the rules.
 TEST(PrivacyFilter, WalksOnTwoThreadsAgree) {
     std::vector<std::string> texts;
     for (int i = 0; i < 300; ++i) {
@@ -120,9 +120,6 @@ TEST(PrivacyFilter, WalksOnTwoThreadsAgree) {
         default: texts.push_back("Inbox item " + std::to_string(i - 4)); break;  // a repeat
         }
     }
-    std::vector<std::string> expected;
-    for (const std::string& text : texts) expected.push_back(redact(text));
-
     SharedRecent cache;
     std::vector<std::string> results[2];
     auto run = [&](int thread) {
@@ -141,6 +138,8 @@ TEST(PrivacyFilter, WalksOnTwoThreadsAgree) {
     first.join();
     second.join();
 
+    std::vector<std::string> expected;
+    for (const std::string& text : texts) expected.push_back(redact(text));
     for (std::size_t i = 0; i < texts.size(); ++i) {
         EXPECT_EQ(results[0][i], expected[i]);
         EXPECT_EQ(results[1][texts.size() - 1 - i], expected[i]);
