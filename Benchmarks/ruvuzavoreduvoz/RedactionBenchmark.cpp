@@ -1,5 +1,6 @@
 #include "ruvuzavoreduvoz/Privacy/Filter.hpp"
 #include "ruvuzavoreduvoz/Privacy/Redaction.hpp"
+#include "ruvuzavoreduvoz/Privacy/RedactionRules.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -108,5 +109,13 @@ BENCHMARK_CAPTURE(redactText, chineseText, std::string("\xE6\x89\x93\xE5\xBC\x80
                                                        "\xE6\x96\x87\xE4\xBB\xB6\xEF\xBC\x8C\xE4\xBB\x8A\xE5\xA4\xA9 10:30"));
 BENCHMARK_CAPTURE(redactText, longWithoutHit, longText(false));
 BENCHMARK_CAPTURE(redactText, longWithHits, longText(true));
+
+// For comparison: the same interface text with every rule searched, none skipped.
+void redactCheckingEveryRule(benchmark::State& state) {
+    const std::string& text = sampleTexts()[42];
+    for (auto _ : state) benchmark::DoNotOptimize(Privacy::redactCheckingEveryRule(text));
+    reportPerText(state, 1);
+}
+BENCHMARK(redactCheckingEveryRule);
 
 }  // namespace
