@@ -32,6 +32,13 @@ public:
         return store.analysisTransaction(std::forward<Body>(body));
     }
 
+    // Runs `operation(store)` as a reading interface does: on the store's executor, giving its result
+    // or its failure to the caller on the caller's executor.
+    template <class Operation>
+    static auto read(const std::shared_ptr<Store>& store, Operation operation) {
+        return Store::onExecutor(store, std::move(operation));
+    }
+
     // What the activity projection does when a step changed activity (only inside `write`).
     static void publish(Store& store, std::int64_t sequence) { store.activityPublication_ = sequence; }
 

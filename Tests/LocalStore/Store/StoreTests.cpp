@@ -322,6 +322,30 @@ TEST_F(StoreTest, ReadsRunOnTheStoresExecutorAndResumeTheCallerOnItsOwn) {
     EXPECT_EQ((*result)->revision, 0);
 }
 
+Platform::Awaitable<void> failureInto(Platform::Awaitable<int> operation, std::shared_ptr<std::string> failure) {
+    try {
+        co_await std::move(operation);
+        *failure = "none";
+    } catch (const StoreError& error) {
+        *failure = error.message();
+    }
+}
+
+TEST_F(StoreTest, AReadsFailureReachesTheCaller) {
+    EXPECT_EQ(awaited(executor, StoreProbe::read(store, [](Store&) { return 7; })), 7);
+
+    Platform::ManualExecutor caller;
+    auto failure = std::make_shared<std::string>();
+    auto reading = failureInto(
+        StoreProbe::read(store, [](Store&) -> int { throw StoreError::detected(11, "Missing observation text"); }),
+        failure);
+    Platform::spawn(caller.executor(), std::move(reading));
+    caller.drain();
+    executor.drain();
+    caller.drain();
+    EXPECT_EQ(*failure, "SQLite 11: Missing observation text");
+}
+
 TEST_F(StoreTest, VerifyWritableWritesTheLogAndLeavesTheRevisionAlone) {
     Consumer<Version> versions(executor, awaited(executor, store->analysisUpdates()).changes);
     const std::filesystem::path log = path().string() + "-wal";
