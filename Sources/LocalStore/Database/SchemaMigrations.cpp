@@ -4,6 +4,8 @@
 #include "LocalStore/Database/Retention.hpp"
 #include "LocalStore/Database/SQLite.hpp"
 #include "LocalStore/Database/SemanticLinks.hpp"
+#include "LocalStore/Support/ObservationTexts.hpp"
+#include "LocalStore/Support/SemanticStorage.hpp"
 
 #include <algorithm>
 #include <string>
@@ -88,7 +90,12 @@ void runChain(SQLite& db, std::int64_t version, double diagnosticRetention) {
     }
 
     if (version < 105) moveRawDeadlines(db, diagnosticRetention);
+    if (version < 107) SemanticStorage(db).upgrade();
     if (version <= 107) SemanticLinks(db).upgrade();
+    if (version < 110) {
+        ObservationTexts(db).upgrade();
+        SemanticStorage(db).upgradePayloadFormat();
+    }
     if (version <= 110) {
         fillTaskObjects(db);
         Retention::retireUnread(db);

@@ -11,8 +11,8 @@ class SQLite;
 namespace SchemaMigrations {
 
 // Whether this build can bring a file at `version` to the current one: an empty file (0) or a
-// current one. Files at versions 100 to 110 need content, text and evidence upgrades that this build
-// does not carry; they are refused before anything is written.
+// current one. Files at versions 100 to 110 need sighting, evidence and retention upgrades that this
+// build does not carry yet; they are refused before anything is written.
 bool canUpgrade(std::int64_t version);
 
 // Runs every step that a file at `version` needs, in order, ending with the current schema (the
