@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,8 +19,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
-
-extern char** environ;
 
 namespace Testing {
 namespace {
@@ -220,6 +218,9 @@ std::vector<std::string> DesktopSession::environment(bool withDisplay, bool with
     return result;
 }
 
+// fork and exec rather than posix_spawn, for what the child sets up before it runs: a process group
+// of its own (for the kill at teardown) and SIGTERM when this process dies, so that nothing outlives
+// a test program that crashed.
 DesktopSession::Child DesktopSession::spawn(const std::string& name, const std::vector<std::string>& arguments,
                                             const std::vector<std::string>& environment, bool pipeStandardStreams,
                                             int reportFd) {
@@ -227,34 +228,16 @@ DesktopSession::Child DesktopSession::spawn(const std::string& name, const std::
     Child child;
     child.name = name;
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
     int input[2] = {-1, -1}, output[2] = {-1, -1};
     if (pipeStandardStreams) {
         if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) fail("no pipe");
-        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
     } else {
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        input[0] = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        output[1] = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     }
-    const std::string log = root_ + "/" + name + ".log";
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    if (reportFd >= 0) posix_spawn_file_actions_adddup2(&actions, reportFd, 3);
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setpgroup(&attributes, 0);  // a group of its own, for the kill at teardown
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGTERM);
-    sigaddset(&defaults, SIGINT);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    const std::string logPath = root_ + "/" + name + ".log";
+    const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (input[0] < 0 || output[1] < 0 || log < 0) fail("cannot open the streams of " + name);
 
     std::vector<char*> argv, envp;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -262,18 +245,45 @@ DesktopSession::Child DesktopSession::spawn(const std::string& name, const std::
     for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
 
-    const int status = ::posix_spawn(&child.pid, argv[0], &actions, &attributes, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls from here to exec.
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) ::_exit(127);
+        struct sigaction defaults {};
+        defaults.sa_handler = SIG_DFL;
+        for (int signal : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGCHLD}) ::sigaction(signal, &defaults, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (reportFd >= 0) {
+            if (reportFd == 3) ::fcntl(3, F_SETFD, 0);
+            else ::dup2(reportFd, 3);
+        }
+        ::dup2(input[0], STDIN_FILENO);
+        ::dup2(output[1], STDOUT_FILENO);
+        ::dup2(log, STDERR_FILENO);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    const int error = errno;
+    ::close(input[0]);
+    ::close(output[1]);
+    ::close(log);
+    if (pid < 0) {
+        if (pipeStandardStreams) {
+            ::close(input[1]);
+            ::close(output[0]);
+        }
+        fail("cannot start " + name + ": " + std::strerror(error));
+    }
+    ::setpgid(pid, pid);  // also here, so that the group exists whichever side runs first
+    child.pid = pid;
     if (pipeStandardStreams) {
-        ::close(input[0]);
-        ::close(output[1]);
         child.input = input[1];
         child.output = output[0];
-    }
-    if (status != 0) {
-        child.pid = -1;
-        fail("cannot start " + name + ": " + std::strerror(status));
     }
     return child;
 }

@@ -45,9 +45,17 @@ struct Node {
 class AtspiAccessibilityTests : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        session = new Testing::DesktopSession({});
+        try {
+            session = new Testing::DesktopSession({});
+        } catch (const std::exception& error) {
+            startError = error.what();
+            return;
+        }
         session->exportToThisProcess();
         layer = new AtspiAccessibility(AtspiAccessibility::Parameters{.defaultTimeout = 2.0});
+    }
+    void SetUp() override {
+        if (!session) GTEST_FAIL() << "no desktop session: " << startError;
     }
     static void TearDownTestSuite() {
         delete layer;
@@ -106,6 +114,7 @@ protected:
                inner.x + inner.width <= outer.x + outer.width && inner.y + inner.height <= outer.y + outer.height;
     }
 
+    static inline std::string startError;
     static inline Testing::DesktopSession* session = nullptr;
     static inline AtspiAccessibility* layer = nullptr;
 };
