@@ -103,7 +103,7 @@ public:
         return address;
     }
 
-    bool enableAccessibility() {
+    bool setAccessibility(bool enabled) {
         DBusMessage* message = dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus",
                                                             "org.freedesktop.DBus.Properties", "Set");
         const char* interface = "org.a11y.Status";
@@ -113,7 +113,7 @@ public:
         dbus_message_iter_append_basic(&iter, DBUS_TYPE_STRING, &interface);
         dbus_message_iter_append_basic(&iter, DBUS_TYPE_STRING, &property);
         dbus_message_iter_open_container(&iter, DBUS_TYPE_VARIANT, "b", &variant);
-        dbus_bool_t on = true;
+        dbus_bool_t on = enabled;
         dbus_message_iter_append_basic(&variant, DBUS_TYPE_BOOLEAN, &on);
         dbus_message_iter_close_container(&iter, &variant);
         DBusMessage* reply = call(message, 2000);
@@ -198,7 +198,7 @@ void DesktopSession::startAccessibilityBus() {
     std::string address;
     if (!waitUntil([&] { return !(address = bus.accessibilityBusAddress()).empty(); }, parameters_.startTimeout))
         fail("the accessibility bus has no address: " + bus.error());
-    if (!bus.enableAccessibility()) fail("cannot switch accessibility on: " + bus.error());
+    if (!bus.setAccessibility(true)) fail("cannot switch accessibility on: " + bus.error());
 }
 
 std::vector<std::string> DesktopSession::environment(bool withDisplay, bool withBus) const {
@@ -323,6 +323,11 @@ void DesktopSession::command(const std::string& line) {
         fail("cannot write to the fixture");
     const std::string answer = readLine(fixture_.output, outputBuffer_, parameters_.startTimeout, "the answer to \"" + line + "\"");
     if (answer != "ok") fail("the fixture answered \"" + answer + "\" to \"" + line + "\"");
+}
+
+void DesktopSession::setAccessibility(bool enabled) {
+    SessionBus bus(busAddress_);
+    if (!bus.connected() || !bus.setAccessibility(enabled)) fail("cannot switch accessibility: " + bus.error());
 }
 
 bool DesktopSession::fixtureRunning() {

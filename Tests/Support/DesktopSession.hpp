@@ -41,6 +41,9 @@ public:
     // Sends one command line to the fixture and waits (bounded) for its "ok".
     void command(const std::string& line);
 
+    // Switches the desktop's accessibility (org.a11y.Status "IsEnabled") on or off.
+    void setAccessibility(bool enabled);
+
     // Asks the fixture to quit and waits (bounded) until it has exited; kills it when it does not.
     void quitFixture();
 

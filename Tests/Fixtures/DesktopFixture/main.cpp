@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     password->setAccessibleName(QStringLiteral("Password"));
     layout->addWidget(password);
 
-    auto* text = new QPlainTextEdit(QStringLiteral("First line of the notes\nSecond line of the notes\nThird line"));
+    auto* text = new QPlainTextEdit(QString::fromUtf8("First line of the notes\nSecond line \xF0\x9F\x98\x80 of the notes\nThird line"));
     text->setAccessibleName(QStringLiteral("Notes"));
     text->setLineWrapMode(QPlainTextEdit::NoWrap);
     text->setMinimumHeight(90);

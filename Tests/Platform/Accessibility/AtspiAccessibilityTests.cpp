@@ -109,6 +109,16 @@ protected:
         return {point->x, point->y, size->width, size->height};
     }
 
+    // The UTF-16 offset of byte `at` of a UTF-8 text.
+    static std::int64_t utf16(const std::string& text, std::size_t at) {
+        std::int64_t units = 0;
+        for (std::size_t i = 0; i < at; ++i) {
+            const auto byte = static_cast<unsigned char>(text[i]);
+            if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
+        }
+        return units;
+    }
+
     static bool inside(const AccessibilityRect& inner, const AccessibilityRect& outer) {
         return inner.width > 0 && inner.height > 0 && inner.x >= outer.x && inner.y >= outer.y &&
                inner.x + inner.width <= outer.x + outer.width && inner.y + inner.height <= outer.y + outer.height;
@@ -173,7 +183,7 @@ TEST_F(AtspiAccessibilityTests, PresentsTheFormsWidgetsInTheRecordersVocabulary)
 
     const Node* notes = find(nodes, "AXTextArea", "Notes");
     ASSERT_TRUE(notes);
-    EXPECT_EQ(notes->text(Attr::value), "First line of the notes\nSecond line of the notes\nThird line");
+    EXPECT_EQ(notes->text(Attr::value), "First line of the notes\nSecond line \xF0\x9F\x98\x80 of the notes\nThird line");
 
     const Node* label = find(nodes, "AXStaticText", "");
     ASSERT_TRUE(label);
@@ -199,13 +209,19 @@ TEST_F(AtspiAccessibilityTests, AnswersLinesAndTheirBoundsInUtf16Units) {
     const AccessibilityRect frame = rectangle(nodes.front());
 
     const std::string text = notes->text(Attr::value);
-    const auto second = static_cast<std::int64_t>(text.find("Second"));
-    const auto third = static_cast<std::int64_t>(text.find("Third"));
+    // The second line holds a character outside the basic plane: two UTF-16 units, one character.
+    const std::int64_t second = utf16(text, text.find("Second"));
+    const std::int64_t third = utf16(text, text.find("Third"));
+    const std::int64_t length = utf16(text, text.size());
     EXPECT_EQ(layer->parameterizedValue(notes->element, Attr::lineForIndex, std::int64_t{0}),
               AccessibilityReading(std::int64_t{0}));
     EXPECT_EQ(layer->parameterizedValue(notes->element, Attr::lineForIndex, second + 3),
               AccessibilityReading(std::int64_t{1}));
-    EXPECT_EQ(layer->parameterizedValue(notes->element, Attr::lineForIndex, static_cast<std::int64_t>(text.size()) - 1),
+    EXPECT_EQ(layer->parameterizedValue(notes->element, Attr::lineForIndex, third - 1),
+              AccessibilityReading(std::int64_t{1}));
+    EXPECT_EQ(layer->parameterizedValue(notes->element, Attr::lineForIndex, third),
+              AccessibilityReading(std::int64_t{2}));
+    EXPECT_EQ(layer->parameterizedValue(notes->element, Attr::lineForIndex, length - 1),
               AccessibilityReading(std::int64_t{2}));
     EXPECT_FALSE(layer->parameterizedValue(notes->element, Attr::lineForIndex, std::int64_t{100000}));
 
@@ -215,6 +231,14 @@ TEST_F(AtspiAccessibilityTests, AnswersLinesAndTheirBoundsInUtf16Units) {
     const auto& line = std::get<AccessibilityRect>(*bounds);
     EXPECT_TRUE(inside(line, frame)) << line.x << "," << line.y << " " << line.width << "x" << line.height;
     EXPECT_TRUE(inside(line, rectangle(*notes)));
+}
+
+TEST_F(AtspiAccessibilityTests, KeepsTrustFromTheDesktopsSwitchAndSetsItOnRequest) {
+    EXPECT_TRUE(layer->isTrusted());
+    session->setAccessibility(false);
+    EXPECT_TRUE(Testing::DesktopSession::waitUntil([&] { return !layer->isTrusted(); }, 10.0));
+    layer->requestTrust();
+    EXPECT_TRUE(Testing::DesktopSession::waitUntil([&] { return layer->isTrusted(); }, 10.0));
 }
 
 TEST_F(AtspiAccessibilityTests, FollowsTheKeyboardFocus) {
