@@ -23,3 +23,8 @@ target_include_directories(tolvi_deps_concurrency SYSTEM INTERFACE ${ASIO_INCLUD
 target_compile_definitions(tolvi_deps_concurrency INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED
   ASIO_DISABLE_STD_ALIGNED_ALLOC)
 target_link_libraries(tolvi_deps_concurrency INTERFACE Threads::Threads)
+
+# AT-SPI 2 (with GLib and libdbus) for the accessibility layer.
+pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2 gobject-2.0 glib-2.0 dbus-1)
+add_library(tolvi_deps_accessibility INTERFACE)
+target_link_libraries(tolvi_deps_accessibility INTERFACE PkgConfig::ATSPI Threads::Threads)

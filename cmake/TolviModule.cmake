@@ -1,4 +1,4 @@
-# tolvi_module(<target> <folder under Sources> [THREADS] DEPS <libs...>)
+# tolvi_module(<target> <folder under Sources> [THREADS] DEPS <libs...> [DESKTOP_TESTS <files...>])
 #
 # Builds every .cpp under Sources/<folder> into the library <target>; headers are included as
 # "<folder>/<File>.hpp" from the Sources root. Tests under Tests/<folder> become the executable
@@ -6,6 +6,11 @@
 #
 # THREADS marks a module that starts or shares threads. A ThreadSanitizer tree (TOLVI_TSAN) builds
 # and registers only the tests of such modules, collected in the target tolvi_thread_tests.
+#
+# DESKTOP_TESTS names test files (relative to Tests/<folder>) that need a desktop session from the
+# harness in Tests/Support. They become the one program <target>DesktopTests, registered as a single
+# CTest test labelled "desktop" so that its cases share one session; the module's benchmarks link
+# the harness too. Without the fixture application (no Qt 6) they are left out.
 
 # Sanitizer findings end the test at once; leaks count as findings.
 set(TOLVI_TEST_ENVIRONMENT
@@ -17,7 +22,7 @@ if(TOLVI_BUILD_TESTS AND NOT TARGET tolvi_thread_tests)
 endif()
 
 function(tolvi_module target folder)
-  cmake_parse_arguments(ARG "THREADS" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADS" "" "DEPS;DESKTOP_TESTS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/Sources/${folder}/*.cpp")
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS
@@ -39,6 +44,25 @@ function(tolvi_module target folder)
   if(with_tests)
     file(GLOB_RECURSE tests CONFIGURE_DEPENDS
       "${PROJECT_SOURCE_DIR}/Tests/${folder}/*.cpp")
+    set(desktop_tests)
+    foreach(file ${ARG_DESKTOP_TESTS})
+      list(APPEND desktop_tests "${PROJECT_SOURCE_DIR}/Tests/${folder}/${file}")
+    endforeach()
+    if(desktop_tests)
+      list(REMOVE_ITEM tests ${desktop_tests})
+    endif()
+    if(desktop_tests AND TARGET TolviDesktopSupport)
+      add_executable(${target}DesktopTests ${desktop_tests})
+      target_include_directories(${target}DesktopTests PRIVATE "${PROJECT_SOURCE_DIR}/Tests")
+      target_link_libraries(${target}DesktopTests PRIVATE
+        ${target} TolviDesktopSupport GTest::gmock GTest::gtest_main)
+      add_test(NAME ${target}Desktop COMMAND ${target}DesktopTests)
+      set_tests_properties(${target}Desktop PROPERTIES
+        LABELS desktop TIMEOUT 600 ENVIRONMENT "${TOLVI_TEST_ENVIRONMENT}")
+      if(ARG_THREADS)
+        add_dependencies(tolvi_thread_tests ${target}DesktopTests)
+      endif()
+    endif()
     if(tests)
       add_executable(${target}Tests ${tests})
       target_include_directories(${target}Tests PRIVATE "${PROJECT_SOURCE_DIR}/Tests")
@@ -60,6 +84,10 @@ function(tolvi_module target folder)
       get_filename_component(name "${bench}" NAME_WE)
       add_executable(${name} "${bench}")
       target_link_libraries(${name} PRIVATE ${target} benchmark::benchmark_main)
+      if(ARG_DESKTOP_TESTS AND TARGET TolviDesktopSupport)
+        target_link_libraries(${name} PRIVATE TolviDesktopSupport)
+        target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/Tests")
+      endif()
       set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/Benchmarks")
     endforeach()
   endif()
