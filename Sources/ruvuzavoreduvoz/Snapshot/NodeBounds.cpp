@@ -6,8 +6,8 @@
 #include <string>
 
 #include "Platform/Foundation/Json.hpp"
-#include "ruvuzavoreduvoz/Support/SortedObject.hpp"
-#include "ruvuzavoreduvoz/Support/SortedReader.hpp"
+#include "Platform/Foundation/JsonReader.hpp"
+#include "Platform/Foundation/JsonWriter.hpp"
 
 namespace ruvuzavoreduvoz {
 namespace Json = Platform::Json;
@@ -29,25 +29,47 @@ double shortFormOf(float value) {
     return fits && static_cast<float>(parsed) == value ? parsed : static_cast<double>(value);
 }
 
+// Keys in ascending order, for both paths.
+template <class Members>
+void writeMembers(const NodeBounds& bounds, Members& members) {
+    members.set("height", shortFormOf(bounds.height));
+    members.set("left", shortFormOf(bounds.left));
+    members.set("top", shortFormOf(bounds.top));
+    members.set("width", shortFormOf(bounds.width));
+}
+
+template <class Members>
+NodeBounds readMembers(Members& members) {
+    NodeBounds bounds;
+    bounds.height = members.template required<float>("height");
+    bounds.left = members.template required<float>("left");
+    bounds.top = members.template required<float>("top");
+    bounds.width = members.template required<float>("width");
+    return bounds;
+}
+
 }  // namespace
 
 nlohmann::json NodeBounds::toJson() const {
-    detail::SortedObject object;
-    object.set("height", shortFormOf(height));
-    object.set("left", shortFormOf(left));
-    object.set("top", shortFormOf(top));
-    object.set("width", shortFormOf(width));
-    return std::move(object).finish();
+    Json::ObjectBuilder object;
+    writeMembers(*this, object);
+    return object.take();
 }
 
 NodeBounds NodeBounds::fromJson(const nlohmann::json& object) {
-    detail::SortedReader reader(object);
-    NodeBounds bounds;
-    bounds.height = reader.required<float>("height");
-    bounds.left = reader.required<float>("left");
-    bounds.top = reader.required<float>("top");
-    bounds.width = reader.required<float>("width");
-    return bounds;
+    Json::ObjectReader members(object);
+    return readMembers(members);
+}
+
+void NodeBounds::writeJson(Json::Writer& writer) const {
+    writer.startObject();
+    writeMembers(*this, writer);
+    writer.endObject();
+}
+
+NodeBounds NodeBounds::readJson(Json::Reader& reader) {
+    auto members = reader.object();
+    return readMembers(members);
 }
 
 }  // namespace ruvuzavoreduvoz

@@ -18,6 +18,9 @@ struct NodeBounds {
     // reading fails on a number outside the range of a 32-bit float.
     nlohmann::json toJson() const;
     static NodeBounds fromJson(const nlohmann::json& object);
+    // The same on the streaming path.
+    void writeJson(Platform::Json::Writer& writer) const;
+    static NodeBounds readJson(Platform::Json::Reader& reader);
 };
 
 }  // namespace ruvuzavoreduvoz
