@@ -23,7 +23,7 @@ void checkFinite(const nlohmann::json& value) {
     switch (value.type()) {
     case nlohmann::json::value_t::number_float:
         if (!std::isfinite(value.get<double>()))
-            throw EncodingError({}, "Unable to encode the non-finite number " + value.dump() + " as JSON");
+            detail::throwNonFinite(value.get<double>());
         return;
     case nlohmann::json::value_t::object:
         for (auto it = value.begin(); it != value.end(); ++it) {
@@ -72,8 +72,7 @@ std::string dump(const nlohmann::json& value) {
 }
 
 nlohmann::json number(double value) {
-    if (!std::isfinite(value))
-        throw EncodingError({}, "Unable to encode the non-finite number " + nlohmann::json(value).dump() + " as JSON");
+    if (!std::isfinite(value)) detail::throwNonFinite(value);
     return nlohmann::json(value);
 }
 

@@ -42,6 +42,7 @@
 
 #include "Platform/Foundation/CodingError.hpp"
 #include "Platform/Foundation/Instant.hpp"
+#include "Platform/Foundation/JsonWriter.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -309,6 +310,8 @@ nlohmann::json encode(const T& value) {
         return number(static_cast<double>(value));
     } else if constexpr (std::is_same_v<T, Instant>) {
         return number(value.secondsSinceReference);
+    } else if constexpr (std::is_same_v<T, ShortFloat>) {
+        return number(detail::shortFloatValue(value.value));
     } else if constexpr (TextEnumeration<T>) {
         return nlohmann::json(std::string(enumText(value)));
     } else if constexpr (detail::IsVector<T>::value) {

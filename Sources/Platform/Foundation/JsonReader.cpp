@@ -23,6 +23,23 @@ using Kind = DecodingError::Kind;
 // the terminating NUL.
 constexpr std::size_t padding = 16;
 
+// Byte-order comparison of two short texts such as keys, which mostly differ in their first bytes:
+// cheaper inline than a call to memcmp.
+inline int compareText(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+// The memory of the last reader on this thread, kept for the next: reading a large text into fresh
+// memory costs as much again in page faults. Only blocks up to `keptBytes` are kept.
+constexpr std::size_t keptBytes = std::size_t{64} << 20;
+
+
 // Whether a number the double range cannot hold is too small for it rather than too large: the
 // power of ten of its first non-zero digit is negative.
 bool underflows(std::string_view number) {
@@ -127,9 +144,9 @@ public:
         level.key = key;
         ++level.count;
         if (level.sorted && keys_.size() > level.keysBegin) {
-            const std::string_view last = keys_.back();
-            if (key == last) return duplicate(key);
-            if (key < last) level.sorted = false;
+            const int order = compareText(key, keys_.back());
+            if (order == 0) return duplicate(key);
+            if (order < 0) level.sorted = false;
         }
         keys_.push_back(key);
         Token token{Token::Type::key};
@@ -238,10 +255,24 @@ private:
     std::vector<std::string_view> scratch_;
 };
 
+struct Reader::Spare {
+    std::string buffer;
+    std::vector<Token> tokens;
+};
+
+Reader::Spare& Reader::spare() {
+    thread_local Spare kept;
+    return kept;
+}
+
 Reader::Reader(std::string_view text) {
     detail::checkTextBytes(text);
     if (text.size() >= std::numeric_limits<std::uint32_t>::max())
         throw DecodingError(Kind::dataCorrupted, {}, "The JSON text is larger than 4 GiB");
+    buffer_ = std::move(spare().buffer);
+    buffer_.clear();
+    tokens_ = std::move(spare().tokens);
+    tokens_.clear();
     buffer_.reserve(text.size() + padding);
     buffer_.append(text);
     buffer_.append(padding, '\0');
@@ -261,6 +292,14 @@ Reader::Reader(std::string_view text) {
     }
 }
 
+Reader::~Reader() {
+    Spare& kept = spare();
+    if (buffer_.capacity() <= keptBytes && buffer_.capacity() > kept.buffer.capacity())
+        kept.buffer = std::move(buffer_);
+    if (tokens_.capacity() * sizeof(Token) <= keptBytes && tokens_.capacity() > kept.tokens.capacity())
+        kept.tokens = std::move(tokens_);
+}
+
 Reader::Object Reader::object() {
     if (current().type != Token::Type::startObject) mismatch("an object");
     Object members(*this, position_);
@@ -278,22 +317,22 @@ std::size_t Reader::Object::find(std::string_view key) {
     // Keys in ascending order: a scan forward decides, and keys asked for in ascending order are
     // all found in one pass. A key asked for out of that order starts the scan again.
     if (sorted_) {
-        if (previous_ != notFound && !(keyAt(previous_) < key)) {
+        if (previous_ != notFound && compareText(keyAt(previous_), key) >= 0) {
             next_ = start_ + 1;
             previous_ = notFound;
         }
         while (next_ != end) {
-            const std::string_view candidate = keyAt(next_);
-            if (candidate > key) return notFound;
+            const int order = compareText(keyAt(next_), key);
+            if (order > 0) return notFound;
             const std::size_t value = next_ + 1;
             previous_ = next_;
             next_ = reader_->after(value);
-            if (candidate == key) return value;
+            if (order == 0) return value;
         }
         return notFound;
     }
     for (std::size_t position = start_ + 1; position != end; position = reader_->after(position + 1))
-        if (keyAt(position) == key) return position + 1;
+        if (compareText(keyAt(position), key) == 0) return position + 1;
     return notFound;
 }
 

@@ -43,6 +43,7 @@ public:
     // Checks `text` under the rules above; fails with DecodingError (dataCorrupted) whose coding
     // path names the offending value where there is one.
     explicit Reader(std::string_view text);
+    ~Reader();
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
@@ -139,6 +140,10 @@ private:
         };
     };
     friend class TapeBuilder;
+
+    // Memory a finished reader leaves to the next one on its thread.
+    struct Spare;
+    static Spare& spare();
 
     std::size_t after(std::size_t position) const {
         const Token& token = tokens_[position];

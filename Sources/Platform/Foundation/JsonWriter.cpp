@@ -3,11 +3,13 @@
 #include "Platform/Foundation/Json.hpp"
 #include "Platform/Foundation/Text.hpp"
 
-#include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
+#include <optional>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -16,11 +18,13 @@ namespace Platform::Json {
 
 namespace {
 
-// The shortest text that reads back to `value` (finite), laid out as the stored form has always
-// been: plain decimals while the decimal point lies within 15 digits and no more than four zeros
-// follow it ("2.0", "0.0001", "123456789012345.0"), otherwise one digit, a fraction when there is
-// one and an exponent of at least two digits ("1e-05", "1.5e+300", "1e+16"). Returns the end.
-char* formatNumber(double value, char* out) {
+// The shortest text that reads back to `value` (finite, of type double or float), laid out as the
+// stored form has always been: plain decimals while the decimal point lies within 15 digits and no
+// more than four zeros follow it ("2.0", "0.0001", "123456789012345.0"), otherwise one digit, a
+// fraction when there is one and an exponent of at least two digits ("1e-05", "1.5e+300",
+// "1e+16"). Returns the end.
+template <class Floating>
+char* formatNumber(Floating value, char* out) {
     if (std::signbit(value)) {
         *out++ = '-';
         value = -value;
@@ -81,53 +85,42 @@ char* formatNumber(double value, char* out) {
     return std::to_chars(out, out + 4, e).ptr;
 }
 
-[[noreturn]] void throwNonFinite(double value) {
-    const char* text = std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf";
-    throw EncodingError({}, std::string("Unable to encode the non-finite number ") + text + " as JSON");
+// Whether any of the eight bytes of `word` must be escaped in a JSON string: '"', '\\' or a
+// control character below 0x20.
+inline bool needsEscape(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    const auto hasZero = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
+    const std::uint64_t below0x20 = (word - ones * 0x20) & ~word & highs;
+    return (below0x20 | hasZero(word ^ (ones * '"')) | hasZero(word ^ (ones * '\\'))) != 0;
 }
 
-// Whether `text` is valid UTF-8 whose only control characters are those with a short escape
-// (\b \t \n \f \r): text the underlying writer escapes exactly as the stored form does.
-bool plainText(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const std::size_t length = text.size();
-    std::size_t i = 0;
-    while (i < length) {
-        if (length - i >= 8) {
+// Appends `text` (valid UTF-8) as a quoted JSON string in the stored form: '"' and '\\' escaped,
+// control characters as their short escape or as \u00xx, everything else as it is. Returns whether
+// anything was escaped.
+bool appendEscaped(std::string& out, std::string_view text) {
+    bool escaped = false;
+    out.push_back('"');
+    const char* run = text.data();
+    const char* p = run;
+    const char* const end = p + text.size();
+    while (p != end) {
+        if (end - p >= 8) {
             std::uint64_t word;
-            std::memcpy(&word, bytes + i, sizeof word);
-            // No byte below 0x20 and none from 0x80 on.
-            if ((((word - 0x2020202020202020u) | word) & 0x8080808080808080u) == 0) {
-                i += 8;
+            std::memcpy(&word, p, sizeof word);
+            if (!needsEscape(word)) {
+                p += 8;
                 continue;
             }
         }
-        const std::uint8_t byte = bytes[i];
-        if (byte >= 0x20 && byte < 0x80) {
-            ++i;
-        } else if (byte < 0x20) {
-            if (byte != '\b' && byte != '\t' && byte != '\n' && byte != '\f' && byte != '\r') return false;
-            ++i;
-        } else {
-            UChar32 scalar;
-            U8_NEXT(bytes, i, length, scalar);
-            if (scalar < 0) return false;
+        const char c = *p;
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && c != '"' && c != '\\') {
+            ++p;
+            continue;
         }
-    }
-    return true;
-}
-
-// `text` as a quoted JSON string in the stored form: valid UTF-8 as it is, bad bytes as U+FFFD
-// (one per maximal ill-formed subsequence), '"' and '\\' escaped, control characters as their
-// short escape or as \u00xx.
-void appendQuoted(std::string& out, std::string_view text) {
-    std::string repaired;
-    if (!Text::isValidUtf8(text)) {
-        repaired = Text::repairUtf8(text);
-        text = repaired;
-    }
-    out.push_back('"');
-    for (char c : text) {
+        escaped = true;
+        out.append(run, p);
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -136,18 +129,94 @@ void appendQuoted(std::string& out, std::string_view text) {
         case '\n': out += "\\n"; break;
         case '\f': out += "\\f"; break;
         case '\r': out += "\\r"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                static constexpr char hex[] = "0123456789abcdef";
-                out += "\\u00";
-                out.push_back(hex[static_cast<unsigned char>(c) >> 4]);
-                out.push_back(hex[static_cast<unsigned char>(c) & 0xF]);
-            } else {
-                out.push_back(c);
-            }
+        default: {
+            static constexpr char hex[] = "0123456789abcdef";
+            const char escape[] = {'\\', 'u', '0', '0', hex[byte >> 4], hex[byte & 0xF]};
+            out.append(escape, sizeof escape);
         }
+        }
+        run = ++p;
     }
+    out.append(run, end);
     out.push_back('"');
+    return escaped;
+}
+
+// Appends `text` as a quoted JSON string in the stored form, bytes that are not valid UTF-8 written
+// as U+FFFD (one per maximal ill-formed subsequence). Returns whether the text went in as it is.
+bool appendQuoted(std::string& out, std::string_view text) {
+    // Plain ASCII with nothing to escape, the form of most keys and many values, in one pass.
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    for (; size - i >= 8; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, sizeof word);
+        if ((word & 0x8080808080808080u) != 0 || needsEscape(word)) break;
+    }
+    for (; i < size; ++i) {
+        const auto byte = static_cast<unsigned char>(data[i]);
+        if (byte >= 0x80 || byte < 0x20 || byte == '"' || byte == '\\') break;
+    }
+    if (i == size) {
+        out.push_back('"');
+        out.append(text);
+        out.push_back('"');
+        return true;
+    }
+    if (Text::isValidUtf8(text.substr(i))) return !appendEscaped(out, text);
+    appendEscaped(out, Text::repairUtf8(text));
+    return false;
+}
+
+// The text the underlying writer writes into.
+struct Output {
+    using Ch = char;
+    std::string text;
+    void Put(char c) { text.push_back(c); }
+    void Flush() {}
+};
+
+// The underlying writer, keeping its punctuation (commas, colons, brackets) and taking texts and
+// numbers in the stored form.
+class TextWriter : public rapidjson::Writer<Output> {
+public:
+    using rapidjson::Writer<Output>::Writer;
+
+    // Writes `text` quoted; returns where its bytes begin in the output when they went in as they
+    // are, or nothing.
+    std::optional<std::size_t> quoted(std::string_view text) {
+        Prefix(rapidjson::kStringType);
+        const std::size_t start = os_->text.size() + 1;
+        const bool verbatim = appendQuoted(os_->text, text);
+        EndValue(true);
+        return verbatim ? std::optional(start) : std::nullopt;
+    }
+
+    // Writes a number or literal given as its text.
+    void raw(std::string_view text, rapidjson::Type type) {
+        Prefix(type);
+        os_->text.append(text);
+        EndValue(true);
+    }
+
+    template <class Integer>
+    void integer(Integer value) {
+        char text[24];
+        raw({text, static_cast<std::size_t>(std::to_chars(text, text + sizeof text, value).ptr - text)},
+            rapidjson::kNumberType);
+    }
+};
+
+// Whether `a` sorts before `b` in byte order; inline, as keys mostly differ in their first bytes.
+inline bool before(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if (x != y) return x < y;
+    }
+    return a.size() < b.size();
 }
 
 [[noreturn]] void misuse(const char* what) { throw std::logic_error(std::string("Json::Writer: ") + what); }
@@ -157,13 +226,17 @@ void appendQuoted(std::string& out, std::string_view text) {
 struct Writer::State {
     struct Level {
         bool object;
-        bool keyWritten;      // an object's key waits for its value
-        bool hasKey;          // `lastKey` holds the object's previous key
+        bool keyWritten;  // an object's key waits for its value
+        bool hasKey;      // the object has had a key
+        // The object's previous key: its bytes in the output when they went in as they are,
+        // otherwise a copy.
+        std::optional<std::size_t> lastKeyStart;
+        std::size_t lastKeySize = 0;
         std::string lastKey;
     };
 
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer{buffer};
+    Output output;
+    TextWriter writer{output};
     std::vector<Level> levels;
     std::size_t depth = 0;  // levels in use; `levels` keeps the others for their key buffers
     bool rootWritten = false;
@@ -204,44 +277,41 @@ struct Writer::State {
         Level* level = top();
         if (level == nullptr || !level->object) misuse("a key outside an object");
         if (level->keyWritten) misuse("two keys in a row");
-        if (level->hasKey && !(std::string_view(level->lastKey) < key)) {
-            throw EncodingError({}, "The key \"" + std::string(key) + "\" was written after \"" + level->lastKey +
-                                        "\": keys must come in ascending byte order, each once");
+        if (level->hasKey) {
+            const std::string_view last = level->lastKeyStart
+                                              ? std::string_view(output.text).substr(*level->lastKeyStart,
+                                                                                     level->lastKeySize)
+                                              : std::string_view(level->lastKey);
+            if (!before(last, key)) {
+                throw EncodingError({}, "The key \"" + std::string(key) + "\" was written after \"" +
+                                            std::string(last) + "\": keys must come in ascending byte order, each once");
+            }
         }
-        level->lastKey.assign(key);
         level->hasKey = true;
         level->keyWritten = true;
-        writeText(key, true);
+        level->lastKeyStart = writer.quoted(key);
+        level->lastKeySize = key.size();
+        if (!level->lastKeyStart) level->lastKey.assign(key);
     }
 
-    void writeText(std::string_view text, bool isKey) {
-        if (text.size() >= std::numeric_limits<rapidjson::SizeType>::max()) misuse("a text beyond 4 GiB");
-        if (plainText(text)) {
-            const auto size = static_cast<rapidjson::SizeType>(text.size());
-            isKey ? writer.Key(text.data(), size) : writer.String(text.data(), size);
-            return;
-        }
-        scratch.clear();
-        appendQuoted(scratch, text);
-        writer.RawValue(scratch.data(), scratch.size(), rapidjson::kStringType);
-    }
+    void writeText(std::string_view text) { writer.quoted(text); }
 
     void writeDom(const nlohmann::json& value) {
         switch (value.type()) {
-        case nlohmann::json::value_t::null: beforeValue(); writer.Null(); return;
-        case nlohmann::json::value_t::boolean: beforeValue(); writer.Bool(value.get<bool>()); return;
+        case nlohmann::json::value_t::null: null(); return;
+        case nlohmann::json::value_t::boolean: boolean(value.get<bool>()); return;
         case nlohmann::json::value_t::number_integer:
             beforeValue();
-            writer.Int64(value.get<std::int64_t>());
+            writer.integer(value.get<std::int64_t>());
             return;
         case nlohmann::json::value_t::number_unsigned:
             beforeValue();
-            writer.Uint64(value.get<std::uint64_t>());
+            writer.integer(value.get<std::uint64_t>());
             return;
         case nlohmann::json::value_t::number_float: number(value.get<double>()); return;
         case nlohmann::json::value_t::string:
             beforeValue();
-            writeText(value.get_ref<const std::string&>(), false);
+            writeText(value.get_ref<const std::string&>());
             return;
         case nlohmann::json::value_t::object:
             open(true);
@@ -278,12 +348,38 @@ struct Writer::State {
         }
     }
 
+    void null() {
+        beforeValue();
+        writer.raw("null", rapidjson::kNullType);
+    }
+
+    void boolean(bool value) {
+        beforeValue();
+        writer.raw(value ? "true" : "false", value ? rapidjson::kTrueType : rapidjson::kFalseType);
+    }
+
     void number(double value) {
-        if (!std::isfinite(value)) throwNonFinite(value);
+        if (!std::isfinite(value)) detail::throwNonFinite(value);
         beforeValue();
         char text[32];
         const char* end = formatNumber(value, text);
-        writer.RawValue(text, static_cast<std::size_t>(end - text), rapidjson::kNumberType);
+        writer.raw({text, static_cast<std::size_t>(end - text)}, rapidjson::kNumberType);
+    }
+
+    // The float's own shortest text is the shortest text of the double nearest to it: any other
+    // decimal of at most nine digits lies far outside that double's rounding interval. So the
+    // text comes from the float directly, without the double, except near the top of the float
+    // range, where the double may lie beyond it.
+    void number(ShortFloat value) {
+        if (!std::isfinite(value.value)) detail::throwNonFinite(value.value);
+        if (std::abs(value.value) > 1e38f) {
+            number(detail::shortFloatValue(value.value));
+            return;
+        }
+        beforeValue();
+        char text[32];
+        const char* end = formatNumber(value.value, text);
+        writer.raw({text, static_cast<std::size_t>(end - text)}, rapidjson::kNumberType);
     }
 };
 
@@ -312,38 +408,51 @@ void Writer::endArray() {
 
 void Writer::key(std::string_view key) { state_->key(key); }
 
-void Writer::null() {
-    state_->beforeValue();
-    state_->writer.Null();
-}
+void Writer::null() { state_->null(); }
 
-void Writer::boolean(bool value) {
-    state_->beforeValue();
-    state_->writer.Bool(value);
-}
+void Writer::boolean(bool value) { state_->boolean(value); }
 
 void Writer::integer(std::int64_t value) {
     state_->beforeValue();
-    state_->writer.Int64(value);
+    state_->writer.integer(value);
 }
 
 void Writer::unsignedInteger(std::uint64_t value) {
     state_->beforeValue();
-    state_->writer.Uint64(value);
+    state_->writer.integer(value);
 }
 
 void Writer::number(double value) { state_->number(value); }
 
+void Writer::number(ShortFloat value) { state_->number(value); }
+
+void detail::throwNonFinite(double value) {
+    const char* text = std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf";
+    throw EncodingError({}, std::string("Unable to encode the non-finite number ") + text + " as JSON");
+}
+
+double detail::shortFloatValue(float value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer - 1, value);
+    if (result.ec != std::errc()) return value;
+    double parsed = 0;
+    if (std::from_chars(buffer, result.ptr, parsed).ec != std::errc()) return value;
+    // Near the largest float the short text can lie just beyond the float range; keep the exact
+    // value there.
+    const bool fits = std::abs(parsed) <= std::numeric_limits<float>::max();
+    return fits && static_cast<float>(parsed) == value ? parsed : static_cast<double>(value);
+}
+
 void Writer::string(std::string_view text) {
     state_->beforeValue();
-    state_->writeText(text, false);
+    state_->writeText(text);
 }
 
 void Writer::json(const nlohmann::json& value) { state_->writeDom(value); }
 
 std::string Writer::take() {
     if (state_->depth != 0 || !state_->rootWritten) misuse("the value is not complete");
-    std::string text(state_->buffer.GetString(), state_->buffer.GetSize());
+    std::string text = std::move(state_->output.text);
     state_ = std::make_unique<State>();
     return text;
 }

@@ -43,12 +43,25 @@ struct EnumText;
 
 class Writer;
 
+// A float written in the shortest decimal text that reads back to the same float ("0.1" rather
+// than 0.10000000149011612): as a JSON number, the double nearest that text; near the largest
+// float, where that double would lie beyond the float range, the float's exact value. Reads back
+// as a float. Json::encode and the writer give the same text for it.
+struct ShortFloat {
+    float value = 0;
+};
+
 // A record with a streaming form: writes itself as one JSON value.
 template <class T>
 concept StreamEncodable = requires(const T& value, Writer& writer) { value.writeJson(writer); };
 
 namespace detail {
 [[noreturn]] void throwUnlistedEnumValue(long long value);
+
+[[noreturn]] void throwNonFinite(double value);
+
+// The double a ShortFloat stands for.
+double shortFloatValue(float value);
 
 template <class E>
 std::string_view enumTextOf(E value) {
@@ -85,6 +98,7 @@ public:
     void unsignedInteger(std::uint64_t value);
     // Fails with EncodingError when `value` is not finite.
     void number(double value);
+    void number(ShortFloat value);
     void string(std::string_view text);
     // A value tree, written as Json::dump writes it.
     void json(const nlohmann::json& value);
@@ -135,6 +149,8 @@ void Writer::value(const T& value) {
         number(static_cast<double>(value));
     } else if constexpr (std::is_same_v<T, Instant>) {
         number(value.secondsSinceReference);
+    } else if constexpr (std::is_same_v<T, ShortFloat>) {
+        number(value);
     } else if constexpr (std::is_enum_v<T> && requires { EnumText<T>::cases; }) {
         string(detail::enumTextOf(value));
     } else if constexpr (detail::IsVectorForWriter<T>::value) {
