@@ -90,15 +90,20 @@ public:
 
     explicit TapeBuilder(std::vector<Token>& tokens) : tokens_(tokens) {}
 
-    bool Null() { return add(Token{Token::Type::null}); }
+    bool Null() {
+        begin();
+        return add(Token{Token::Type::null});
+    }
 
     bool Bool(bool value) {
+        begin();
         Token token{Token::Type::boolean};
         token.flag = value;
         return add(token);
     }
 
     bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+        begin();
         const char* end = text + length;
         Token token{Token::Type::number};
         if (std::find_if(text, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end) {
@@ -124,6 +129,7 @@ public:
     }
 
     bool String(const char* text, rapidjson::SizeType length, bool) {
+        begin();
         if (!Text::isValidUtf8({text, length})) return fail(path(), "The text of a string is not valid UTF-8");
         Token token{Token::Type::string};
         token.text = text;
@@ -137,11 +143,8 @@ public:
     bool Key(const char* text, rapidjson::SizeType length, bool) {
         Level& level = levels_.back();
         const std::string_view key(text, length);
-        if (!Text::isValidUtf8(key)) {
-            level.key = {};
-            return fail(path(), "A key of an object is not valid UTF-8");
-        }
         level.key = key;
+        if (!Text::isValidUtf8(key)) return fail(path(), "A key of an object is not valid UTF-8");
         ++level.count;
         if (level.sorted && keys_.size() > level.keysBegin) {
             const int order = compareText(key, keys_.back());
@@ -163,10 +166,7 @@ public:
             scratch_.assign(keys_.begin() + static_cast<std::ptrdiff_t>(level.keysBegin), keys_.end());
             std::sort(scratch_.begin(), scratch_.end());
             const auto repeated = std::adjacent_find(scratch_.begin(), scratch_.end());
-            if (repeated != scratch_.end()) {
-                level.key = {};
-                return duplicate(*repeated);
-            }
+            if (repeated != scratch_.end()) return duplicate(*repeated);
         }
         keys_.resize(level.keysBegin);
         return close(members, level.sorted);
@@ -187,21 +187,20 @@ private:
         bool sorted = true;
     };
 
-    // Counts a value into the open array, if the value is an element.
+    // Counts a value into the open array, if the value is an element: called as each value begins.
     void begin() {
         if (!levels_.empty() && !levels_.back().object) ++levels_.back().count;
     }
 
     bool add(const Token& token) {
-        begin();
         tokens_.push_back(token);
         return true;
     }
 
     bool open(Token::Type type) {
+        begin();
         if (levels_.size() >= static_cast<std::size_t>(maximumDepth))
             return fail(path(), "The JSON text nests deeper than " + std::to_string(maximumDepth) + " levels");
-        begin();
         Level level{tokens_.size()};
         level.object = type == Token::Type::startObject;
         level.keysBegin = keys_.size();
@@ -222,9 +221,10 @@ private:
         return true;
     }
 
+    // The open object holds `key` twice.
     bool duplicate(std::string_view key) {
-        CodingPath where = CodingPath(Text::repairUtf8(key)).within(path());
-        return fail(std::move(where),
+        levels_.back().key = key;
+        return fail(path(),
                     "The key \"" + Text::repairUtf8(key) + "\" appears more than once in an object");
     }
 

@@ -18,36 +18,59 @@ namespace Platform::Json {
 
 namespace {
 
-// The shortest text that reads back to `value` (finite, of type double or float), laid out as the
-// stored form has always been: plain decimals while the decimal point lies within 15 digits and no
-// more than four zeros follow it ("2.0", "0.0001", "123456789012345.0"), otherwise one digit, a
-// fraction when there is one and an exponent of at least two digits ("1e-05", "1.5e+300",
-// "1e+16"). Returns the end.
-template <class Floating>
-char* formatNumber(Floating value, char* out) {
-    if (std::signbit(value)) {
-        *out++ = '-';
-        value = -value;
+// A decimal number: significant digits (no leading or trailing zero) and the position of the
+// decimal point after the first of them.
+struct Decimal {
+    char digits[48];
+    int count = 0;
+    int point = 0;
+};
+
+// The decimal a number text of std::to_chars stands for, in fixed ("0.00123", "37654466560") or
+// scientific ("1.23e-03") form, without its sign.
+Decimal decimalOf(const char* text, const char* end) {
+    Decimal result;
+    int integerDigits = 0;
+    bool fraction = false;
+    bool leading = true;
+    int leadingFractionZeros = 0;
+    const char* p = text;
+    for (; p != end && *p != 'e'; ++p) {
+        if (*p == '-') continue;
+        if (*p == '.') {
+            fraction = true;
+            continue;
+        }
+        if (leading && *p == '0') {
+            if (fraction) ++leadingFractionZeros;
+            continue;
+        }
+        leading = false;
+        if (!fraction) ++integerDigits;
+        result.digits[result.count++] = *p;
     }
-    if (value == 0) {
+    int exponent = 0;
+    if (p != end) std::from_chars(p + (p[1] == '+' ? 2 : 1), end, exponent);
+    while (result.count > 0 && result.digits[result.count - 1] == '0') --result.count;
+    result.point = (integerDigits > 0 ? integerDigits : -leadingFractionZeros) + exponent;
+    return result;
+}
+
+// `value` (finite) as the stored form writes numbers: the decimal, laid out as plain digits while
+// the decimal point lies within 15 digits and no more than four zeros follow it ("2.0", "0.0001",
+// "123456789012345.0"), otherwise as one digit, a fraction when there is one and an exponent of
+// at least two digits ("1e-05", "1.5e+300", "1e+16"). Returns the end.
+char* layout(bool negative, const Decimal& decimal, char* out) {
+    if (negative) *out++ = '-';
+    if (decimal.count == 0) {
         std::memcpy(out, "0.0", 3);
         return out + 3;
     }
-    // Shortest round-trip digits in scientific form: d[.ddd]e[+-]x.
-    char scientific[32];
-    const auto result = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific);
-    char digits[24];
-    int count = 0;
-    const char* p = scientific;
-    for (; p != result.ptr && *p != 'e'; ++p)
-        if (*p != '.') digits[count++] = *p;
-    int exponent = 0;
-    std::from_chars(p + (p[1] == '+' ? 2 : 1), result.ptr, exponent);
-
     constexpr int minimumExponent = -4;
     constexpr int maximumExponent = 15;
-    const int k = count;          // digits
-    const int n = exponent + 1;   // position of the decimal point after the first digit
+    const char* digits = decimal.digits;
+    const int k = decimal.count;
+    const int n = decimal.point;
     if (k <= n && n <= maximumExponent) {
         std::memcpy(out, digits, static_cast<std::size_t>(k));
         out += k;
@@ -83,6 +106,23 @@ char* formatNumber(Floating value, char* out) {
     if (e < 0) e = -e;
     if (e < 10) *out++ = '0';
     return std::to_chars(out, out + 4, e).ptr;
+}
+
+// The shortest text that reads back to `value` (finite), in the stored layout.
+char* formatNumber(double value, char* out) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
+    return layout(std::signbit(value), decimalOf(text, result.ptr), out);
+}
+
+// The text of the double a ShortFloat stands for (see detail::shortFloatValue), without that double:
+// the float's own text has at most 15 significant digits, so the shortest text of the double nearest
+// to it has the same digits; any other decimal of at most 15 digits lies outside that double's
+// rounding interval.
+char* formatShortFloat(float value, char* out) {
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return layout(std::signbit(value), decimalOf(text, result.ptr), out);
 }
 
 // Whether any of the eight bytes of `word` must be escaped in a JSON string: '"', '\\' or a
@@ -366,10 +406,8 @@ struct Writer::State {
         writer.raw({text, static_cast<std::size_t>(end - text)}, rapidjson::kNumberType);
     }
 
-    // The float's own shortest text is the shortest text of the double nearest to it: any other
-    // decimal of at most nine digits lies far outside that double's rounding interval. So the
-    // text comes from the float directly, without the double, except near the top of the float
-    // range, where the double may lie beyond it.
+    // Near the top of the float range the double of a ShortFloat may be the float's own value
+    // instead; there it is taken the long way.
     void number(ShortFloat value) {
         if (!std::isfinite(value.value)) detail::throwNonFinite(value.value);
         if (std::abs(value.value) > 1e38f) {
@@ -378,7 +416,7 @@ struct Writer::State {
         }
         beforeValue();
         char text[32];
-        const char* end = formatNumber(value.value, text);
+        const char* end = formatShortFloat(value.value, text);
         writer.raw({text, static_cast<std::size_t>(end - text)}, rapidjson::kNumberType);
     }
 };
