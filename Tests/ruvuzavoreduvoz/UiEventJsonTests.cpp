@@ -277,6 +277,30 @@ TEST(UiEventJsonTests, NonFiniteNumbersAreRefused) {
     EXPECT_THROW((void)Platform::Json::write(event), Platform::EncodingError);
 }
 
+TEST(UiEventJsonTests, EventListsStreamAsTheValueTreeWritesThem) {
+    EventData typed(EventType::text, "typed \"quoted\"\n", TextPhase::composing, std::nullopt);
+    EventData switched(EventType::appSwitch, std::nullopt, std::nullopt, std::nullopt);
+    switched.pid = 77;
+    auto withElement = eventOf(EventData(EventType::click, std::nullopt, std::nullopt, std::nullopt));
+    withElement.element = ElementContext({.role = "AXButton", .name = "OK", .bounds = ElementBounds{1.5, -2, 3, 4}});
+    withElement.id = 9;
+    const std::vector<UiEvent> events{eventOf(typed), eventOf(switched), withElement,
+                                      eventOf(EventData(EventType::gap, std::nullopt, std::nullopt, GapCause::lock))};
+    const std::string text = Platform::Json::write(events);
+    EXPECT_EQ(text, Platform::Json::dump(Platform::Json::encode(events)));
+    EXPECT_EQ(Platform::Json::read<std::vector<UiEvent>>(text), events);
+
+    // A failure in one event fails the list and names the event.
+    auto damaged = Platform::Json::parse(text);
+    damaged[2]["element"]["bounds"]["x"] = "1";
+    try {
+        (void)Platform::Json::read<std::vector<UiEvent>>(Platform::Json::dump(damaged));
+        ADD_FAILURE() << "read";
+    } catch (const Platform::DecodingError& error) {
+        EXPECT_EQ(error.codingPath(), "[2].element.bounds.x");
+    }
+}
+
 TEST(UiEventJsonTests, EventDataReadsAndWritesOnItsOwn) {
     EventData data(EventType::scroll, std::nullopt, std::nullopt, std::nullopt);
     data.deltaY = -3;

@@ -40,6 +40,50 @@ inline int compareText(std::string_view a, std::string_view b) {
 constexpr std::size_t keptBytes = std::size_t{64} << 20;
 
 
+// The double of a JSON number text when it can be had exactly the quick way (Clinger's fast path):
+// a decimal mantissa below 2^53 and a power of ten up to 10^22 are both exact doubles, so one
+// multiplication or division gives the correctly rounded value. Most stored numbers qualify; the
+// others return nothing and take the general conversion.
+std::optional<double> quickDouble(const char* text, const char* end) {
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr std::uint64_t largest = std::uint64_t{1} << 53;
+    const char* p = text;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    std::uint64_t mantissa = 0;
+    int exponent = 0;
+    bool fraction = false;
+    for (; p != end; ++p) {
+        const char c = *p;
+        if (c == '.') {
+            fraction = true;
+            continue;
+        }
+        if (c < '0' || c > '9') break;
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+        if (mantissa > largest) return std::nullopt;
+        if (fraction) --exponent;
+    }
+    if (p != end) {  // the exponent part
+        ++p;
+        bool negativeExponent = false;
+        if (*p == '+' || *p == '-') negativeExponent = *p++ == '-';
+        int written = 0;
+        for (; p != end; ++p) {
+            written = written * 10 + (*p - '0');
+            if (written > 400) return std::nullopt;
+        }
+        exponent += negativeExponent ? -written : written;
+    }
+    double value = static_cast<double>(mantissa);
+    if (mantissa != 0) {
+        if (exponent < -22 || exponent > 22) return std::nullopt;
+        value = exponent < 0 ? value / powers[-exponent] : value * powers[exponent];
+    }
+    return negative ? -value : value;
+}
+
 // Whether a number the double range cannot hold is too small for it rather than too large: the
 // power of ten of its first non-zero digit is negative.
 bool underflows(std::string_view number) {
@@ -116,6 +160,10 @@ public:
                 token.type = Token::Type::unsignedInteger;
                 return add(token);
             }
+        }
+        if (const auto quick = quickDouble(text, end)) {
+            token.doubleValue = *quick;
+            return add(token);
         }
         const auto result = std::from_chars(text, end, token.doubleValue);
         if (result.ec == std::errc::result_out_of_range) {
@@ -314,20 +362,34 @@ std::size_t Reader::Object::find(std::string_view key) {
     const auto& tokens = reader_->tokens_;
     const std::size_t end = tokens[start_].end;
     auto keyAt = [&](std::size_t position) { return reader_->text(tokens[position]); };
-    // Keys in ascending order: a scan forward decides, and keys asked for in ascending order are
-    // all found in one pass. A key asked for out of that order starts the scan again.
     if (sorted_) {
-        if (previous_ != notFound && compareText(keyAt(previous_), key) >= 0) {
-            next_ = start_ + 1;
-            previous_ = notFound;
-        }
+        // Keys in ascending order, asked for in ascending order: each is the next key, or lies
+        // after it, or is missing when it falls between the key passed last and the next one.
         while (next_ != end) {
-            const int order = compareText(keyAt(next_), key);
-            if (order > 0) return notFound;
-            const std::size_t value = next_ + 1;
+            const int order = compareText(key, keyAt(next_));
+            if (order == 0) {
+                const std::size_t value = next_ + 1;
+                previous_ = next_;
+                next_ = reader_->after(value);
+                return value;
+            }
+            if (order < 0) {
+                if (previous_ == notFound || compareText(key, keyAt(previous_)) > 0) return notFound;
+                break;  // asked for out of order
+            }
             previous_ = next_;
-            next_ = reader_->after(value);
-            if (order == 0) return value;
+            next_ = reader_->after(next_ + 1);
+        }
+        if (next_ == end && (previous_ == notFound || compareText(key, keyAt(previous_)) > 0)) return notFound;
+        // Out of order: look from the first key, and go on in order from the key found.
+        for (std::size_t position = start_ + 1; position != end; position = reader_->after(position + 1)) {
+            const int order = compareText(key, keyAt(position));
+            if (order < 0) break;
+            if (order == 0) {
+                previous_ = position;
+                next_ = reader_->after(position + 1);
+                return position + 1;
+            }
         }
         return notFound;
     }

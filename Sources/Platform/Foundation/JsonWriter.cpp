@@ -421,7 +421,16 @@ struct Writer::State {
     }
 };
 
-Writer::Writer() : state_(std::make_unique<State>()) {}
+// The size of the last text a writer on this thread gave: the next writer sets that much room
+// aside, as texts written one after the other (snapshots, batches) tend to be alike in size.
+std::size_t& Writer::lastSize() {
+    thread_local std::size_t size = 0;
+    return size;
+}
+
+Writer::Writer() : state_(std::make_unique<State>()) {
+    state_->output.text.reserve(std::min(lastSize() + lastSize() / 8, std::size_t{64} << 20));
+}
 Writer::~Writer() = default;
 
 void Writer::startObject() {
@@ -491,6 +500,7 @@ void Writer::json(const nlohmann::json& value) { state_->writeDom(value); }
 std::string Writer::take() {
     if (state_->depth != 0 || !state_->rootWritten) misuse("the value is not complete");
     std::string text = std::move(state_->output.text);
+    lastSize() = text.size();
     state_ = std::make_unique<State>();
     return text;
 }

@@ -20,7 +20,8 @@
 //   EncodingError whose coding path names it.
 // - Members that are small records with only a toJson are written through it (Writer::json).
 //
-// The header does not include the JSON library the writer runs on.
+// A writer that failed is left part-way and is not to be used again. The header does not include the
+// JSON library the writer runs on.
 
 #include "Platform/Foundation/CodingError.hpp"
 #include "Platform/Foundation/Instant.hpp"
@@ -130,6 +131,8 @@ public:
 
 private:
     struct State;
+    static std::size_t& lastSize();
+
     std::unique_ptr<State> state_;
 };
 
