@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <climits>
 #include <limits>
+#include <optional>
 
 namespace Platform::Json {
 
@@ -38,7 +38,6 @@ inline int compareText(std::string_view a, std::string_view b) {
 // The memory of the last reader on this thread, kept for the next: reading a large text into fresh
 // memory costs as much again in page faults. Only blocks up to `keptBytes` are kept.
 constexpr std::size_t keptBytes = std::size_t{64} << 20;
-
 
 // The double of a JSON number text when it can be had exactly the quick way (Clinger's fast path):
 // a decimal mantissa below 2^53 and a power of ten up to 10^22 are both exact doubles, so one
