@@ -7,12 +7,16 @@ find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 find_package(ZLIB REQUIRED)
 find_package(fmt REQUIRED)
 find_package(SQLite3 REQUIRED)
+# Header-only; the streaming JSON reader and writer of Platform/Foundation include it in their
+# sources only, so it reaches no other module.
+find_package(RapidJSON 1.1 REQUIRED)
 pkg_check_modules(URIPARSER REQUIRED IMPORTED_TARGET liburiparser)
 
 add_library(tolvi_deps_foundation INTERFACE)
 target_link_libraries(tolvi_deps_foundation INTERFACE
   nlohmann_json::nlohmann_json ICU::uc ICU::i18n ICU::data OpenSSL::Crypto ZLIB::ZLIB
   fmt::fmt PkgConfig::URIPARSER)
+target_include_directories(tolvi_deps_foundation SYSTEM INTERFACE ${RAPIDJSON_INCLUDE_DIRS})
 
 # Standalone Asio is header-only.
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)

@@ -7,12 +7,20 @@
 //
 // and to give an enumeration its text values (below). The source file includes
 // "Platform/Foundation/Json.hpp" to implement them and to use Json::enumText / Json::enumFromText.
+// Records read and written in bulk also declare their streaming form (JsonWriter.hpp,
+// JsonReader.hpp):
+//
+//     void writeJson(Platform::Json::Writer& writer) const;
+//     static T readJson(Platform::Json::Reader& reader);
 
 #include <nlohmann/json_fwd.hpp>
 
 #include <type_traits>
 
 namespace Platform::Json {
+
+class Writer;
+class Reader;
 
 // Text values of an enumeration: the one way every module gives an enumeration its text form, for
 // JSON and for its own text conversions. Specialise it next to the enumeration:

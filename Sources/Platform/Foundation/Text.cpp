@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -248,6 +250,15 @@ bool isValidUtf8(std::string_view text) {
     std::size_t length = text.size();
     std::size_t offset = 0;
     while (offset < length) {
+        // Runs of ASCII, the bulk of most texts, eight bytes at a time.
+        std::uint64_t word;
+        if (length - offset >= sizeof word) {
+            std::memcpy(&word, bytes + offset, sizeof word);
+            if ((word & 0x8080808080808080u) == 0) {
+                offset += sizeof word;
+                continue;
+            }
+        }
         if (bytes[offset] < 0x80) {
             ++offset;
             continue;

@@ -12,6 +12,8 @@
 namespace ruvuzavoreduvoz {
 namespace {
 using testing::keysOf;
+using testing::sameFailureOnBothPaths;
+using testing::sameOnBothPaths;
 
 UiEvent eventOf(EventData data, std::optional<std::string> appName = "Editor",
                 std::optional<std::string> title = "Notes") {
@@ -76,6 +78,7 @@ TEST(UiEventJsonTests, FullEventRoundTripsToTheLastBit) {
                                                               "ancestors", "automation_id"}));
     const auto back = roundTrip(event);
     EXPECT_EQ(back, event);
+    EXPECT_TRUE(sameOnBothPaths(event));
     EXPECT_EQ(back.timestamp.secondsSinceReference, 726000000.123456789);
 
     auto withoutSeconds = json;
@@ -114,7 +117,11 @@ TEST(UiEventJsonTests, KindSpecificKeys) {
         {"text", eventOf(typed), with({"content", "char_count", "phase"})},
         {"gap", eventOf(EventData(EventType::gap, std::nullopt, std::nullopt, GapCause::sleep)), with({"gap"})},
     };
-    for (const auto& c : cases) EXPECT_EQ(keysOf(c.event.toJson()), c.keys) << c.name;
+    for (const auto& c : cases) {
+        EXPECT_EQ(keysOf(c.event.toJson()), c.keys) << c.name;
+        // Written once more by the streaming writer: the stored text is the same.
+        EXPECT_EQ(Platform::Json::write(c.event), Platform::Json::dump(c.event.toJson())) << c.name;
+    }
 
     const auto typedBack = roundTrip(eventOf(typed));
     EXPECT_EQ(typedBack.data.text, "typed");
@@ -222,13 +229,16 @@ TEST(UiEventJsonTests, BadValuesFailTheWholeEvent) {
         auto object = minimalObject();
         object[b.key] = b.value;
         EXPECT_THROW(UiEvent::fromJson(object), Platform::DecodingError) << b.key << " " << b.value;
+        EXPECT_TRUE(sameFailureOnBothPaths<UiEvent>(object)) << b.key << " " << b.value;
     }
     for (const char* key : {"relative_ms", "event_type"}) {
         auto object = minimalObject();
         object.erase(key);
         EXPECT_THROW(UiEvent::fromJson(object), Platform::DecodingError) << key;
+        EXPECT_TRUE(sameFailureOnBothPaths<UiEvent>(object)) << key;
     }
     EXPECT_THROW(UiEvent::fromJson(minimalObject("text")), Platform::DecodingError);
+    EXPECT_TRUE(sameFailureOnBothPaths<UiEvent>(minimalObject("text")));
 }
 
 TEST(UiEventJsonTests, OptionalKeysMayBeNullAndElementsNeedOnlyARole) {
@@ -247,6 +257,7 @@ TEST(UiEventJsonTests, OptionalKeysMayBeNullAndElementsNeedOnlyARole) {
 TEST(UiEventJsonTests, TextEventWithoutTextIsRefused) {
     EventData data(EventType::text, std::nullopt, TextPhase::composing, std::nullopt);
     EXPECT_THROW(eventOf(data).toJson(), Platform::EncodingError);
+    EXPECT_THROW((void)Platform::Json::write(eventOf(data)), Platform::EncodingError);
     EXPECT_THROW(data.toJson(), Platform::EncodingError);
 }
 
@@ -254,9 +265,40 @@ TEST(UiEventJsonTests, NonFiniteNumbersAreRefused) {
     auto event = eventOf(EventData(EventType::click, std::nullopt, std::nullopt, std::nullopt));
     event.element = ElementContext({.role = "AXButton", .bounds = ElementBounds{0, std::nan(""), 1, 1}});
     EXPECT_THROW(event.toJson(), Platform::EncodingError);
+    try {
+        (void)Platform::Json::write(event);
+        ADD_FAILURE() << "written";
+    } catch (const Platform::EncodingError& error) {
+        EXPECT_EQ(error.codingPath(), "element.bounds.y");
+    }
     event.element.reset();
     event.timestamp = Platform::Instant(std::numeric_limits<double>::infinity());
     EXPECT_THROW(event.toJson(), Platform::EncodingError);
+    EXPECT_THROW((void)Platform::Json::write(event), Platform::EncodingError);
+}
+
+TEST(UiEventJsonTests, EventListsStreamAsTheValueTreeWritesThem) {
+    EventData typed(EventType::text, "typed \"quoted\"\n", TextPhase::composing, std::nullopt);
+    EventData switched(EventType::appSwitch, std::nullopt, std::nullopt, std::nullopt);
+    switched.pid = 77;
+    auto withElement = eventOf(EventData(EventType::click, std::nullopt, std::nullopt, std::nullopt));
+    withElement.element = ElementContext({.role = "AXButton", .name = "OK", .bounds = ElementBounds{1.5, -2, 3, 4}});
+    withElement.id = 9;
+    const std::vector<UiEvent> events{eventOf(typed), eventOf(switched), withElement,
+                                      eventOf(EventData(EventType::gap, std::nullopt, std::nullopt, GapCause::lock))};
+    const std::string text = Platform::Json::write(events);
+    EXPECT_EQ(text, Platform::Json::dump(Platform::Json::encode(events)));
+    EXPECT_EQ(Platform::Json::read<std::vector<UiEvent>>(text), events);
+
+    // A failure in one event fails the list and names the event.
+    auto damaged = Platform::Json::parse(text);
+    damaged[2]["element"]["bounds"]["x"] = "1";
+    try {
+        (void)Platform::Json::read<std::vector<UiEvent>>(Platform::Json::dump(damaged));
+        ADD_FAILURE() << "read";
+    } catch (const Platform::DecodingError& error) {
+        EXPECT_EQ(error.codingPath(), "[2].element.bounds.x");
+    }
 }
 
 TEST(UiEventJsonTests, EventDataReadsAndWritesOnItsOwn) {

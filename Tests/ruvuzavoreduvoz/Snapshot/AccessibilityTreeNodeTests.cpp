@@ -13,6 +13,8 @@
 namespace ruvuzavoreduvoz {
 namespace {
 using testing::keysOf;
+using testing::sameFailureOnBothPaths;
+using testing::sameOnBothPaths;
 
 AccessibilityTreeNode fullNode() {
     AccessibilityTreeNode node({
@@ -68,6 +70,8 @@ TEST(AccessibilityTreeNodeTests, EveryFieldHasItsKeyAndRoundTrips) {
     EXPECT_EQ(back, node);
     EXPECT_EQ(back.numericValue, 0.1 + 0.2);
     EXPECT_EQ(back.bounds->left, 0.1f);
+    EXPECT_TRUE(sameOnBothPaths(node));
+    EXPECT_TRUE(sameOnBothPaths(AccessibilityTreeNode({.role = "AXButton", .text = "OK", .depth = 3})));
 }
 
 TEST(AccessibilityTreeNodeTests, ConstructorWritesOnlyRequiredAndGivenKeys) {
@@ -86,6 +90,7 @@ TEST(AccessibilityTreeNodeTests, RequiredKeysAndWidthsAreEnforced) {
         auto json = base;
         json.erase(key);
         EXPECT_THROW(AccessibilityTreeNode::fromJson(json), Platform::DecodingError) << key;
+        EXPECT_TRUE(sameFailureOnBothPaths<AccessibilityTreeNode>(json)) << key;
     }
 
     const nlohmann::json unit = {{"left", 0}, {"top", 0}, {"width", 1}, {"height", 1}};
@@ -113,6 +118,7 @@ TEST(AccessibilityTreeNodeTests, RequiredKeysAndWidthsAreEnforced) {
         auto json = base;
         json[b.key] = b.value;
         EXPECT_THROW(AccessibilityTreeNode::fromJson(json), Platform::DecodingError) << b.key << " " << b.value;
+        EXPECT_TRUE(sameFailureOnBothPaths<AccessibilityTreeNode>(json)) << b.key << " " << b.value;
     }
 }
 

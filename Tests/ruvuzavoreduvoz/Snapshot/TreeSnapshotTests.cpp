@@ -13,6 +13,8 @@
 namespace ruvuzavoreduvoz {
 namespace {
 using testing::keysOf;
+using testing::sameFailureOnBothPaths;
+using testing::sameOnBothPaths;
 
 AccessibilityTreeNode node(std::string text, std::uint8_t depth, std::optional<bool> onScreen = std::nullopt) {
     return AccessibilityTreeNode({.role = "AXStaticText", .text = std::move(text), .depth = depth, .onScreen = onScreen});
@@ -100,6 +102,9 @@ TEST(TreeSnapshotTests, FullSnapshotRoundTripsExactly) {
     EXPECT_EQ(back.timestamp.secondsSinceReference, 726000000.123456789);
     EXPECT_EQ(back.contentHash, 0xFFFFFFFFFFFFFFFFULL);
     EXPECT_EQ(back.simhash, (1ULL << 53) + 1);
+    EXPECT_TRUE(sameOnBothPaths(snapshot));
+    snapshot.semanticNodes = {node("c", 3, false)};
+    EXPECT_TRUE(sameOnBothPaths(snapshot));
 }
 
 TEST(TreeSnapshotTests, SemanticNodesAreWrittenOnlyWhenTheyDiffer) {
@@ -124,6 +129,7 @@ TEST(TreeSnapshotTests, ReadingFailsOnMissingOrMistypedValues) {
         auto json = base;
         json.erase(key);
         EXPECT_THROW(TreeSnapshot::fromJson(json), Platform::DecodingError) << key;
+        EXPECT_TRUE(sameFailureOnBothPaths<TreeSnapshot>(json)) << key;
     }
     struct Bad {
         const char* key;
@@ -144,6 +150,7 @@ TEST(TreeSnapshotTests, ReadingFailsOnMissingOrMistypedValues) {
         auto json = base;
         json[b.key] = b.value;
         EXPECT_THROW(TreeSnapshot::fromJson(json), Platform::DecodingError) << b.key << " " << b.value;
+        EXPECT_TRUE(sameFailureOnBothPaths<TreeSnapshot>(json)) << b.key << " " << b.value;
     }
 }
 
@@ -179,6 +186,7 @@ TEST(TreeSnapshotTests, AFailureInsideANodeNamesWhereItIs) {
     for (const auto& c : cases) {
         auto json = base;
         c.damage(json);
+        EXPECT_TRUE(sameFailureOnBothPaths<TreeSnapshot>(json)) << c.path;
         try {
             TreeSnapshot::fromJson(json);
             ADD_FAILURE() << c.path << " read";
