@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Text.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <variant>
@@ -47,6 +48,12 @@ std::optional<std::int64_t> lineAt(const LineGeometry::Request& request, std::in
 }
 
 }  // namespace
+
+LineGeometryBudget LineGeometryBudget::forWalk(const TreeWalkerConfig& config, double start) {
+    const double walkTime = config.walkTimeoutOverride.value_or(config.timeout);
+    return LineGeometryBudget{.calls = std::max<std::int64_t>(0, config.lineBoundsMaxCallsPerFrame),
+                              .deadline = start + std::min(walkTime, config.lineBoundsTimeBudget)};
+}
 
 std::u16string LineGeometry::utf16(std::string_view text) {
     std::u16string units;

@@ -2,6 +2,7 @@
 
 #include "Platform/Accessibility/Accessibility.hpp"
 #include "Platform/Concurrency/Clock.hpp"
+#include "ruvuzavoreduvoz/Capture/TreeWalkerConfig.hpp"
 #include "ruvuzavoreduvoz/Snapshot/LineSpan.hpp"
 #include "ruvuzavoreduvoz/Snapshot/NodeBounds.hpp"
 #include "ruvuzavoreduvoz/Snapshot/Rect.hpp"
@@ -24,8 +25,14 @@ struct LineGeometryBudget {
     // change of the wall clock cannot move).
     double deadline = 0;
 
+    // The budget of a walk that starts at uptime `start`: max(0, `lineBoundsMaxCallsPerFrame`) calls
+    // until `start` plus the shorter of the walk's time and `lineBoundsTimeBudget`.
+    static LineGeometryBudget forWalk(const TreeWalkerConfig& config, double start);
+
     // Whether one more call may be made at uptime `now`.
     bool allows(double now) const { return calls >= 1 && now < deadline; }
+
+    bool operator==(const LineGeometryBudget&) const = default;
 };
 
 // Where each visual line of a multi-line text element sits in the window. The line starts come

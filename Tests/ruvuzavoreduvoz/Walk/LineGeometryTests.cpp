@@ -240,6 +240,14 @@ TEST_F(LineGeometryTests, AFailedLineQueryDropsTheElementsGeometry) {
     EXPECT_EQ(budget.calls, 299);
 }
 
+TEST(LineGeometryBudgetTests, AWalksBudgetTakesTheCallLimitAndTheShorterTime) {
+    TreeWalkerConfig config;  // 300 calls, 0.4 s, a walk of 0.25 s
+    EXPECT_EQ(LineGeometryBudget::forWalk(config, 10), (LineGeometryBudget{.calls = 300, .deadline = 10.25}));
+    config.walkTimeoutOverride = 2.0;
+    config.lineBoundsMaxCallsPerFrame = -5;
+    EXPECT_EQ(LineGeometryBudget::forWalk(config, 10), (LineGeometryBudget{.calls = 0, .deadline = 10.4}));
+}
+
 TEST(LineGeometryScalarRangeTests, CountsScalarsAndRefusesRangesThatSplitAPairOrLeaveTheText) {
     // "a", U+1F600 (two units), "b": four UTF-16 units, three scalars.
     const std::u16string text = u"a\U0001F600b";

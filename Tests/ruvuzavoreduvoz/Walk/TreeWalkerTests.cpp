@@ -1,5 +1,6 @@
 #include "ruvuzavoreduvoz/Walk/TreeWalker.hpp"
 
+#include "Platform/Accessibility/ScriptedAccessibility.hpp"
 #include "Platform/Concurrency/VirtualClock.hpp"
 
 #include <gtest/gtest.h>
@@ -376,6 +377,44 @@ TEST(TreeWalkerTests, InTerminalModeOnlyTheTerminalsSubtreeKeepsTexts) {
     }
     for (const Tree::Read& read : tree.reads)
         EXPECT_EQ(read.includeTexts, read.element == 501 || read.element == 502) << read.element;
+}
+
+TEST(TreeWalkerTests, TellsLayerElementsApartByTheObjectTheyName) {
+    // The walk over layer elements: a handle obtained separately for an element already seen is the
+    // same element, and a different element with the same attributes is not.
+    Platform::ScriptedAccessibility layer;
+    const auto application = layer.addApplication(501, "Browser");
+    const auto window = layer.addElement(application, {{"AXRole", std::string("AXWindow")}}, "window");
+    const auto first = layer.addElement(window, {{"AXRole", std::string("AXGroup")}}, "first");
+    layer.addElement(window, {{"AXRole", std::string("AXGroup")}}, "second");
+    layer.addElement(first, {{"AXRole", std::string("AXStaticText")}}, "text");
+
+    using Element = Platform::AccessibilityElement;
+    std::vector<std::string> read;
+    const TreeWalker::Steps<Element, Element> steps{
+        .identity = [](const Element& element) { return element; },
+        .elapsed = [] { return 0.0; },
+        .textLimitReached = [] { return false; },
+        .read = [&](const Element& element, std::int64_t depth, double timeout,
+                    bool) -> std::optional<TreeNodeRead<Element>> {
+            layer.setMessagingTimeout(element, timeout);
+            const auto role = layer.value(element, Platform::AccessibilityAttribute::role);
+            if (!role) return std::nullopt;
+            read.push_back(element.path());
+            auto children = std::get<std::vector<Element>>(
+                *layer.value(element, Platform::AccessibilityAttribute::children));
+            // Every element also points back at the text, through a handle of its own.
+            if (element.path() != "text") children.push_back(*layer.element("text"));
+            return TreeNodeRead<Element>{
+                AccessibilityTreeNode({.role = std::get<std::string>(*role), .text = element.path(),
+                                       .depth = static_cast<std::uint8_t>(depth)}),
+                std::move(children)};
+        },
+    };
+    const TreeWalkResult result = TreeWalker::walk(window, TreeWalkerConfig{}, MacTraversal{}, steps);
+    EXPECT_EQ(Tree::texts(result), (std::vector<std::string>{"window", "first", "text", "second"}));
+    EXPECT_EQ(read, (std::vector<std::string>{"window", "first", "text", "second"}));
+    EXPECT_FALSE(result.truncated);
 }
 
 }  // namespace
