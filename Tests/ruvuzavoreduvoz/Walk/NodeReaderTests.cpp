@@ -358,6 +358,16 @@ TEST_F(NodeReaderTests, OnScreenComesFromTheWindowRectangle) {
     EXPECT_FALSE(node(inside).onScreen);
 }
 
+TEST_F(NodeReaderTests, IllFormedTextIsRepairedBeforeItIsCounted) {
+    const auto element = add({{"AXRole", std::string("AXStaticText")},
+                              {"AXValue", std::string("ok\xFF")},
+                              {"AXDOMClassList", std::vector<std::string>{"a\xC3"}}});
+    const auto n = node(element);
+    EXPECT_EQ(n.value, "ok\xEF\xBF\xBD");
+    EXPECT_EQ(state.textBytes, 5);
+    EXPECT_EQ(n.domClasses, (std::vector<std::string>{"a\xEF\xBF\xBD"}));
+}
+
 TEST_F(NodeReaderTests, DepthIsOneByte) {
     const auto element = add({{"AXRole", std::string("AXGroup")}});
     EXPECT_EQ(node(element, true, 300).depth, 255);
