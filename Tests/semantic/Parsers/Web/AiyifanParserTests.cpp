@@ -199,3 +199,17 @@ TEST(AiyifanParser, Activity) {
     EXPECT_EQ(answer(std::nullopt, std::nullopt), std::nullopt);
     EXPECT_EQ(answer(std::nullopt, "https://www.yfsp.tv/play/abc", "org.mozilla.firefox"), std::nullopt);
 }
+
+TEST(AiyifanParser, RealisticPlayerWindow) {
+    const CapturedWindow window = loadWindow("chrome-aiyifan-player");
+    const SemanticTree t = window.tree();
+    const SemanticItem item = itemOf(runParser(aiyifan, window.context(t), t));
+    // The advertisement frame's title is not the player's; the active episode keys the item.
+    EXPECT_EQ(item.title, "港湾往事 · 第12集");
+    EXPECT_EQ(item.body, "港湾往事 · 第12集");
+    EXPECT_EQ(item.itemKey, keyOf("https://www.yfsp.tv/play/Xk2Lm9?id=ep12"));
+    EXPECT_EQ(item.metadata.at("url"), "https://www.yfsp.tv/play/Xk2Lm9");
+    EXPECT_EQ(item.metadata.at("site_name"), "爱壹帆");
+    ASSERT_EQ(item.sourceNodes.size(), 1u);
+    EXPECT_TRUE(t.hasClass(item.sourceNodes.front(), "player-title"));
+}

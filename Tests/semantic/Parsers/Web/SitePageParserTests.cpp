@@ -351,3 +351,25 @@ TEST(SitePageParser, RealisticYouTubeWatchWindow) {
     EXPECT_EQ(item.itemKey, "site:page:" + fingerprint({"https://www.youtube.com/watch?v=M7lc1UVf-VE"}));
     EXPECT_EQ(item.metadata.at("url"), "https://www.youtube.com/watch?v=M7lc1UVf-VE");
 }
+
+TEST(SitePageParser, RealisticBilibiliAndOlevodWindows) {
+    {
+        const CapturedWindow window = loadWindow("chrome-bilibili-video");
+        const SemanticTree t = window.tree();
+        const SemanticItem item = itemOf(runParser(bilibili, window.context(t), t));
+        EXPECT_EQ(item.title, "港口散步 · P3");
+        EXPECT_EQ(item.body, "港口散步 · P3");
+        EXPECT_EQ(item.itemKey, "site:page:" + fingerprint({"https://www.bilibili.com/video/BV1GJ411x7h7/?p=3"}));
+        ASSERT_EQ(item.sourceNodes.size(), 1u);
+        EXPECT_EQ(t.text(item.sourceNodes.front()), "港口散步");
+    }
+    {
+        const CapturedWindow window = loadWindow("chrome-olevod-player");
+        const SemanticTree t = window.tree();
+        const SemanticItem item = itemOf(runParser(olevod, window.context(t), t));
+        EXPECT_EQ(item.title, "港湾往事 · 第3集");
+        EXPECT_EQ(item.itemKey, "site:page:" + fingerprint({"https://www.olevod.com/player/vod/2-45678-3.html"}));
+        ASSERT_EQ(item.sourceNodes.size(), 1u);
+        EXPECT_EQ(t.domIdentifier(item.sourceNodes.front()), "vodTitle");
+    }
+}

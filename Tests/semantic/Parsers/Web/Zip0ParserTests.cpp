@@ -145,3 +145,14 @@ TEST(Zip0Parser, Activity) {
     EXPECT_EQ(answer(std::nullopt, "https://www.zip0.com/watch"), std::nullopt);
     EXPECT_EQ(answer(std::nullopt, "https://zip0.com/watch", "com.google.chrome"), std::nullopt);
 }
+
+TEST(Zip0Parser, RealisticWatchWindow) {
+    const CapturedWindow window = loadWindow("chrome-zip0-watch");
+    const SemanticTree t = window.tree();
+    const SemanticItem item = itemOf(runParser(zip0, window.context(t), t));
+    EXPECT_EQ(item.title, "港湾往事 · 第3集");
+    EXPECT_EQ(item.body, "港湾往事 · 第3集");
+    EXPECT_EQ(item.itemKey, "chrome:page:" + fingerprint({"https://zip0.com/watch?source=hls2&id=10086&episode=3&t=120"}));
+    EXPECT_EQ(item.metadata.at("url"), "https://zip0.com/watch?episode=3&id=10086&source=hls2&t=120");
+    EXPECT_EQ(item.metadata.at("site_name"), "ZIP0");
+}
