@@ -99,7 +99,8 @@ ParseOutcome AiyifanParser::parse(const ParseContext& context, const SemanticTre
             if (tree.hasClass(id, "player-title")) titleNodes.push_back(id);
         }
         if (titleNodes.size() == 1) {
-            if (auto lines = clean(tree.textLines(titleNodes.front(), static_cast<std::int64_t>(pageTitleLimit), {}, true))) {
+            const auto limit = static_cast<std::int64_t>(pageTitleLimit);
+            if (auto lines = clean(tree.textLines(titleNodes.front(), limit, {}, true))) {
                 std::string joined;
                 for (char c : *lines) {
                     if (c == '\n') joined += " · ";

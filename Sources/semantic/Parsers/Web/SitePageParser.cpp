@@ -131,7 +131,8 @@ std::optional<std::string> olevodPlayerTitle(const Page& page, std::optional<Nod
         } else if (const auto at2 = text.find(playing); at2 != std::string_view::npos) {
             std::string_view rest = text.substr(at2 + playing.size());
             while (rest.starts_with('_')) rest.remove_prefix(1);
-            if (!rest.empty()) raw = std::string(text.substr(0, at2)) + " · " + std::string(rest.substr(0, rest.find('_')));
+            if (!rest.empty())
+                raw = std::string(text.substr(0, at2)) + " · " + std::string(rest.substr(0, rest.find('_')));
         }
     }
     if (!raw) return std::nullopt;

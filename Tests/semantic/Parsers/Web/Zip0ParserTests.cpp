@@ -106,7 +106,7 @@ TEST(Zip0Parser, Titles) {
     const std::vector<Case> cases{
         {"matching episode", 3, "Film 第 3 集在线播放｜ZIP0", "Film · 第3集"},
         {"leading zero", 3, "Film 第 03 集在线播放｜ZIP0", "Film · 第3集"},
-        {"another episode", 4, "Film 第 3 集在line播放｜ZIP0", std::nullopt},
+        {"pattern not matched", 4, "Film 第 3 集在line播放｜ZIP0", std::nullopt},
         {"episode shown differs", 4, "Film 第 3 集在线播放｜ZIP0", std::nullopt},
         {"nothing before", 3, " 第 3 集在线播放｜ZIP0", std::nullopt},
         {"half-width bar", 3, "Film 第 3 集在线播放|ZIP0", std::nullopt},
