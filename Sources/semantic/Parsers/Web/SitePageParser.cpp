@@ -328,7 +328,7 @@ std::optional<SitePageParser::Site> SitePageParser::fromRawValue(std::string_vie
     return std::nullopt;
 }
 
-SitePageParser::SitePageParser(Site site) : site_(site), host_(hostOf(site)) {
+SitePageParser::SitePageParser(Site site) : host_(hostOf(site)) {
     const std::string raw(rawValue(site));
     manifest_.id = "web." + raw + ".page";
     switch (site) {

@@ -29,12 +29,10 @@ public:
     const ParserManifest& manifest() const override { return manifest_; }
     ParseOutcome parse(const ParseContext& context, const SemanticTree& tree) const override;
 
-    Site site() const { return site_; }
     // The site's bare host (without "www."), lower case.
     const std::string& host() const { return host_; }
 
 private:
-    Site site_;
     ParserManifest manifest_;
     std::string host_;
 };
