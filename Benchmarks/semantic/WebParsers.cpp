@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "semantic/Parsers/WindowFixture.hpp"
+#include "semantic/Parsers/Web/AiyifanParser.hpp"
 #include "semantic/Parsers/Web/ChromeParser.hpp"
+#include "semantic/Parsers/Web/SitePageParser.hpp"
+#include "semantic/Parsers/Web/Zip0Parser.hpp"
 
 using namespace semantic;
 using namespace semantic::testing;
@@ -22,9 +25,9 @@ CapturedAccessibilityNode node(std::uint8_t depth, std::string role, std::string
 // A Chrome page of about `size` nodes shaped like a long article: banner and navigation landmarks,
 // a main landmark of sections (heading, paragraphs, links, images, nested groups), an embedded frame
 // and a footer.
-CapturedWindow page(std::size_t size) {
+CapturedWindow page(std::size_t size,
+                    const std::string& url = "https://www.harbourtimes.example/longread/2026/harbour?ref=home") {
     CapturedWindow window;
-    const std::string url = "https://www.harbourtimes.example/longread/2026/harbour?ref=home";
     window.app.platform = semantic::Platform::linux;
     window.app.appID = "com.google.Chrome";
     window.app.displayName = "Google Chrome";
@@ -95,6 +98,38 @@ void chromeOnNewsArticle(benchmark::State& state) { chromeOn(state, loadWindow("
 void chromeOnYouTubeWatch(benchmark::State& state) { chromeOn(state, loadWindow("chrome-youtube-watch")); }
 void chromeOnPage(benchmark::State& state) { chromeOn(state, page(static_cast<std::size_t>(state.range(0)))); }
 
+void parserOn(benchmark::State& state, const SemanticParser& parser, const CapturedWindow& window) {
+    const SemanticTree tree = window.tree();
+    const ParseContext context = window.context(tree);
+    for (auto _ : state) {
+        ParseOutcome outcome = parser.parse(context, tree);
+        benchmark::DoNotOptimize(outcome);
+    }
+    if (parser.parse(context, tree).outcomeCase() != ParseOutcome::Case::handled) state.SkipWithError("not handled");
+    state.counters["nodes"] = static_cast<double>(tree.count());
+    state.SetComplexityN(static_cast<std::int64_t>(tree.count()));
+}
+
+void youtubeOnWatch(benchmark::State& state) {
+    parserOn(state, SitePageParser(SitePageParser::Site::youtube), loadWindow("chrome-youtube-watch"));
+}
+void bilibiliOnVideo(benchmark::State& state) {
+    parserOn(state, SitePageParser(SitePageParser::Site::bilibili), loadWindow("chrome-bilibili-video"));
+}
+void olevodOnPlayer(benchmark::State& state) {
+    parserOn(state, SitePageParser(SitePageParser::Site::olevod), loadWindow("chrome-olevod-player"));
+}
+void aiyifanOnPlayer(benchmark::State& state) { parserOn(state, AiyifanParser(), loadWindow("chrome-aiyifan-player")); }
+void zip0OnWatch(benchmark::State& state) { parserOn(state, Zip0Parser(), loadWindow("chrome-zip0-watch")); }
+// A long watch page: the site parser reads every page node for its markers.
+void youtubeOnPage(benchmark::State& state) {
+    parserOn(state, SitePageParser(SitePageParser::Site::youtube),
+             page(static_cast<std::size_t>(state.range(0)), "https://www.youtube.com/watch?v=M7lc1UVf-VE&t=42s"));
+}
+void aiyifanOnPage(benchmark::State& state) {
+    parserOn(state, AiyifanParser(), page(static_cast<std::size_t>(state.range(0)), "https://www.yfsp.tv/play/Xk2Lm9"));
+}
+
 // For comparison: one scan of every node for eight class or identifier markers.
 void markerScan(benchmark::State& state) {
     const SemanticTree tree = page(static_cast<std::size_t>(state.range(0))).tree();
@@ -113,4 +148,11 @@ void markerScan(benchmark::State& state) {
 BENCHMARK(chromeOnNewsArticle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(chromeOnYouTubeWatch)->Unit(benchmark::kMicrosecond);
 BENCHMARK(chromeOnPage)->RangeMultiplier(2)->Range(625, 5000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+BENCHMARK(youtubeOnWatch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bilibiliOnVideo)->Unit(benchmark::kMicrosecond);
+BENCHMARK(olevodOnPlayer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(aiyifanOnPlayer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(zip0OnWatch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(youtubeOnPage)->RangeMultiplier(2)->Range(625, 5000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+BENCHMARK(aiyifanOnPage)->RangeMultiplier(2)->Range(625, 5000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
 BENCHMARK(markerScan)->Arg(5000)->Unit(benchmark::kMicrosecond);

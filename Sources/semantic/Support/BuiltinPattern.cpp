@@ -13,4 +13,12 @@ std::optional<::Platform::RegexMatch> BuiltinPattern::search(std::string_view su
     }
 }
 
+std::string BuiltinPattern::replacingFirst(std::string_view subject, std::string_view replacement) const {
+    try {
+        return regex_.replaceFirst(subject, replacement);
+    } catch (const ::Platform::RegexError&) {
+        return std::string(subject);
+    }
+}
+
 }  // namespace semantic

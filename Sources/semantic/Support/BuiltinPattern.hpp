@@ -21,6 +21,9 @@ public:
 
     std::optional<::Platform::RegexMatch> search(std::string_view subject) const;
     bool isFound(std::string_view subject) const { return search(subject).has_value(); }
+    // The subject with its first match replaced ("$n" stands for group n); the subject unchanged
+    // when there is no match or the search stops at the work limit.
+    std::string replacingFirst(std::string_view subject, std::string_view replacement) const;
 
     const ::Platform::Regex& regex() const { return regex_; }
 

@@ -107,6 +107,18 @@ ParseOutcome browserPage(const ParseContext& context, const SemanticTree& tree, 
     return ParseOutcome::handled(std::move(items));
 }
 
+std::vector<std::string_view> pathSegments(std::string_view path) {
+    std::vector<std::string_view> segments;
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        const std::string_view piece = path.substr(0, slash);
+        if (!piece.empty()) segments.push_back(piece);
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return segments;
+}
+
 std::string githubPageKey(std::string_view address) {
     return "github:" + ::Platform::digestHex(::Platform::Sha256::digest(address));
 }

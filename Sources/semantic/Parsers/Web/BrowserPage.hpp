@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Platform/Foundation/UrlComponents.hpp"
 #include "semantic/Records/ParseContext.hpp"
@@ -24,6 +25,20 @@ struct BrowserAddress {
     // The host, lower-case.
     std::string host;
 };
+
+// The application id of Google Chrome, the one browser whose pages the website parsers read.
+inline constexpr std::string_view chromeAppID = "com.google.Chrome";
+
+// Whether the frame comes from Chrome: the application id equals chromeAppID exactly.
+inline bool isChromeApp(const AppIdentity& app) { return app.appID && *app.appID == chromeAppID; }
+
+// A view of an optional text, for the functions below that take one.
+inline std::optional<std::string_view> optionalView(const std::optional<std::string>& text) {
+    return text ? std::optional<std::string_view>(*text) : std::nullopt;
+}
+
+// The pieces of an address path between its "/", empty pieces dropped.
+std::vector<std::string_view> pathSegments(std::string_view path);
 
 // The longest address that is read, in UTF-8 bytes.
 inline constexpr std::size_t browserAddressLimit = 8192;

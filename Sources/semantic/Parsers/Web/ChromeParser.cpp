@@ -18,11 +18,8 @@ namespace {
 
 namespace H = WebsiteHosts;
 
-constexpr std::string_view chromeAppID = "com.google.Chrome";
 constexpr std::string_view promptKey = "chrome:permission-prompt";
 constexpr std::string_view promptView = "permission_prompt";
-
-bool isChrome(const AppIdentity& app) { return app.appID && *app.appID == chromeAppID; }
 
 bool isNewTab(std::string_view address) {
     return std::find(H::chromeNewTab.begin(), H::chromeNewTab.end(), address) != H::chromeNewTab.end();
@@ -48,7 +45,7 @@ std::vector<NodeId> withRole(const SemanticTree& tree, const std::vector<NodeId>
 bool onHost(std::string_view host, std::string_view site) { return ::Platform::Url::hostBelongsTo(host, site); }
 
 bool requiresPlayback(const std::optional<std::string>& address) {
-    const auto canonical = browserAddress(address ? std::optional<std::string_view>(*address) : std::nullopt);
+    const auto canonical = browserAddress(optionalView(address));
     if (!canonical) return false;
     const std::string& host = canonical->host;
     const std::string& path = canonical->components.path();
@@ -87,14 +84,13 @@ ChromeParser::ChromeParser() {
 
 ParseOutcome ChromeParser::parse(const ParseContext& context, const SemanticTree& tree) const {
     const AppIdentity& app = context.app;
-    if (isChrome(app) && app.browserURL && isNewTab(*app.browserURL)) return ParseOutcome::empty();
+    if (isChromeApp(app) && app.browserURL && isNewTab(*app.browserURL)) return ParseOutcome::empty();
     if (auto prompt = notificationPrompt(context, tree)) {
         std::vector<SemanticItem> items;
         items.push_back(std::move(*prompt));
         return ParseOutcome::handled(std::move(items));
     }
-    const auto address =
-        browserAddress(app.browserURL ? std::optional<std::string_view>(*app.browserURL) : std::nullopt);
+    const auto address = browserAddress(optionalView(app.browserURL));
     if (!address) return ParseOutcome::notHandled();
     return browserPage(context, tree, address->string, "chrome");
 }
@@ -102,7 +98,7 @@ ParseOutcome ChromeParser::parse(const ParseContext& context, const SemanticTree
 std::optional<SemanticItem> ChromeParser::notificationPrompt(const ParseContext& context,
                                                              const SemanticTree& tree) const {
     const AppIdentity& app = context.app;
-    if (!isMacDesktop(app.platform) || !isChrome(app) || app.browserURL) return std::nullopt;
+    if (!isMacDesktop(app.platform) || !isChromeApp(app) || app.browserURL) return std::nullopt;
 
     const auto roots = tree.roots();
     if (roots.size() != 1 || !tree.roleIs(roots.front(), {"AXWindow"})) return std::nullopt;
@@ -164,7 +160,7 @@ std::optional<SemanticItem> ChromeParser::notificationPrompt(const ParseContext&
 
 std::optional<ActivityPolicy> ChromeParser::activity(const ActivityInput& input) const {
     const AppIdentity& app = input.app;
-    if (!isChrome(app)) return std::nullopt;
+    if (!isChromeApp(app)) return std::nullopt;
     const auto omit = ActivityPolicy(ActivityPolicy::Attribution::omit(), std::nullopt, false);
 
     if (isMacDesktop(app.platform) && !input.documentPath && !input.url && !app.browserURL &&

@@ -181,14 +181,14 @@ def youtube_watch():
     for i in range(6):
         w.add("AXStaticText", text=sentence(300 + i, 18))
     w.add("AXHeading", text="Comments")
-    for i in range(30):
+    for i in range(150):
         w.open("AXGroup", class_name="ytd-comment-thread-renderer")
         w.add("AXLink", text=f"@viewer{i + 1}", url=f"https://www.youtube.com/@viewer{i + 1}")
         w.add("AXStaticText", text=sentence(400 + i, 12))
         w.add("AXButton", text="Reply")
         w.close()
     w.open("AXGroup", dom_identifier="related", class_name="ytd-watch-next-secondary-results-renderer")
-    for i in range(20):
+    for i in range(40):
         w.open("AXGroup", class_name="ytd-compact-video-renderer")
         w.add("AXLink", text=f"Up next {i + 1}", url=f"https://www.youtube.com/watch?v=next{i + 1}")
         w.add("AXStaticText", text="Coastal Walks")
@@ -196,6 +196,126 @@ def youtube_watch():
         w.close()
     w.close()
     w.close()  # main
+    w.close()  # web area
+    close_frame(w)
+    return {"app": app(url), "nodes": w.nodes}
+
+
+def comment_section(w, count, seed, reply="回复"):
+    w.add("AXHeading", text="评论")
+    for i in range(count):
+        w.open("AXGroup", class_name="reply-item")
+        w.add("AXLink", text=f"观众{i + 1}", url=f"https://space.example/{i + 1}")
+        w.add("AXStaticText", text=sentence(seed + i, 12))
+        w.add("AXButton", text=reply)
+        w.close()
+
+
+def bilibili_video():
+    url = "https://www.bilibili.com/video/BV1GJ411x7h7/?p=3&spm_id_from=333.788&vd_source=4f2c"
+    title = "港口散步 第三集_哔哩哔哩_bilibili"
+    w = Window()
+    browser_frame(w, title, url, [title, "哔哩哔哩 (゜-゜)つロ 干杯~-bilibili"])
+    w.open("AXWebArea", text=title, url=url, class_name="RootWebArea")
+    w.open("AXGroup", subrole="AXLandmarkBanner", class_name="AXLandmarkBanner bili-header")
+    for label in ("首页", "番剧", "直播", "游戏中心", "会员购", "漫画"):
+        w.add("AXLink", text=label, url="https://www.bilibili.com/")
+    w.add("AXComboBox", text="搜索")
+    w.close()
+    w.open("AXGroup", class_name="video-info-container")
+    w.add("AXHeading", text="港口散步", class_name="video-title special-text-indent")
+    w.add("AXStaticText", text="12.3万播放 · 2026-12-01 20:00:00")
+    w.close()
+    w.open("AXGroup", dom_identifier="bilibili-player", class_name="bpx-player-container")
+    for label in ("播放", "下一集", "弹幕", "设置", "全屏"):
+        w.add("AXButton", text=label)
+    w.add("AXSlider", description="进度", value="180")
+    w.close()
+    w.open("AXGroup", class_name="video-pod")
+    w.add("AXHeading", text="视频选集")
+    for i in range(24):
+        classes = "simple-base-item video-pod__item" + (" active" if i == 2 else "")
+        w.add("AXLink", text=f"P{i + 1} 港口散步 第{i + 1}集",
+              url=f"https://www.bilibili.com/video/BV1GJ411x7h7/?p={i + 1}", class_name=classes)
+    w.close()
+    comment_section(w, 120, 500)
+    w.close()  # web area
+    close_frame(w)
+    return {"app": app(url), "nodes": w.nodes}
+
+
+def olevod_player():
+    url = "https://www.olevod.com/player/vod/2-45678-3.html"
+    title = "港湾往事 第3集_正在立即播放_欧乐影院"
+    w = Window()
+    browser_frame(w, title, url, [title])
+    w.open("AXWebArea", text=title, url=url, class_name="RootWebArea")
+    w.open("AXGroup", class_name="header")
+    for label in ("首页", "电影", "连续剧", "动漫", "综艺"):
+        w.add("AXLink", text=label, url="https://www.olevod.com/")
+    w.close()
+    w.open("AXGroup", class_name="player-box")
+    w.add("AXHeading", text="港湾往事 第3集", dom_identifier="vodTitle", class_name="vod-title")
+    for label in ("播放", "下一集", "全屏"):
+        w.add("AXButton", text=label)
+    w.close()
+    w.open("AXList", class_name="episode-list")
+    for i in range(40):
+        w.add("AXLink", text=f"第{i + 1}集", url=f"https://www.olevod.com/player/vod/2-45678-{i + 1}.html")
+    w.close()
+    comment_section(w, 60, 700)
+    w.close()  # web area
+    close_frame(w)
+    return {"app": app(url), "nodes": w.nodes}
+
+
+def aiyifan_player():
+    url = "https://www.yfsp.tv/play/Xk2Lm9"
+    title = "港湾往事-12-免费在线观看-爱壹帆国际版"
+    w = Window()
+    browser_frame(w, title, url, [title])
+    w.open("AXWebArea", text=title, url=url, class_name="RootWebArea")
+    w.open("AXGroup", class_name="header")
+    for label in ("首页", "电影", "电视剧", "综艺", "动漫"):
+        w.add("AXLink", text=label, url="https://www.yfsp.tv/")
+    w.close()
+    w.open("AXGroup", class_name="player-title")
+    w.add("AXStaticText", text="港湾往事")
+    w.add("AXStaticText", text="第12集")
+    w.close()
+    w.open("AXGroup", class_name="video-player")
+    for label in ("播放", "静音", "全屏"):
+        w.add("AXButton", text=label)
+    w.close()
+    # An advertisement frame with a title of its own.
+    w.open("AXWebArea", text="广告", url="https://ads.example/slot/1")
+    w.add("AXStaticText", text="广告标题", class_name="player-title")
+    w.close()
+    w.open("AXList", class_name="media-list")
+    for i in range(60):
+        classes = "media-button" + (" active" if i == 11 else "")
+        w.add("AXLink", text=f"{i + 1}", url=f"https://www.yfsp.tv/play/Xk2Lm9?id=ep{i + 1}", class_name=classes)
+    w.close()
+    comment_section(w, 60, 800)
+    w.close()  # web area
+    close_frame(w)
+    return {"app": app(url), "nodes": w.nodes}
+
+
+def zip0_watch():
+    url = "https://zip0.com/watch?episode=3&id=10086&source=hls2&t=120"
+    title = "港湾往事 第 3 集在线播放｜ZIP0"
+    w = Window()
+    browser_frame(w, title, url, [title])
+    w.open("AXWebArea", text=title, url=url, class_name="RootWebArea")
+    w.add("AXHeading", text="港湾往事")
+    for label in ("播放", "下一集", "全屏"):
+        w.add("AXButton", text=label)
+    w.open("AXList", class_name="episodes")
+    for i in range(40):
+        w.add("AXLink", text=f"第{i + 1}集", url=f"https://zip0.com/watch?source=hls2&id=10086&episode={i + 1}")
+    w.close()
+    comment_section(w, 40, 900)
     w.close()  # web area
     close_frame(w)
     return {"app": app(url), "nodes": w.nodes}
@@ -218,3 +338,7 @@ def write(name, window):
 if __name__ == "__main__":
     write("chrome-news-article.json", news_article())
     write("chrome-youtube-watch.json", youtube_watch())
+    write("chrome-bilibili-video.json", bilibili_video())
+    write("chrome-olevod-player.json", olevod_player())
+    write("chrome-aiyifan-player.json", aiyifan_player())
+    write("chrome-zip0-watch.json", zip0_watch())
