@@ -244,8 +244,7 @@ public:
         Token token{Token::Type::key};
         token.text = text;
         token.size = length;
-        tokens_.push_back(token);
-        return true;
+        return add(token);
     }
 
     bool EndObject(rapidjson::SizeType members) {
@@ -297,8 +296,7 @@ private:
         Level level{tokens_.size()};
         level.object = type == Token::Type::startObject;
         levels_.push_back(level);
-        tokens_.push_back(Token{type});
-        return true;
+        return add(Token{type});
     }
 
     bool close(rapidjson::SizeType count, bool sorted) {
@@ -308,9 +306,7 @@ private:
         opening.end = tokens_.size();
         opening.size = count;
         opening.flag = sorted;
-        tokens_.push_back(Token{opening.type == Token::Type::startObject ? Token::Type::endObject
-                                                                         : Token::Type::endArray});
-        return true;
+        return add(Token{opening.type == Token::Type::startObject ? Token::Type::endObject : Token::Type::endArray});
     }
 
     // The open object holds `key` twice.
@@ -365,7 +361,7 @@ struct StreamTraits<Platform::Json::TapeStream> {
 };
 
 // Compact text, as the writer gives, has no white space between values: settled without a call.
-inline void SkipWhitespace(Platform::Json::TapeStream& stream) {
+[[gnu::always_inline]] inline void SkipWhitespace(Platform::Json::TapeStream& stream) {
     const char c = *stream.src_;
     if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return;
     SkipWhitespace(static_cast<InsituStringStream&>(stream));
