@@ -112,7 +112,7 @@ public:
         // The position of the value under `key`, or notFound. Keys in ascending order asked for in
         // ascending order are settled here: each is the next key, or is missing when it falls
         // between the key before and the next one.
-        std::size_t find(std::string_view key) {
+        [[gnu::always_inline]] std::size_t find(std::string_view key) {
             if (sorted_) {
                 const int order = next_ == end_ ? -1 : detail::compareKeys(key, nextKey_);
                 if (order == 0) {
