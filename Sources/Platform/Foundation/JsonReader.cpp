@@ -7,9 +7,13 @@
 #endif
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
+#ifdef RAPIDJSON_SSE2
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -23,16 +27,22 @@ using Kind = DecodingError::Kind;
 // the terminating NUL.
 constexpr std::size_t padding = 16;
 
-// Byte-order comparison of two short texts such as keys, which mostly differ in their first bytes:
-// cheaper inline than a call to memcmp.
-inline int compareText(std::string_view a, std::string_view b) {
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        const auto x = static_cast<unsigned char>(a[i]);
-        const auto y = static_cast<unsigned char>(b[i]);
-        if (x != y) return x < y ? -1 : 1;
+using detail::compareKeys;
+
+// Whether a text is valid UTF-8. ASCII texts, most keys and many values, are settled here without
+// a call.
+inline bool validUtf8(std::string_view text) {
+    const char* bytes = text.data();
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        if ((word & 0x8080808080808080u) != 0) return Text::isValidUtf8(text.substr(i));
     }
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+    for (; i < size; ++i)
+        if ((static_cast<unsigned char>(bytes[i]) & 0x80) != 0) return Text::isValidUtf8(text.substr(i));
+    return true;
 }
 
 // The memory of the last reader on this thread, kept for the next: reading a large text into fresh
@@ -43,10 +53,13 @@ constexpr std::size_t keptBytes = std::size_t{64} << 20;
 // a decimal mantissa below 2^53 and a power of ten up to 10^22 are both exact doubles, so one
 // multiplication or division gives the correctly rounded value. Most stored numbers qualify; the
 // others return nothing and take the general conversion.
+constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::uint64_t exactMantissa = std::uint64_t{1} << 53;
+
 std::optional<double> quickDouble(const char* text, const char* end) {
-    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    constexpr std::uint64_t largest = std::uint64_t{1} << 53;
+    const auto& powers = powersOfTen;
+    constexpr std::uint64_t largest = exactMantissa;
     const char* p = text;
     const bool negative = *p == '-';
     if (negative) ++p;
@@ -149,6 +162,37 @@ public:
         begin();
         const char* end = text + length;
         Token token{Token::Type::number};
+        // The parser has checked the grammar. An integer of up to 19 digits, or a number without an
+        // exponent whose digits make a mantissa below 2^53 with at most 22 after the point (both
+        // exact doubles, so one division gives the correctly rounded value), is read here in one pass.
+        {
+            const bool negative = *text == '-';
+            const char* p = text + (negative ? 1 : 0);
+            std::uint64_t value = 0;
+            const char* digitsEnd = p + std::min<std::ptrdiff_t>(end - p, 19);
+            for (; p != digitsEnd && *p >= '0' && *p <= '9'; ++p) value = value * 10 + static_cast<std::uint64_t>(*p - '0');
+            if (p == end) {
+                if (!negative) {
+                    token.type = Token::Type::unsignedInteger;
+                    token.unsignedValue = value;
+                    return add(token);
+                }
+                if (value <= std::uint64_t{1} << 63) {
+                    token.type = Token::Type::negativeInteger;
+                    token.signedValue = static_cast<std::int64_t>(0 - value);
+                    return add(token);
+                }
+            } else if (*p == '.' && value <= exactMantissa) {
+                const char* fraction = ++p;
+                for (; p != end && *p >= '0' && *p <= '9' && value <= exactMantissa; ++p)
+                    value = value * 10 + static_cast<std::uint64_t>(*p - '0');
+                if (p == end && value <= exactMantissa && p - fraction <= 22) {
+                    const double magnitude = static_cast<double>(value) / powersOfTen[p - fraction];
+                    token.doubleValue = negative ? -magnitude : magnitude;
+                    return add(token);
+                }
+            }
+        }
         if (std::find_if(text, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end) {
             if (*text == '-') {
                 if (std::from_chars(text, end, token.signedValue).ec == std::errc()) {
@@ -177,7 +221,7 @@ public:
 
     bool String(const char* text, rapidjson::SizeType length, bool) {
         begin();
-        if (!Text::isValidUtf8({text, length})) return fail(path(), "The text of a string is not valid UTF-8");
+        if (!validUtf8({text, length})) return fail(path(), "The text of a string is not valid UTF-8");
         Token token{Token::Type::string};
         token.text = text;
         token.size = length;
@@ -190,32 +234,34 @@ public:
     bool Key(const char* text, rapidjson::SizeType length, bool) {
         Level& level = levels_.back();
         const std::string_view key(text, length);
+        // Against the key before: while the keys ascend, a repeated one can only be that one.
+        const int order = level.sorted && level.key.data() != nullptr ? compareKeys(key, level.key) : 1;
         level.key = key;
-        if (!Text::isValidUtf8(key)) return fail(path(), "A key of an object is not valid UTF-8");
+        if (!validUtf8(key)) return fail(path(), "A key of an object is not valid UTF-8");
         ++level.count;
-        if (level.sorted && keys_.size() > level.keysBegin) {
-            const int order = compareText(key, keys_.back());
-            if (order == 0) return duplicate(key);
-            if (order < 0) level.sorted = false;
-        }
-        keys_.push_back(key);
+        if (order == 0) return duplicate(key);
+        if (order < 0) level.sorted = false;
         Token token{Token::Type::key};
         token.text = text;
         token.size = length;
-        tokens_.push_back(token);
-        return true;
+        return add(token);
     }
 
     bool EndObject(rapidjson::SizeType members) {
         Level& level = levels_.back();
         if (!level.sorted) {
             // Keys out of order: look for a repeated one among them all.
-            scratch_.assign(keys_.begin() + static_cast<std::ptrdiff_t>(level.keysBegin), keys_.end());
+            scratch_.clear();
+            for (std::size_t key = level.start + 1; key != tokens_.size();) {
+                scratch_.emplace_back(tokens_[key].text, tokens_[key].size);
+                const Token& value = tokens_[key + 1];
+                const bool nested = value.type == Token::Type::startObject || value.type == Token::Type::startArray;
+                key = nested ? value.end + 1 : key + 2;
+            }
             std::sort(scratch_.begin(), scratch_.end());
             const auto repeated = std::adjacent_find(scratch_.begin(), scratch_.end());
             if (repeated != scratch_.end()) return duplicate(*repeated);
         }
-        keys_.resize(level.keysBegin);
         return close(members, level.sorted);
     }
 
@@ -227,7 +273,6 @@ public:
 private:
     struct Level {
         std::size_t start;            // the opening token
-        std::size_t keysBegin = 0;    // the object's first key in `keys_`
         std::size_t count = 0;        // members or elements begun so far
         std::string_view key{};       // an object's current key
         bool object = false;
@@ -250,10 +295,8 @@ private:
             return fail(path(), "The JSON text nests deeper than " + std::to_string(maximumDepth) + " levels");
         Level level{tokens_.size()};
         level.object = type == Token::Type::startObject;
-        level.keysBegin = keys_.size();
         levels_.push_back(level);
-        tokens_.push_back(Token{type});
-        return true;
+        return add(Token{type});
     }
 
     bool close(rapidjson::SizeType count, bool sorted) {
@@ -263,9 +306,7 @@ private:
         opening.end = tokens_.size();
         opening.size = count;
         opening.flag = sorted;
-        tokens_.push_back(Token{opening.type == Token::Type::startObject ? Token::Type::endObject
-                                                                         : Token::Type::endArray});
-        return true;
+        return add(Token{opening.type == Token::Type::startObject ? Token::Type::endObject : Token::Type::endArray});
     }
 
     // The open object holds `key` twice.
@@ -298,9 +339,75 @@ private:
 
     std::vector<Token>& tokens_;
     std::vector<Level> levels_;
-    std::vector<std::string_view> keys_;
     std::vector<std::string_view> scratch_;
 };
+
+namespace {
+
+// The reader's own copy of the text, parsed in place. Its strings are scanned 16 bytes at a time
+// from any position: the copy ends in `padding` NUL bytes, so no load reaches past it, and the scan
+// stops at every byte below 0x20, as a JSON text must not hold one raw in a string.
+struct TapeStream : rapidjson::InsituStringStream {
+    explicit TapeStream(char* text) : rapidjson::InsituStringStream(text) {}
+};
+
+}  // namespace
+}  // namespace Platform::Json
+
+namespace rapidjson {
+template <>
+struct StreamTraits<Platform::Json::TapeStream> {
+    enum { copyOptimization = 1 };
+};
+
+// Compact text, as the writer gives, has no white space between values: settled without a call.
+[[gnu::always_inline]] inline void SkipWhitespace(Platform::Json::TapeStream& stream) {
+    const char c = *stream.src_;
+    if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return;
+    SkipWhitespace(static_cast<InsituStringStream&>(stream));
+}
+
+// Moves past the bytes of a string up to its first quote, backslash or control byte, copying them
+// back to the write position once an escape has been unescaped.
+template <>
+template <>
+inline void GenericReader<UTF8<>, UTF8<>, CrtAllocator>::ScanCopyUnescapedString(Platform::Json::TapeStream& in,
+                                                                                  Platform::Json::TapeStream&) {
+    char* p = in.src_;
+    char* q = in.dst_;
+#ifdef RAPIDJSON_SSE2
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i control = _mm_set1_epi8(0x1F);
+    for (;;) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
+                                          _mm_cmpeq_epi8(_mm_max_epu8(block, control), control));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+        if (mask != 0) {
+            const auto length = static_cast<std::size_t>(__builtin_ctz(mask));
+            if (p != q) std::memmove(q, p, length);
+            p += length;
+            q += length;
+            break;
+        }
+        if (p != q) _mm_storeu_si128(reinterpret_cast<__m128i*>(q), block);
+        p += 16;
+        q += 16;
+    }
+#else
+    for (;; ++p, ++q) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '"' || c == '\\' || c < 0x20) break;
+        *q = *p;
+    }
+#endif
+    in.src_ = p;
+    in.dst_ = q;
+}
+}  // namespace rapidjson
+
+namespace Platform::Json {
 
 struct Reader::Spare {
     std::string buffer;
@@ -327,7 +434,7 @@ Reader::Reader(std::string_view text) {
 
     TapeBuilder builder(tokens_);
     rapidjson::Reader parser;
-    rapidjson::InsituStringStream stream(buffer_.data());
+    TapeStream stream(buffer_.data());
     constexpr unsigned flags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
     const rapidjson::ParseResult result = parser.Parse<flags>(stream, builder);
     if (builder.failure) throw *builder.failure;
@@ -355,45 +462,40 @@ Reader::Object Reader::object() {
 }
 
 Reader::Object::Object(Reader& reader, std::size_t start)
-    : reader_(&reader), start_(start), next_(start + 1), previous_(notFound), sorted_(reader.tokens_[start].flag) {}
+    : reader_(&reader), start_(start), end_(reader.tokens_[start].end), next_(start + 1), sorted_(reader.tokens_[start].flag) {
+    if (next_ != end_) nextKey_ = reader.text(reader.tokens_[next_]);
+}
 
-std::size_t Reader::Object::find(std::string_view key) {
+std::size_t Reader::Object::search(std::string_view key) {
     const auto& tokens = reader_->tokens_;
-    const std::size_t end = tokens[start_].end;
     auto keyAt = [&](std::size_t position) { return reader_->text(tokens[position]); };
     if (sorted_) {
-        // Keys in ascending order, asked for in ascending order: each is the next key, or lies
-        // after it, or is missing when it falls between the key passed last and the next one.
-        while (next_ != end) {
-            const int order = compareText(key, keyAt(next_));
+        // Past keys nobody asks for: `key` is further on, or is missing when it falls between two keys.
+        while (next_ != end_) {
+            const int order = compareKeys(key, nextKey_);
             if (order == 0) {
                 const std::size_t value = next_ + 1;
-                previous_ = next_;
-                next_ = reader_->after(value);
+                advance(reader_->after(value));
                 return value;
             }
-            if (order < 0) {
-                if (previous_ == notFound || compareText(key, keyAt(previous_)) > 0) return notFound;
-                break;  // asked for out of order
-            }
-            previous_ = next_;
-            next_ = reader_->after(next_ + 1);
+            if (order < 0) break;
+            advance(reader_->after(next_ + 1));
         }
-        if (next_ == end && (previous_ == notFound || compareText(key, keyAt(previous_)) > 0)) return notFound;
-        // Out of order: look from the first key, and go on in order from the key found.
-        for (std::size_t position = start_ + 1; position != end; position = reader_->after(position + 1)) {
-            const int order = compareText(key, keyAt(position));
+        if (previousKey_.data() == nullptr || compareKeys(key, previousKey_) > 0) return notFound;
+        // Asked for out of order: look from the first key, and go on in order from the key found.
+        for (std::size_t position = start_ + 1; position != end_; position = reader_->after(position + 1)) {
+            const int order = compareKeys(key, keyAt(position));
             if (order < 0) break;
             if (order == 0) {
-                previous_ = position;
-                next_ = reader_->after(position + 1);
+                nextKey_ = keyAt(position);
+                advance(reader_->after(position + 1));
                 return position + 1;
             }
         }
         return notFound;
     }
-    for (std::size_t position = start_ + 1; position != end; position = reader_->after(position + 1))
-        if (compareText(keyAt(position), key) == 0) return position + 1;
+    for (std::size_t position = start_ + 1; position != end_; position = reader_->after(position + 1))
+        if (compareKeys(keyAt(position), key) == 0) return position + 1;
     return notFound;
 }
 

@@ -33,6 +33,28 @@ namespace Platform::Json {
 
 class Reader;
 
+namespace detail {
+// Byte-order comparison of two short texts such as keys, which mostly differ in their first bytes:
+// cheaper inline than a call to memcmp.
+inline int compareKeys(std::string_view a, std::string_view b) {
+    const std::size_t common = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+// Converts to T by calling `make`: lets a container construct an element in place from a
+// function's result.
+template <class T, class Make>
+struct MadeBy {
+    Make make;
+    operator T() { return make(); }
+};
+}  // namespace detail
+
 // A record with a streaming form: reads itself from the value at the reader's position.
 template <class T>
 concept StreamDecodable = requires(Reader& reader) {
@@ -87,14 +109,38 @@ public:
             return result;
         }
 
-        // The position of the value under `key`, or notFound.
-        std::size_t find(std::string_view key);
+        // The position of the value under `key`, or notFound. Keys in ascending order asked for in
+        // ascending order are settled here: each is the next key, or is missing when it falls
+        // between the key before and the next one.
+        [[gnu::always_inline]] std::size_t find(std::string_view key) {
+            if (sorted_) {
+                const int order = next_ == end_ ? -1 : detail::compareKeys(key, nextKey_);
+                if (order == 0) {
+                    const std::size_t value = next_ + 1;
+                    advance(reader_->after(value));
+                    return value;
+                }
+                if (order < 0 && (previousKey_.data() == nullptr || detail::compareKeys(key, previousKey_) > 0))
+                    return notFound;
+            }
+            return search(key);
+        }
+        // The rest of `find`: past keys nobody asks for, keys out of order, or asked for out of order.
+        std::size_t search(std::string_view key);
+        // Moves the next key to look at to `position`.
+        void advance(std::size_t position) {
+            previousKey_ = nextKey_;
+            next_ = position;
+            if (position != end_) nextKey_ = reader_->text(reader_->tokens_[position]);
+        }
 
         Reader* reader_;
-        std::size_t start_;     // the object's opening token
-        std::size_t next_;      // the next key to look at
-        std::size_t previous_;  // the key before `next_`, or notFound
-        bool sorted_;           // the object's keys are in ascending order
+        std::size_t start_;             // the object's opening token
+        std::size_t end_;               // its closing token
+        std::size_t next_;              // the next key to look at
+        std::string_view nextKey_;      // its text, when it is not `end_`
+        std::string_view previousKey_;  // the key before `next_`, if there is one
+        bool sorted_;                   // the object's keys are in ascending order
     };
 
     // Reads the value at the reading position as T, and moves past it: bool, std::string, any
@@ -220,8 +266,16 @@ T Reader::read() {
         T result;
         result.reserve(token.size);
         ++position_;
-        for (std::size_t i = 0; position_ != end; ++i)
-            result.push_back(detail::withinIndex(i, [&] { return read<typename T::value_type>(); }));
+        using Element = typename T::value_type;
+        for (std::size_t i = 0; position_ != end; ++i) {
+            auto element = [&] { return detail::withinIndex(i, [&] { return read<Element>(); }); };
+            if constexpr (StreamDecodable<Element>) {
+                // Large records are built in their place in the vector rather than moved there.
+                result.emplace_back(detail::MadeBy<Element, decltype(element)>{element});
+            } else {
+                result.push_back(element());
+            }
+        }
         position_ = end + 1;
         return result;
     } else if constexpr (StreamDecodable<T>) {

@@ -192,6 +192,9 @@ const std::vector<Rule>& rules() {
         rule<J>("trailing comma in an object", R"({"a":1,})", failure(Kind::dataCorrupted)),
         rule<J>("unquoted key", "{a:1}", failure(Kind::dataCorrupted)),
         rule<J>("raw control character in a string", "\"a\tb\"", failure(Kind::dataCorrupted)),
+        // Far enough into a long string that the scan has left its first block behind.
+        rule<J>("raw control byte late in a long string", "\"" + std::string(40, 'x') + "\x1F\"", failure(Kind::dataCorrupted)),
+        rule<J>("raw 0x1A late in a long string", "[\"" + std::string(37, 'x') + "\x1A\"]", failure(Kind::dataCorrupted)),
         rule<J>("NaN", "NaN", failure(Kind::dataCorrupted)),
         rule<J>("Infinity", "-Infinity", failure(Kind::dataCorrupted)),
         rule<J>("leading zero", "01", failure(Kind::dataCorrupted)),

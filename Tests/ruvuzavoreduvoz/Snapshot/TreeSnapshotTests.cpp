@@ -121,6 +121,45 @@ TEST(TreeSnapshotTests, SemanticNodesAreWrittenOnlyWhenTheyDiffer) {
     EXPECT_EQ(back.nodes.size(), 1u);
 }
 
+// Semantic nodes that are the snapshot's own nodes stay its own through copies and moves, and
+// nodes set apart stay as set.
+TEST(TreeSnapshotTests, SemanticNodesFollowTheirOwnSnapshotsNodes) {
+    const TreeSnapshot original(parameters({node("a", 1)}));
+    TreeSnapshot copy = original;
+    copy.nodes.push_back(node("b", 2));
+    EXPECT_EQ(copy.semanticNodes, copy.nodes);
+    EXPECT_EQ(original.semanticNodes, original.nodes);
+    EXPECT_EQ(original.semanticNodes.size(), 1u);
+
+    std::vector<TreeSnapshot> many;
+    for (int i = 0; i < 9; ++i) many.push_back(copy);  // moved as the vector grows
+    EXPECT_EQ(many.front().semanticNodes.size(), 2u);
+    many.front().nodes.clear();
+    EXPECT_TRUE(many.front().semanticNodes.empty());
+    EXPECT_EQ(many.back().semanticNodes, many.back().nodes);
+
+    TreeSnapshot assigned;
+    assigned = copy;
+    assigned.nodes.pop_back();
+    EXPECT_EQ(assigned.semanticNodes, assigned.nodes);
+    EXPECT_EQ(copy.semanticNodes.size(), 2u);
+
+    TreeSnapshot apart = original;
+    apart.semanticNodes = {node("c", 3)};
+    TreeSnapshot apartCopy = apart;
+    apartCopy.nodes.clear();
+    ASSERT_EQ(apartCopy.semanticNodes.size(), 1u);
+    EXPECT_EQ(apartCopy.semanticNodes[0].text, "c");
+    EXPECT_TRUE(apartCopy.toJson().contains("semanticNodes"));
+
+    // Equal nodes set apart compare and write as the snapshot's own.
+    TreeSnapshot same = original;
+    same.semanticNodes = original.nodes;
+    EXPECT_EQ(same, original);
+    EXPECT_FALSE(same.toJson().contains("semanticNodes"));
+    EXPECT_TRUE(sameOnBothPaths(apart));
+}
+
 TEST(TreeSnapshotTests, ReadingFailsOnMissingOrMistypedValues) {
     const auto base = TreeSnapshot(parameters({node("a", 1)})).toJson();
     for (const char* key : {"timestamp", "appName", "appID", "windowTitle", "windowID", "nodes", "truncated",
