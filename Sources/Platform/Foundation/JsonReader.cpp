@@ -337,8 +337,25 @@ private:
         return false;
     }
 
+    // The open levels, at most maximumDepth of them: a fixed stack, so opening one is a store.
+    class Levels {
+    public:
+        bool empty() const { return size_ == 0; }
+        std::size_t size() const { return size_; }
+        Level& back() { return levels_[size_ - 1]; }
+        const Level& back() const { return levels_[size_ - 1]; }
+        void push_back(const Level& level) { levels_[size_++] = level; }
+        void pop_back() { --size_; }
+        const Level* begin() const { return levels_; }
+        const Level* end() const { return levels_ + size_; }
+
+    private:
+        Level levels_[maximumDepth];
+        std::size_t size_ = 0;
+    };
+
     std::vector<Token>& tokens_;
-    std::vector<Level> levels_;
+    Levels levels_;
     std::vector<std::string_view> scratch_;
 };
 
@@ -365,6 +382,14 @@ struct StreamTraits<Platform::Json::TapeStream> {
     const char c = *stream.src_;
     if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return;
     SkipWhitespace(static_cast<InsituStringStream&>(stream));
+}
+
+// The reader's only flags: in place, numbers as their text.
+template <>
+template <>
+[[gnu::always_inline]] inline void GenericReader<UTF8<>, UTF8<>, CrtAllocator>::SkipWhitespaceAndComments<
+    kParseInsituFlag | kParseNumbersAsStringsFlag, Platform::Json::TapeStream>(Platform::Json::TapeStream& stream) {
+    SkipWhitespace(stream);
 }
 
 // Moves past the bytes of a string up to its first quote, backslash or control byte, copying them
