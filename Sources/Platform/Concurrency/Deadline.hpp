@@ -1,16 +1,14 @@
 #pragma once
 
 #include "Platform/Concurrency/Awaitable.hpp"
-#include "Platform/Concurrency/CancellationError.hpp"
 #include "Platform/Concurrency/Clock.hpp"
 #include "Platform/Concurrency/Outcome.hpp"
+#include "Platform/Concurrency/Task.hpp"
 
 #include <asio/experimental/awaitable_operators.hpp>
-#include <asio/this_coro.hpp>
 
 #include <exception>
 #include <functional>
-#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -19,42 +17,6 @@
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 namespace Platform {
-
-namespace detail {
-
-// The racers end normally whatever happens (Asio's race waits on for a success), and report a
-// cancellation as CancellationError.
-template <class T>
-Awaitable<Outcome<T>> settle(Awaitable<T> operation) {
-    co_await asio::this_coro::throw_if_cancelled(false);
-    std::exception_ptr error;
-    try {
-        if constexpr (std::is_void_v<T>) {
-            co_await std::move(operation);
-            co_return Outcome<void>::success();
-        } else {
-            T value = co_await std::move(operation);
-            co_return Outcome<T>::success(std::move(value));
-        }
-    } catch (...) {
-        error = std::current_exception();
-    }
-    co_return Outcome<T>::failure(error);
-}
-
-// Whether the sleep ran out (false: it was cancelled).
-inline Awaitable<bool> expires(Clock& clock, double seconds) {
-    co_await asio::this_coro::throw_if_cancelled(false);
-    try {
-        auto sleeping = clock.sleep(seconds);
-        co_await std::move(sleeping);
-        co_return true;
-    } catch (const CancellationError&) {
-        co_return false;
-    }
-}
-
-}  // namespace detail
 
 // Races `operation` against a deadline `seconds` of continuous time ahead on `clock`. The first to
 // end decides: the operation's value or error, or at the deadline the error made by
@@ -70,12 +32,13 @@ Awaitable<T> withDeadline(Clock& clock, double seconds, Awaitable<T> operation,
                           std::function<std::exception_ptr()> timeoutError) {
     using asio::experimental::awaitable_operators::operator||;
     co_await checkCancellation();  // a cancellation that came earlier does not reach the racers
+    // Both racers end normally, with an outcome: Asio's race waits on until one succeeds.
     auto settling = detail::settle(std::move(operation));
-    auto expiring = detail::expires(clock, seconds);
-    auto racing = std::move(settling) || std::move(expiring);
-    std::variant<Outcome<T>, bool> first = co_await std::move(racing);
+    auto sleeping = detail::settle(clock.sleep(seconds));
+    auto racing = std::move(settling) || std::move(sleeping);
+    std::variant<Outcome<T>, Outcome<void>> first = co_await std::move(racing);
     if (first.index() == 0) co_return std::get<0>(std::move(first)).take();
-    if (!std::get<1>(first)) throw CancellationError();
+    std::get<1>(first).get();  // the sleep was cancelled
     std::rethrow_exception(timeoutError());
 }
 

@@ -86,7 +86,7 @@ public:
         }
         if (waiter) {
             if (error) {
-                waiter->fail(error);
+                waiter->fail(std::move(error));  // this thread keeps no reference to it
             } else {
                 waiter->resume(Outcome<std::optional<T>>::success(std::nullopt));
             }

@@ -45,11 +45,12 @@ struct Cancellation {
 
 // Runs `body` to its end and keeps what it returned or threw. Operations in it report a
 // cancellation of their task as CancellationError (not as Asio's own aborted-operation error).
+// Started with co_spawn, as the first coroutine of its task. A cancellation asked for through
+// `cancellation` before the body started counts from its start.
 template <class T>
-Awaitable<Outcome<T>> guarded(Awaitable<T> body, std::shared_ptr<Cancellation> cancellation) {
+Awaitable<Outcome<T>> settle(Awaitable<T> body, std::shared_ptr<Cancellation> cancellation = nullptr) {
     co_await asio::this_coro::throw_if_cancelled(false);
-    // A cancellation asked for before the body started counts from its start.
-    if (cancellation->requested) cancellation->signal.emit(asio::cancellation_type::terminal);
+    if (cancellation && cancellation->requested) cancellation->signal.emit(asio::cancellation_type::terminal);
     std::exception_ptr error;
     try {
         if constexpr (std::is_void_v<T>) {
@@ -70,7 +71,7 @@ Awaitable<Outcome<T>> guarded(Awaitable<T> body, std::shared_ptr<Cancellation> c
 template <class T, class Done>
 void launch(const std::shared_ptr<Cancellation>& cancellation, Awaitable<T> body, Done done) {
     auto slot = cancellation->signal.slot();
-    asio::co_spawn(cancellation->executor, guarded(std::move(body), cancellation),
+    asio::co_spawn(cancellation->executor, settle(std::move(body), cancellation),
                    asio::bind_cancellation_slot(slot, [cancellation, done = std::move(done)](
                                                           std::exception_ptr error, Outcome<T> outcome) mutable {
                        if (error) outcome = Outcome<T>::failure(error);

@@ -172,6 +172,11 @@ Awaitable<void> consumeAtMost(Stream<int> stream, std::size_t most, Seen* seen) 
     }
 }
 
+// An error whose text is not shared: it may be read on one thread and released on another.
+struct Broken : std::exception {
+    const char* what() const noexcept override { return "broken"; }
+};
+
 // Offers 0, 1, ... up to `count` or until the stream has gone, then ends it (with an error when
 // `failing`).
 Awaitable<void> produce(Continuation<int> continuation, int count, bool failing) {
@@ -180,7 +185,7 @@ Awaitable<void> produce(Continuation<int> continuation, int count, bool failing)
         std::this_thread::yield();
     }
     if (failing) {
-        continuation.finish(std::make_exception_ptr(std::runtime_error("broken")));
+        continuation.finish(std::make_exception_ptr(Broken()));
     } else {
         continuation.finish();
     }
