@@ -1,10 +1,14 @@
 #include "Platform/Concurrency/AsyncMutex.hpp"
 
+#include "Platform/Concurrency/CancellationError.hpp"
+#include "Platform/Concurrency/Outcome.hpp"
 #include "Platform/Concurrency/Suspension.hpp"
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <utility>
 
 namespace Platform {
 

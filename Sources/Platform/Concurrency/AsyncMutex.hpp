@@ -4,11 +4,14 @@
 
 #include <cstddef>
 #include <memory>
+#include <utility>
 
 namespace Platform {
 
 // A first-come-first-served lock that a coroutine holds across its waits. `unlock` hands the lock
 // straight to the oldest waiter, so no newcomer can take it in between. Safe from any thread.
+// Ours, not a one-slot Asio channel: that cannot tell how many wait, and lets a waiter go on while
+// the unlocking thread is still in the waiter's executor.
 class AsyncMutex {
 public:
     AsyncMutex();

@@ -3,6 +3,9 @@
 #include "Platform/Concurrency/CancellationError.hpp"
 
 #include <asio/cancellation_state.hpp>
+#include <asio/cancellation_type.hpp>
+
+#include <exception>
 
 namespace Platform {
 

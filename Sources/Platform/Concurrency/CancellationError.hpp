@@ -2,6 +2,10 @@
 
 #include "Platform/Foundation/Error.hpp"
 
+#include <cstdint>
+#include <exception>
+#include <string>
+
 namespace Platform {
 
 // The error with which an operation of a cancelled task ends. Recognised by its type: whoever

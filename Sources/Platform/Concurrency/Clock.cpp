@@ -4,14 +4,18 @@
 #include "Platform/Concurrency/Delay.hpp"
 
 #include <asio/basic_waitable_timer.hpp>
+#include <asio/error.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/thread_pool.hpp>
 #include <asio/use_awaitable.hpp>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
+#include <memory>
 #include <thread>
+#include <utility>
 
 namespace Platform {
 

@@ -1,30 +1,22 @@
 #pragma once
 
+#include "Platform/Concurrency/Awaitable.hpp"
 #include "Platform/Concurrency/Clock.hpp"
+#include "Platform/Concurrency/Outcome.hpp"
 #include "Platform/Concurrency/Task.hpp"
 
+#include <asio/experimental/awaitable_operators.hpp>
+
+#include <exception>
 #include <functional>
-#include <memory>
+#include <utility>
+#include <variant>
+
+// See Awaitable.hpp: g++ 12 misreads the frame allocator of the coroutines defined here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 namespace Platform {
-
-namespace detail {
-
-template <class T>
-struct DeadlineRace {
-    std::shared_ptr<Cancellation> operation;
-    std::shared_ptr<Cancellation> timer;
-    Outcome<T> first;  // the outcome that reaches the caller; touched only on the race's strand
-    int ended = 0;
-};
-
-inline Awaitable<void> expireAfter(Clock& clock, double seconds, std::function<std::exception_ptr()> timeoutError) {
-    auto sleeping = clock.sleep(seconds);
-    co_await std::move(sleeping);
-    std::rethrow_exception(timeoutError());
-}
-
-}  // namespace detail
 
 // Races `operation` against a deadline `seconds` of continuous time ahead on `clock`. The first to
 // end decides: the operation's value or error, or at the deadline the error made by
@@ -34,38 +26,22 @@ inline Awaitable<void> expireAfter(Clock& clock, double seconds, std::function<s
 // waits. A value that loses is destroyed: an operation that acquires something must return what
 // it acquired as a value that gives it back when destroyed (AsyncMutex::scoped, not lock: an
 // operation can take the lock after the deadline has decided and before its cancellation reaches
-// it).
+// it). The racers run on the caller's executor, as Asio's `||` of two awaitables.
 template <class T>
 Awaitable<T> withDeadline(Clock& clock, double seconds, Awaitable<T> operation,
                           std::function<std::exception_ptr()> timeoutError) {
-    Executor executor = co_await asio::this_coro::executor;
-    Strand strand = asio::make_strand(executor);
-    auto race = std::make_shared<detail::DeadlineRace<T>>();
-    race->operation = std::make_shared<detail::Cancellation>(strand);
-    race->timer = std::make_shared<detail::Cancellation>(strand);
-    auto start = [&](std::shared_ptr<Resumer<T>> resumer) {
-        resumer->onCancel([weak = std::weak_ptr<detail::DeadlineRace<T>>(race)] {
-            if (auto strong = weak.lock()) {
-                detail::Cancellation::request(strong->operation);
-                detail::Cancellation::request(strong->timer);
-            }
-        });
-        auto ended = [race, resumer](Outcome<T> outcome, const std::shared_ptr<detail::Cancellation>& other) {
-            if (!race->first.isSet()) {
-                race->first = std::move(outcome);
-                detail::Cancellation::request(other);
-            }
-            if (++race->ended == 2) resumer->resume(std::move(race->first));
-        };
-        detail::launch(race->operation, std::move(operation),
-                       [race, ended](Outcome<T> outcome) { ended(std::move(outcome), race->timer); });
-        detail::launch(race->timer, detail::expireAfter(clock, seconds, std::move(timeoutError)),
-                       [race, ended](Outcome<void> outcome) {
-                           ended(Outcome<T>::failure(outcome.error()), race->operation);
-                       });
-    };
-    auto racing = suspend<T>(std::move(start));
-    co_return co_await std::move(racing);
+    using asio::experimental::awaitable_operators::operator||;
+    co_await checkCancellation();  // a cancellation that came earlier does not reach the racers
+    // Both racers end normally, with an outcome: Asio's race waits on until one succeeds.
+    auto settling = detail::settle(std::move(operation));
+    auto sleeping = detail::settle(clock.sleep(seconds));
+    auto racing = std::move(settling) || std::move(sleeping);
+    std::variant<Outcome<T>, Outcome<void>> first = co_await std::move(racing);
+    if (first.index() == 0) co_return std::get<0>(std::move(first)).take();
+    std::get<1>(first).get();  // the sleep was cancelled
+    std::rethrow_exception(timeoutError());
 }
 
 }  // namespace Platform
+
+#pragma GCC diagnostic pop

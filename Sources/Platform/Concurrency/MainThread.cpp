@@ -2,6 +2,8 @@
 
 #include <asio/post.hpp>
 
+#include <utility>
+
 namespace Platform {
 
 ExecutorMainThread::ExecutorMainThread(Executor executor) : executor_(std::move(executor)) {}

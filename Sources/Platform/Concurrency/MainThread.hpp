@@ -1,9 +1,17 @@
 #pragma once
 
+#include "Platform/Concurrency/Awaitable.hpp"
+#include "Platform/Concurrency/Outcome.hpp"
 #include "Platform/Concurrency/Suspension.hpp"
 
 #include <functional>
+#include <memory>
 #include <type_traits>
+#include <utility>
+
+// See Awaitable.hpp: g++ 12 misreads the frame allocator of the coroutines defined here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 namespace Platform {
 
@@ -42,3 +50,5 @@ Awaitable<std::invoke_result_t<F>> onMainThread(MainThread& main, F work) {
 }
 
 }  // namespace Platform
+
+#pragma GCC diagnostic pop

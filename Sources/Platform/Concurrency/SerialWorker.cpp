@@ -5,7 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
+#include <utility>
 
 namespace Platform {
 
@@ -15,7 +15,7 @@ struct SerialWorker::Core {
 
     std::mutex queueMutex;
     std::condition_variable wake;
-    std::deque<std::function<void()>> jobs;
+    std::deque<Job> jobs;
     bool stopping = false;
 };
 
@@ -23,29 +23,38 @@ SerialWorker::SerialWorker(Parameters parameters)
     : core_(std::make_shared<Core>()),
       clock_(parameters.clock ? std::move(parameters.clock) : systemClock()),
       slotPollInterval_(parameters.slotPollInterval) {
-    std::thread thread([core = core_, name = parameters.name] {
+    thread_ = std::thread([core = core_, name = std::move(parameters.name)] {
         if (!name.empty()) pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
         for (;;) {
-            std::function<void()> job;
+            Job job;
             {
                 std::unique_lock lock(core->queueMutex);
                 core->wake.wait(lock, [&] { return core->stopping || !core->jobs.empty(); });
-                if (core->jobs.empty()) return;  // stopping, and nothing left to run
+                if (core->jobs.empty()) return;  // stopping
                 job = std::move(core->jobs.front());
                 core->jobs.pop_front();
             }
-            job();
+            job(true);
         }
     });
-    thread.detach();
 }
 
 SerialWorker::~SerialWorker() {
+    std::deque<Job> skipped;
     {
         std::lock_guard lock(core_->queueMutex);
         core_->stopping = true;
+        skipped.swap(core_->jobs);
     }
     core_->wake.notify_one();
+    for (auto& job : skipped) job(false);
+    // An operation that drops the last owner of its worker cannot wait for itself; its thread
+    // ends right after it, holding nothing but the shared core.
+    if (thread_.get_id() == std::this_thread::get_id()) {
+        thread_.detach();
+    } else {
+        thread_.join();
+    }
 }
 
 bool SerialWorker::takeSlot(Core& core) {
@@ -60,12 +69,16 @@ void SerialWorker::releaseSlot(Core& core) {
     core.active = false;
 }
 
-void SerialWorker::submit(Core& core, std::function<void()> job) {
+void SerialWorker::submit(Core& core, Job job) {
     {
         std::lock_guard lock(core.queueMutex);
-        core.jobs.push_back(std::move(job));
+        if (!core.stopping) {
+            core.jobs.push_back(std::move(job));
+            core.wake.notify_one();
+            return;
+        }
     }
-    core.wake.notify_one();
+    job(false);
 }
 
 }  // namespace Platform

@@ -1,11 +1,21 @@
 #pragma once
 
+#include "Platform/Concurrency/Awaitable.hpp"
+#include "Platform/Concurrency/CancellationError.hpp"
 #include "Platform/Concurrency/Clock.hpp"
+#include "Platform/Concurrency/Outcome.hpp"
 #include "Platform/Concurrency/Suspension.hpp"
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
+
+// See Awaitable.hpp: g++ 12 misreads the frame allocator of the coroutines defined here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 namespace Platform {
 
@@ -24,7 +34,8 @@ public:
     };
 
     explicit SerialWorker(Parameters parameters);
-    // Lets the thread finish what was submitted, then end; does not wait for it.
+    // Ends the thread and waits for it: an operation that is running returns first; one that has
+    // not started is skipped and its caller fails with CancellationError, as do later calls.
     ~SerialWorker();
     SerialWorker(const SerialWorker&) = delete;
     SerialWorker& operator=(const SerialWorker&) = delete;
@@ -42,13 +53,18 @@ public:
 private:
     struct Core;
 
+    // A job runs its operation when given true, and skips it when given false.
+    using Job = std::function<void(bool run)>;
+
     static bool takeSlot(Core& core);
     static void releaseSlot(Core& core);
-    static void submit(Core& core, std::function<void()> job);
+    // Queues `job` for the thread; skips it at once when the worker is being destroyed.
+    static void submit(Core& core, Job job);
 
     std::shared_ptr<Core> core_;
     std::shared_ptr<Clock> clock_;
     double slotPollInterval_;
+    std::thread thread_;
 };
 
 // Slot bookkeeping and the thread live in SerialWorker.cpp; this is the algorithm of one call.
@@ -76,12 +92,12 @@ Awaitable<T> SerialWorker::run(double timeout, bool waitForSlot, std::function<T
     }
     auto start = [&](std::shared_ptr<Resumer<T>> resumer) {
         clock->schedule(remaining, [resumer, timeoutError] { resumer->fail(timeoutError()); });
-        submit(*core, [core, resumer, operation = std::move(operation)] {
+        submit(*core, [core, resumer, operation = std::move(operation)](bool run) {
             Outcome<T> outcome;
-            if (resumer->resolved()) {
-                outcome = Outcome<T>::failure(std::make_exception_ptr(CancellationError()));
-            } else {
+            if (run && !resumer->resolved()) {
                 outcome = capture(operation);
+            } else {
+                outcome = Outcome<T>::failure(std::make_exception_ptr(CancellationError()));
             }
             releaseSlot(*core);
             resumer->resume(std::move(outcome));  // dropped when the caller has already gone
@@ -92,3 +108,5 @@ Awaitable<T> SerialWorker::run(double timeout, bool waitForSlot, std::function<T
 }
 
 }  // namespace Platform
+
+#pragma GCC diagnostic pop

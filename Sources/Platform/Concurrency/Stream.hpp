@@ -1,16 +1,28 @@
 #pragma once
 
+#include "Platform/Concurrency/Awaitable.hpp"
+#include "Platform/Concurrency/CancellationError.hpp"
+#include "Platform/Concurrency/Outcome.hpp"
 #include "Platform/Concurrency/Suspension.hpp"
 
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <utility>
+
+// See Awaitable.hpp: g++ 12 misreads the frame allocator of the coroutines defined here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 namespace Platform {
+
+// Ours, not Asio's channel: that has no newest-only buffering, cannot end with an error after the
+// buffered elements, and lets a receiver go on while the sender's thread is still in its executor.
 
 // What a producer learns from offering an element.
 enum class YieldResult {
@@ -74,7 +86,7 @@ public:
         }
         if (waiter) {
             if (error) {
-                waiter->fail(error);
+                waiter->fail(std::move(error));  // this thread keeps no reference to it
             } else {
                 waiter->resume(Outcome<std::optional<T>>::success(std::nullopt));
             }
@@ -110,17 +122,19 @@ public:
         if (action) action();
     }
 
-    Awaitable<std::optional<T>> next(std::shared_ptr<StreamCore> self) {
+    // `consumer` keeps the consuming end alive while it waits.
+    static Awaitable<std::optional<T>> next(std::shared_ptr<StreamCore> self,
+                                            [[maybe_unused]] std::shared_ptr<const void> consumer) {
         bool cancelled = co_await isCancelled();
         if (cancelled) {
-            terminate();
+            self->terminate();
             throw CancellationError();
         }
         Outcome<std::optional<T>> ready;
         {
-            std::lock_guard lock(mutex_);
-            if (waiter_) throw std::logic_error("a stream has a single consumer");
-            ready = takeReady();
+            std::lock_guard lock(self->mutex_);
+            if (self->waiter_) throw std::logic_error("a stream has a single consumer");
+            ready = self->takeReady();
         }
         if (ready.isSet()) co_return std::move(ready).take();
         auto start = [self](std::shared_ptr<Resumer<std::optional<T>>> resumer) {
@@ -231,12 +245,7 @@ public:
     // The next element; none once the stream has ended normally; the finishing error after the
     // buffered elements when it ended with one. A cancellation of the calling task terminates the
     // stream and throws CancellationError.
-    Awaitable<std::optional<T>> next() const {
-        auto consumer = consumer_;  // the stream stays alive while its consumer waits
-        auto core = consumer->core;
-        auto next = core->next(core);
-        co_return co_await std::move(next);
-    }
+    Awaitable<std::optional<T>> next() const { return detail::StreamCore<T>::next(consumer_->core, consumer_); }
 
     bool isValid() const { return consumer_ != nullptr; }
 
@@ -265,3 +274,5 @@ StreamPair<T> makeStream(StreamBuffering buffering) {
 }
 
 }  // namespace Platform
+
+#pragma GCC diagnostic pop

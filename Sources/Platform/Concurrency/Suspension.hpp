@@ -8,16 +8,22 @@
 #include <asio/associated_executor.hpp>
 #include <asio/async_result.hpp>
 #include <asio/cancellation_signal.hpp>
-#include <asio/dispatch.hpp>
+#include <asio/cancellation_type.hpp>
 #include <asio/execution/outstanding_work.hpp>
 #include <asio/post.hpp>
 #include <asio/prefer.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <typeinfo>
+#include <optional>
+#include <utility>
+
+// See Awaitable.hpp: g++ 12 misreads the frame allocator of the coroutines defined here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 namespace Platform {
 
@@ -25,7 +31,8 @@ namespace Platform {
 // operation, a deadline timer, a cancellation). The first outcome is final: the coroutine resumes
 // exactly once, with that outcome, on its own executor; later outcomes are dropped. Nothing is
 // resumed inline: the resumption is posted, so no lock of the caller is ever held while the
-// coroutine runs.
+// coroutine runs. The coroutine goes on only once the call that posted its resumption has
+// returned: from then on nothing here touches its executor, which its owner may then destroy.
 template <class T>
 class Resumer {
 public:
@@ -33,12 +40,11 @@ public:
 
     // Ends the wait with `outcome` unless it has already ended; returns whether this was the first.
     bool resume(Outcome<T> outcome) {
-        {
-            std::lock_guard lock(mutex_);
-            if (resolved_) return false;
-            resolved_ = true;
-            cancelAction_ = nullptr;
-        }
+        std::function<void()> cancelAction;  // released after the lock
+        std::lock_guard lock(mutex_);       // held while the resumption is handed over
+        if (resolved_) return false;
+        resolved_ = true;
+        cancelAction = std::move(cancelAction_);
         deliver(std::move(outcome));
         return true;
     }
@@ -80,7 +86,12 @@ public:
     }
 
 protected:
+    // Posts the resumption with `outcome` to the coroutine's executor. Runs once, under the lock;
+    // the posted work calls handedOver() before the coroutine goes on.
     virtual void deliver(Outcome<T>&& outcome) = 0;
+
+    // Returns once the resume() that delivered has returned.
+    void handedOver() const { std::lock_guard lock(mutex_); }
 
 private:
     mutable std::mutex mutex_;
@@ -91,43 +102,27 @@ private:
 
 namespace detail {
 
-// The executor underneath any strands, without work tracking: copying and releasing it touches
-// nothing shared, so it may be used and dropped on any thread.
-inline Executor baseExecutor(Executor executor) {
-    // (target<T>() does not check the type itself.)
-    while (executor && executor.target_type() == typeid(Strand)) {
-        Executor inner = executor.target<Strand>()->get_inner_executor();
-        executor = std::move(inner);
-    }
-    return asio::prefer(executor, asio::execution::outstanding_work.untracked);
-}
-
 template <class T, class Handler>
-class HandlerResumer final : public Resumer<T> {
+class HandlerResumer final : public Resumer<T>, public std::enable_shared_from_this<HandlerResumer<T, Handler>> {
 public:
     explicit HandlerResumer(Handler handler)
         : work_(asio::prefer(asio::get_associated_executor(handler), asio::execution::outstanding_work.tracked)),
-          base_(baseExecutor(asio::get_associated_executor(handler))),
           handler_(std::move(handler)) {}
 
 private:
     void deliver(Outcome<T>&& outcome) override {
-        // Only the first outcome reaches here, once, possibly on another thread. Everything that
-        // holds on to the waiting coroutine's executor (its strand, the work guard) travels inside
-        // the posted function and is released over there: once the post has returned, this thread
-        // has nothing left that could touch that executor.
-        auto resume = [handler = std::move(*handler_), outcome = std::move(outcome),
-                       work = std::move(work_)]() mutable {
-            asio::dispatch(work, [handler = std::move(handler), outcome = std::move(outcome)]() mutable {
-                std::move(handler)(std::move(outcome));
-            });
-        };
+        // What refers to the coroutine's executor (the handler, the work guard) leaves with the
+        // posted work and is released over there; this object keeps nothing of it.
+        Executor executor = std::exchange(work_, Executor());
+        asio::post(executor, [self = this->shared_from_this(), handler = std::move(*handler_),
+                              outcome = std::move(outcome), work = executor]() mutable {
+            self->handedOver();
+            std::move(handler)(std::move(outcome));
+        });
         handler_.reset();
-        asio::post(base_, std::move(resume));
     }
 
     Executor work_;  // tracked: the coroutine's executor stays busy while it waits here
-    Executor base_;
     std::optional<Handler> handler_;
 };
 
@@ -163,3 +158,5 @@ Awaitable<T> suspend(Start start) {
 }
 
 }  // namespace Platform
+
+#pragma GCC diagnostic pop

@@ -1,14 +1,29 @@
 #pragma once
 
+#include "Platform/Concurrency/Awaitable.hpp"
+#include "Platform/Concurrency/LocalsExecutor.hpp"
+#include "Platform/Concurrency/Outcome.hpp"
 #include "Platform/Concurrency/Suspension.hpp"
 
 #include <asio/bind_cancellation_slot.hpp>
+#include <asio/cancellation_signal.hpp>
+#include <asio/cancellation_type.hpp>
 #include <asio/co_spawn.hpp>
+#include <asio/post.hpp>
+#include <asio/this_coro.hpp>
 
 #include <atomic>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <type_traits>
+#include <utility>
 #include <vector>
+
+// See Awaitable.hpp: g++ 12 misreads the frame allocator of the coroutines defined here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 namespace Platform {
 
@@ -16,25 +31,26 @@ namespace detail {
 
 // How a coroutine started by `launch` is cancelled: `request` from any thread.
 struct Cancellation {
-    Strand strand;
-    asio::cancellation_signal signal;  // emitted only on `strand`
+    Executor executor;                 // serial: where the coroutine runs
+    asio::cancellation_signal signal;  // emitted only on `executor`
     std::atomic<bool> requested{false};
 
-    explicit Cancellation(Strand s) : strand(std::move(s)) {}
+    explicit Cancellation(Executor e) : executor(std::move(e)) {}
 
     static void request(const std::shared_ptr<Cancellation>& self) {
         self->requested = true;
-        asio::post(self->strand, [self] { self->signal.emit(asio::cancellation_type::terminal); });
+        asio::post(self->executor, [self] { self->signal.emit(asio::cancellation_type::terminal); });
     }
 };
 
 // Runs `body` to its end and keeps what it returned or threw. Operations in it report a
 // cancellation of their task as CancellationError (not as Asio's own aborted-operation error).
+// Started with co_spawn, as the first coroutine of its task. A cancellation asked for through
+// `cancellation` before the body started counts from its start.
 template <class T>
-Awaitable<Outcome<T>> guarded(Awaitable<T> body, std::shared_ptr<Cancellation> cancellation) {
+Awaitable<Outcome<T>> settle(Awaitable<T> body, std::shared_ptr<Cancellation> cancellation = nullptr) {
     co_await asio::this_coro::throw_if_cancelled(false);
-    // A cancellation asked for before the body started counts from its start.
-    if (cancellation->requested) cancellation->signal.emit(asio::cancellation_type::terminal);
+    if (cancellation && cancellation->requested) cancellation->signal.emit(asio::cancellation_type::terminal);
     std::exception_ptr error;
     try {
         if constexpr (std::is_void_v<T>) {
@@ -50,12 +66,12 @@ Awaitable<Outcome<T>> guarded(Awaitable<T> body, std::shared_ptr<Cancellation> c
     co_return Outcome<T>::failure(error);
 }
 
-// Starts `body` as a new coroutine on the strand of `cancellation`, which cancels it; `done`
-// receives its outcome on that strand.
+// Starts `body` as a new coroutine on the executor of `cancellation`, which cancels it; `done`
+// receives its outcome on that executor.
 template <class T, class Done>
 void launch(const std::shared_ptr<Cancellation>& cancellation, Awaitable<T> body, Done done) {
     auto slot = cancellation->signal.slot();
-    asio::co_spawn(cancellation->strand, guarded(std::move(body), cancellation),
+    asio::co_spawn(cancellation->executor, settle(std::move(body), cancellation),
                    asio::bind_cancellation_slot(slot, [cancellation, done = std::move(done)](
                                                           std::exception_ptr error, Outcome<T> outcome) mutable {
                        if (error) outcome = Outcome<T>::failure(error);
@@ -63,11 +79,13 @@ void launch(const std::shared_ptr<Cancellation>& cancellation, Awaitable<T> body
                    }));
 }
 
-// Runs `body` on `strand` and resumes the caller with its outcome. A cancellation of the caller is
-// passed on to `body`; the caller still waits for `body` to end.
+// Runs `body` as a new coroutine on `strand` and resumes the caller with its outcome.
+// `body` sees `locals`, by default the caller's. A cancellation of the caller is passed on to
+// `body`; the caller still waits for `body` to end.
 template <class T>
-Awaitable<T> runOn(Strand strand, Awaitable<T> body) {
-    auto cancellation = std::make_shared<Cancellation>(std::move(strand));
+Awaitable<T> runOn(Strand strand, Awaitable<T> body, std::optional<Locals> locals = std::nullopt) {
+    Executor executor = withLocals(strand, locals ? std::move(*locals) : currentLocals());
+    auto cancellation = std::make_shared<Cancellation>(std::move(executor));
     auto start = [&](std::shared_ptr<Resumer<T>> resumer) {
         resumer->onCancel([weak = std::weak_ptr<Cancellation>(cancellation)] {
             if (auto strong = weak.lock()) Cancellation::request(strong);
@@ -80,7 +98,7 @@ Awaitable<T> runOn(Strand strand, Awaitable<T> body) {
 
 template <class T>
 struct TaskState {
-    explicit TaskState(Strand strand) : cancellation(std::make_shared<Cancellation>(std::move(strand))) {}
+    explicit TaskState(Executor executor) : cancellation(std::make_shared<Cancellation>(std::move(executor))) {}
 
     std::shared_ptr<Cancellation> cancellation;
     std::mutex mutex;
@@ -98,10 +116,11 @@ public:
     Task() = default;
 
     // Starts `body` on its own strand of `executor`. The body must own everything it uses (pass
-    // values as coroutine parameters, never as captures of a temporary lambda).
+    // values as coroutine parameters, never as captures of a temporary lambda). The task starts
+    // with the task-local values in force where it is spawned (see TaskLocal).
     static Task spawn(const Executor& executor, Awaitable<T> body) {
         Task task;
-        task.state_ = std::make_shared<detail::TaskState<T>>(asio::make_strand(executor));
+        task.state_ = std::make_shared<detail::TaskState<T>>(detail::taskExecutor(executor));
         auto state = task.state_;
         detail::launch(state->cancellation, std::move(body), [state](Outcome<T> outcome) {
             std::vector<std::shared_ptr<Resumer<T>>> waiters;
@@ -188,3 +207,5 @@ Task<void> spawnLoop(const Executor& executor, std::weak_ptr<Owner> owner, Pass 
 }
 
 }  // namespace Platform
+
+#pragma GCC diagnostic pop

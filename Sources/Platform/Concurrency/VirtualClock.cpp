@@ -1,11 +1,14 @@
 #include "Platform/Concurrency/VirtualClock.hpp"
 
+#include "Platform/Concurrency/CancellationError.hpp"
 #include "Platform/Concurrency/ManualExecutor.hpp"
+#include "Platform/Concurrency/Outcome.hpp"
 #include "Platform/Concurrency/Suspension.hpp"
 
-#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <utility>
 

@@ -6,10 +6,12 @@
 #include <asio/thread_pool.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Platform {
@@ -135,6 +137,44 @@ TEST(ActorTests, CallsFromManyThreadsNeverOverlap) {
     pool.join();
     EXPECT_EQ(journal->counter, callers * callsEach);
     EXPECT_EQ(journal->overlaps, 0);
+}
+
+// Actors made, used and destroyed in quick succession on a pool of threads, called from the pool
+// and from executors that go as soon as their calls are answered; some calls are cancelled while
+// they wait. (Run under the sanitizers to see that no thread reaches anything that has gone.)
+TEST(ActorTests, ActorsAndTheirCallersComeAndGoSafely) {
+    asio::thread_pool pool(4);
+    VirtualClock clock;  // never advanced: writes wait until cancelled
+    auto bumps = [](std::shared_ptr<Journal> journal, int* last) -> Awaitable<void> {
+        for (int i = 0; i < 3; ++i) *last = co_await journal->bump();
+    };
+    auto writes = [](std::shared_ptr<Journal> journal, std::string* outcome) -> Awaitable<void> {
+        try {
+            co_await journal->write("w", 10);
+            *outcome = "written";
+        } catch (const CancellationError&) {
+            *outcome = "cancelled";
+        }
+    };
+    for (int round = 0; round < 500; ++round) {
+        auto journal = std::make_shared<Journal>(pool.get_executor(), clock);
+        int lastOnPool = 0, lastHere = 0;
+        std::string written;
+        auto onPool = spawn(pool.get_executor(), bumps(journal, &lastOnPool));
+        auto writer = spawn(pool.get_executor(), writes(journal, &written));
+        {
+            ManualExecutor caller;
+            auto here = spawn(caller.executor(), bumps(journal, &lastHere));
+            while (!here.isDone()) caller.runOne();
+        }
+        writer.cancel();
+        while (!onPool.isDone() || !writer.isDone()) std::this_thread::yield();
+        EXPECT_EQ(std::max(lastOnPool, lastHere), 6);
+        EXPECT_EQ(written, "cancelled");
+        journal.reset();
+    }
+    pool.join();
+    EXPECT_EQ(clock.pendingTimers(), 0u);
 }
 
 }  // namespace

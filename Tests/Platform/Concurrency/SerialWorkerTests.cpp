@@ -4,6 +4,7 @@
 #include "Platform/Concurrency/Task.hpp"
 #include "Platform/Concurrency/VirtualClock.hpp"
 
+#include <asio/thread_pool.hpp>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -42,6 +43,25 @@ struct Blocker {
     void release() { gate->release.set_value(); }
 };
 
+// Starts a read on `executor`; its outcome ("value 7", "timeout", "cancelled") lands in `*outcome`.
+Task<void> startRead(const Executor& executor, SerialWorker& worker, double timeout, bool waitForSlot,
+                     std::function<int()> operation, std::string* outcome) {
+    auto body = [](SerialWorker& worker, double timeout, bool waitForSlot, std::function<int()> operation,
+                   std::string* outcome) -> Awaitable<void> {
+        try {
+            auto reading = worker.run<int>(timeout, waitForSlot, std::move(operation),
+                                           [] { return std::make_exception_ptr(TimedOut()); });
+            int value = co_await std::move(reading);
+            *outcome = "value " + std::to_string(value);
+        } catch (const CancellationError&) {
+            *outcome = "cancelled";
+        } catch (const std::exception& error) {
+            *outcome = error.what();
+        }
+    };
+    return spawn(executor, body(worker, timeout, waitForSlot, std::move(operation), outcome));
+}
+
 struct Fixture {
     ManualExecutor executor;
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(VirtualClock::Parameters{.executor = &executor});
@@ -50,20 +70,7 @@ struct Fixture {
     // Starts a read; its outcome ("value 7", "timeout", "cancelled") lands in `*outcome`.
     Task<void> read(double timeout, bool waitForSlot, std::function<int()> operation, std::string* outcome,
                     bool runNow = true) {
-        auto body = [](SerialWorker& worker, double timeout, bool waitForSlot, std::function<int()> operation,
-                       std::string* outcome) -> Awaitable<void> {
-            try {
-                auto reading = worker.run<int>(timeout, waitForSlot, std::move(operation),
-                                               [] { return std::make_exception_ptr(TimedOut()); });
-                int value = co_await std::move(reading);
-                *outcome = "value " + std::to_string(value);
-            } catch (const CancellationError&) {
-                *outcome = "cancelled";
-            } catch (const std::exception& error) {
-                *outcome = error.what();
-            }
-        };
-        auto task = spawn(executor.executor(), body(worker, timeout, waitForSlot, std::move(operation), outcome));
+        auto task = startRead(executor.executor(), worker, timeout, waitForSlot, std::move(operation), outcome);
         if (runNow) executor.drain();
         return task;
     }
@@ -163,6 +170,86 @@ TEST(SerialWorkerTests, OperationErrorsReachTheCaller) {
     f.read(1.0, true, []() -> int { throw std::runtime_error("no window"); }, &outcome);
     while (outcome.empty()) f.executor.runOne();
     EXPECT_EQ(outcome, "no window");
+}
+
+TEST(SerialWorkerTests, DestroyedWorkerWaitsForItsOperationAndSkipsWhatHasNotStarted) {
+    ManualExecutor executor;
+    auto clock = std::make_shared<VirtualClock>(VirtualClock::Parameters{.executor = &executor});
+    Blocker first;
+    std::string firstOutcome, waitingOutcome, laterOutcome;
+    std::atomic<bool> finished{false}, waitingRan{false};
+    auto worker = std::make_unique<SerialWorker>(SerialWorker::Parameters{.name = "test.worker", .clock = clock});
+    startRead(executor.executor(), *worker, 5.0, true, [&] {
+        first.operation(1)();
+        finished = true;
+        return 1;
+    }, &firstOutcome);
+    executor.drain();
+    first.waitUntilStarted();
+    startRead(executor.executor(), *worker, 5.0, true, [&] { waitingRan = true; return 2; }, &waitingOutcome);
+    executor.drain();  // waits for the slot
+
+    std::thread releaser([&] {
+        std::this_thread::yield();
+        first.release();
+    });
+    worker.reset();  // returns only once the running operation has
+    EXPECT_TRUE(finished);
+    releaser.join();
+    executor.drain();
+    EXPECT_EQ(firstOutcome, "value 1");
+
+    clock->advance(0.005);  // the waiting caller takes the freed slot and finds the worker gone
+    EXPECT_EQ(waitingOutcome, "cancelled");
+    EXPECT_FALSE(waitingRan);
+}
+
+// Workers made, used and destroyed in quick succession, with callers on a pool of threads and on
+// executors that go as soon as their call is answered. Once a worker is destroyed no thread of it
+// may touch anything: not the callers' executors, not what its operations used. (Run under the
+// sanitizers to see it.)
+TEST(SerialWorkerTests, DestroyedWorkersLeaveNoThreadBehind) {
+    struct Used {
+        std::atomic<int> calls{0};
+        std::atomic<bool> started{false};
+    };
+    asio::thread_pool pool(4);
+    for (int round = 0; round < 500; ++round) {
+        auto used = std::make_unique<Used>();  // freed right after the worker
+        auto clock = std::make_shared<VirtualClock>();
+        auto worker = std::make_unique<SerialWorker>(SerialWorker::Parameters{.name = "stress", .clock = clock});
+        Used* shared = used.get();
+        {
+            ManualExecutor caller;
+            std::string outcome;
+            auto quick = startRead(caller.executor(), *worker, 1e6, false, [shared] { return ++shared->calls; },
+                                   &outcome);
+            while (!quick.isDone()) caller.runOne();
+            ASSERT_EQ(outcome, "value 1");
+        }
+
+        // One caller gives up while its operation runs; another finds the slot taken, or free again.
+        auto slow = [shared] {
+            shared->started = true;
+            for (int i = 0; i < 20; ++i) {
+                ++shared->calls;
+                std::this_thread::yield();
+            }
+            return 2;
+        };
+        std::string abandonedOutcome, busyOutcome;
+        auto abandoned = startRead(pool.get_executor(), *worker, 1e6, false, slow, &abandonedOutcome);
+        while (!shared->started && !abandoned.isDone()) std::this_thread::yield();
+        auto busy = startRead(pool.get_executor(), *worker, 1e6, false, slow, &busyOutcome);
+        abandoned.cancel();
+        while (!abandoned.isDone() || !busy.isDone()) std::this_thread::yield();
+        EXPECT_TRUE(abandonedOutcome == "cancelled" || abandonedOutcome == "value 2") << abandonedOutcome;
+        EXPECT_TRUE(busyOutcome == "timeout" || busyOutcome == "value 2") << busyOutcome;
+
+        worker.reset();
+        used.reset();
+    }
+    pool.join();
 }
 
 }  // namespace

@@ -4,8 +4,13 @@
 #include "Platform/Concurrency/Task.hpp"
 #include "Platform/Foundation/Error.hpp"
 
+#include <asio/thread_pool.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -148,6 +153,71 @@ TEST(StreamTests, ProducersOnOtherThreadsReachTheConsumerInOrder) {
     ASSERT_EQ(seen.elements.size(), 200u);
     for (int i = 0; i < 200; ++i) EXPECT_EQ(seen.elements[i], i);
     EXPECT_EQ(seen.end, "end");
+}
+
+// Takes elements until the end or until it has `most`, then drops the stream.
+Awaitable<void> consumeAtMost(Stream<int> stream, std::size_t most, Seen* seen) {
+    try {
+        while (seen->elements.size() < most) {
+            auto next = stream.next();
+            std::optional<int> element = co_await std::move(next);
+            if (!element) {
+                seen->end = "end";
+                co_return;
+            }
+            seen->elements.push_back(*element);
+        }
+    } catch (const std::exception& error) {
+        seen->end = error.what();
+    }
+}
+
+// An error whose text is not shared: it may be read on one thread and released on another.
+struct Broken : std::exception {
+    const char* what() const noexcept override { return "broken"; }
+};
+
+// Offers 0, 1, ... up to `count` or until the stream has gone, then ends it (with an error when
+// `failing`).
+Awaitable<void> produce(Continuation<int> continuation, int count, bool failing) {
+    for (int i = 0; i < count; ++i) {
+        if (continuation.yield(i) == YieldResult::terminated) co_return;
+        std::this_thread::yield();
+    }
+    if (failing) {
+        continuation.finish(std::make_exception_ptr(Broken()));
+    } else {
+        continuation.finish();
+    }
+}
+
+// Streams made, used and dropped in quick succession, fed from a pool of threads and read on
+// executors that go as soon as their reading is done; some readers leave early. (Run under the
+// sanitizers to see that no thread reaches anything that has gone.)
+TEST(StreamTests, StreamsAndTheirEndsComeAndGoSafely) {
+    asio::thread_pool pool(4);
+    for (int round = 0; round < 2000; ++round) {
+        SCOPED_TRACE(round);
+        auto buffering = round % 2 == 0 ? StreamBuffering::keepingOldest(2) : StreamBuffering::keepingNewest(2);
+        const bool failing = round % 3 == 0;
+        const bool leavesEarly = round % 4 == 0;
+        auto [stream, continuation] = makeStream<int>(buffering);
+        auto producer = spawn(pool.get_executor(), produce(continuation, 50, failing));
+        Seen seen;
+        {
+            ManualExecutor consumer;
+            auto reading = spawn(consumer.executor(), consumeAtMost(std::move(stream), leavesEarly ? 3 : 1000, &seen));
+            while (!reading.isDone()) consumer.runOne();
+        }
+        while (!producer.isDone()) std::this_thread::yield();
+
+        EXPECT_EQ(std::adjacent_find(seen.elements.begin(), seen.elements.end(), std::greater_equal<>()),
+                  seen.elements.end());
+        if (!leavesEarly) {
+            EXPECT_EQ(seen.end, failing ? "broken" : "end");
+        }
+    }
+    pool.join();
 }
 
 }  // namespace
