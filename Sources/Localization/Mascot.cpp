@@ -75,7 +75,9 @@ Mascot::Catalogue Mascot::decode(std::string_view json) {
 std::filesystem::path Mascot::location() {
     std::error_code error;
     std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    return (error ? std::filesystem::path() : executable.parent_path()) / "mascot.json";
+    // Never a path relative to the working folder: without the executable's place there is none.
+    if (error) return {};
+    return executable.parent_path() / "mascot.json";
 }
 
 Mascot::Mascot(const std::filesystem::path& file) {
