@@ -25,6 +25,18 @@ TEST(UrlPolicy, NormalisesRuleHosts) {
         {"HTTPS://example.com", std::nullopt},  // the scheme must be written in lower case
         {"   ", std::nullopt},
         {"exa mple.com", std::nullopt},         // not a URL
+        {"a.b.", "a.b"},
+        {".", std::nullopt},                    // no label left once the outer dots are gone
+        {"..", std::nullopt},
+        {"example.", std::nullopt},             // a single label once the outer dots are gone
+        {".com", std::nullopt},
+        {"https://..com../", std::nullopt},
+        {"exa\u00a0mple.com", std::nullopt},    // white space or a control inside the host
+        {"exa\u3000mple.com", std::nullopt},
+        {"exa\u2028mple.com", std::nullopt},
+        {"exa\u0085mple.com", std::nullopt},
+        {"exa\u0080mple.com", std::nullopt},
+        {"example.com\u00a0", "example.com"},   // outer white space is trimmed first
     };
     for (const auto& [text, host] : cases) EXPECT_EQ(UrlPolicy::normalizedHost(text), host) << text;
 }
@@ -44,6 +56,25 @@ TEST(UrlPolicy, InvalidRulesMakeThePolicyRefuseEverything) {
         EXPECT_TRUE(policy.included.empty());
         EXPECT_FALSE(policy.shouldCapture("https://example.com/"));
         EXPECT_FALSE(policy.shouldCapture(std::nullopt));
+    }
+    // Blocking rules that name no domain make the policy refuse everything too, rather than
+    // block nothing.
+    const std::vector<UrlRule> invalidBlocking[] = {
+        {UrlRule::structured(rule("."))},
+        {UrlRule::structured(rule("example."))},
+        {UrlRule::structured(rule(".com", true))},
+        {UrlRule::structured(rule("exa\u00a0mple.com"))},
+        {UrlRule::structured(rule("exa\u009fmple.com"))},
+        {UrlRule::structured(rule("example.com", true, {"."}))},
+        {UrlRule::structured(rule("example.com", true, {"a\u2029.example.com"}))},
+    };
+    for (const auto& ignored : invalidBlocking) {
+        UrlPolicy policy(ignored, {});
+        const DomainRule& invalidRule = *ignored[0].structuredRule();
+        EXPECT_EQ(policy.invalidReason, std::optional<std::string>("Invalid domain policy")) << invalidRule.domain;
+        EXPECT_TRUE(policy.blocked.empty()) << invalidRule.domain;
+        EXPECT_FALSE(policy.shouldCapture("https://example.org/")) << invalidRule.domain;
+        EXPECT_FALSE(policy.shouldCapture(std::nullopt)) << invalidRule.domain;
     }
     // Rules before the failing one are kept; included rules are dropped.
     UrlPolicy partial({UrlRule::legacy("Ads"), UrlRule::structured(rule("a.com")), UrlRule::structured(rule("x"))},

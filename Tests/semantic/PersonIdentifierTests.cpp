@@ -21,6 +21,39 @@ TEST(PersonIdentifier, NormalizesEmailAddresses) {
     }
 }
 
+TEST(PersonIdentifier, NormalizedEmailAddressesNormalizeToThemselves) {
+    auto repeat = [](std::string_view piece, std::size_t count) {
+        std::string text;
+        for (std::size_t n = 0; n < count; ++n) text += piece;
+        return text;
+    };
+    const std::string dottedI = "i\u0307";
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        // "İ" is two bytes and lowercases to three: 253 bytes would become 377.
+        {repeat("\u0130", 124) + "@a.bc", std::nullopt},
+        {repeat("\u0130", 84) + "@a.bc", std::nullopt},
+        {repeat("\u0130", 83) + "@a.bc", repeat(dottedI, 83) + "@a.bc"},  // exactly 254 bytes
+        {"\u0130@EXAMPLE.ORG", dottedI + "@example.org"},
+        // A malformed byte is read as U+FFFD, three bytes.
+        {repeat("\xFF", 100) + "@a.bc", std::nullopt},
+        {"\xFF@a.bc", "\uFFFD@a.bc"},
+        // Lowercasing may also shorten a text; the given text is held to the limit all the same.
+        {repeat("\u212A", 83) + "@a.bc", repeat("k", 83) + "@a.bc"},
+        {repeat("\u212A", 84) + "@a.bc", std::nullopt},
+        {"\u03A3\u0391\u03A3@a.bc", "\u03C3\u03B1\u03C2@a.bc"},  // the final sigma
+        {"\u01C4\u1E9E@a.bc", "\u01C6\u00DF@a.bc"},
+    };
+    for (const auto& [value, expected] : cases) {
+        SCOPED_TRACE(value);
+        const std::optional<std::string> address = normalizeEmail(value);
+        EXPECT_EQ(address, expected);
+        if (!address) continue;
+        EXPECT_LE(address->size(), 254u);
+        EXPECT_EQ(normalizeEmail(*address), address);
+        EXPECT_EQ(PersonIdentifier::email(*address), PersonIdentifier::email(value));
+    }
+}
+
 TEST(PersonIdentifier, NormalizesE164Numbers) {
     EXPECT_EQ(normalizeE164(" +12345678 "), "+12345678");
     EXPECT_EQ(normalizeE164("+123456789012345"), "+123456789012345");

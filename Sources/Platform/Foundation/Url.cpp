@@ -16,6 +16,12 @@ namespace {
 // RFC 3986 allows unreserved characters, and nowhere in a scheme, a port or an IPv6 address.
 constexpr char nonAsciiStandIn = '~';
 
+// The non-ASCII characters that no part of a URL may hold, as the ASCII controls and spaces that
+// the parser itself refuses: the C1 controls and white space (U+00A0, U+2028, U+3000, ...).
+bool isForbiddenNonAscii(char32_t scalar) {
+    return (scalar >= 0x80 && scalar <= 0x9F) || Text::isWhiteSpace(scalar);
+}
+
 struct ParsedUri {
     UriUriA uri{};
     bool parsed = false;
@@ -31,8 +37,15 @@ std::optional<Url> Url::parse(std::string_view text) {
         return std::nullopt;
     }
     std::string ascii(text);
-    for (char& c : ascii) {
-        if (static_cast<unsigned char>(c) >= 0x80) c = nonAsciiStandIn;
+    for (std::size_t offset = 0; offset < text.size();) {
+        if (static_cast<unsigned char>(text[offset]) < 0x80) {
+            ++offset;
+            continue;
+        }
+        const std::size_t start = offset;
+        if (isForbiddenNonAscii(Text::nextScalar(text, offset))) return std::nullopt;
+        std::fill(ascii.begin() + static_cast<std::ptrdiff_t>(start), ascii.begin() + static_cast<std::ptrdiff_t>(offset),
+                  nonAsciiStandIn);
     }
 
     ParsedUri holder;

@@ -14,8 +14,9 @@ namespace Platform {
 //
 // Besides ASCII, the text may hold any well-formed UTF-8 wherever RFC 3986 allows unreserved
 // characters in the user information, a registered host name, the path, the query and the
-// fragment (as internationalised resource identifiers do); malformed UTF-8, white space, control
-// characters and every other RFC 3986 violation make the text unparsable.
+// fragment (as internationalised resource identifiers do); malformed UTF-8, white space (ASCII or
+// not: U+00A0, U+2028, U+3000, ...), control characters (C0 and C1) and every other RFC 3986
+// violation make the text unparsable, wherever they stand.
 class Url {
 public:
     // One piece of the query, split at "&", then at its first "=". Both texts as written.

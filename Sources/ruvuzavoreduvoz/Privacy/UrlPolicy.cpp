@@ -97,8 +97,10 @@ std::optional<std::string> UrlPolicy::normalizedHost(std::string_view text) {
     if (candidate.find("://") == std::string::npos) candidate.insert(0, "https://");
     auto url = Platform::Url::parse(candidate);
     if (!url || !isWebScheme(url->scheme()) || !url->host()) return std::nullopt;
-    if (url->host()->find('.') == std::string::npos) return std::nullopt;
-    return std::string(trimDots(Text::lowercased(*url->host())));
+    // The dots are counted once the outer ones are gone: "." or "example." names no domain.
+    std::string host(trimDots(Text::lowercased(*url->host())));
+    if (host.find('.') == std::string::npos) return std::nullopt;
+    return host;
 }
 
 std::optional<DomainRule> UrlPolicy::normalized(const DomainRule& rule) {

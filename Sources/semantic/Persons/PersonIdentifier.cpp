@@ -10,6 +10,8 @@ namespace Text = Platform::Text;
 
 namespace {
 
+constexpr std::size_t maximumEmailBytes = 254;
+
 bool containsWhiteSpace(std::string_view text) {
     for (std::size_t offset = 0; offset < text.size();)
         if (Text::isWhiteSpace(Text::nextScalar(text, offset))) return true;
@@ -20,7 +22,7 @@ bool containsWhiteSpace(std::string_view text) {
 
 std::optional<std::string> normalizeEmail(std::string_view value) {
     const std::string_view text = Text::trim(value);
-    if (text.empty() || text.size() > 254 || containsWhiteSpace(text)) return std::nullopt;
+    if (text.empty() || text.size() > maximumEmailBytes || containsWhiteSpace(text)) return std::nullopt;
     const std::size_t at = text.find('@');
     if (at == std::string_view::npos || text.find('@', at + 1) != std::string_view::npos) return std::nullopt;
     const std::string_view local = text.substr(0, at);
@@ -28,7 +30,11 @@ std::optional<std::string> normalizeEmail(std::string_view value) {
     if (local.empty() || domain.empty()) return std::nullopt;
     if (domain.find('.') == std::string_view::npos || domain.front() == '.' || domain.back() == '.')
         return std::nullopt;
-    return Text::lowercased(text);
+    // Lower-casing may lengthen the text ("İ", two bytes, becomes "i̇", three; a malformed byte
+    // becomes U+FFFD), and the address given back must pass this function again.
+    std::string address = Text::lowercased(text);
+    if (address.size() > maximumEmailBytes) return std::nullopt;
+    return address;
 }
 
 std::optional<std::string> normalizeE164(std::string_view value) {

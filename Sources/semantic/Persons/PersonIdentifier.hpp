@@ -16,8 +16,9 @@
 
 namespace semantic {
 
-// The address trimmed and lowercased as a whole; nothing unless it has at most 254 UTF-8 bytes, no
-// white space, exactly one "@" with text on both sides and a domain with an inner ".".
+// The address trimmed and lowercased as a whole; nothing unless it has at most 254 UTF-8 bytes both
+// as given and lowercased, no white space, exactly one "@" with text on both sides and a domain with
+// an inner ".". An address it gives back gives itself back again.
 std::optional<std::string> normalizeEmail(std::string_view value);
 
 // The trimmed number when it is "+" followed by 8 to 15 ASCII digits, the first not "0"; otherwise
