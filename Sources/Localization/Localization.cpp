@@ -1,5 +1,7 @@
 #include "Localization/Localization.hpp"
 
+#include "Localization/Override.hpp"
+
 #include <atomic>
 #include <cstdint>
 
@@ -26,6 +28,7 @@ void setPreference(std::optional<Language> language) {
 }
 
 Language language() {
+    if (std::optional<Language> bound = override.get()) return *bound;
     if (std::optional<Language> chosen = preference()) return *chosen;
     return system();
 }

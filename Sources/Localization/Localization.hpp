@@ -18,8 +18,8 @@ Language system();
 std::optional<Language> preference();
 void setPreference(std::optional<Language> language);
 
-// The current language: the override bound for the running task (Override.hpp), else the
-// preference, else the system's language.
+// The current language: the override bound for the running task (Localization::override in
+// Override.hpp), else the preference, else the system's language.
 Language language();
 
 // The locale identifier of the current language.
