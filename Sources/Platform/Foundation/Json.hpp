@@ -34,6 +34,7 @@
 
 #include "Platform/Foundation/CodingError.hpp"
 #include "Platform/Foundation/Instant.hpp"
+#include "Platform/Foundation/JsonFwd.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -69,20 +70,6 @@ nlohmann::json number(double value);
 
 // An empty JSON object, to set keys on.
 inline nlohmann::json object() { return nlohmann::json::object(); }
-
-// Text values of an enumeration. Specialise it next to the enumeration:
-//
-//     template <> struct Platform::Json::EnumText<Activity::IdentitySource> {
-//         static constexpr std::array cases{
-//             std::pair{Activity::IdentitySource::document, std::string_view("document")}, ...};
-//     };
-//
-// The enumeration is then written as its text, and reading any other text fails (dataCorrupted).
-template <class E>
-struct EnumText;
-
-template <class E>
-concept TextEnumeration = std::is_enum_v<E> && requires { EnumText<E>::cases; };
 
 template <class T>
 concept Decodable = requires(const nlohmann::json& json) {

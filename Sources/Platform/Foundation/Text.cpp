@@ -279,6 +279,18 @@ std::string repairUtf8(std::string_view text) {
     return out;
 }
 
+void repairInPlace(std::string& text) {
+    if (!isValidUtf8(text)) text = repairUtf8(text);
+}
+
+void repairInPlace(std::optional<std::string>& text) {
+    if (text) repairInPlace(*text);
+}
+
+void repairInPlace(std::vector<std::string>& texts) {
+    for (std::string& text : texts) repairInPlace(text);
+}
+
 std::size_t scalarCount(std::string_view text) {
     std::size_t count = 0;
     std::size_t offset = 0;

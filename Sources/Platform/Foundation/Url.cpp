@@ -1,5 +1,6 @@
 #include "Platform/Foundation/Url.hpp"
 
+#include "Platform/Foundation/Hex.hpp"
 #include "Platform/Foundation/Text.hpp"
 
 #include <uriparser/Uri.h>
@@ -156,9 +157,7 @@ std::optional<std::vector<Url::QueryItem>> Url::queryItems() const {
 }
 
 std::optional<std::string> Url::percentDecode(std::string_view text) {
-    auto isHex = [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    };
+    auto isHex = [](char c) { return Hex::digitValue(c).has_value(); };
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '%') continue;
         if (i + 2 >= text.size()) return std::nullopt;
@@ -171,6 +170,11 @@ std::optional<std::string> Url::percentDecode(std::string_view text) {
     decoded.resize(static_cast<std::size_t>(stop - decoded.data()));
     if (!Text::isValidUtf8(decoded)) return std::nullopt;
     return decoded;
+}
+
+bool Url::hostBelongsTo(std::string_view host, std::string_view domain) {
+    if (host == domain) return true;
+    return host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';
 }
 
 }  // namespace Platform

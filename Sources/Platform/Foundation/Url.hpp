@@ -62,6 +62,10 @@ public:
     // A "+" stays a "+".
     static std::optional<std::string> percentDecode(std::string_view text);
 
+    // Whether `host` is `domain` or lies below it: ends with a dot followed by `domain`. Compares
+    // bytes exactly; callers lower-case both.
+    static bool hostBelongsTo(std::string_view host, std::string_view domain);
+
     friend bool operator==(const Url& a, const Url& b) { return a.text_ == b.text_; }
 
 private:

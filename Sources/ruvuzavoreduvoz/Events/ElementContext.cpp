@@ -1,11 +1,11 @@
 #include "ruvuzavoreduvoz/Events/ElementContext.hpp"
 
 #include "Platform/Foundation/Json.hpp"
-#include "ruvuzavoreduvoz/Support/TextEquality.hpp"
+#include "Platform/Foundation/Text.hpp"
 
 namespace ruvuzavoreduvoz {
 namespace Json = Platform::Json;
-using detail::sameText;
+using Platform::Text::canonicallyEqual;
 
 ElementContext::ElementContext(Parameters p)
     : role(std::move(p.role)),
@@ -15,18 +15,18 @@ ElementContext::ElementContext(Parameters p)
       automationID(std::move(p.automationID)),
       bounds(p.bounds),
       ancestors(std::move(p.ancestors)) {
-    detail::repair(role);
-    detail::repair(name);
-    detail::repair(value);
-    detail::repair(description);
-    detail::repair(automationID);
-    detail::repair(ancestors);
+    Platform::Text::repairInPlace(role);
+    Platform::Text::repairInPlace(name);
+    Platform::Text::repairInPlace(value);
+    Platform::Text::repairInPlace(description);
+    Platform::Text::repairInPlace(automationID);
+    Platform::Text::repairInPlace(ancestors);
 }
 
 bool ElementContext::operator==(const ElementContext& o) const {
-    return sameText(role, o.role) && sameText(name, o.name) && sameText(value, o.value) &&
-           sameText(description, o.description) && sameText(automationID, o.automationID) && bounds == o.bounds &&
-           sameText(ancestors, o.ancestors);
+    return canonicallyEqual(role, o.role) && canonicallyEqual(name, o.name) && canonicallyEqual(value, o.value) &&
+           canonicallyEqual(description, o.description) && canonicallyEqual(automationID, o.automationID) &&
+           bounds == o.bounds && canonicallyEqual(ancestors, o.ancestors);
 }
 
 nlohmann::json ElementContext::toJson() const {

@@ -9,6 +9,7 @@
 #include "ruvuzavoreduvoz/Players/PlayerInspection.hpp"
 #include "ruvuzavoreduvoz/Snapshot/TreeSnapshot.hpp"
 
+#include "Platform/Foundation/AppIdentifiers.hpp"
 #include "Platform/Foundation/Text.hpp"
 #include "Platform/Foundation/Url.hpp"
 
@@ -23,7 +24,7 @@ namespace ruvuzavoreduvoz {
 
 namespace {
 
-constexpr std::string_view chromeAppID = "com.google.Chrome";
+constexpr std::string_view chromeAppID = Platform::AppIdentifiers::chrome;
 
 constexpr std::array<std::string_view, 6> videoClasses{"art-video",          "html5-main-video", "bpx-player-video-area",
                                                        "plyr__video-wrapper", "dplayer-video",   "video-element"};

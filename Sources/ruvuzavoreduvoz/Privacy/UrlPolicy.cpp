@@ -11,9 +11,7 @@ namespace Text = Platform::Text;
 
 namespace {
 
-bool endsWithDotted(std::string_view host, std::string_view domain) {
-    return host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';
-}
+constexpr auto hostBelongsTo = Platform::Url::hostBelongsTo;
 
 std::string_view trimDots(std::string_view text) {
     while (!text.empty() && text.front() == '.') text.remove_prefix(1);
@@ -53,7 +51,7 @@ bool legacyRefuses(const std::vector<std::string>& patterns, std::string_view ad
         start = dot + 1;
     }
     for (const std::string& pattern : patterns) {
-        if (*host == pattern || endsWithDotted(*host, pattern)) return true;
+        if (hostBelongsTo(*host, pattern)) return true;
         if (pattern.find('.') == std::string::npos)
             for (std::string_view label : labels)
                 if (label == pattern) return true;
@@ -115,14 +113,14 @@ std::optional<DomainRule> UrlPolicy::normalized(const DomainRule& rule) {
     }
     if (!result.excludedSubdomains.empty() && !result.includeSubdomains) return std::nullopt;
     for (const std::string& excluded : result.excludedSubdomains)
-        if (excluded == result.domain || !endsWithDotted(excluded, result.domain)) return std::nullopt;
+        if (excluded == result.domain || !hostBelongsTo(excluded, result.domain)) return std::nullopt;
     return result;
 }
 
 bool UrlPolicy::covers(const DomainRule& rule, std::string_view host) {
     for (const std::string& excluded : rule.excludedSubdomains)
-        if (host == excluded || endsWithDotted(host, excluded)) return false;
-    return host == rule.domain || (rule.includeSubdomains && endsWithDotted(host, rule.domain));
+        if (hostBelongsTo(host, excluded)) return false;
+    return rule.includeSubdomains ? hostBelongsTo(host, rule.domain) : host == rule.domain;
 }
 
 UrlPolicy::UrlPolicy(const std::vector<UrlRule>& ignored, const std::vector<DomainRule>& includedRules) {

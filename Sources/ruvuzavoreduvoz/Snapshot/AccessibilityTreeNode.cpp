@@ -4,11 +4,10 @@
 #include "Platform/Foundation/Text.hpp"
 #include "ruvuzavoreduvoz/Support/SortedObject.hpp"
 #include "ruvuzavoreduvoz/Support/SortedReader.hpp"
-#include "ruvuzavoreduvoz/Support/TextEquality.hpp"
 
 namespace ruvuzavoreduvoz {
 namespace Json = Platform::Json;
-using detail::sameText;
+using Platform::Text::canonicallyEqual;
 
 AccessibilityTreeNode::AccessibilityTreeNode(Parameters p)
     : role(std::move(p.role)),
@@ -27,30 +26,30 @@ AccessibilityTreeNode::AccessibilityTreeNode(Parameters p)
       isSelected(p.isSelected),
       isEditable(p.isEditable),
       isMultiline(p.isMultiline) {
-    detail::repair(role);
-    detail::repair(text);
-    detail::repair(subrole);
-    detail::repair(title);
-    detail::repair(description);
-    detail::repair(value);
-    detail::repair(identifier);
-    detail::repair(domIdentifier);
-    detail::repair(domClasses);
+    Platform::Text::repairInPlace(role);
+    Platform::Text::repairInPlace(text);
+    Platform::Text::repairInPlace(subrole);
+    Platform::Text::repairInPlace(title);
+    Platform::Text::repairInPlace(description);
+    Platform::Text::repairInPlace(value);
+    Platform::Text::repairInPlace(identifier);
+    Platform::Text::repairInPlace(domIdentifier);
+    Platform::Text::repairInPlace(domClasses);
 }
 
 bool AccessibilityTreeNode::operator==(const AccessibilityTreeNode& o) const {
-    return sameText(role, o.role) && sameText(text, o.text) && depth == o.depth && bounds == o.bounds &&
-           onScreen == o.onScreen && offscreenGeometry == o.offscreenGeometry && sameText(subrole, o.subrole) &&
-           sameText(title, o.title) && sameText(description, o.description) && sameText(value, o.value) &&
-           sameText(identifier, o.identifier) && sameText(domIdentifier, o.domIdentifier) &&
-           detail::sameTexts(domClasses, o.domClasses) && isFocused == o.isFocused &&
-           isSelected == o.isSelected && numericValue == o.numericValue && minValue == o.minValue &&
-           maxValue == o.maxValue && sameText(valueDescription, o.valueDescription) &&
+    return canonicallyEqual(role, o.role) && canonicallyEqual(text, o.text) && depth == o.depth && bounds == o.bounds &&
+           onScreen == o.onScreen && offscreenGeometry == o.offscreenGeometry && canonicallyEqual(subrole, o.subrole) &&
+           canonicallyEqual(title, o.title) && canonicallyEqual(description, o.description) &&
+           canonicallyEqual(value, o.value) && canonicallyEqual(identifier, o.identifier) &&
+           canonicallyEqual(domIdentifier, o.domIdentifier) && canonicallyEqual(domClasses, o.domClasses) &&
+           isFocused == o.isFocused && isSelected == o.isSelected && numericValue == o.numericValue &&
+           minValue == o.minValue && maxValue == o.maxValue && canonicallyEqual(valueDescription, o.valueDescription) &&
            isEditable == o.isEditable && isMultiline == o.isMultiline && lines == o.lines &&
-           sameText(url, o.url) && sameText(placeholder, o.placeholder) && sameText(helpText, o.helpText) &&
-           sameText(roleDescription, o.roleDescription) && sameText(className, o.className) &&
-           isEnabled == o.isEnabled && isExpanded == o.isExpanded && isPassword == o.isPassword &&
-           isKeyboardFocusable == o.isKeyboardFocusable;
+           canonicallyEqual(url, o.url) && canonicallyEqual(placeholder, o.placeholder) &&
+           canonicallyEqual(helpText, o.helpText) && canonicallyEqual(roleDescription, o.roleDescription) &&
+           canonicallyEqual(className, o.className) && isEnabled == o.isEnabled && isExpanded == o.isExpanded &&
+           isPassword == o.isPassword && isKeyboardFocusable == o.isKeyboardFocusable;
 }
 
 nlohmann::json AccessibilityTreeNode::toJson() const {

@@ -1,5 +1,6 @@
 #include "semantic/Persons/PersonIdentifier.hpp"
 
+#include "Platform/Foundation/Json.hpp"
 #include "Platform/Foundation/Text.hpp"
 
 #include <functional>
@@ -74,14 +75,7 @@ std::size_t PersonIdentifierHash::operator()(const PersonIdentifier& identifier)
     return seed;
 }
 
-std::string_view PersonResolution::status() const {
-    switch (case_) {
-        case Case::unique: return "unique";
-        case Case::ambiguous: return "ambiguous";
-        case Case::notFound: return "not_found";
-    }
-    return "not_found";
-}
+std::string_view PersonResolution::status() const { return ::Platform::Json::enumText(case_); }
 
 PersonResolver::PersonResolver(const std::vector<PersonRecord>& records) {
     for (const auto& record : records) {

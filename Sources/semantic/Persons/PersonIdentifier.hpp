@@ -4,6 +4,9 @@
 // application's own user identifier) in canonical form, and an index from identifiers to the keys
 // of known persons.
 
+#include "Platform/Foundation/JsonFwd.hpp"
+
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -11,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -112,3 +116,13 @@ private:
 };
 
 }  // namespace semantic
+
+template <>
+struct Platform::Json::EnumText<semantic::PersonResolution::Case> {
+    using E = semantic::PersonResolution::Case;
+    static constexpr std::array cases{
+        std::pair{E::unique, std::string_view("unique")},
+        std::pair{E::ambiguous, std::string_view("ambiguous")},
+        std::pair{E::notFound, std::string_view("not_found")},
+    };
+};

@@ -157,3 +157,26 @@ TEST(Url, PercentDecode) {
         EXPECT_EQ(Url::percentDecode(c.text), c.decoded) << c.text;
     }
 }
+
+TEST(Url, HostBelongsToADomainWhenEqualOrBelowIt) {
+    struct Case {
+        const char* host;
+        const char* domain;
+        bool belongs;
+    };
+    const Case cases[] = {
+        {"example.com", "example.com", true},
+        {"www.example.com", "example.com", true},
+        {"a.b.example.com", "example.com", true},
+        {"badexample.com", "example.com", false},  // a label boundary is needed
+        {"example.com", "www.example.com", false},
+        {"example.com.evil", "example.com", false},
+        {".example.com", "example.com", true},
+        {"Example.com", "example.com", false},  // bytes compare exactly; callers lower-case
+        {"", "", true},
+        {"com", "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Url::hostBelongsTo(c.host, c.domain), c.belongs) << c.host << " / " << c.domain;
+}
+

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "JsonTestSupport.hpp"
+#include "ruvuzavoreduvoz/JsonTestSupport.hpp"
 #include "Platform/Foundation/CodingError.hpp"
 #include "Platform/Foundation/Json.hpp"
 #include "ruvuzavoreduvoz/Snapshot/AccessibilityTreeNode.hpp"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "FakeParser.hpp"
+#include "semantic/FakeParser.hpp"
 #include "semantic/Registry/ParserRegistry.hpp"
 #include "semantic/Registry/RegistryError.hpp"
 #include "semantic/Tree/SemanticTreeBuilder.hpp"

@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "FakeParser.hpp"
+#include "semantic/FakeParser.hpp"
 #include "Platform/Foundation/Crypto.hpp"
+#include "Platform/Foundation/Hex.hpp"
 #include "semantic/Storage/StorageKeys.hpp"
 #include "semantic/Tree/SemanticTreeBuilder.hpp"
 
@@ -12,7 +13,7 @@ using namespace semantic;
 
 namespace {
 
-std::string hex(const StorageKey& key) { return Platform::hexLower(key); }
+std::string hex(const StorageKey& key) { return Platform::Hex::encode(key); }
 
 ParserManifest chatManifest() {
     ParserManifest manifest = semantic::testing::manifestFor("app.example.chat", {"com.example.chat"});

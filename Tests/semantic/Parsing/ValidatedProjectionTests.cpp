@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "FakeParser.hpp"
+#include "semantic/FakeParser.hpp"
 #include "semantic/Parsing/ProjectionError.hpp"
 #include "semantic/Parsing/ValidatedProjection.hpp"
 #include "semantic/Tree/SemanticTreeBuilder.hpp"

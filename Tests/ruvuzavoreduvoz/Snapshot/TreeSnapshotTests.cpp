@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "JsonTestSupport.hpp"
+#include "ruvuzavoreduvoz/JsonTestSupport.hpp"
 #include "Platform/Foundation/CodingError.hpp"
 #include "Platform/Foundation/Json.hpp"
 #include "ruvuzavoreduvoz/Snapshot/TreeSnapshot.hpp"
