@@ -1,8 +1,13 @@
-# tolvi_module(<target> <folder under Sources> [THREADS] DEPS <libs...> [DESKTOP_TESTS <files...>])
+# tolvi_module(<target> <folder under Sources> [THREADS] DEPS <libs...> [DESKTOP_TESTS <files...>]
+#              [RESOURCES <files...>])
 #
 # Builds every .cpp under Sources/<folder> into the library <target>; headers are included as
 # "<folder>/<File>.hpp" from the Sources root. Tests under Tests/<folder> become the executable
 # <target>Tests, discovered by CTest; benchmarks under Benchmarks/<folder> become one program each.
+#
+# RESOURCES (paths under Sources) are files the module reads beside the running executable. The
+# build copies them next to the module's tests and benchmarks, and next to the tests of every module
+# that names this one in its DEPS; a deliverable gets them with tolvi_resources_beside().
 #
 # THREADS marks a module that starts or shares threads. A ThreadSanitizer tree (TOLVI_TSAN) builds
 # and registers only the tests of such modules, collected in the target tolvi_thread_tests.
@@ -21,8 +26,27 @@ if(TOLVI_BUILD_TESTS AND NOT TARGET tolvi_thread_tests)
   add_custom_target(tolvi_thread_tests)
 endif()
 
+# Copies the RESOURCES of the modules <modules...> next to <executable> after each build of it.
+function(tolvi_resources_beside executable)
+  foreach(module ${ARGN})
+    if(TARGET ${module})
+      get_target_property(files ${module} TOLVI_RESOURCES)
+      foreach(file ${files})
+        if(file)
+          get_filename_component(name "${file}" NAME)
+          # A changed resource relinks the executable, which copies it again.
+          set_property(TARGET ${executable} APPEND PROPERTY LINK_DEPENDS "${file}")
+          add_custom_command(TARGET ${executable} POST_BUILD
+            COMMAND ${CMAKE_COMMAND} -E copy_if_different "${file}" "$<TARGET_FILE_DIR:${executable}>/${name}"
+            VERBATIM)
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+endfunction()
+
 function(tolvi_module target folder)
-  cmake_parse_arguments(ARG "THREADS" "" "DEPS;DESKTOP_TESTS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADS" "" "DEPS;DESKTOP_TESTS;RESOURCES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/Sources/${folder}/*.cpp")
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS
@@ -36,6 +60,11 @@ function(tolvi_module target folder)
     target_include_directories(${target} INTERFACE "${PROJECT_SOURCE_DIR}/Sources")
     target_link_libraries(${target} INTERFACE ${ARG_DEPS})
   endif()
+  set(resources "")
+  foreach(resource ${ARG_RESOURCES})
+    list(APPEND resources "${PROJECT_SOURCE_DIR}/Sources/${resource}")
+  endforeach()
+  set_target_properties(${target} PROPERTIES TOLVI_RESOURCES "${resources}")
 
   set(with_tests ${TOLVI_BUILD_TESTS})
   if(TOLVI_TSAN AND NOT ARG_THREADS)
@@ -69,6 +98,7 @@ function(tolvi_module target folder)
       target_link_libraries(${target}Tests PRIVATE ${target} GTest::gmock GTest::gtest_main)
       target_compile_definitions(${target}Tests PRIVATE
         TOLVI_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/Tests/Fixtures")
+      tolvi_resources_beside(${target}Tests ${target} ${ARG_DEPS})
       gtest_discover_tests(${target}Tests DISCOVERY_MODE PRE_TEST
         PROPERTIES ENVIRONMENT "${TOLVI_TEST_ENVIRONMENT}")
       if(ARG_THREADS)
@@ -91,6 +121,7 @@ function(tolvi_module target folder)
         target_link_libraries(${name} PRIVATE TolviDesktopSupport)
       endif()
       set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/Benchmarks")
+      tolvi_resources_beside(${name} ${target} ${ARG_DEPS})
     endforeach()
   endif()
 endfunction()

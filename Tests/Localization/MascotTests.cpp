@@ -1,0 +1,214 @@
+#include "Localization/Mascot.hpp"
+
+#include "Platform/Foundation/CodingError.hpp"
+#include "Platform/Log/Log.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using Localization::Language;
+using Localization::Mascot;
+
+namespace {
+
+class CapturingSink : public Platform::Log::Sink {
+public:
+    void write(const Platform::Log::Entry& entry) override {
+        std::lock_guard lock(mutex_);
+        messages_.push_back(entry.message);
+    }
+    std::vector<std::string> messages() {
+        std::lock_guard lock(mutex_);
+        return messages_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> messages_;
+};
+
+// Collects what is logged for the length of a test, in a folder of its own for catalogue files.
+class MascotCatalogue : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = Platform::Log::setSink(sink);
+        folder = std::filesystem::temp_directory_path() /
+                 ("tolvi-mascot-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override {
+        Platform::Log::setSink(previous_);
+        std::filesystem::remove_all(folder);
+    }
+
+    std::filesystem::path write(std::string_view name, std::string_view contents) {
+        std::filesystem::path file = folder / name;
+        std::ofstream(file, std::ios::binary) << contents;
+        return file;
+    }
+
+    std::shared_ptr<CapturingSink> sink = std::make_shared<CapturingSink>();
+    std::filesystem::path folder;
+
+private:
+    std::shared_ptr<Platform::Log::Sink> previous_;
+};
+
+constexpr std::string_view sample = R"({
+  "en": {"review": "Icon review", "colors": ["Ink", "Brown", "Red", "Orange", "Amber", "Green", "Teal", "Blue",
+         "Purple", "Pink", "Gray", "Cream"]},
+  "zh-Hans": {"review": "图标验收"}
+})";
+
+TEST_F(MascotCatalogue, DecodesTextsAndLists) {
+    Mascot::Catalogue catalogue = Mascot::decode(sample);
+    ASSERT_EQ(catalogue.size(), 2u);
+    EXPECT_EQ(std::get<std::string>(catalogue.at("zh-Hans").at("review")), "图标验收");
+    EXPECT_EQ(std::get<std::vector<std::string>>(catalogue.at("en").at("colors")).size(), 12u);
+}
+
+TEST_F(MascotCatalogue, AnythingButTextsAndListsOfTextsFailsTheWholeCatalogue) {
+    struct Case {
+        std::string_view json;
+        std::string_view path;
+    };
+    for (const Case& c : std::vector<Case>{
+             {R"({"en": {"review": "Icon review", "play": 3}})", "en.play"},
+             {R"({"en": {"colors": ["Ink", 2]}})", "en.colors[1]"},
+             {R"({"en": {"review": null}})", "en.review"},
+             {R"({"en": {"review": {"text": "x"}}})", "en.review"},
+             {R"({"en": ["review"]})", "en"},
+             {R"(["en"])", ""},
+         }) {
+        SCOPED_TRACE(c.json);
+        try {
+            Mascot::decode(c.json);
+            ADD_FAILURE() << "decoded";
+        } catch (const Platform::DecodingError& error) {
+            EXPECT_EQ(error.kind(), Platform::DecodingError::Kind::typeMismatch);
+            EXPECT_EQ(error.codingPath(), c.path);
+        }
+    }
+    EXPECT_THROW(Mascot::decode(R"({"en": )"), Platform::DecodingError);
+}
+
+TEST_F(MascotCatalogue, LooksUpTextsAndListPositions) {
+    Mascot mascot(Mascot::decode(sample));
+    EXPECT_EQ(mascot.lookup("review", std::nullopt, Language::english), "Icon review");
+    // A text entry ignores the position.
+    EXPECT_EQ(mascot.lookup("review", 5, Language::english), "Icon review");
+    EXPECT_EQ(mascot.lookup("colors", 11, Language::english), "Cream");
+    EXPECT_EQ(mascot.lookup("colors", 0, Language::english), "Ink");
+    EXPECT_EQ(mascot.lookup("review", std::nullopt, Language::simplifiedChinese), "图标验收");
+    EXPECT_TRUE(sink->messages().empty());
+}
+
+TEST_F(MascotCatalogue, AbsentLanguageKeyOrPositionGivesTheKeyAndIsLoggedOnce) {
+    Mascot mascot(Mascot::decode(sample));
+    struct Case {
+        std::string_view key;
+        std::optional<std::int64_t> index;
+        Language language;
+    };
+    const std::vector<Case> misses{
+        {"review", std::nullopt, Language::japanese},  // no such language: none other is consulted
+        {"quit", std::nullopt, Language::english},
+        {"colors", 12, Language::english},
+        {"colors", -1, Language::english},
+        {"colors", std::nullopt, Language::english},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& miss : misses) EXPECT_EQ(mascot.lookup(miss.key, miss.index, miss.language), miss.key);
+    }
+    std::vector<std::string> messages = sink->messages();
+    EXPECT_EQ(messages.size(), misses.size());
+}
+
+TEST_F(MascotCatalogue, MissingOrUndecodableFileGivesKeysAndIsLoggedOnce) {
+    for (const std::filesystem::path& file :
+         {folder / "absent.json", write("number.json", R"({"en": {"review": 1}})"), write("empty.json", "")}) {
+        SCOPED_TRACE(file.filename().string());
+        std::size_t before = sink->messages().size();
+        Mascot mascot(file);
+        EXPECT_EQ(sink->messages().size(), before + 1);
+        EXPECT_EQ(mascot.lookup("review", std::nullopt, Language::english), "review");
+        EXPECT_EQ(mascot.lookup("colors", 11, Language::english), "colors");
+        EXPECT_EQ(sink->messages().size(), before + 1);
+    }
+}
+
+TEST_F(MascotCatalogue, ReadsAFileOnce) {
+    Mascot mascot(write("mascot.json", sample));
+    std::filesystem::remove(folder / "mascot.json");
+    EXPECT_EQ(mascot.lookup("colors", 11, Language::english), "Cream");
+}
+
+// The catalogue the build installs beside this program.
+std::optional<Mascot::Catalogue> installedCatalogue() {
+    std::ifstream stream(Mascot::location(), std::ios::binary);
+    if (!stream) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << stream.rdbuf();
+    return Mascot::decode(bytes.str());
+}
+
+TEST(InstalledMascotCatalogue, EveryLanguageItHoldsHasEveryKeyAndPosition) {
+    std::optional<Mascot::Catalogue> catalogue = installedCatalogue();
+    ASSERT_TRUE(catalogue) << "no catalogue at " << Mascot::location();
+    EXPECT_TRUE(catalogue->contains("en"));
+    EXPECT_TRUE(catalogue->contains("zh-Hans"));
+    const std::vector<std::string_view> texts{
+        "review",  "isolated", "menubar", "language",  "expression", "shape", "color",
+        "design",  "waiting",  "processing", "uncertain", "focused", "failure", "previous",
+        "play",    "pause",    "next",    "reset",     "quit"};
+    const std::vector<std::pair<std::string_view, std::size_t>> lists{{"states", 8}, {"shapes", 8}, {"colors", 12}};
+    for (const auto& [language, entries] : *catalogue) {
+        SCOPED_TRACE(language);
+        EXPECT_TRUE(Language::fromRawValue(language).has_value()) << "not an interface language";
+        for (std::string_view key : texts) {
+            auto entry = entries.find(key);
+            ASSERT_NE(entry, entries.end()) << key;
+            ASSERT_TRUE(std::holds_alternative<std::string>(entry->second)) << key;
+            EXPECT_FALSE(std::get<std::string>(entry->second).empty()) << key;
+        }
+        for (const auto& [key, length] : lists) {
+            auto entry = entries.find(key);
+            ASSERT_NE(entry, entries.end()) << key;
+            ASSERT_TRUE(std::holds_alternative<std::vector<std::string>>(entry->second)) << key;
+            const auto& list = std::get<std::vector<std::string>>(entry->second);
+            EXPECT_EQ(list.size(), length) << key;
+            for (const std::string& text : list) EXPECT_FALSE(text.empty()) << key;
+        }
+        EXPECT_EQ(entries.size(), texts.size() + lists.size());
+    }
+}
+
+TEST(InstalledMascotCatalogue, SharedCatalogueAnswersFromAnyThread) {
+    std::vector<std::thread> threads;
+    std::vector<std::string> colors(4), shapes(4);
+    for (std::size_t t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &colors, &shapes] {
+            colors[t] = Mascot::text("colors", 11, Language::english);
+            shapes[t] = Mascot::text("shapes", 2, Language::simplifiedChinese);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (std::size_t t = 0; t < 4; ++t) {
+        EXPECT_EQ(colors[t], "Cream");
+        EXPECT_EQ(shapes[t], "圆角方形");
+    }
+    EXPECT_EQ(Mascot::text("review", 3, Language::english), "Icon review");
+    EXPECT_EQ(Mascot::text("states", 7, Language::simplifiedChinese), "沉浸");
+}
+
+}  // namespace
