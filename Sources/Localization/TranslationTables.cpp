@@ -36,8 +36,24 @@ std::optional<std::string_view> find(const Table& table, std::string_view key) {
 std::span<const Translation> translationList(Language language) {
     switch (language) {
         case Language::english: return Tables::english;
-        default: return {};
+        case Language::japanese: return Tables::japanese;
+        case Language::traditionalChinese: return Tables::traditionalChinese;
+        case Language::korean: return Tables::korean;
+        case Language::french: return Tables::french;
+        case Language::german: return Tables::german;
+        case Language::italian: return Tables::italian;
+        case Language::spanish: return Tables::spanish;
+        case Language::brazilianPortuguese: return Tables::brazilianPortuguese;
+        case Language::europeanPortuguese: return Tables::europeanPortuguese;
+        case Language::dutch: return Tables::dutch;
+        case Language::danish: return Tables::danish;
+        case Language::norwegian: return Tables::norwegian;
+        case Language::swedish: return Tables::swedish;
+        case Language::turkish: return Tables::turkish;
+        case Language::vietnamese: return Tables::vietnamese;
+        case Language::simplifiedChinese: return {};
     }
+    return {};
 }
 
 std::span<const Translation> simplifiedChineseDisplayTexts() { return simplifiedChineseDisplay; }

@@ -21,7 +21,7 @@ struct Translation {
 };
 
 // The compiled-in table written for `language`: every key once, in table order. Empty for
-// simplified Chinese and for a language whose table is not written yet.
+// simplified Chinese.
 std::span<const Translation> translationList(Language language);
 
 // What the simplified Chinese interface shows for the few keys whose text names another desktop

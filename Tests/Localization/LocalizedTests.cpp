@@ -37,6 +37,14 @@ TEST(Localized, QuitTextInEveryLanguage) {
     }
 }
 
+TEST(Localized, JapaneseTextsSpellTheTermsInKatakanaButNotTheArguments) {
+    PreferenceScope japanese(Language::japanese);
+    EXPECT_EQ(localized("退出 Tolvi"), "トルヴィを終了");
+    EXPECT_EQ(localized("Tolvi 设置"), "トルヴィ設定");
+    EXPECT_EQ(localized("今日 Deep Work"), "今日のディープワーク");
+    EXPECT_EQ(localized("切到 %@", "Tolvi"), "Tolvi に切り替え");
+}
+
 TEST(Localized, UnknownKeysComeBackUnchangedAndAppIsEverywhere) {
     for (Language language : Language::allCases()) {
         SCOPED_TRACE(language.rawValue());

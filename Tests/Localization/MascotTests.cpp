@@ -1,5 +1,7 @@
 #include "Localization/Mascot.hpp"
 
+#include "Localization/Localized.hpp"
+
 #include "Platform/Foundation/CodingError.hpp"
 #include "Platform/Log/Log.hpp"
 
@@ -7,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -165,8 +168,7 @@ std::optional<Mascot::Catalogue> installedCatalogue() {
 TEST(InstalledMascotCatalogue, EveryLanguageItHoldsHasEveryKeyAndPosition) {
     std::optional<Mascot::Catalogue> catalogue = installedCatalogue();
     ASSERT_TRUE(catalogue) << "no catalogue at " << Mascot::location();
-    EXPECT_TRUE(catalogue->contains("en"));
-    EXPECT_TRUE(catalogue->contains("zh-Hans"));
+    for (Language language : Language::allCases()) EXPECT_TRUE(catalogue->contains(std::string(language.rawValue())));
     const std::vector<std::string_view> texts{
         "review",  "isolated", "menubar", "language",  "expression", "shape", "color",
         "design",  "waiting",  "processing", "uncertain", "focused", "failure", "previous",
@@ -190,6 +192,41 @@ TEST(InstalledMascotCatalogue, EveryLanguageItHoldsHasEveryKeyAndPosition) {
             for (const std::string& text : list) EXPECT_FALSE(text.empty()) << key;
         }
         EXPECT_EQ(entries.size(), texts.size() + lists.size());
+    }
+}
+
+// What the callers see: a text for every language, key and position, never the key that stands in
+// for a missing entry.
+TEST(InstalledMascotCatalogue, EveryLanguageKeyAndPositionGivesAText) {
+    const std::vector<std::pair<std::string_view, std::size_t>> entries{
+        {"review", 1},   {"isolated", 1}, {"menubar", 1}, {"language", 1},  {"expression", 1}, {"shape", 1},
+        {"color", 1},    {"design", 1},   {"waiting", 1}, {"processing", 1}, {"uncertain", 1}, {"focused", 1},
+        {"failure", 1},  {"previous", 1}, {"play", 1},    {"pause", 1},     {"next", 1},       {"reset", 1},
+        {"quit", 1},     {"states", 8},   {"shapes", 8},  {"colors", 12}};
+    for (Language language : Language::allCases()) {
+        SCOPED_TRACE(language.rawValue());
+        for (const auto& [key, positions] : entries) {
+            for (std::size_t index = 0; index < positions; ++index) {
+                std::string text = Mascot::text(key, static_cast<std::int64_t>(index), language);
+                EXPECT_FALSE(text.empty()) << key << " " << index;
+                EXPECT_NE(text, key) << key << " " << index;
+            }
+        }
+    }
+}
+
+// The tile names of the appearance page and the shape and colour names of the translation tables
+// are the same words.
+TEST(InstalledMascotCatalogue, ShapeAndColorNamesMatchTheTranslationTables) {
+    const std::vector<std::string_view> shapeOrder{"圆形", "鹅卵石", "圆角方形", "胶囊", "三角形", "六边形", "云朵", "水滴"};
+    const std::vector<std::string_view> colorOrder{"墨黑", "棕色", "红色", "橙色", "琥珀", "绿色",
+                                                   "青绿", "蓝色", "紫色", "粉色", "灰色", "奶油"};
+    for (Language language : Language::allCases()) {
+        SCOPED_TRACE(language.rawValue());
+        for (std::size_t i = 0; i < shapeOrder.size(); ++i)
+            EXPECT_EQ(Mascot::text("shapes", static_cast<std::int64_t>(i), language), Localization::text(shapeOrder[i], language));
+        for (std::size_t i = 0; i < colorOrder.size(); ++i)
+            EXPECT_EQ(Mascot::text("colors", static_cast<std::int64_t>(i), language), Localization::text(colorOrder[i], language));
     }
 }
 

@@ -1,8 +1,11 @@
 #include "Localization/TranslationTables.hpp"
 
+#include "Localization/Localized.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <set>
 #include <string>
@@ -59,7 +62,6 @@ TEST(TranslationTables, EnglishTableHoldsTheKeySetInTableOrder) {
     EXPECT_FALSE(keys.contains("App"));
 }
 
-// Runs over every table that has been written; languages without one yet are left out.
 TEST(TranslationTables, EveryTableCoversTheKeySetWithTheKeysPlaceholdersAndLatinTerms) {
     auto english = Localization::translationList(Language::english);
     std::map<std::string_view, std::string_view> englishTexts;
@@ -67,10 +69,11 @@ TEST(TranslationTables, EveryTableCoversTheKeySetWithTheKeysPlaceholdersAndLatin
     EXPECT_TRUE(Localization::translationList(Language::simplifiedChinese).empty());
 
     for (Language language : Language::allCases()) {
+        if (language == Language::simplifiedChinese) continue;
         auto list = Localization::translationList(language);
-        if (language == Language::simplifiedChinese || list.empty()) continue;
         SCOPED_TRACE(language.rawValue());
         EXPECT_EQ(list.size(), english.size());
+        EXPECT_EQ(Localization::keys(language).size(), english.size() + 1);
         std::set<std::string_view> seen;
         for (const Translation& entry : list) {
             SCOPED_TRACE(entry.key);
@@ -81,6 +84,9 @@ TEST(TranslationTables, EveryTableCoversTheKeySetWithTheKeysPlaceholdersAndLatin
             EXPECT_EQ(placeholders(entry.text), placeholders(entry.key));
             for (std::string_view term : {"Tolvi", "Deep Work"})
                 EXPECT_EQ(occurrences(entry.text, term), occurrences(englishText->second, term)) << term;
+            // What the English text says of this system, the translation says too: no other
+            // desktop system or its model is named.
+            for (std::string_view name : {"Mac", "Apple"}) EXPECT_EQ(entry.text.find(name), std::string_view::npos) << name;
         }
         EXPECT_EQ(seen.size(), englishTexts.size());
     }
@@ -105,6 +111,160 @@ TEST(TranslationTables, SimplifiedChineseDisplayTextsReplaceOnlyKeysThatNameAnot
         auto display = Localization::simplifiedChineseDisplayTexts();
         bool replaced = std::any_of(display.begin(), display.end(), [&](const Translation& d) { return d.key == entry.key; });
         EXPECT_EQ(namesIt, replaced) << entry.key;
+    }
+}
+
+// The first key, a key with positional placeholders and the longest key, as each language shows them
+// (Japanese and traditional Chinese with the product name in their own script).
+TEST(TranslationTables, SpotChecksInEveryLanguage) {
+    const std::array<std::string_view, 3> keys{
+        "今日时间线", "连续投入 %1$@，距离 30 分钟还差 %2$@。",
+        "在桌面上右键选择“编辑小组件”，搜索 Tolvi，即可添加今日时间线、投入去向、连续访问长度、未进入原因与专注。"};
+    struct Spot {
+        Language language;
+        std::array<std::string_view, 3> texts;
+    };
+    const std::vector<Spot> spots{
+        {Language::english,
+         {"Today's timeline", "Continuous focus: %1$@; %2$@ to reach 30 minutes.",
+          "Right-click the desktop, choose “Edit Widgets”, and search for Tolvi to add Today's timeline, Time "
+          "allocation, Continuous visit length, Reasons for not entering and Focus."}},
+        {Language::japanese,
+         {"今日のタイムライン",
+          "連続した集中は %1$@ で、30 分まであと %2$@ です。",
+          "デスクトップを右クリックして「ウィジェットを編集」を選び、トルヴィを検索すると、今日のタイムライン、時間の使い道、連続アクセスの長さ、未到達の理由、集中を追加できます。"}},
+        {Language::traditionalChinese,
+         {"今日時間軸",
+          "連續投入 %1$@，距離 30 分鐘還差 %2$@。",
+          "在桌面上按右鍵選擇「編輯小工具」，搜尋托维，即可加入今日時間軸、投入去向、連續造訪長度、未進入原因與專注。"}},
+        {Language::korean,
+         {"오늘의 타임라인",
+          "연속 몰입 %1$@, 30분까지 %2$@ 남았습니다.",
+          "데스크톱을 오른쪽 클릭하고 ‘위젯 편집’을 선택한 뒤 Tolvi를 검색하면 오늘의 타임라인, 시간 사용처, 연속 방문 길이, 진입하지 못한 이유, 집중을 추가할 수 있습니다."}},
+        {Language::french,
+         {"Chronologie du jour",
+          "Concentration continue : %1$@ ; encore %2$@ pour atteindre 30 minutes.",
+          "Cliquez avec le bouton droit sur le bureau, choisissez « Modifier les widgets » et recherchez Tolvi pour ajouter Chronologie du jour, Répartition du temps, Durée des visites continues, Raisons de non-entrée et Concentration."}},
+        {Language::german,
+         {"Heutige Zeitleiste",
+          "Durchgehender Fokus: %1$@; noch %2$@ bis 30 Minuten.",
+          "Klicke mit der rechten Maustaste auf den Schreibtisch, wähle „Widgets bearbeiten“ und suche nach Tolvi, um Heutige Zeitleiste, Zeitverteilung, Länge zusammenhängender Besuche, Gründe für keinen Einstieg und Fokus hinzuzufügen."}},
+        {Language::italian,
+         {"Cronologia di oggi",
+          "Concentrazione continua: %1$@; mancano %2$@ per arrivare a 30 minuti.",
+          "Fai clic con il tasto destro sulla scrivania, scegli “Modifica widget” e cerca Tolvi per aggiungere Cronologia di oggi, Distribuzione del tempo, Durata delle visite continue, Motivi del mancato ingresso e Concentrazione."}},
+        {Language::spanish,
+         {"Cronología de hoy",
+          "Concentración continua: %1$@; faltan %2$@ para llegar a 30 minutos.",
+          "Haz clic derecho en el escritorio, elige “Editar widgets” y busca Tolvi para añadir Cronología de hoy, Reparto del tiempo, Duración de las visitas continuas, Motivos de no entrada y Concentración."}},
+        {Language::brazilianPortuguese,
+         {"Linha do tempo de hoje",
+          "Foco contínuo: %1$@; faltam %2$@ para chegar a 30 minutos.",
+          "Clique com o botão direito na mesa, escolha “Editar Widgets” e busque Tolvi para adicionar Linha do tempo de hoje, Distribuição do tempo, Duração das visitas contínuas, Motivos de não entrada e Foco."}},
+        {Language::europeanPortuguese,
+         {"Linha do tempo de hoje",
+          "Foco contínuo: %1$@; faltam %2$@ para chegar a 30 minutos.",
+          "Clique com o botão direito na secretária, escolha “Editar widgets” e pesquise Tolvi para adicionar Linha do tempo de hoje, Distribuição do tempo, Duração das visitas contínuas, Motivos de não entrada e Foco."}},
+        {Language::dutch,
+         {"Tijdlijn van vandaag",
+          "Doorlopende focus: %1$@; nog %2$@ tot 30 minuten.",
+          "Klik met de rechtermuisknop op het bureaublad, kies ‘Wijzig widgets’ en zoek naar Tolvi om Tijdlijn van vandaag, Tijdsverdeling, Duur van doorlopende bezoeken, Redenen om niet in te stappen en Focus toe te voegen."}},
+        {Language::danish,
+         {"Dagens tidslinje",
+          "Sammenhængende fokus: %1$@; %2$@ mangler for at nå 30 minutter.",
+          "Højreklik på skrivebordet, vælg “Rediger widgets”, og søg efter Tolvi for at tilføje Dagens tidslinje, Tidsfordeling, Længde af sammenhængende besøg, Årsager til ikke at komme i gang og Fokus."}},
+        {Language::norwegian,
+         {"Dagens tidslinje",
+          "Sammenhengende fokus: %1$@; %2$@ gjenstår til 30 minutter.",
+          "Høyreklikk på skrivebordet, velg «Rediger widgeter», og søk etter Tolvi for å legge til Dagens tidslinje, Tidsfordeling, Lengde på sammenhengende besøk, Årsaker til at du ikke kom i gang og Fokus."}},
+        {Language::swedish,
+         {"Dagens tidslinje",
+          "Sammanhängande fokus: %1$@; %2$@ kvar till 30 minuter.",
+          "Högerklicka på skrivbordet, välj ”Redigera widgetar” och sök efter Tolvi för att lägga till Dagens tidslinje, Tidsfördelning, Längd på sammanhängande besök, Orsaker till att du inte kom in och Fokus."}},
+        {Language::turkish,
+         {"Bugünün zaman çizelgesi",
+          "Kesintisiz odak: %1$@; 30 dakikaya %2$@ kaldı.",
+          "Masaüstünü sağ tıklayın, “Araç Takımlarını Düzenle”yi seçin ve Tolvi’yi arayarak Bugünün zaman çizelgesi, Zaman dağılımı, Kesintisiz ziyaret süresi, Girilememe nedenleri ve Odak’ı ekleyin."}},
+        {Language::vietnamese,
+         {"Dòng thời gian hôm nay",
+          "Tập trung liên tục: %1$@; còn %2$@ nữa để đạt 30 phút.",
+          "Bấm chuột phải vào màn hình nền, chọn “Sửa tiện ích” và tìm Tolvi để thêm Dòng thời gian hôm nay, Phân bổ thời gian, Độ dài lượt truy cập liên tục, Lý do chưa vào được và Tập trung."}},
+    };
+    ASSERT_EQ(spots.size(), Language::count - 1);
+    for (const Spot& spot : spots) {
+        SCOPED_TRACE(spot.language.rawValue());
+        for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(Localization::text(keys[i], spot.language), spot.texts[i]);
+    }
+}
+
+// Whether `text` is well-formed UTF-8 without replacement characters and without the signature of
+// UTF-8 read as Latin-1 or Windows-1252 and encoded again (a lead-byte letter such as "Ã" or "â"
+// followed by a character from U+0080 to U+00BF, or by "€" for the bytes E2 80).
+bool clean(std::string_view text) {
+    char32_t previous = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
+                                           : lead >= 0xF0 && lead < 0xF5 ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        char32_t point = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            point = (point << 6) | (next & 0x3F);
+        }
+        const char32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+        if (length > 1 && point < smallest) return false;
+        if (point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF) || point == 0xFFFD) return false;
+        if (previous >= 0xC2 && previous <= 0xF4 && ((point >= 0x80 && point <= 0xBF) || point == 0x20AC)) return false;
+        previous = point;
+        i += length;
+    }
+    return true;
+}
+
+TEST(TranslationTables, CleanUtf8CheckFindsGarbledTexts) {
+    for (std::string_view good : {"Résumé", "深度工作", "Tiếng Việt", "≤15 min", "«%@»", "😀"}) EXPECT_TRUE(clean(good)) << good;
+    for (std::string_view bad : {"R\xC3", "\xE2\x82", "\xC0\xAF", "\xED\xA0\x80", "a\xEF\xBF\xBD" "b", "RÃ©sumÃ©", "Itâ€™s"})
+        EXPECT_FALSE(clean(bad)) << bad;
+}
+
+// Characters that only simplified Chinese writes; traditional Chinese writes another form of each.
+constexpr std::string_view simplifiedOnly =
+    "与专个为么会侧关则务动单发变号启围图圆坏坚处备复对尝层带开异当录总扰择损换数断无时显暂机权来构标栏档检没浅"
+    "渐满点牵状现电盘码确离签类红线组终经结给统绪续绿缓编网胶脑获蓝装观规览计认记许设访评试话该语误请读贝败跃软"
+    "载辅辑边达过还这进连适选钟链错键长闭问间随隐难页项预题颜鹅";
+
+bool holdsAnyOf(std::string_view text, std::string_view characters) {
+    for (std::size_t i = 0; i < characters.size(); i += 3)
+        if (text.find(characters.substr(i, 3)) != std::string_view::npos) return true;
+    return false;
+}
+
+// No text is empty or garbled, and none is the simplified Chinese key left untranslated. Japanese
+// writes a few keys with the same characters on purpose; traditional Chinese shares every text that
+// holds no simplified-only form.
+TEST(TranslationTables, NoTextIsEmptyGarbledOrTheKeyLeftUntranslated) {
+    ASSERT_EQ(simplifiedOnly.size() % 3, 0u);
+    const std::set<std::string_view> sameEverywhere{"Deep Work"};
+    const std::set<std::string_view> sameInJapanese{"≤15分", "(15,30]分", "(30,60]分", ">60分", "%@ 更新", "%@分", "最近",
+                                                    "%1$@（⌘%2$@）", "%@ 秒", "管理…", "三角形", "琥珀", "正常"};
+    for (Language language : Language::allCases()) {
+        if (language == Language::simplifiedChinese) continue;
+        SCOPED_TRACE(language.rawValue());
+        for (const Translation& entry : Localization::translationList(language)) {
+            SCOPED_TRACE(entry.key);
+            EXPECT_FALSE(entry.text.empty());
+            EXPECT_TRUE(clean(entry.text));
+            if (language == Language::traditionalChinese) {
+                EXPECT_FALSE(holdsAnyOf(entry.text, simplifiedOnly)) << entry.text;
+                continue;
+            }
+            if (entry.text != entry.key) continue;
+            EXPECT_TRUE(sameEverywhere.contains(entry.key) ||
+                        (language == Language::japanese && sameInJapanese.contains(entry.key)))
+                << "left untranslated";
+        }
     }
 }
 
