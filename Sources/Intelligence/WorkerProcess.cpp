@@ -5,13 +5,11 @@
 #include "Intelligence/WorkerFailure.hpp"
 #include "Platform/Concurrency/Actor.hpp"
 #include "Platform/Concurrency/CancellationError.hpp"
+#include "Platform/Concurrency/Task.hpp"
 #include "Platform/Foundation/Error.hpp"
 #include "Platform/Process/ChildProcess.hpp"
 
-#include <asio/bind_cancellation_slot.hpp>
 #include <asio/buffer.hpp>
-#include <asio/cancellation_signal.hpp>
-#include <asio/co_spawn.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
@@ -64,12 +62,13 @@ private:
             throw WorkerFailure::launch(Domain::ErrorIdentity::chain(std::current_exception()));
         }
 
-        auto deadlineSignal = std::make_shared<asio::cancellation_signal>();
-        asio::co_spawn(self->executor(), deadline(self, self->clock(), self->timeout_),
-                       asio::bind_cancellation_slot(deadlineSignal->slot(), [deadlineSignal](std::exception_ptr) {}));
-        asio::co_spawn(self->executor(), writer(self), [self](std::exception_ptr) { self->partDone(); });
-        asio::co_spawn(self->executor(), reader(self), [self](std::exception_ptr) { self->partDone(); });
-        asio::co_spawn(self->executor(), exitWait(self), [self](std::exception_ptr) { self->partDone(); });
+        // The parts run as tasks on this actor's strand. The writer, the reader and the exit wait are
+        // never cancelled: each ends on its own once the child has ended, which every stop brings
+        // about. The deadline is cancelled once they are done.
+        Platform::Task<void> deadline = Platform::spawn(self->executor(), timer(self, self->clock(), self->timeout_));
+        Platform::spawn(self->executor(), writer(self));
+        Platform::spawn(self->executor(), reader(self));
+        Platform::spawn(self->executor(), exitWait(self));
 
         // Wait for the three parts; a cancellation of the caller ends this wait early, and then
         // stops the run like any other cause and waits again.
@@ -79,7 +78,7 @@ private:
             if (self->partsLeft_ > 0) self->stop(std::make_exception_ptr(Platform::CancellationError()));
         }
         self->finished_ = true;
-        deadlineSignal->emit(asio::cancellation_type::terminal);
+        deadline.cancel();
 
         std::error_code ignored;
         self->child_->input().close(ignored);
@@ -100,6 +99,7 @@ private:
         if (error) self->stop(communicationFailure(error, "write"));
         std::error_code ignored;
         self->child_->input().close(ignored);
+        self->partDone();
     }
 
     // The answer in chunks, up to end of file; past the limit the chunk is dropped and reading ends.
@@ -123,6 +123,7 @@ private:
         }
         std::error_code ignored;
         self->child_->output().close(ignored);
+        self->partDone();
     }
 
     static Awaitable<void> exitWait(std::shared_ptr<Exchange> self) {
@@ -134,12 +135,12 @@ private:
                 WorkerFailure::communication(Domain::ErrorIdentity::chain(std::current_exception()))));
             self->termination_ = Platform::Termination{.signalled = true, .value = 9};
         }
+        self->partDone();
     }
 
     // Holds the run weakly: a deadline that fires after the run has ended finds nothing to stop.
-    static Awaitable<void> deadline(std::weak_ptr<Exchange> weak, std::shared_ptr<Platform::Clock> clock,
+    static Awaitable<void> timer(std::weak_ptr<Exchange> weak, std::shared_ptr<Platform::Clock> clock,
                                     double seconds) {
-        co_await asio::this_coro::throw_if_cancelled(false);
         try {
             auto sleeping = clock->sleep(seconds);
             co_await std::move(sleeping);

@@ -11,6 +11,7 @@
 #include <asio/co_spawn.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
+#include <asio/strand.hpp>
 
 #include <gtest/gtest.h>
 
@@ -31,47 +32,44 @@ using Platform::Awaitable;
 
 namespace {
 
-// What a run gave: the answer, or the error it threw.
+// What a run gave: the answer, or what it threw. The error is taken apart on the thread that caught
+// it, so that no exception object is shared between threads.
 struct Result {
     std::optional<std::string> answer;
-    std::exception_ptr error;
+    std::optional<WorkerFailure> failure;
+    bool timedOut = false;
+    bool cancelled = false;
+    std::string error;  // the identity text of what was thrown
 
-    // The WorkerFailure thrown, if that is what was thrown.
-    std::optional<WorkerFailure> failure() const {
-        if (!error) return std::nullopt;
-        try {
-            std::rethrow_exception(error);
-        } catch (const WorkerFailure& failure) {
-            return failure;
-        } catch (...) {
-            return std::nullopt;
-        }
-    }
-    bool timedOut() const {
-        if (!error) return false;
-        try {
-            std::rethrow_exception(error);
-        } catch (const ModelError& e) {
-            return e.kind() == ModelError::Kind::timedOut;
-        } catch (...) {
-            return false;
-        }
-    }
-    std::string describe() const {
-        if (answer) return "answer of " + std::to_string(answer->size()) + " bytes";
-        return Domain::ErrorIdentity::text(Domain::ErrorIdentity::chain(error));
-    }
+    std::string describe() const { return answer ? "answer of " + std::to_string(answer->size()) + " bytes" : error; }
 };
 
-Awaitable<Result> capture(WorkerProcess runner, std::string request, double timeout) {
+Result takeApart(const std::exception_ptr& error) {
     Result result;
+    result.error = Domain::ErrorIdentity::text(Domain::ErrorIdentity::chain(error));
+    result.cancelled = Platform::isCancellation(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const WorkerFailure& failure) {
+        result.failure = failure;
+    } catch (const ModelError& e) {
+        result.timedOut = e.kind() == ModelError::Kind::timedOut;
+    } catch (...) {
+    }
+    return result;
+}
+
+Awaitable<Result> capture(WorkerProcess runner, std::string request, double timeout) {
+    std::exception_ptr error;
     try {
         auto running = runner.run(std::move(request), timeout);
+        Result result;
         result.answer = co_await std::move(running);
+        co_return result;
     } catch (...) {
-        result.error = std::current_exception();
+        error = std::current_exception();
     }
-    co_return result;
+    co_return takeApart(error);
 }
 
 // Runs of the stand-in worker on an I/O context of two threads, with the deadline on a virtual
@@ -113,11 +111,11 @@ protected:
     Result finish(const Platform::Task<Result>& task) {
         std::promise<Result> promise;
         auto future = promise.get_future();
+        // Coroutines of the concurrency kit run on serial executors.
         asio::co_spawn(
-            io_, [](Platform::Task<Result> t) -> Awaitable<Result> { co_return co_await t.value(); }(task),
+            asio::make_strand(io_), [](Platform::Task<Result> t) -> Awaitable<Result> { co_return co_await t.value(); }(task),
             [&promise](std::exception_ptr error, Result result) {
-                if (error) result.error = error;
-                promise.set_value(std::move(result));
+                promise.set_value(error ? takeApart(error) : std::move(result));
             });
         return future.get();
     }
@@ -177,7 +175,7 @@ TEST_F(WorkerProcessTest, OutcomesOfTheChild) {
     for (const auto& c : cases) {
         Result result = run(c.environment, request);
         EXPECT_EQ(result.answer, c.answer) << c.name << ": " << result.describe();
-        EXPECT_EQ(result.failure(), c.failure) << c.name << ": " << result.describe();
+        EXPECT_EQ(result.failure, c.failure) << c.name << ": " << result.describe();
     }
     EXPECT_EQ(WorkerFailure::exit(74).name(), "worker.exit.74");
     EXPECT_EQ(WorkerFailure::signal(11).name(), "worker.signal.11");
@@ -193,13 +191,13 @@ TEST_F(WorkerProcessTest, HangingChildIsKilledAtTheDeadlineAndReportedAsTimedOut
     EXPECT_FALSE(task.isDone());
     clock_->advance(0.001);
     Result result = finish(task);
-    EXPECT_TRUE(result.timedOut()) << result.describe();  // never signal 9: the runner sent it
+    EXPECT_TRUE(result.timedOut) << result.describe();  // never signal 9: the runner sent it
 }
 
 TEST_F(WorkerProcessTest, TimeoutOfZeroOrLessEndsTheRunAtOnce) {
     for (double timeout : {0.0, -3.0}) {
         Result result = run({"WORKER_STUB_MODE=hang"}, "request", timeout);
-        EXPECT_TRUE(result.timedOut()) << timeout << ": " << result.describe();
+        EXPECT_TRUE(result.timedOut) << timeout << ": " << result.describe();
     }
 }
 
@@ -208,7 +206,7 @@ TEST_F(WorkerProcessTest, RequestSizeLimit) {
     EXPECT_EQ(largest.answer, std::string()) << largest.describe();
 
     Result tooLarge = run({"WORKER_STUB_MARKER=" + markerPath()}, std::string(WorkerProcess::largestRequest + 1, 'r'));
-    EXPECT_EQ(tooLarge.failure(), WorkerFailure::requestTooLarge()) << tooLarge.describe();
+    EXPECT_EQ(tooLarge.failure, WorkerFailure::requestTooLarge()) << tooLarge.describe();
     EXPECT_FALSE(markerExists());  // no child was started
 }
 
@@ -221,7 +219,7 @@ TEST_F(WorkerProcessTest, AnswerSizeLimit) {
 
     Result tooLarge = run({"WORKER_STUB_MODE=write", "WORKER_STUB_BYTES=" + oneMore}, "r");
     EXPECT_EQ(tooLarge.answer, std::nullopt);
-    EXPECT_EQ(tooLarge.failure(), WorkerFailure::responseTooLarge()) << tooLarge.describe();
+    EXPECT_EQ(tooLarge.failure, WorkerFailure::responseTooLarge()) << tooLarge.describe();
 }
 
 TEST_F(WorkerProcessTest, AnswerOverTheLimitWinsOverALaterDeadline) {
@@ -233,7 +231,7 @@ TEST_F(WorkerProcessTest, AnswerOverTheLimitWinsOverALaterDeadline) {
     Result result = finish(task);
     clock_->advance(10);
     EXPECT_EQ(result.answer, std::nullopt);
-    EXPECT_EQ(result.failure(), WorkerFailure::responseTooLarge()) << result.describe();
+    EXPECT_EQ(result.failure, WorkerFailure::responseTooLarge()) << result.describe();
     EXPECT_EQ(clock_->pendingTimers(), 0u);
 }
 
@@ -242,7 +240,7 @@ TEST_F(WorkerProcessTest, ChildThatClosesItsInputUnreadGivesBrokenPipe) {
     for (const char* status : {"0", "3"}) {
         Result result =
             run({"WORKER_STUB_MODE=closeStdin", std::string("WORKER_STUB_STATUS=") + status}, std::string(1 << 20, 'r'));
-        EXPECT_EQ(result.failure(),
+        EXPECT_EQ(result.failure,
                   WorkerFailure::communication({Domain::ErrorIdentity(Platform::posixErrorDomain, EPIPE)}))
             << status << ": " << result.describe();
     }
@@ -253,7 +251,7 @@ TEST_F(WorkerProcessTest, CancelledBeforeTheStartStartsNoChild) {
     task.cancel();
     startThreads();
     Result result = finish(task);
-    EXPECT_TRUE(Platform::isCancellation(result.error)) << result.describe();
+    EXPECT_TRUE(result.cancelled) << result.describe();
     EXPECT_FALSE(markerExists());
 }
 
@@ -265,7 +263,7 @@ TEST_F(WorkerProcessTest, CancelledWhileRunningKillsTheChild) {
     task.cancel();
     // Returns only once the child has been reaped: a hanging child that was not killed would hold it.
     Result result = finish(task);
-    EXPECT_TRUE(Platform::isCancellation(result.error)) << result.describe();
+    EXPECT_TRUE(result.cancelled) << result.describe();
 }
 
 TEST_F(WorkerProcessTest, MissingExecutableFailsToLaunch) {
@@ -273,12 +271,11 @@ TEST_F(WorkerProcessTest, MissingExecutableFailsToLaunch) {
     startThreads();
     std::promise<Result> promise;
     auto future = promise.get_future();
-    asio::co_spawn(io_, capture(std::move(missing), "request", 30),
+    asio::co_spawn(asio::make_strand(io_), capture(std::move(missing), "request", 30),
                    [&](std::exception_ptr, Result result) { promise.set_value(std::move(result)); });
     Result result = future.get();
-    auto failure = result.failure();
-    ASSERT_TRUE(failure) << result.describe();
-    EXPECT_EQ(failure->name(), std::string("worker.launch:") + Platform::posixErrorDomain + " 2");
+    ASSERT_TRUE(result.failure) << result.describe();
+    EXPECT_EQ(result.failure->name(), std::string("worker.launch:") + Platform::posixErrorDomain + " 2");
 }
 
 TEST_F(WorkerProcessTest, TwoRunsAtOnceEndIndependently) {
@@ -292,5 +289,5 @@ TEST_F(WorkerProcessTest, TwoRunsAtOnceEndIndependently) {
     EXPECT_FALSE(hanging.isDone());
     awaitDeadlineArmed();
     clock_->advance(5);
-    EXPECT_TRUE(finish(hanging).timedOut());
+    EXPECT_TRUE(finish(hanging).timedOut);
 }
