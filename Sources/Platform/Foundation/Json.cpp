@@ -93,6 +93,29 @@ Case readCase(const nlohmann::json& value) {
     return Case(it.key(), it.value());
 }
 
+Case readCase(const nlohmann::json& value, std::initializer_list<std::string_view> names) {
+    if (!value.is_object()) detail::throwTypeMismatch("an object holding one enumeration case", value);
+    const nlohmann::json* found = nullptr;
+    std::string_view foundName;
+    std::size_t count = 0;
+    for (std::string_view name : names) {
+        auto it = value.find(std::string(name));
+        if (it == value.end()) continue;
+        ++count;
+        found = &*it;
+        foundName = name;
+    }
+    if (count != 1) throw DecodingError(Kind::typeMismatch, {}, "Invalid number of keys found, expected one.");
+    if (!found->is_object()) {
+        try {
+            detail::throwTypeMismatch("an object of carried values", *found);
+        } catch (const DecodingError& error) {
+            throw error.within(CodingPath(foundName));
+        }
+    }
+    return Case(std::string(foundName), *found);
+}
+
 void Case::unknown() const {
     throw DecodingError(Kind::dataCorrupted, CodingPath(name_), "Unknown enumeration case \"" + name_ + "\"");
 }

@@ -50,6 +50,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <string>
@@ -404,5 +405,11 @@ private:
 // Reads the default form of an enumeration case: an object with exactly one key, whose value is an
 // object. Anything else fails (typeMismatch for wrong types, dataCorrupted for the number of keys).
 Case readCase(const nlohmann::json& value);
+
+// Reads an enumeration case from an object that holds exactly one of the case keys `names`; keys
+// that are not case names are ignored. No known key, or more than one, fails as typeMismatch
+// "Invalid number of keys found, expected one."; a case value that is not an object fails as
+// typeMismatch at that key.
+Case readCase(const nlohmann::json& value, std::initializer_list<std::string_view> names);
 
 }  // namespace Platform::Json

@@ -302,6 +302,33 @@ TEST(Json, EnumerationCasesWithValues) {
         EXPECT_EQ(decodingFailure([&] { (void)Json::readCase(Json::parse(b.text)); }).kind(), b.kind) << b.text;
 }
 
+TEST(Json, EnumerationCaseAmongKnownNames) {
+    // Keys that name no case are ignored; the carried values are read as usual.
+    json value = Json::parse(R"({"note":1,"exit":{"_0":74,"extra":true}})");
+    Json::Case c = Json::readCase(value, {"launch", "exit"});
+    EXPECT_EQ(c.name(), "exit");
+    EXPECT_EQ(c.value<int>(0), 74);
+
+    struct Bad {
+        const char* text;
+        std::string path;
+    };
+    const Bad bad[] = {
+        {"{}", ""},
+        {R"({"other":{}})", ""},
+        {R"({"launch":{},"exit":{}})", ""},
+        {R"({"exit":1})", "exit"},
+        {R"(["exit"])", ""},
+    };
+    for (const auto& b : bad) {
+        auto failure = decodingFailure([&] { (void)Json::readCase(Json::parse(b.text), {"launch", "exit"}); });
+        EXPECT_EQ(failure.kind(), Kind::typeMismatch) << b.text;
+        EXPECT_EQ(failure.codingPath(), b.path) << b.text;
+    }
+    auto twoKeys = decodingFailure([] { (void)Json::readCase(Json::parse(R"({"launch":{},"exit":{}})"), {"launch", "exit"}); });
+    EXPECT_EQ(twoKeys.description(), "Invalid number of keys found, expected one.");
+}
+
 TEST(Json, DumpSortsKeysAtEveryLevel) {
     json value = Json::object();
     Json::set(value, "zeta", 1);
