@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: test deps configure build clean
+.PHONY: test deps configure build clean fuzz fuzz-corpus
 
 deps:
 	bash scripts/install-deps
@@ -19,3 +19,15 @@ test: build
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# The fuzz targets of Fuzz/ (clang, libFuzzer), built in build-fuzz by scripts/fuzz.
+# `make fuzz` fuzzes each target for FUZZ_SECONDS, at most FUZZ_JOBS side by side;
+# `make fuzz-corpus` runs each once over its checked-in corpus.
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= $(JOBS)
+
+fuzz: deps
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) bash scripts/fuzz run
+
+fuzz-corpus: deps
+	FUZZ_JOBS=$(FUZZ_JOBS) bash scripts/fuzz corpus
