@@ -41,7 +41,8 @@ std::optional<T> decodeRecord(std::string_view json) {
 }
 
 // The record written as stored JSON text and read back. Writing may refuse a value JSON has no form
-// for with EncodingError (nothing then); reading back what was written must succeed.
+// for with EncodingError (nothing then); what was written must read back, and the record read back
+// must write the very same bytes.
 template <class T>
 std::optional<T> roundTrip(const T& record) {
     std::string written;
@@ -50,11 +51,20 @@ std::optional<T> roundTrip(const T& record) {
     } catch (const Platform::EncodingError&) {
         return std::nullopt;
     }
+    std::optional<T> back;
     try {
-        return Platform::Json::decode<T>(Platform::Json::parse(written));
+        back = Platform::Json::decode<T>(Platform::Json::parse(written));
     } catch (const Platform::DecodingError& error) {
         fail("a written record reads back: " + error.message() + "\n" + written);
     }
+    std::string rewritten;
+    try {
+        rewritten = Platform::Json::dump(Platform::Json::encode(*back));
+    } catch (const Platform::EncodingError& error) {
+        fail("a record read back can be written: " + error.message() + "\n" + written);
+    }
+    check(rewritten == written, "a record read back writes the same bytes");
+    return back;
 }
 
 }  // namespace Fuzz

@@ -1,8 +1,10 @@
 // A stored tree snapshot read from JSON text: reading it never fails but with DecodingError, a
-// snapshot read is written and read back unchanged, the indices it keeps point into its nodes, and
-// the player inspection of the capture path runs on it with sound answers.
+// snapshot read is written and read back unchanged, the indices it keeps point into its nodes, the
+// words its fingerprint is made of are words of its text, and the player inspection of the capture
+// path runs on it with sound answers.
 #include "FuzzSupport.hpp"
 
+#include "Platform/Foundation/Text.hpp"
 #include "ruvuzavoreduvoz/Players/PlaybackPosition.hpp"
 #include "ruvuzavoreduvoz/Players/PlayerInspection.hpp"
 #include "ruvuzavoreduvoz/Snapshot/TreeSnapshot.hpp"
@@ -31,6 +33,21 @@ void checkInspection(const PlayerInspection& inspection, std::size_t nodeCount) 
     }
 }
 
+// The words of a text are non-empty pieces of it, in order, each starting with a scalar that is not
+// white space.
+void checkWords(std::string_view text) {
+    const char* previousEnd = text.data();
+    for (std::string_view word : Platform::Text::words(text)) {
+        Fuzz::check(!word.empty(), "a word is not empty");
+        Fuzz::check(word.data() >= previousEnd && word.data() + word.size() <= text.data() + text.size(),
+                    "words are pieces of the text, in order");
+        previousEnd = word.data() + word.size();
+        std::size_t offset = 0;
+        Fuzz::check(!Platform::Text::isWhiteSpace(Platform::Text::nextScalar(word, offset)),
+                    "a word does not start with white space");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -48,6 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (auto again = Fuzz::roundTrip(*snapshot))
         Fuzz::check(*again == *snapshot, "a snapshot reads back as it was written");
+
+    checkWords(snapshot->textContent);
+    (void)TreeSnapshot::computeSimhash(snapshot->textContent);
 
     const PlayerInspection inspection = PlayerInspection::inspect(*snapshot);
     checkInspection(inspection, snapshot->nodes.size());
