@@ -2,6 +2,7 @@
 // and a telephone number keep to their limits and are their own canonical forms.
 #include "FuzzSupport.hpp"
 
+#include "Platform/Foundation/Text.hpp"
 #include "semantic/Persons/PersonIdentifier.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -10,10 +11,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (auto email = semantic::normalizeEmail(input)) {
         Fuzz::check(!email->empty() && email->size() <= 254, "an address has at most 254 bytes");
         Fuzz::check(semantic::normalizeEmail(*email) == email, "an address is its own canonical form");
+        const std::size_t at = email->find('@');
+        Fuzz::check(at != std::string::npos && email->find('@', at + 1) == std::string::npos,
+                    "an address has exactly one \"@\"");
+        const std::string_view domain = std::string_view(*email).substr(at + 1);
+        Fuzz::check(at > 0 && domain.size() > 2 && domain.front() != '.' && domain.back() != '.' &&
+                        domain.find('.') != std::string_view::npos,
+                    "an address has a local part and a domain with an inner \".\"");
+        for (std::size_t offset = 0; offset < email->size();)
+            Fuzz::check(!Platform::Text::isWhiteSpace(Platform::Text::nextScalar(*email, offset)),
+                        "an address holds no white space");
     }
     if (auto number = semantic::normalizeE164(input)) {
         Fuzz::check(number->size() >= 9 && number->size() <= 16, "a number has 8 to 15 digits after \"+\"");
         Fuzz::check(semantic::normalizeE164(*number) == number, "a number is its own canonical form");
+        Fuzz::check((*number)[0] == '+' && (*number)[1] != '0' &&
+                        number->find_first_not_of("0123456789", 1) == std::string::npos,
+                    "a number is \"+\" and digits, the first not 0");
     }
     const std::size_t split = input.find('\n');
     if (split != std::string_view::npos) {

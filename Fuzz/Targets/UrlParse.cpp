@@ -26,6 +26,39 @@ void checkDecoded(const std::optional<std::string>& component) {
         Fuzz::check(Platform::Text::isValidUtf8(*decoded), "a percent-decoded component is valid UTF-8");
 }
 
+// The five components of a URL reference, split as RFC 3986 (appendix B) splits any of them.
+struct Split {
+    std::optional<std::string_view> scheme;
+    std::optional<std::string_view> authority;
+    std::string_view path;
+    std::optional<std::string_view> query;
+    std::optional<std::string_view> fragment;
+};
+
+Split split(std::string_view text) {
+    Split result;
+    if (const std::size_t hash = text.find('#'); hash != std::string_view::npos) {
+        result.fragment = text.substr(hash + 1);
+        text = text.substr(0, hash);
+    }
+    if (const std::size_t question = text.find('?'); question != std::string_view::npos) {
+        result.query = text.substr(question + 1);
+        text = text.substr(0, question);
+    }
+    if (const std::size_t colon = text.find(':');
+        colon != std::string_view::npos && colon > 0 && text.find_first_of("/?#") > colon) {
+        result.scheme = text.substr(0, colon);
+        text = text.substr(colon + 1);
+    }
+    if (text.starts_with("//")) {
+        const std::size_t end = text.find('/', 2);
+        result.authority = text.substr(2, end == std::string_view::npos ? std::string_view::npos : end - 2);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end);
+    }
+    result.path = text;
+    return result;
+}
+
 void checkUrl(std::string_view input) {
     const std::optional<Url> url = Url::parse(input);
     if (!url) return;
@@ -56,6 +89,13 @@ void checkUrl(std::string_view input) {
     if (url->query()) rebuilt += "?" + *url->query();
     if (url->fragment()) rebuilt += "#" + *url->fragment();
     Fuzz::check(rebuilt == input, "the components put together give the text");
+
+    const Split parts = split(input);
+    Fuzz::check(url->scheme() == parts.scheme, "the scheme is the text before the first \":\"");
+    Fuzz::check(url->hasAuthority() == parts.authority.has_value(), "an authority follows \"//\"");
+    Fuzz::check(url->path() == parts.path, "the path runs to the first \"?\" or \"#\"");
+    Fuzz::check(url->query() == parts.query, "the query runs from the first \"?\" to the first \"#\"");
+    Fuzz::check(url->fragment() == parts.fragment, "the fragment follows the first \"#\"");
 
     if (url->portText()) {
         const std::string digits = *url->portText();
