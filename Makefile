@@ -1,24 +1,40 @@
-# The two commands of the README. Both install what the build needs first.
+# The README's commands. Each installs what the build needs first.
+#
+#   make test    the whole test suite under AddressSanitizer + UndefinedBehaviorSanitizer (warnings are
+#                errors; benchmarks are built there too), then the tests of the libraries that own
+#                threads under ThreadSanitizer
+#   make bench   a Release tree, running every benchmark
 BUILD_DIR ?= build
+TSAN_DIR ?= build-tsan
+BENCH_DIR ?= build-release
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+BENCH_FLAGS ?=
 
-.PHONY: test deps configure build clean fuzz fuzz-corpus
+.PHONY: test test-asan test-tsan bench deps clean fuzz fuzz-corpus
 
 deps:
 	bash scripts/install-deps
 
-configure: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)
+test: test-asan test-tsan
 
-build: configure
+test-asan: deps
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DTOLVI_SANITIZE=ON -DTOLVI_WERROR=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
-
-test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
+test-tsan: deps
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DTOLVI_TSAN=ON -DTOLVI_WERROR=ON -DTOLVI_BUILD_BENCHMARKS=OFF $(CMAKE_FLAGS)
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target tolvi_thread_tests
+	ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVI_BUILD_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(BENCH_DIR) -j $(JOBS)
+	bash scripts/run-benchmarks $(BENCH_DIR)/Benchmarks $(BENCH_FLAGS)
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(TSAN_DIR) $(BENCH_DIR)
 
 # The fuzz targets of Fuzz/ (clang, libFuzzer), built in build-fuzz by scripts/fuzz.
 # `make fuzz` fuzzes each target for FUZZ_SECONDS, at most FUZZ_JOBS side by side;

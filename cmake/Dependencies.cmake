@@ -6,12 +6,17 @@ find_package(ICU 72 REQUIRED COMPONENTS uc i18n data)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 find_package(ZLIB REQUIRED)
 find_package(fmt REQUIRED)
+find_package(SQLite3 REQUIRED)
+# Header-only; the streaming JSON reader and writer of Platform/Foundation include it in their
+# sources only, so it reaches no other module.
+find_package(RapidJSON 1.1 REQUIRED)
 pkg_check_modules(URIPARSER REQUIRED IMPORTED_TARGET liburiparser)
 
 add_library(tolvi_deps_foundation INTERFACE)
 target_link_libraries(tolvi_deps_foundation INTERFACE
   nlohmann_json::nlohmann_json ICU::uc ICU::i18n ICU::data OpenSSL::Crypto ZLIB::ZLIB
   fmt::fmt PkgConfig::URIPARSER)
+target_include_directories(tolvi_deps_foundation SYSTEM INTERFACE ${RAPIDJSON_INCLUDE_DIRS})
 
 # Standalone Asio is header-only.
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
@@ -22,3 +27,8 @@ target_include_directories(tolvi_deps_concurrency SYSTEM INTERFACE ${ASIO_INCLUD
 target_compile_definitions(tolvi_deps_concurrency INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED
   ASIO_DISABLE_STD_ALIGNED_ALLOC)
 target_link_libraries(tolvi_deps_concurrency INTERFACE Threads::Threads)
+
+# AT-SPI 2 (with GLib and libdbus) for the accessibility layer.
+pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2 gobject-2.0 glib-2.0 dbus-1)
+add_library(tolvi_deps_accessibility INTERFACE)
+target_link_libraries(tolvi_deps_accessibility INTERFACE PkgConfig::ATSPI Threads::Threads)

@@ -1,10 +1,28 @@
-# tolvi_module(<target> <folder under Sources> DEPS <libs...>)
+# tolvi_module(<target> <folder under Sources> [THREADS] DEPS <libs...> [DESKTOP_TESTS <files...>])
 #
 # Builds every .cpp under Sources/<folder> into the library <target>; headers are included as
 # "<folder>/<File>.hpp" from the Sources root. Tests under Tests/<folder> become the executable
 # <target>Tests, discovered by CTest; benchmarks under Benchmarks/<folder> become one program each.
+#
+# THREADS marks a module that starts or shares threads. A ThreadSanitizer tree (TOLVI_TSAN) builds
+# and registers only the tests of such modules, collected in the target tolvi_thread_tests.
+#
+# DESKTOP_TESTS names test files (relative to Tests/<folder>) that need a desktop session from the
+# harness in Tests/Support. They become the one program <target>DesktopTests, registered as a single
+# CTest test labelled "desktop" so that its cases share one session; the module's benchmarks link
+# the harness too. Without the fixture application (no Qt 6) they are left out.
+
+# Sanitizer findings end the test at once; leaks count as findings.
+set(TOLVI_TEST_ENVIRONMENT
+  "ASAN_OPTIONS=halt_on_error=1:detect_leaks=1"
+  "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
+  "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+if(TOLVI_BUILD_TESTS AND NOT TARGET tolvi_thread_tests)
+  add_custom_target(tolvi_thread_tests)
+endif()
+
 function(tolvi_module target folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADS" "" "DEPS;DESKTOP_TESTS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/Sources/${folder}/*.cpp")
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS
@@ -19,16 +37,43 @@ function(tolvi_module target folder)
     target_link_libraries(${target} INTERFACE ${ARG_DEPS})
   endif()
 
-  if(TOLVI_BUILD_TESTS)
+  set(with_tests ${TOLVI_BUILD_TESTS})
+  if(TOLVI_TSAN AND NOT ARG_THREADS)
+    set(with_tests OFF)
+  endif()
+  if(with_tests)
     file(GLOB_RECURSE tests CONFIGURE_DEPENDS
       "${PROJECT_SOURCE_DIR}/Tests/${folder}/*.cpp")
+    set(desktop_tests)
+    foreach(file ${ARG_DESKTOP_TESTS})
+      list(APPEND desktop_tests "${PROJECT_SOURCE_DIR}/Tests/${folder}/${file}")
+    endforeach()
+    if(desktop_tests)
+      list(REMOVE_ITEM tests ${desktop_tests})
+    endif()
+    if(desktop_tests AND TARGET TolviDesktopSupport)
+      add_executable(${target}DesktopTests ${desktop_tests})
+      target_include_directories(${target}DesktopTests PRIVATE "${PROJECT_SOURCE_DIR}/Tests")
+      target_link_libraries(${target}DesktopTests PRIVATE
+        ${target} TolviDesktopSupport GTest::gmock GTest::gtest_main)
+      add_test(NAME ${target}Desktop COMMAND ${target}DesktopTests)
+      set_tests_properties(${target}Desktop PROPERTIES
+        LABELS desktop TIMEOUT 600 ENVIRONMENT "${TOLVI_TEST_ENVIRONMENT}")
+      if(ARG_THREADS)
+        add_dependencies(tolvi_thread_tests ${target}DesktopTests)
+      endif()
+    endif()
     if(tests)
       add_executable(${target}Tests ${tests})
       target_include_directories(${target}Tests PRIVATE "${PROJECT_SOURCE_DIR}/Tests")
       target_link_libraries(${target}Tests PRIVATE ${target} GTest::gmock GTest::gtest_main)
       target_compile_definitions(${target}Tests PRIVATE
         TOLVI_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/Tests/Fixtures")
-      gtest_discover_tests(${target}Tests DISCOVERY_MODE PRE_TEST)
+      gtest_discover_tests(${target}Tests DISCOVERY_MODE PRE_TEST
+        PROPERTIES ENVIRONMENT "${TOLVI_TEST_ENVIRONMENT}")
+      if(ARG_THREADS)
+        add_dependencies(tolvi_thread_tests ${target}Tests)
+      endif()
     endif()
   endif()
 
@@ -39,6 +84,12 @@ function(tolvi_module target folder)
       get_filename_component(name "${bench}" NAME_WE)
       add_executable(${name} "${bench}")
       target_link_libraries(${name} PRIVATE ${target} benchmark::benchmark_main)
+      # Benchmarks read the test fixtures and the kits beside the tests that need no GoogleTest.
+      target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/Tests")
+      target_compile_definitions(${name} PRIVATE TOLVI_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/Tests/Fixtures")
+      if(ARG_DESKTOP_TESTS AND TARGET TolviDesktopSupport)
+        target_link_libraries(${name} PRIVATE TolviDesktopSupport)
+      endif()
       set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/Benchmarks")
     endforeach()
   endif()

@@ -10,6 +10,7 @@ using Platform::Json::optional;
 using Platform::Json::required;
 using Platform::Json::set;
 using Platform::Json::setOptional;
+using Platform::Text::canonicallyEqual;
 
 std::string_view text(IdentitySource source) { return Platform::Json::enumText(source); }
 
@@ -189,7 +190,7 @@ Task Task::preservingTitle(const std::optional<Task>& stored) const {
 }
 
 Task Task::preservingTitle(const Task* stored) const {
-    if (titleIsFallback == true && stored != nullptr && detail::sameText(stored->id, id) &&
+    if (titleIsFallback == true && stored != nullptr && canonicallyEqual(stored->id, id) &&
         stored->titleIsFallback != true) {
         Task result = *this;
         result.title = stored->title;
@@ -206,29 +207,29 @@ bool evidenceLess(const Evidence& a, const Evidence& b) {
 }
 
 bool Task::operator==(const Task& other) const {
-    using detail::sameText;
-    return sameText(id, other.id) && sameText(appID, other.appID) && sameText(appName, other.appName) &&
-           sameText(identity, other.identity) && source == other.source && sameText(title, other.title) &&
-           sameText(sourceName, other.sourceName) && titleIsFallback == other.titleIsFallback &&
+    return canonicallyEqual(id, other.id) && canonicallyEqual(appID, other.appID) &&
+           canonicallyEqual(appName, other.appName) && canonicallyEqual(identity, other.identity) &&
+           source == other.source && canonicallyEqual(title, other.title) &&
+           canonicallyEqual(sourceName, other.sourceName) && titleIsFallback == other.titleIsFallback &&
            object == other.object;
 }
 
 bool Evidence::operator==(const Evidence& other) const {
-    return frameID == other.frameID && detail::sameText(versionID, other.versionID);
+    return frameID == other.frameID && canonicallyEqual(versionID, other.versionID);
 }
 
 bool Interval::operator==(const Interval& other) const {
-    return detail::sameText(id, other.id) && detail::sameText(taskID, other.taskID) && range == other.range &&
+    return canonicallyEqual(id, other.id) && canonicallyEqual(taskID, other.taskID) && range == other.range &&
            evidence == other.evidence && playback == other.playback && estimated == other.estimated;
 }
 
 bool Span::operator==(const Span& other) const {
-    return detail::sameText(id, other.id) && detail::sameText(taskID, other.taskID) && range == other.range &&
+    return canonicallyEqual(id, other.id) && canonicallyEqual(taskID, other.taskID) && range == other.range &&
            estimated == other.estimated && playback == other.playback;
 }
 
 bool Sighting::operator==(const Sighting& other) const {
-    return detail::sameText(taskID, other.taskID) && at == other.at;
+    return canonicallyEqual(taskID, other.taskID) && at == other.at;
 }
 
 Span Span::from(const Interval& interval) {

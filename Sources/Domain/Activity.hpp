@@ -6,26 +6,18 @@
 #include "Platform/Foundation/Text.hpp"
 
 #include <array>
-#include <utility>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The recorded activity: tasks, what their windows showed, the frames that support them, and the
 // intervals of time spent on them, with the projection that turns per-frame facts into tasks and
 // intervals.
 namespace Domain::Activity {
-
-// Texts of these records compare by canonical equivalence.
-namespace detail {
-inline bool sameText(const std::string& a, const std::string& b) { return Platform::Text::canonicallyEqual(a, b); }
-inline bool sameText(const std::optional<std::string>& a, const std::optional<std::string>& b) {
-    return a.has_value() == b.has_value() && (!a || Platform::Text::canonicallyEqual(*a, *b));
-}
-}  // namespace detail
 
 // Identifies one captured frame in the store.
 using FrameID = std::int64_t;
@@ -65,7 +57,7 @@ struct Observed {
     static Observed fromJson(const nlohmann::json& json);
 
     bool operator==(const Observed& other) const {
-        return detail::sameText(value, other.value) && frameID == other.frameID && at == other.at;
+        return Platform::Text::canonicallyEqual(value, other.value) && frameID == other.frameID && at == other.at;
     }
 };
 
@@ -203,11 +195,6 @@ struct Projection {
 Projection project(const std::vector<Fact>& facts);
 
 }  // namespace Domain::Activity
-
-namespace Platform::Json {
-template <class E>
-struct EnumText;
-}
 
 template <>
 struct Platform::Json::EnumText<Domain::Activity::IdentitySource> {

@@ -8,7 +8,7 @@ std::int64_t TaskQuery::effectiveLimit() const { return std::clamp<std::int64_t>
 
 std::int64_t IntervalQuery::effectiveLimit() const { return std::clamp<std::int64_t>(limit, 0, maximumLimit); }
 
-asio::awaitable<std::vector<Activity::Span>> ActivityReading::spans(IntervalQuery query, Platform::Instant at) {
+Platform::Awaitable<std::vector<Activity::Span>> ActivityReading::spans(IntervalQuery query, Platform::Instant at) {
     std::vector<Activity::Interval> found = co_await intervals(std::move(query));
     co_return spansCut(found, at);
 }

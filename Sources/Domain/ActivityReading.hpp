@@ -2,9 +2,8 @@
 
 #include "Domain/Activity.hpp"
 #include "Domain/TimeRange.hpp"
+#include "Platform/Concurrency/Awaitable.hpp"
 #include "Platform/Foundation/Instant.hpp"
-
-#include <asio/awaitable.hpp>
 
 #include <cstdint>
 #include <optional>
@@ -54,13 +53,13 @@ class ActivityReading {
 public:
     virtual ~ActivityReading() = default;
 
-    virtual asio::awaitable<std::vector<Activity::Task>> tasks(TaskQuery query) = 0;
-    virtual asio::awaitable<std::vector<Activity::Interval>> intervals(IntervalQuery query) = 0;
+    virtual Platform::Awaitable<std::vector<Activity::Task>> tasks(TaskQuery query) = 0;
+    virtual Platform::Awaitable<std::vector<Activity::Interval>> intervals(IntervalQuery query) = 0;
 
     // The intervals of `query` as spans cut at `at`: each interval's range is cut to end no later
     // than `at`, and intervals left without length are dropped. The query's range is not applied
     // again. A failure of `intervals` is the failure of this operation.
-    virtual asio::awaitable<std::vector<Activity::Span>> spans(IntervalQuery query, Platform::Instant at);
+    virtual Platform::Awaitable<std::vector<Activity::Span>> spans(IntervalQuery query, Platform::Instant at);
 
     // The spans of `intervals` cut at `at`, as `spans` answers them.
     static std::vector<Activity::Span> spansCut(const std::vector<Activity::Interval>& intervals,

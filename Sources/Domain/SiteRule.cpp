@@ -2,6 +2,7 @@
 
 #include "Domain/SiteDomains.hpp"
 #include "Platform/Foundation/Json.hpp"
+#include "Platform/Foundation/Url.hpp"
 
 #include <algorithm>
 
@@ -9,10 +10,7 @@ namespace Domain {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> rawValues{
-    "youtube-shorts-v1", "youtube-feed-v1", "bilibili-feed-v1", "reddit-feed-v1",
-    "x-feed-v1",         "x-v1",            "news-aggregator-v1",
-};
+constexpr auto hostBelongsTo = Platform::Url::hostBelongsTo;
 
 std::string_view trimSlashes(std::string_view path) {
     while (!path.empty() && path.front() == '/') path.remove_prefix(1);
@@ -27,13 +25,10 @@ bool isOneOf(std::string_view value, const std::array<std::string_view, N>& opti
 
 }  // namespace
 
-std::string_view SiteRule::rawValue() const { return rawValues[value_]; }
+std::string_view SiteRule::rawValue() const { return Platform::Json::enumText(value_); }
 
 std::optional<SiteRule> SiteRule::fromRawValue(std::string_view rawValue) {
-    for (SiteRule rule : allCases()) {
-        if (rule.rawValue() == rawValue) return rule;
-    }
-    return std::nullopt;
+    return Platform::Json::enumFromText<Value>(rawValue);
 }
 
 const std::array<SiteRule, 7>& SiteRule::allCases() {
@@ -42,19 +37,9 @@ const std::array<SiteRule, 7>& SiteRule::allCases() {
     return cases;
 }
 
-nlohmann::json SiteRule::toJson() const { return Platform::Json::encode(rawValue()); }
+nlohmann::json SiteRule::toJson() const { return Platform::Json::encode(value_); }
 
-SiteRule SiteRule::fromJson(const nlohmann::json& json) {
-    std::string text = Platform::Json::decode<std::string>(json);
-    if (std::optional<SiteRule> rule = fromRawValue(text)) return *rule;
-    throw Platform::DecodingError(Platform::DecodingError::Kind::dataCorrupted, {},
-                                  "Cannot initialize SiteRule from invalid value \"" + text + "\"");
-}
-
-bool hostBelongsTo(std::string_view host, std::string_view domain) {
-    if (host == domain) return true;
-    return host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';
-}
+SiteRule SiteRule::fromJson(const nlohmann::json& json) { return Platform::Json::decode<Value>(json); }
 
 std::optional<SiteRule> SiteRule::match(std::string_view host, std::string_view path) {
     namespace Domains = SiteDomains::Rules;

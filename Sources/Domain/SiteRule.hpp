@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace Domain {
 
@@ -35,9 +36,6 @@ private:
     Value value_;
 };
 
-// True when `host` is `domain` or ends with a dot followed by `domain`.
-bool hostBelongsTo(std::string_view host, std::string_view domain);
-
 }  // namespace Domain
 
 template <>
@@ -45,4 +43,18 @@ struct std::hash<Domain::SiteRule> {
     std::size_t operator()(Domain::SiteRule rule) const noexcept {
         return std::hash<int>{}(static_cast<Domain::SiteRule::Value>(rule));
     }
+};
+
+template <>
+struct Platform::Json::EnumText<Domain::SiteRule::Value> {
+    using E = Domain::SiteRule::Value;
+    static constexpr std::array cases{
+        std::pair{E::youtubeShorts, std::string_view("youtube-shorts-v1")},
+        std::pair{E::youtubeFeed, std::string_view("youtube-feed-v1")},
+        std::pair{E::bilibiliFeed, std::string_view("bilibili-feed-v1")},
+        std::pair{E::redditFeed, std::string_view("reddit-feed-v1")},
+        std::pair{E::xFeed, std::string_view("x-feed-v1")},
+        std::pair{E::x, std::string_view("x-v1")},
+        std::pair{E::newsAggregator, std::string_view("news-aggregator-v1")},
+    };
 };

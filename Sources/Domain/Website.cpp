@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Json.hpp"
 #include "Platform/Foundation/Regex.hpp"
 #include "Platform/Foundation/Text.hpp"
+#include "Platform/Foundation/Url.hpp"
 
 #include <algorithm>
 #include <string>
@@ -16,14 +17,10 @@ namespace Sites = SiteDomains::Websites;
 
 namespace {
 
-constexpr std::array<std::string_view, 10> siteRawValues{
-    "youtube", "bilibili", "x", "reddit", "zhihu", "juejin", "hackerNews", "github", "stackOverflow", "wikipedia",
-};
+constexpr auto hostBelongsTo = Platform::Url::hostBelongsTo;
+
 constexpr std::array<std::string_view, 10> siteNames{
     "YouTube", "Bilibili", "X", "Reddit", "知乎", "掘金", "Hacker News", "GitHub", "Stack Overflow", "Wikipedia",
-};
-constexpr std::array<std::string_view, 7> viewRawValues{
-    "listing", "video", "post", "article", "question", "issue", "repository",
 };
 
 template <typename List>
@@ -68,13 +65,10 @@ const Patterns& patterns() {
 
 // ---- Website::View ----
 
-std::string_view Website::View::rawValue() const { return viewRawValues[value_]; }
+std::string_view Website::View::rawValue() const { return Platform::Json::enumText(value_); }
 
 std::optional<Website::View> Website::View::fromRawValue(std::string_view rawValue) {
-    for (View view : allCases()) {
-        if (view.rawValue() == rawValue) return view;
-    }
-    return std::nullopt;
+    return Platform::Json::enumFromText<Value>(rawValue);
 }
 
 const std::array<Website::View, 7>& Website::View::allCases() {
@@ -82,24 +76,16 @@ const std::array<Website::View, 7>& Website::View::allCases() {
     return cases;
 }
 
-nlohmann::json Website::View::toJson() const { return Platform::Json::encode(rawValue()); }
+nlohmann::json Website::View::toJson() const { return Platform::Json::encode(value_); }
 
-Website::View Website::View::fromJson(const nlohmann::json& json) {
-    std::string text = Platform::Json::decode<std::string>(json);
-    if (std::optional<View> view = fromRawValue(text)) return *view;
-    throw Platform::DecodingError(Platform::DecodingError::Kind::dataCorrupted, {},
-                                  "Cannot initialize Website.View from invalid value \"" + text + "\"");
-}
+Website::View Website::View::fromJson(const nlohmann::json& json) { return Platform::Json::decode<Value>(json); }
 
 // ---- Website ----
 
-std::string_view Website::rawValue() const { return siteRawValues[value_]; }
+std::string_view Website::rawValue() const { return Platform::Json::enumText(value_); }
 
 std::optional<Website> Website::fromRawValue(std::string_view rawValue) {
-    for (Website site : allCases()) {
-        if (site.rawValue() == rawValue) return site;
-    }
-    return std::nullopt;
+    return Platform::Json::enumFromText<Value>(rawValue);
 }
 
 const std::array<Website, 10>& Website::allCases() {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 
 namespace Domain {
 
@@ -77,4 +78,35 @@ struct std::hash<Domain::Website::View> {
     std::size_t operator()(Domain::Website::View view) const noexcept {
         return std::hash<int>{}(static_cast<Domain::Website::View::Value>(view));
     }
+};
+
+template <>
+struct Platform::Json::EnumText<Domain::Website::Value> {
+    using E = Domain::Website::Value;
+    static constexpr std::array cases{
+        std::pair{E::youtube, std::string_view("youtube")},
+        std::pair{E::bilibili, std::string_view("bilibili")},
+        std::pair{E::x, std::string_view("x")},
+        std::pair{E::reddit, std::string_view("reddit")},
+        std::pair{E::zhihu, std::string_view("zhihu")},
+        std::pair{E::juejin, std::string_view("juejin")},
+        std::pair{E::hackerNews, std::string_view("hackerNews")},
+        std::pair{E::github, std::string_view("github")},
+        std::pair{E::stackOverflow, std::string_view("stackOverflow")},
+        std::pair{E::wikipedia, std::string_view("wikipedia")},
+    };
+};
+
+template <>
+struct Platform::Json::EnumText<Domain::Website::View::Value> {
+    using E = Domain::Website::View::Value;
+    static constexpr std::array cases{
+        std::pair{E::listing, std::string_view("listing")},
+        std::pair{E::video, std::string_view("video")},
+        std::pair{E::post, std::string_view("post")},
+        std::pair{E::article, std::string_view("article")},
+        std::pair{E::question, std::string_view("question")},
+        std::pair{E::issue, std::string_view("issue")},
+        std::pair{E::repository, std::string_view("repository")},
+    };
 };

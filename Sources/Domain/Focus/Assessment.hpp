@@ -86,11 +86,6 @@ std::optional<Assessment::Closure> assessmentClosure(std::string_view rawValue);
 
 }  // namespace Domain
 
-namespace Platform::Json {
-template <class E>
-struct EnumText;
-}
-
 template <>
 struct Platform::Json::EnumText<Domain::Assessment::Closure> {
     static constexpr std::array cases{

@@ -40,11 +40,6 @@ bool confidentJudgement(double confidence);
 
 }  // namespace Domain
 
-namespace Platform::Json {
-template <class E>
-struct EnumText;
-}
-
 template <>
 struct Platform::Json::EnumText<Domain::Cognition::Demand> {
     static constexpr std::array cases{

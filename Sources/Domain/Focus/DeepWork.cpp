@@ -16,9 +16,7 @@ DeepWork::DeepWork(Parameters parameters)
 bool DeepWork::operator==(const DeepWork& other) const {
     using Platform::Text::canonicallyEqual;
     return canonicallyEqual(id, other.id) && canonicallyEqual(sessionID, other.sessionID) &&
-           range == other.range &&
-           std::equal(taskIDs.begin(), taskIDs.end(), other.taskIDs.begin(), other.taskIDs.end(),
-                      [](const std::string& a, const std::string& b) { return canonicallyEqual(a, b); });
+           range == other.range && canonicallyEqual(taskIDs, other.taskIDs);
 }
 
 nlohmann::json DeepWork::toJson() const {

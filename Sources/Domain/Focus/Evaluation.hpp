@@ -4,6 +4,7 @@
 #include "Domain/Focus/DeepWork.hpp"
 #include "Domain/TimeRange.hpp"
 #include "Platform/Foundation/Instant.hpp"
+#include "Platform/Foundation/JsonFwd.hpp"
 
 #include <array>
 #include <optional>
@@ -85,11 +86,6 @@ std::string_view rawValue(Evaluation::Outcome outcome);
 std::optional<Evaluation::Outcome> evaluationOutcome(std::string_view rawValue);
 
 }  // namespace Domain
-
-namespace Platform::Json {
-template <class E>
-struct EnumText;
-}
 
 template <>
 struct Platform::Json::EnumText<Domain::Evaluation::Outcome> {

@@ -3,8 +3,7 @@
 #include "Domain/Focus/Cognition.hpp"
 #include "Domain/Focus/FocusInput.hpp"
 #include "Domain/Focus/Relation.hpp"
-
-#include <asio/awaitable.hpp>
+#include "Platform/Concurrency/Awaitable.hpp"
 
 namespace Domain {
 
@@ -16,10 +15,10 @@ public:
     virtual ~FocusClassifying() = default;
 
     // How demanding the material of the request is.
-    virtual asio::awaitable<Cognition> cognition(FocusInput request) = 0;
+    virtual Platform::Awaitable<Cognition> cognition(FocusInput request) = 0;
 
     // Whether `current` continues `anchor`, the context on which the attempt was opened.
-    virtual asio::awaitable<Relation> relation(FocusInput::Context anchor, FocusInput::Context current) = 0;
+    virtual Platform::Awaitable<Relation> relation(FocusInput::Context anchor, FocusInput::Context current) = 0;
 };
 
 }  // namespace Domain

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Domain/Focus/FocusInput.hpp"
+#include "Platform/Foundation/AppIdentifiers.hpp"
 
 #include <array>
 #include <optional>
@@ -13,8 +14,8 @@ namespace FocusEvidence {
 
 // Application identifiers of the system's authentication prompts and notification alerts.
 inline constexpr std::array<std::string_view, 2> prompts{
-    "com.apple.SecurityAgent",
-    "com.apple.UserNotificationCenter",
+    Platform::AppIdentifiers::securityAgent,
+    Platform::AppIdentifiers::userNotificationCenter,
 };
 
 // Whether an application identifier belongs to a system prompt; absent gives false.

@@ -13,18 +13,6 @@ namespace {
 constexpr std::size_t recordedCharacters = 80;
 constexpr std::string_view truncationMarker = " [truncated]";
 
-bool equalTexts(const std::vector<std::string>& left, const std::vector<std::string>& right) {
-    return std::equal(left.begin(), left.end(), right.begin(), right.end(),
-                      [](const std::string& a, const std::string& b) {
-                          return Platform::Text::canonicallyEqual(a, b);
-                      });
-}
-
-bool equalTexts(const std::optional<std::string>& left, const std::optional<std::string>& right) {
-    if (left.has_value() != right.has_value()) return false;
-    return !left || Platform::Text::canonicallyEqual(*left, *right);
-}
-
 }  // namespace
 
 FocusInput::Context::Context(Parameters parameters)
@@ -57,8 +45,8 @@ bool FocusInput::Context::operator==(const Context& other) const {
     using Platform::Text::canonicallyEqual;
     return frameID == other.frameID && at == other.at && canonicallyEqual(app, other.app) &&
            canonicallyEqual(title, other.title) && canonicallyEqual(excerpt, other.excerpt) &&
-           equalTexts(interactions, other.interactions) && equalTexts(taskID, other.taskID) &&
-           equalTexts(gap, other.gap) && revision == other.revision &&
+           canonicallyEqual(interactions, other.interactions) && canonicallyEqual(taskID, other.taskID) &&
+           canonicallyEqual(gap, other.gap) && revision == other.revision &&
            canonicallyEqual(materialID, other.materialID) && validThrough == other.validThrough;
 }
 

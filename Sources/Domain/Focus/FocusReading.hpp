@@ -3,8 +3,7 @@
 #include "Domain/Focus/DeepWork.hpp"
 #include "Domain/Focus/Evaluation.hpp"
 #include "Domain/TimeRange.hpp"
-
-#include <asio/awaitable.hpp>
+#include "Platform/Concurrency/Awaitable.hpp"
 
 #include <vector>
 
@@ -19,11 +18,11 @@ public:
 
     // The deep-work pieces of every overlapping attempt, proved through the range's end and cut to
     // the range; ordered by start. No piece reaches outside the range.
-    virtual asio::awaitable<std::vector<DeepWork>> deepWork(TimeRange range) = 0;
+    virtual Platform::Awaitable<std::vector<DeepWork>> deepWork(TimeRange range) = 0;
 
     // The evaluations of the overlapping attempts, proved through the range's end; ordered by the
     // attempts' start, then id.
-    virtual asio::awaitable<std::vector<Evaluation>> evaluations(TimeRange range) = 0;
+    virtual Platform::Awaitable<std::vector<Evaluation>> evaluations(TimeRange range) = 0;
 };
 
 }  // namespace Domain

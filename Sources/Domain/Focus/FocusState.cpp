@@ -20,10 +20,8 @@ FocusState::FocusState(const std::optional<Evaluation>& evaluation, bool healthy
 }
 
 bool FocusState::operator==(const FocusState& other) const {
-    bool sameSession = sessionID.has_value() == other.sessionID.has_value() &&
-                       (!sessionID || Platform::Text::canonicallyEqual(*sessionID, *other.sessionID));
     return verdict == other.verdict && generation == other.generation && openedAt == other.openedAt &&
-           sameSession && suspended == other.suspended;
+           Platform::Text::canonicallyEqual(sessionID, other.sessionID) && suspended == other.suspended;
 }
 
 nlohmann::json FocusState::toJson() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Foundation/JsonFwd.hpp"
+
 #include <array>
 #include <optional>
 #include <string_view>
@@ -19,11 +21,6 @@ std::string_view rawValue(FocusVerdict verdict);
 std::optional<FocusVerdict> focusVerdict(std::string_view rawValue);
 
 }  // namespace Domain
-
-namespace Platform::Json {
-template <class E>
-struct EnumText;
-}
 
 template <>
 struct Platform::Json::EnumText<Domain::FocusVerdict> {

@@ -164,15 +164,15 @@ FocusAnalysis::Reasons FocusAnalysis::Reasons::fromJson(const Json& json) {
 // ---- Attempt ----
 
 bool FocusAnalysis::Attempt::Departure::operator==(const Departure& other) const {
-    return Activity::detail::sameText(app, other.app) && Activity::detail::sameText(title, other.title) &&
-           Activity::detail::sameText(taskID, other.taskID) && at == other.at;
+    return Platform::Text::canonicallyEqual(app, other.app) && Platform::Text::canonicallyEqual(title, other.title) &&
+           Platform::Text::canonicallyEqual(taskID, other.taskID) && at == other.at;
 }
 
 bool FocusAnalysis::Attempt::operator==(const Attempt& other) const {
-    return Activity::detail::sameText(id, other.id) && startedAt == other.startedAt && Activity::detail::sameText(app, other.app) &&
-           Activity::detail::sameText(title, other.title) && Activity::detail::sameText(taskID, other.taskID) &&
-           seconds == other.seconds && outcome == other.outcome && running == other.running &&
-           departure == other.departure;
+    return Platform::Text::canonicallyEqual(id, other.id) && startedAt == other.startedAt &&
+           Platform::Text::canonicallyEqual(app, other.app) && Platform::Text::canonicallyEqual(title, other.title) &&
+           Platform::Text::canonicallyEqual(taskID, other.taskID) && seconds == other.seconds &&
+           outcome == other.outcome && running == other.running && departure == other.departure;
 }
 
 // ---- Result ----

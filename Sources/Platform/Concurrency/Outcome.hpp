@@ -25,7 +25,6 @@ public:
     }
 
     bool isSet() const { return value_.has_value() || error_ != nullptr; }
-    bool isFailure() const { return error_ != nullptr; }
     const std::exception_ptr& error() const { return error_; }
 
     // The value, or the error thrown.
@@ -61,7 +60,6 @@ public:
     }
 
     bool isSet() const { return set_; }
-    bool isFailure() const { return error_ != nullptr; }
     const std::exception_ptr& error() const { return error_; }
 
     void take() && {

@@ -34,9 +34,6 @@ public:
     // Moves all three clocks forward by `seconds`, firing what expires on the way.
     void advance(double seconds);
 
-    // Sets the wall clock alone (it may jump backwards); timers are unaffected.
-    void setNow(Instant now);
-
     // Sleeps and scheduled work still waiting.
     std::size_t pendingTimers() const;
 

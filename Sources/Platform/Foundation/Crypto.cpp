@@ -1,5 +1,7 @@
 #include "Platform/Foundation/Crypto.hpp"
 
+#include "Platform/Foundation/Hex.hpp"
+
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -82,20 +84,9 @@ Sha256Digest Sha256::digest(ByteView bytes) {
     return digest;
 }
 
-std::string hexLower(ByteView bytes) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (std::uint8_t byte : bytes) {
-        text.push_back(digits[byte >> 4]);
-        text.push_back(digits[byte & 0x0F]);
-    }
-    return text;
-}
+std::string digestHex(const Sha256Digest& digest) { return Hex::encode(digest); }
 
-std::string digestHex(const Sha256Digest& digest) { return hexLower(digest); }
-
-std::string digestHex128(const Sha256Digest& digest) { return hexLower(ByteView(digest).first(16)); }
+std::string digestHex128(const Sha256Digest& digest) { return Hex::encode(ByteView(digest).first(16)); }
 
 std::uint64_t digestUInt64LE(const Sha256Digest& digest) { return loadLittleEndian64(digest.data()); }
 

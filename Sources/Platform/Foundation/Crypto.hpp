@@ -61,9 +61,6 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// Each byte as two lowercase hexadecimal digits, in order, without separators.
-std::string hexLower(ByteView bytes);
-
 // The whole digest as 64 lowercase hexadecimal digits.
 std::string digestHex(const Sha256Digest& digest);
 // The first 16 digest bytes as 32 lowercase hexadecimal digits.

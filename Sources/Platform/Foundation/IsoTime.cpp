@@ -1,5 +1,6 @@
 #include "Platform/Foundation/IsoTime.hpp"
 
+#include "Platform/Foundation/CivilDate.hpp"
 #include "Platform/Foundation/CodingError.hpp"
 #include "Platform/Foundation/NumberText.hpp"
 
@@ -17,42 +18,6 @@ constexpr std::int64_t secondsPerDay = 86400;
 constexpr std::int64_t firstShownUnixSecond = -62167219200;
 constexpr std::int64_t pastLastShownUnixSecond = 253402300800;
 constexpr std::int64_t referenceUnixSecond = 978307200;
-
-// Days from 1970-01-01 to the given date of the proleptic Gregorian calendar.
-std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day) {
-    year -= month <= 2;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const auto yearOfEra = static_cast<unsigned>(year - era * 400);
-    const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
-}
-
-struct CivilDate {
-    std::int64_t year;
-    unsigned month;
-    unsigned day;
-};
-
-CivilDate civilFromDays(std::int64_t days) {
-    days += 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
-    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const unsigned shiftedMonth = (5 * dayOfYear + 2) / 153;
-    const unsigned day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
-    const unsigned month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
-    const std::int64_t year = static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2);
-    return {year, month, day};
-}
-
-bool isLeapYear(std::int64_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
-
-unsigned daysInMonth(std::int64_t year, unsigned month) {
-    static constexpr unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
-}
 
 // Reads text strictly from left to right.
 class Reader {
@@ -119,7 +84,7 @@ std::string format(Instant instant) {
         secondOfDay += secondsPerDay;
         --days;
     }
-    const CivilDate date = civilFromDays(days);
+    const CivilDate date = CivilDate::fromDays(days);
     return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", date.year, date.month, date.day,
                        secondOfDay / 3600, secondOfDay / 60 % 60, secondOfDay % 60, milliseconds);
 }
@@ -164,10 +129,11 @@ std::optional<Instant> parse(std::string_view text) {
     }
     if (!reader.atEnd()) return std::nullopt;
 
-    if (*month < 1 || *month > 12 || *day < 1 || *day > daysInMonth(*year, *month)) return std::nullopt;
+    const CivilDate date{*year, *month, *day};
+    if (!date.isValid()) return std::nullopt;
     if (*hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
 
-    const std::int64_t unixSecond = daysFromCivil(*year, *month, *day) * secondsPerDay + *hour * 3600 +
+    const std::int64_t unixSecond = date.days() * secondsPerDay + *hour * 3600 +
                                     *minute * 60 + *second - offsetSeconds;
     const std::int64_t sinceReference = unixSecond - referenceUnixSecond;
     // Whole milliseconds stay below 2^53, so this is the double nearest to the text's instant.

@@ -1,5 +1,8 @@
 #include "Platform/Foundation/Json.hpp"
 
+#include "Platform/Foundation/JsonReader.hpp"
+#include "Platform/Foundation/JsonWriter.hpp"
+
 #include <cmath>
 
 namespace Platform::Json {
@@ -20,7 +23,7 @@ void checkFinite(const nlohmann::json& value) {
     switch (value.type()) {
     case nlohmann::json::value_t::number_float:
         if (!std::isfinite(value.get<double>()))
-            throw EncodingError({}, "Unable to encode the non-finite number " + value.dump() + " as JSON");
+            detail::throwNonFinite(value.get<double>());
         return;
     case nlohmann::json::value_t::object:
         for (auto it = value.begin(); it != value.end(); ++it) {
@@ -47,69 +50,29 @@ void checkFinite(const nlohmann::json& value) {
 
 }  // namespace
 
-namespace {
-
-// Builds the value with the library's own builder and refuses nesting deeper than maximumDepth, so
-// that no later recursive walk over a value from outside can exhaust the stack. The builder lives
-// in the library's detail namespace; its parser with a callback would check the depth through the
-// public interface, but costs a quarter of the parsing time.
-class DepthLimitedBuilder {
-public:
-    using Json = nlohmann::json;
-    explicit DepthLimitedBuilder(Json& result) : builder_(result, true) {}
-
-    bool null() { return builder_.null(); }
-    bool boolean(bool value) { return builder_.boolean(value); }
-    bool number_integer(Json::number_integer_t value) { return builder_.number_integer(value); }
-    bool number_unsigned(Json::number_unsigned_t value) { return builder_.number_unsigned(value); }
-    bool number_float(Json::number_float_t value, const Json::string_t& text) { return builder_.number_float(value, text); }
-    bool string(Json::string_t& value) { return builder_.string(value); }
-    bool binary(Json::binary_t& value) { return builder_.binary(value); }
-    bool key(Json::string_t& value) { return builder_.key(value); }
-    bool start_object(std::size_t size) { return enter() && builder_.start_object(size); }
-    bool end_object() { --depth_; return builder_.end_object(); }
-    bool start_array(std::size_t size) { return enter() && builder_.start_array(size); }
-    bool end_array() { --depth_; return builder_.end_array(); }
-    template <class Exception>
-    bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
-        return builder_.parse_error(position, token, error);
-    }
-
-private:
-    bool enter() {
-        if (++depth_ > maximumDepth)
-            throw DecodingError(Kind::dataCorrupted, {},
-                                "The JSON text nests deeper than " + std::to_string(maximumDepth) + " levels");
-        return true;
-    }
-
-    nlohmann::detail::json_sax_dom_parser<Json> builder_;
-    int depth_ = 0;
-};
-
-}  // namespace
+void detail::checkTextBytes(std::string_view text) {
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos)
+        throw DecodingError(Kind::dataCorrupted, {},
+                            "The given data was not valid JSON: NUL byte at offset " + std::to_string(nul));
+    if (text.starts_with("\xEF\xBB\xBF"))
+        throw DecodingError(Kind::dataCorrupted, {}, "The given data was not valid JSON: it starts with a byte order mark");
+}
 
 nlohmann::json parse(std::string_view text) {
-    nlohmann::json result;
-    DepthLimitedBuilder builder(result);
-    try {
-        nlohmann::json::sax_parse(text.begin(), text.end(), &builder);
-    } catch (const nlohmann::json::exception& error) {
-        throw DecodingError(Kind::dataCorrupted, {}, std::string("The given data was not valid JSON: ") + error.what());
-    }
-    return result;
+    Reader reader(text);
+    return reader.read<nlohmann::json>();
 }
 
 void checkEncodable(const nlohmann::json& value) { checkFinite(value); }
 
 std::string dump(const nlohmann::json& value) {
-    checkEncodable(value);
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    Writer writer;
+    writer.json(value);
+    return writer.take();
 }
 
 nlohmann::json number(double value) {
-    if (!std::isfinite(value))
-        throw EncodingError({}, "Unable to encode the non-finite number " + nlohmann::json(value).dump() + " as JSON");
+    if (!std::isfinite(value)) detail::throwNonFinite(value);
     return nlohmann::json(value);
 }
 
@@ -163,6 +126,28 @@ void throwRecordFailure(const nlohmann::json::exception& error) {
     throw DecodingError(Kind::dataCorrupted, {}, error.what());
 }
 
+void throwKeyNotFound(std::string_view key) {
+    throw DecodingError(Kind::keyNotFound, CodingPath(key), "No value associated with key \"" + std::string(key) + "\"");
+}
+
+void throwValueNotFound(std::string_view key) {
+    throw DecodingError(Kind::valueNotFound, CodingPath(key), "Expected a value but found null");
+}
+
+void put(nlohmann::json& object, std::string_view key, nlohmann::json&& value) {
+    if (object.is_null()) object = nlohmann::json::object();
+    if (!object.is_object()) {
+        object[std::string(key)] = std::move(value);  // fails as nlohmann fails for a non-object
+        return;
+    }
+    auto& members = object.get_ref<nlohmann::json::object_t&>();
+    if (members.empty() || std::string_view(members.rbegin()->first) < key) {
+        members.emplace_hint(members.end(), key, std::move(value));
+    } else {
+        members.insert_or_assign(std::string(key), std::move(value));
+    }
+}
+
 const nlohmann::json* member(const nlohmann::json& object, std::string_view key) {
     if (!object.is_object()) throwTypeMismatch("an object", object);
     auto it = object.find(key);
@@ -170,5 +155,22 @@ const nlohmann::json* member(const nlohmann::json& object, std::string_view key)
 }
 
 }  // namespace detail
+
+ObjectReader::ObjectReader(const nlohmann::json& object) {
+    if (!object.is_object()) detail::throwTypeMismatch("an object", object);
+    members_ = &object.get_ref<const nlohmann::json::object_t&>();
+    next_ = members_->begin();
+}
+
+const nlohmann::json* ObjectReader::find(std::string_view key) {
+    // The scan forward from `next_` decides when every member it has passed sorts before `key`.
+    if (next_ == members_->begin() || std::string_view(std::prev(next_)->first) < key) {
+        while (next_ != members_->end() && std::string_view(next_->first) < key) ++next_;
+        if (next_ == members_->end() || std::string_view(next_->first) != key) return nullptr;
+        return &(next_++)->second;
+    }
+    auto it = members_->find(key);
+    return it == members_->end() ? nullptr : &it->second;
+}
 
 }  // namespace Platform::Json

@@ -29,11 +29,21 @@
 //   values (Json::enumCase to write, Json::readCase to read).
 // - Json::dump writes compact text with every object's keys in ascending byte order (nlohmann's
 //   object is a std::map): the form for stored payloads. Bytes of a text that are not valid UTF-8
-//   are written as U+FFFD, so a bad text never makes writing fail. Json::parse refuses JSON text
-//   that is not valid UTF-8, and nesting deeper than Json::maximumDepth.
+//   are written as U+FFFD, so a bad text never makes writing fail. Doubles are written in the
+//   shortest text that reads back to the same double. Json::dump and the streaming writer
+//   (JsonWriter.hpp) write through the same code, so a record gives the same bytes on both paths.
+// - Json::parse and the streaming reader (JsonReader.hpp) follow one set of rules: the text must be
+//   one JSON value in valid UTF-8 with nothing but white space around it (no byte order mark, no
+//   NUL byte, no comments), nesting no deeper than Json::maximumDepth, with no key twice in an
+//   object (a repeated key fails with dataCorrupted, its coding path naming the key), and numbers
+//   within the range of a double. Integers read exactly over the whole 64-bit range.
+// - Coding paths are built only when something fails: the hot path of reading and writing large
+//   records pays nothing for them.
 
 #include "Platform/Foundation/CodingError.hpp"
 #include "Platform/Foundation/Instant.hpp"
+#include "Platform/Foundation/JsonFwd.hpp"
+#include "Platform/Foundation/JsonWriter.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -70,20 +80,6 @@ nlohmann::json number(double value);
 // An empty JSON object, to set keys on.
 inline nlohmann::json object() { return nlohmann::json::object(); }
 
-// Text values of an enumeration. Specialise it next to the enumeration:
-//
-//     template <> struct Platform::Json::EnumText<Activity::IdentitySource> {
-//         static constexpr std::array cases{
-//             std::pair{Activity::IdentitySource::document, std::string_view("document")}, ...};
-//     };
-//
-// The enumeration is then written as its text, and reading any other text fails (dataCorrupted).
-template <class E>
-struct EnumText;
-
-template <class E>
-concept TextEnumeration = std::is_enum_v<E> && requires { EnumText<E>::cases; };
-
 template <class T>
 concept Decodable = requires(const nlohmann::json& json) {
     { T::fromJson(json) } -> std::same_as<T>;
@@ -106,17 +102,40 @@ namespace detail {
 // The member `key` of `object`: null when missing. Fails when `object` is not an object.
 const nlohmann::json* member(const nlohmann::json& object, std::string_view key);
 
-// Runs `body`, reporting its coding failures as failures under `outer`.
+// Runs `body`, reporting its coding failures as failures under `key` (or the array position
+// `index`). The path is built only when `body` fails.
 template <class Body>
-auto within(const CodingPath& outer, Body&& body) -> decltype(body()) {
+auto withinKey(std::string_view key, Body&& body) -> decltype(body()) {
     try {
         return body();
     } catch (const DecodingError& error) {
-        throw error.within(outer);
+        throw error.within(CodingPath(key));
     } catch (const EncodingError& error) {
-        throw error.within(outer);
+        throw error.within(CodingPath(key));
     }
 }
+
+template <class Body>
+auto withinIndex(std::size_t index, Body&& body) -> decltype(body()) {
+    try {
+        return body();
+    } catch (const DecodingError& error) {
+        throw error.within(CodingPath::index(index));
+    } catch (const EncodingError& error) {
+        throw error.within(CodingPath::index(index));
+    }
+}
+
+// Refuses text holding a NUL byte or starting with a byte order mark (dataCorrupted): the checks
+// both readers make before parsing.
+void checkTextBytes(std::string_view text);
+
+[[noreturn]] void throwKeyNotFound(std::string_view key);
+[[noreturn]] void throwValueNotFound(std::string_view key);
+
+// Stores `value` under `key`; appending a key that sorts after every key already there costs
+// constant time, so writing a record's keys in ascending order builds its object in linear time.
+void put(nlohmann::json& object, std::string_view key, nlohmann::json&& value);
 
 template <class T>
 struct IsVector : std::false_type {};
@@ -199,8 +218,7 @@ T decode(const nlohmann::json& value) {
         T result;
         result.reserve(value.size());
         for (std::size_t i = 0; i < value.size(); ++i)
-            result.push_back(detail::within(CodingPath::index(i),
-                                            [&] { return decode<typename T::value_type>(value[i]); }));
+            result.push_back(detail::withinIndex(i, [&] { return decode<typename T::value_type>(value[i]); }));
         return result;
     } else if constexpr (Decodable<T>) {
         try {
@@ -219,12 +237,9 @@ T decode(const nlohmann::json& value) {
 template <class T>
 T required(const nlohmann::json& object, std::string_view key) {
     const nlohmann::json* value = detail::member(object, key);
-    if (value == nullptr)
-        throw DecodingError(DecodingError::Kind::keyNotFound, CodingPath(key),
-                            "No value associated with key \"" + std::string(key) + "\"");
-    if (value->is_null())
-        throw DecodingError(DecodingError::Kind::valueNotFound, CodingPath(key), "Expected a value but found null");
-    return detail::within(CodingPath(key), [&] { return decode<T>(*value); });
+    if (value == nullptr) detail::throwKeyNotFound(key);
+    if (value->is_null()) detail::throwValueNotFound(key);
+    return detail::withinKey(key, [&] { return decode<T>(*value); });
 }
 
 // The value under `key`, absent when the key is missing or null; any other value must read as T.
@@ -232,8 +247,39 @@ template <class T>
 std::optional<T> optional(const nlohmann::json& object, std::string_view key) {
     const nlohmann::json* value = detail::member(object, key);
     if (value == nullptr || value->is_null()) return std::nullopt;
-    return detail::within(CodingPath(key), [&] { return decode<T>(*value); });
+    return detail::withinKey(key, [&] { return decode<T>(*value); });
 }
+
+// Reads the members of one object with the rules of Json::required and Json::optional, for records
+// with many keys: keys asked for in ascending byte order, the order of the object's members, are
+// found in one pass over the object; a key asked for out of that order is looked up.
+class ObjectReader {
+public:
+    // Fails with typeMismatch when `object` is not an object.
+    explicit ObjectReader(const nlohmann::json& object);
+
+    template <class T>
+    T required(std::string_view key) {
+        const nlohmann::json* value = find(key);
+        if (value == nullptr) detail::throwKeyNotFound(key);
+        if (value->is_null()) detail::throwValueNotFound(key);
+        return detail::withinKey(key, [&] { return decode<T>(*value); });
+    }
+
+    template <class T>
+    std::optional<T> optional(std::string_view key) {
+        const nlohmann::json* value = find(key);
+        if (value == nullptr || value->is_null()) return std::nullopt;
+        return detail::withinKey(key, [&] { return decode<T>(*value); });
+    }
+
+    // The member under `key`, or null when the object has none.
+    const nlohmann::json* find(std::string_view key);
+
+private:
+    const nlohmann::json::object_t* members_;
+    nlohmann::json::object_t::const_iterator next_;
+};
 
 // The JSON form of `value`, for the same types as `decode` plus text views. Non-finite numbers and
 // unlisted enumeration values fail with EncodingError.
@@ -251,13 +297,15 @@ nlohmann::json encode(const T& value) {
         return number(static_cast<double>(value));
     } else if constexpr (std::is_same_v<T, Instant>) {
         return number(value.secondsSinceReference);
+    } else if constexpr (std::is_same_v<T, ShortFloat>) {
+        return number(detail::shortFloatValue(value.value));
     } else if constexpr (TextEnumeration<T>) {
         return nlohmann::json(std::string(enumText(value)));
     } else if constexpr (detail::IsVector<T>::value) {
         nlohmann::json result = nlohmann::json::array();
         for (std::size_t i = 0; i < value.size(); ++i) {
             const typename T::value_type& element = value[i];
-            result.push_back(detail::within(CodingPath::index(i), [&] { return encode(element); }));
+            result.push_back(detail::withinIndex(i, [&] { return encode(element); }));
         }
         return result;
     } else if constexpr (Encodable<T>) {
@@ -270,7 +318,7 @@ nlohmann::json encode(const T& value) {
 // Writes `value` under `key` of `object` (an object, or null, which becomes one).
 template <class T>
 void set(nlohmann::json& object, std::string_view key, const T& value) {
-    object[std::string(key)] = detail::within(CodingPath(key), [&] { return encode(value); });
+    detail::put(object, key, detail::withinKey(key, [&] { return encode(value); }));
 }
 
 // Writes `value` under `key` only when it is present.
@@ -278,6 +326,29 @@ template <class T>
 void setOptional(nlohmann::json& object, std::string_view key, const std::optional<T>& value) {
     if (value) set(object, key, *value);
 }
+
+// Builds one object through the calls the streaming writer takes for an object's members (set,
+// setOptional), so that a record writes its members once for both paths:
+//
+//     template <class Members> void writeMembers(Members& members) const;  // Json::ObjectBuilder
+//                                                                           // or Json::Writer
+class ObjectBuilder {
+public:
+    template <class T>
+    void set(std::string_view key, const T& value) {
+        Json::set(object_, key, value);
+    }
+
+    template <class T>
+    void setOptional(std::string_view key, const std::optional<T>& value) {
+        if (value) Json::set(object_, key, *value);
+    }
+
+    nlohmann::json take() { return std::move(object_); }
+
+private:
+    nlohmann::json object_ = nlohmann::json::object();
+};
 
 // An enumeration case with carried values in the default form: {"name": {"_0": v0, "_1": v1, ...}},
 // {"name": {}} without values. An absent optional value leaves its "_n" key out.
@@ -293,7 +364,7 @@ nlohmann::json enumCase(std::string_view name, const Values&... values) {
             set(payload, key, value);
         }
     };
-    detail::within(CodingPath(name), [&] { (add(values), ...); });
+    detail::withinKey(name, [&] { (add(values), ...); });
     nlohmann::json result = nlohmann::json::object();
     result[std::string(name)] = std::move(payload);
     return result;
@@ -311,13 +382,13 @@ public:
     // The carried value at `position` ("_0", "_1", ...), required.
     template <class T>
     T value(std::size_t position) const {
-        return detail::within(CodingPath(name_), [&] { return required<T>(*values_, key(position)); });
+        return detail::withinKey(name_, [&] { return required<T>(*values_, key(position)); });
     }
 
     // The carried value at `position`, absent when missing or null.
     template <class T>
     std::optional<T> optionalValue(std::size_t position) const {
-        return detail::within(CodingPath(name_), [&] { return optional<T>(*values_, key(position)); });
+        return detail::withinKey(name_, [&] { return optional<T>(*values_, key(position)); });
     }
 
     // Fails with dataCorrupted: the reader knows no case of this name.

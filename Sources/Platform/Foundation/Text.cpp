@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -248,6 +250,15 @@ bool isValidUtf8(std::string_view text) {
     std::size_t length = text.size();
     std::size_t offset = 0;
     while (offset < length) {
+        // Runs of ASCII, the bulk of most texts, eight bytes at a time.
+        std::uint64_t word;
+        if (length - offset >= sizeof word) {
+            std::memcpy(&word, bytes + offset, sizeof word);
+            if ((word & 0x8080808080808080u) == 0) {
+                offset += sizeof word;
+                continue;
+            }
+        }
         if (bytes[offset] < 0x80) {
             ++offset;
             continue;
@@ -277,6 +288,18 @@ std::string repairUtf8(std::string_view text) {
         }
     }
     return out;
+}
+
+void repairInPlace(std::string& text) {
+    if (!isValidUtf8(text)) text = repairUtf8(text);
+}
+
+void repairInPlace(std::optional<std::string>& text) {
+    if (text) repairInPlace(*text);
+}
+
+void repairInPlace(std::vector<std::string>& texts) {
+    for (std::string& text : texts) repairInPlace(text);
 }
 
 std::size_t scalarCount(std::string_view text) {

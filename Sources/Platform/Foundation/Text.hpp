@@ -10,9 +10,12 @@
 // Input that is not valid UTF-8 is read as if every maximal ill-formed subsequence were one U+FFFD,
 // the same reading `repairUtf8` writes out. Text from outside is repaired where it enters.
 
+#include <algorithm>
 #include <compare>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +36,11 @@ bool isValidUtf8(std::string_view text);
 // `text` with every maximal ill-formed subsequence replaced by U+FFFD (the Unicode practice of
 // maximal subparts); valid text is returned unchanged.
 std::string repairUtf8(std::string_view text);
+
+// Repairs texts where they are held, as `repairUtf8` does: every text of a list, a present optional.
+void repairInPlace(std::string& text);
+void repairInPlace(std::optional<std::string>& text);
+void repairInPlace(std::vector<std::string>& texts);
 
 bool isAscii(std::string_view text);
 
@@ -60,6 +68,21 @@ std::vector<std::string_view> graphemes(std::string_view text);
 std::string normalized(std::string_view text);
 
 bool canonicallyEqual(std::string_view a, std::string_view b);
+
+// Optional texts: both absent, or both present and canonically equal. (A template, so that plain
+// texts never convert to optionals and make a call ambiguous.)
+template <std::same_as<std::string> String>
+bool canonicallyEqual(const std::optional<String>& a, const std::optional<String>& b) {
+    return a.has_value() == b.has_value() && (!a || canonicallyEqual(std::string_view(*a), std::string_view(*b)));
+}
+
+// Lists of texts: the same length, and canonically equal at every position.
+template <std::same_as<std::string> String>
+bool canonicallyEqual(const std::vector<String>& a, const std::vector<String>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const String& x, const String& y) {
+        return canonicallyEqual(std::string_view(x), std::string_view(y));
+    });
+}
 
 // Orders texts by the scalar values of their NFC forms; consistent with `canonicallyEqual`.
 std::strong_ordering canonicalCompare(std::string_view a, std::string_view b);

@@ -1,5 +1,6 @@
 #include "Platform/Foundation/Url.hpp"
 
+#include "Platform/Foundation/Hex.hpp"
 #include "Platform/Foundation/Text.hpp"
 
 #include <uriparser/Uri.h>
@@ -16,6 +17,12 @@ namespace {
 // RFC 3986 allows unreserved characters, and nowhere in a scheme, a port or an IPv6 address.
 constexpr char nonAsciiStandIn = '~';
 
+// The non-ASCII characters that no part of a URL may hold, as the ASCII controls and spaces that
+// the parser itself refuses: the C1 controls and white space (U+00A0, U+2028, U+3000, ...).
+bool isForbiddenNonAscii(char32_t scalar) {
+    return (scalar >= 0x80 && scalar <= 0x9F) || Text::isWhiteSpace(scalar);
+}
+
 struct ParsedUri {
     UriUriA uri{};
     bool parsed = false;
@@ -31,8 +38,15 @@ std::optional<Url> Url::parse(std::string_view text) {
         return std::nullopt;
     }
     std::string ascii(text);
-    for (char& c : ascii) {
-        if (static_cast<unsigned char>(c) >= 0x80) c = nonAsciiStandIn;
+    for (std::size_t offset = 0; offset < text.size();) {
+        if (static_cast<unsigned char>(text[offset]) < 0x80) {
+            ++offset;
+            continue;
+        }
+        const std::size_t start = offset;
+        if (isForbiddenNonAscii(Text::nextScalar(text, offset))) return std::nullopt;
+        std::fill(ascii.begin() + static_cast<std::ptrdiff_t>(start), ascii.begin() + static_cast<std::ptrdiff_t>(offset),
+                  nonAsciiStandIn);
     }
 
     ParsedUri holder;
@@ -143,9 +157,7 @@ std::optional<std::vector<Url::QueryItem>> Url::queryItems() const {
 }
 
 std::optional<std::string> Url::percentDecode(std::string_view text) {
-    auto isHex = [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    };
+    auto isHex = [](char c) { return Hex::digitValue(c).has_value(); };
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '%') continue;
         if (i + 2 >= text.size()) return std::nullopt;
@@ -158,6 +170,11 @@ std::optional<std::string> Url::percentDecode(std::string_view text) {
     decoded.resize(static_cast<std::size_t>(stop - decoded.data()));
     if (!Text::isValidUtf8(decoded)) return std::nullopt;
     return decoded;
+}
+
+bool Url::hostBelongsTo(std::string_view host, std::string_view domain) {
+    if (host == domain) return true;
+    return host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';
 }
 
 }  // namespace Platform

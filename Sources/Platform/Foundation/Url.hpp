@@ -14,8 +14,9 @@ namespace Platform {
 //
 // Besides ASCII, the text may hold any well-formed UTF-8 wherever RFC 3986 allows unreserved
 // characters in the user information, a registered host name, the path, the query and the
-// fragment (as internationalised resource identifiers do); malformed UTF-8, white space, control
-// characters and every other RFC 3986 violation make the text unparsable.
+// fragment (as internationalised resource identifiers do); malformed UTF-8, white space (ASCII or
+// not: U+00A0, U+2028, U+3000, ...), control characters (C0 and C1) and every other RFC 3986
+// violation make the text unparsable, wherever they stand.
 class Url {
 public:
     // One piece of the query, split at "&", then at its first "=". Both texts as written.
@@ -60,6 +61,10 @@ public:
     // Decodes percent-escapes; none when an escape is malformed or the result is not valid UTF-8.
     // A "+" stays a "+".
     static std::optional<std::string> percentDecode(std::string_view text);
+
+    // Whether `host` is `domain` or lies below it: ends with a dot followed by `domain`. Compares
+    // bytes exactly; callers lower-case both.
+    static bool hostBelongsTo(std::string_view host, std::string_view domain);
 
     friend bool operator==(const Url& a, const Url& b) { return a.text_ == b.text_; }
 

@@ -1,6 +1,7 @@
 #include "Platform/Foundation/Uuid.hpp"
 
 #include "Platform/Foundation/Crypto.hpp"
+#include "Platform/Foundation/Hex.hpp"
 
 #include <cmath>
 
@@ -9,13 +10,6 @@ namespace Platform {
 namespace {
 
 constexpr bool isHyphenPosition(std::size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; }
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // The system's secure source, drawn in one call. The low byte of a fresh uniform 64-bit number is
 // a uniform byte, so this equals drawing sixteen numbers and keeping their low bytes.
@@ -39,13 +33,11 @@ void setVersionAndVariant(Uuid& uuid, std::uint8_t version) {
 }  // namespace
 
 std::string Uuid::text() const {
-    static constexpr char digits[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(36);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
-        text.push_back(digits[bytes[i] >> 4]);
-        text.push_back(digits[bytes[i] & 0x0F]);
+        Hex::append(text, bytes[i], Hex::LetterCase::upper);
     }
     return text;
 }
@@ -59,10 +51,10 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
             if (text[i] != '-') return std::nullopt;
             continue;
         }
-        int value = hexValue(text[i]);
-        if (value < 0) return std::nullopt;
+        std::optional<std::uint8_t> value = Hex::digitValue(text[i]);
+        if (!value) return std::nullopt;
         auto& byte = uuid.bytes[nibble / 2];
-        byte = static_cast<std::uint8_t>(nibble % 2 == 0 ? value << 4 : byte | value);
+        byte = static_cast<std::uint8_t>(nibble % 2 == 0 ? *value << 4 : byte | *value);
         ++nibble;
     }
     return uuid;

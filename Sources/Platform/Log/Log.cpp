@@ -1,5 +1,6 @@
 #include "Platform/Log/Log.hpp"
 
+#include "Platform/Foundation/Json.hpp"
 #include "Platform/Foundation/Text.hpp"
 
 #include <cstdio>
@@ -8,16 +9,7 @@
 
 namespace Platform::Log {
 
-std::string_view text(Level level) {
-    switch (level) {
-        case Level::debug: return "debug";
-        case Level::info: return "info";
-        case Level::notice: return "notice";
-        case Level::error: return "error";
-        case Level::fault: return "fault";
-    }
-    return "info";
-}
+std::string_view text(Level level) { return Json::enumText(level); }
 
 namespace {
 

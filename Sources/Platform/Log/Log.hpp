@@ -3,9 +3,13 @@
 // The system log: messages under a subsystem and a category, written to standard error by default.
 // Tests install their own sink to read what was logged.
 
+#include "Platform/Foundation/JsonFwd.hpp"
+
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace Platform::Log {
 
@@ -58,3 +62,15 @@ private:
 };
 
 }  // namespace Platform::Log
+
+template <>
+struct Platform::Json::EnumText<Platform::Log::Level> {
+    using E = Platform::Log::Level;
+    static constexpr std::array cases{
+        std::pair{E::debug, std::string_view("debug")},
+        std::pair{E::info, std::string_view("info")},
+        std::pair{E::notice, std::string_view("notice")},
+        std::pair{E::error, std::string_view("error")},
+        std::pair{E::fault, std::string_view("fault")},
+    };
+};

@@ -81,11 +81,6 @@ struct UiCaptureConfig {
 
 }  // namespace ruvuzavoreduvoz
 
-namespace Platform::Json {
-template <class E>
-struct EnumText;
-}
-
 template <>
 struct Platform::Json::EnumText<ruvuzavoreduvoz::ExtractionThreadPriority> {
     using Priority = ruvuzavoreduvoz::ExtractionThreadPriority;

@@ -16,6 +16,9 @@ struct ElementBounds {
     // {"x", "y", "width", "height"}, all required numbers; writing fails on a non-finite value.
     nlohmann::json toJson() const;
     static ElementBounds fromJson(const nlohmann::json& object);
+    // The same on the streaming path.
+    void writeJson(Platform::Json::Writer& writer) const;
+    static ElementBounds readJson(Platform::Json::Reader& reader);
 };
 
 }  // namespace ruvuzavoreduvoz

@@ -1,11 +1,13 @@
 #include "ruvuzavoreduvoz/Events/ElementContext.hpp"
 
 #include "Platform/Foundation/Json.hpp"
-#include "ruvuzavoreduvoz/Support/TextEquality.hpp"
+#include "Platform/Foundation/JsonReader.hpp"
+#include "Platform/Foundation/JsonWriter.hpp"
+#include "Platform/Foundation/Text.hpp"
 
 namespace ruvuzavoreduvoz {
 namespace Json = Platform::Json;
-using detail::sameText;
+using Platform::Text::canonicallyEqual;
 
 ElementContext::ElementContext(Parameters p)
     : role(std::move(p.role)),
@@ -15,42 +17,69 @@ ElementContext::ElementContext(Parameters p)
       automationID(std::move(p.automationID)),
       bounds(p.bounds),
       ancestors(std::move(p.ancestors)) {
-    detail::repair(role);
-    detail::repair(name);
-    detail::repair(value);
-    detail::repair(description);
-    detail::repair(automationID);
-    detail::repair(ancestors);
+    Platform::Text::repairInPlace(role);
+    Platform::Text::repairInPlace(name);
+    Platform::Text::repairInPlace(value);
+    Platform::Text::repairInPlace(description);
+    Platform::Text::repairInPlace(automationID);
+    Platform::Text::repairInPlace(ancestors);
 }
 
 bool ElementContext::operator==(const ElementContext& o) const {
-    return sameText(role, o.role) && sameText(name, o.name) && sameText(value, o.value) &&
-           sameText(description, o.description) && sameText(automationID, o.automationID) && bounds == o.bounds &&
-           sameText(ancestors, o.ancestors);
+    return canonicallyEqual(role, o.role) && canonicallyEqual(name, o.name) && canonicallyEqual(value, o.value) &&
+           canonicallyEqual(description, o.description) && canonicallyEqual(automationID, o.automationID) &&
+           bounds == o.bounds && canonicallyEqual(ancestors, o.ancestors);
 }
+
+namespace {
+
+// Keys in ascending order, for both paths.
+template <class Members>
+void writeMembers(const ElementContext& e, Members& o) {
+    o.setOptional("ancestors", e.ancestors);
+    o.setOptional("automation_id", e.automationID);
+    o.setOptional("bounds", e.bounds);
+    o.setOptional("description", e.description);
+    o.setOptional("name", e.name);
+    o.set("role", e.role);
+    o.setOptional("value", e.value);
+}
+
+template <class Members>
+ElementContext readMembers(Members& o) {
+    ElementContext element;
+    element.ancestors = o.template optional<std::string>("ancestors");
+    element.automationID = o.template optional<std::string>("automation_id");
+    element.bounds = o.template optional<ElementBounds>("bounds");
+    element.description = o.template optional<std::string>("description");
+    element.name = o.template optional<std::string>("name");
+    element.role = o.template required<std::string>("role");
+    element.value = o.template optional<std::string>("value");
+    return element;
+}
+
+}  // namespace
 
 nlohmann::json ElementContext::toJson() const {
-    nlohmann::json o = nlohmann::json::object();
-    o["role"] = role;
-    Json::setOptional(o, "name", name);
-    Json::setOptional(o, "value", value);
-    Json::setOptional(o, "description", description);
-    if (bounds) o["bounds"] = bounds->toJson();
-    Json::setOptional(o, "ancestors", ancestors);
-    Json::setOptional(o, "automation_id", automationID);
-    return o;
+    Json::ObjectBuilder members;
+    writeMembers(*this, members);
+    return members.take();
 }
 
-ElementContext ElementContext::fromJson(const nlohmann::json& o) {
-    ElementContext element;
-    element.role = Json::required<std::string>(o, "role");
-    element.name = Json::optional<std::string>(o, "name");
-    element.value = Json::optional<std::string>(o, "value");
-    element.description = Json::optional<std::string>(o, "description");
-    element.bounds = Json::optional<ElementBounds>(o, "bounds");
-    element.ancestors = Json::optional<std::string>(o, "ancestors");
-    element.automationID = Json::optional<std::string>(o, "automation_id");
-    return element;
+ElementContext ElementContext::fromJson(const nlohmann::json& object) {
+    Json::ObjectReader members(object);
+    return readMembers(members);
+}
+
+void ElementContext::writeJson(Json::Writer& writer) const {
+    writer.startObject();
+    writeMembers(*this, writer);
+    writer.endObject();
+}
+
+ElementContext ElementContext::readJson(Json::Reader& reader) {
+    auto members = reader.object();
+    return readMembers(members);
 }
 
 }  // namespace ruvuzavoreduvoz

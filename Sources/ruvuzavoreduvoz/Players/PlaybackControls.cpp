@@ -69,14 +69,22 @@ bool hasClass(const std::vector<std::string>& classes, std::string_view name) {
     return std::find(classes.begin(), classes.end(), name) != classes.end();
 }
 
-// text, value, title, description and valueDescription, those present, each once.
-std::vector<std::string_view> textsOf(const AccessibilityTreeNode& node) {
-    std::vector<std::string_view> texts{node.text};
+// Calls `visit` with text, value, title, description and valueDescription, those present, each
+// once.
+template <class Visit>
+void forEachText(const AccessibilityTreeNode& node, Visit visit) {
+    std::array<std::string_view, 5> seen{};
+    std::size_t count = 0;
+    seen[count++] = node.text;
+    visit(std::string_view(node.text));
     for (const std::optional<std::string>* field :
          {&node.value, &node.title, &node.description, &node.valueDescription}) {
-        if (*field && std::find(texts.begin(), texts.end(), **field) == texts.end()) texts.push_back(**field);
+        if (!*field) continue;
+        const std::string_view text = **field;
+        if (std::find(seen.begin(), seen.begin() + count, text) != seen.begin() + count) continue;
+        seen[count++] = text;
+        visit(text);
     }
-    return texts;
 }
 
 // The node's classes with its DOM identifier and its identifier, when present.
@@ -106,11 +114,229 @@ std::vector<std::size_t> subtreeEnds(std::span<const AccessibilityTreeNode> node
     return ends;
 }
 
-std::string joinedStaticTexts(std::span<const AccessibilityTreeNode> nodes) {
-    std::string joined;
-    for (const AccessibilityTreeNode& node : nodes)
-        if (node.role == "AXStaticText") joined += node.text;
-    return joined;
+// The longest clock pair without white space: two clocks of "ddd:dd:dd" and the slash.
+constexpr std::size_t longestClockPair = 19;
+
+bool isAsciiWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The static texts of some nodes joined in order, in a short form: every run of white space is one
+// space, and once the text holds more other characters than a clock pair can, only that is known.
+// The clock pattern's `\s` is the White_Space property and the pieces of a clock are read trimmed
+// of it, so the pattern and the readings answer on the short form as on the whole text, while the
+// form of a subtree is built from its children's in bounded time.
+class JoinedText {
+public:
+    void append(std::string_view text) {
+        for (std::size_t offset = 0; offset < text.size() && !tooLong_;) {
+            const char byte = text[offset];
+            if (static_cast<unsigned char>(byte) < 0x80) {
+                ++offset;
+                if (isAsciiWhiteSpace(byte)) {
+                    appendSpace();
+                } else if (countVisible(1)) {
+                    text_.push_back(byte);
+                }
+                continue;
+            }
+            const char32_t scalar = Text::nextScalar(text, offset);
+            if (Text::isWhiteSpace(scalar)) {
+                appendSpace();
+            } else if (countVisible(1)) {
+                Text::appendScalar(text_, scalar);
+            }
+        }
+    }
+
+    void append(const JoinedText& other) {
+        if (tooLong_) return;
+        if (other.tooLong_) {
+            markTooLong();
+            return;
+        }
+        if (!countVisible(other.visible_)) return;
+        std::string_view rest = other.text_;
+        if (rest.starts_with(' ') && text_.ends_with(' ')) rest.remove_prefix(1);
+        text_ += rest;
+    }
+
+    // The short form; nothing once the text is too long to be a clock pair.
+    std::optional<std::string_view> text() const {
+        if (tooLong_) return std::nullopt;
+        return std::string_view(text_);
+    }
+
+private:
+    void appendSpace() {
+        if (!text_.ends_with(' ')) text_.push_back(' ');
+    }
+
+    bool countVisible(std::size_t count) {
+        visible_ += count;
+        if (visible_ <= longestClockPair) return true;
+        markTooLong();
+        return false;
+    }
+
+    void markTooLong() {
+        tooLong_ = true;
+        text_.clear();
+    }
+
+    std::string text_;
+    std::size_t visible_ = 0;
+    bool tooLong_ = false;
+};
+
+// The subtree end and the joined static texts below every node of a depth-first list. Worked out
+// from the last node back, so every node's children are done before it.
+struct Layout {
+    std::vector<std::size_t> ends;
+    std::vector<JoinedText> joinedBelow;
+
+    explicit Layout(std::span<const AccessibilityTreeNode> nodes)
+        : ends(subtreeEnds(nodes)), joinedBelow(nodes.size()) {
+        for (std::size_t i = nodes.size(); i-- > 0;) {
+            for (std::size_t child = i + 1; child < ends[i]; child = ends[child]) {
+                if (nodes[child].role == "AXStaticText") joinedBelow[i].append(nodes[child].text);
+                joinedBelow[i].append(joinedBelow[child]);
+            }
+        }
+    }
+};
+
+// What one quantity is read as: nothing yet, one value, or different values.
+class Agreement {
+public:
+    void add(double value) {
+        if (state_ == State::none) {
+            state_ = State::one;
+            value_ = value;
+        } else if (state_ == State::one && value_ != value) {
+            state_ = State::several;
+        }
+    }
+
+    void merge(const Agreement& other) {
+        if (other.state_ == State::one) add(other.value_);
+        if (other.state_ == State::several) state_ = State::several;
+    }
+
+    std::optional<double> single() const {
+        if (state_ != State::one) return std::nullopt;
+        return value_;
+    }
+
+private:
+    enum class State : std::uint8_t { none, one, several };
+    State state_ = State::none;
+    double value_ = 0;
+};
+
+// The positions, durations and pause states read from some nodes. Readings merge: the reading of
+// a list of nodes is the merge of its nodes' readings, in any order.
+struct Reading {
+    Agreement positions;
+    Agreement durations;
+    bool offersPlay = false;
+    bool offersPause = false;
+
+    void addPair(double position, double duration) {
+        positions.add(position);
+        durations.add(duration);
+    }
+
+    void merge(const Reading& other) {
+        positions.merge(other.positions);
+        durations.merge(other.durations);
+        offersPlay = offersPlay || other.offersPlay;
+        offersPause = offersPause || other.offersPause;
+    }
+
+    std::optional<PlaybackPosition> playbackPosition() const {
+        const std::optional<double> position = positions.single();
+        const std::optional<double> duration = durations.single();
+        if (!position || !duration) return std::nullopt;
+        if (!(*duration > 0) || *position < 0 || *position > *duration) return std::nullopt;
+        if (offersPlay && offersPause) return std::nullopt;
+        PlaybackPosition result{*position, *duration, std::nullopt};
+        if (offersPlay) result.paused = true;
+        if (offersPause) result.paused = false;
+        return result;
+    }
+};
+
+// The two clocks of a clock text such as "3:07 / 12:00", when both read.
+void readClockText(Reading& reading, std::string_view text) {
+    const std::string_view clock = Text::trim(text);
+    std::vector<std::string_view> pieces;
+    for (std::size_t start = 0;;) {
+        std::size_t slash = clock.find('/', start);
+        std::string_view piece =
+            clock.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        if (!piece.empty()) pieces.push_back(piece);
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    if (pieces.size() < 2) return;
+    auto position = seconds(pieces[0]);
+    auto duration = seconds(pieces[1]);
+    if (position && duration) reading.addPair(*position, *duration);
+}
+
+void readPauseStates(Reading& reading, const AccessibilityTreeNode& node) {
+    const bool taken = node.role == "AXButton" || (node.role == "AXCheckBox" && isPlaybackControl(node)) ||
+                       (node.role == "AXGroup" && markersHaveAny(node, iconClasses));
+    if (!taken) return;
+    forEachText(node, [&](std::string_view text) {
+        if (listed(pauseWords, text)) reading.offersPause = true;
+        if (listed(playWords, text)) reading.offersPlay = true;
+    });
+}
+
+// What node `g` of `nodes` tells on its own for `family`. Only the videogular time display looks
+// at the nodes around it.
+void readNode(Reading& reading, std::span<const AccessibilityTreeNode> nodes, std::span<const std::size_t> ends,
+              const JoinedText& joinedBelow, std::size_t g, Player::Family family) {
+    const AccessibilityTreeNode& node = nodes[g];
+
+    if (family == Player::Family::videogular && g > 0 && hasClass(node.domClasses, "splash")) {
+        const std::size_t e = ends[g];
+        if (joinedBelow.text() == "/" && e < nodes.size()) {
+            const AccessibilityTreeNode& before = nodes[g - 1];
+            const AccessibilityTreeNode& after = nodes[e];
+            if (before.role == "AXStaticText" && after.role == "AXStaticText" && before.depth == node.depth &&
+                after.depth == node.depth) {
+                auto position = seconds(before.text);
+                auto duration = seconds(after.text);
+                if (position && duration) reading.addPair(*position, *duration);
+            }
+        }
+    }
+
+    // Most nodes carry no class and no identifier; they need no look-up in the tables.
+    const bool marked = !node.domClasses.empty() || node.domIdentifier || node.identifier;
+    if ((marked && hasAny(node.domClasses, timeLabelClasses)) ||
+        (family == Player::Family::generic && node.role == "AXGroup")) {
+        const std::optional<std::string_view> joined = joinedBelow.text();
+        if (joined && isClockText(*joined)) readClockText(reading, *joined);
+    }
+
+    const bool spokenClock = marked && family == Player::Family::youtube && node.role == "AXButton" &&
+                             markersHave(node, "ytp-time-contents");
+    const bool currentTime = marked && markersHaveAny(node, currentTimeClasses);
+    const bool duration = marked && markersHaveAny(node, durationClasses);
+    forEachText(node, [&](std::string_view text) {
+        if (text.empty()) return;
+        if (spokenClock)
+            if (auto clock = youtubeClock(text)) reading.addPair(clock->first, clock->second);
+        if (isClockText(text)) readClockText(reading, text);
+        if (currentTime)
+            if (auto value = seconds(text)) reading.positions.add(*value);
+        if (duration)
+            if (auto value = seconds(text)) reading.durations.add(*value);
+    });
+
+    readPauseStates(reading, node);
 }
 
 std::optional<std::int64_t> spokenNumber(std::string_view piece) {
@@ -188,6 +414,8 @@ std::optional<std::pair<double, double>> youtubeClock(std::string_view text) {
 }
 
 bool isClockText(std::string_view text) {
+    // Most texts hold no slash or no colon; they need no regular expression.
+    if (text.find('/') == std::string_view::npos || text.find(':') == std::string_view::npos) return false;
     try {
         return clockPattern().isFound(text);
     } catch (const Platform::RegexError&) {
@@ -207,97 +435,64 @@ bool isPlaybackControl(const AccessibilityTreeNode& node) {
 }
 
 std::set<bool> pauseStates(std::span<const AccessibilityTreeNode> nodes, Player::Family) {
+    Reading reading;
+    for (const AccessibilityTreeNode& node : nodes) readPauseStates(reading, node);
     std::set<bool> states;
-    for (const AccessibilityTreeNode& node : nodes) {
-        const bool taken = node.role == "AXButton" || (node.role == "AXCheckBox" && isPlaybackControl(node)) ||
-                           (node.role == "AXGroup" && markersHaveAny(node, iconClasses));
-        if (!taken) continue;
-        for (std::string_view text : textsOf(node)) {
-            if (listed(pauseWords, text)) states.insert(false);
-            if (listed(playWords, text)) states.insert(true);
-        }
-    }
+    if (reading.offersPause) states.insert(false);
+    if (reading.offersPlay) states.insert(true);
     return states;
 }
 
 std::optional<PlaybackPosition> controls(std::span<const AccessibilityTreeNode> nodes, Player::Family family) {
-    std::set<double> positions;
-    std::set<double> durations;
-    std::set<std::string> clockTexts;
-    const std::vector<std::size_t> ends = subtreeEnds(nodes);
-    const auto addClock = [&](std::string_view text) { clockTexts.emplace(Text::trim(text)); };
+    const Layout layout(nodes);
+    Reading reading;
+    for (std::size_t g = 0; g < nodes.size(); ++g)
+        readNode(reading, nodes, layout.ends, layout.joinedBelow[g], g, family);
+    return reading.playbackPosition();
+}
 
-    for (std::size_t g = 0; g < nodes.size(); ++g) {
-        const AccessibilityTreeNode& node = nodes[g];
-        const auto subtree = nodes.subspan(g + 1, ends[g] - g - 1);
+// What is known of one node's subtree once it is read.
+struct SubtreeReadings::Subtree {
+    std::optional<PlaybackPosition> below;
+    bool controlBelow = false;
+    // The node itself included.
+    Reading within;
+    bool controlWithin = false;
+    JoinedText joinedWithin;
+};
 
-        if (family == Player::Family::videogular && g > 0 && hasClass(node.domClasses, "splash")) {
-            const std::size_t e = ends[g];
-            if (joinedStaticTexts(subtree) == "/" && e < nodes.size()) {
-                const AccessibilityTreeNode& before = nodes[g - 1];
-                const AccessibilityTreeNode& after = nodes[e];
-                if (before.role == "AXStaticText" && after.role == "AXStaticText" && before.depth == node.depth &&
-                    after.depth == node.depth) {
-                    auto position = seconds(before.text);
-                    auto duration = seconds(after.text);
-                    if (position && duration) {
-                        positions.insert(*position);
-                        durations.insert(*duration);
-                    }
-                }
-            }
-        }
+SubtreeReadings::SubtreeReadings(std::span<const AccessibilityTreeNode> nodes)
+    : nodes_(nodes), ends_(subtreeEnds(nodes)), slots_(nodes.size(), unread) {}
 
-        if (hasAny(node.domClasses, timeLabelClasses) ||
-            (family == Player::Family::generic && node.role == "AXGroup")) {
-            std::string joined = joinedStaticTexts(subtree);
-            if (isClockText(joined)) addClock(joined);
-        }
+SubtreeReadings::~SubtreeReadings() = default;
 
-        for (std::string_view text : textsOf(node)) {
-            if (text.empty()) continue;
-            if (family == Player::Family::youtube && node.role == "AXButton" && markersHave(node, "ytp-time-contents"))
-                if (auto clock = youtubeClock(text)) {
-                    positions.insert(clock->first);
-                    durations.insert(clock->second);
-                }
-            if (isClockText(text)) addClock(text);
-            if (markersHaveAny(node, currentTimeClasses))
-                if (auto value = seconds(text)) positions.insert(*value);
-            if (markersHaveAny(node, durationClasses))
-                if (auto value = seconds(text)) durations.insert(*value);
-        }
+const std::optional<PlaybackPosition>& SubtreeReadings::below(std::size_t index) {
+    return subtrees_[read(index)].below;
+}
+
+bool SubtreeReadings::hasControlBelow(std::size_t index) { return subtrees_[read(index)].controlBelow; }
+
+std::size_t SubtreeReadings::read(std::size_t index) {
+    if (slots_[index] != unread) return slots_[index];
+    // Depths grow strictly from a node to its children, so this recursion is at most 256 deep.
+    Subtree subtree;
+    Reading reading;
+    JoinedText joinedBelow;
+    for (std::size_t child = index + 1; child < ends_[index]; child = ends_[child]) {
+        const Subtree& part = subtrees_[read(child)];
+        reading.merge(part.within);
+        subtree.controlBelow = subtree.controlBelow || part.controlWithin;
+        joinedBelow.append(part.joinedWithin);
     }
-
-    for (const std::string& clock : clockTexts) {
-        std::vector<std::string_view> pieces;
-        std::string_view rest = clock;
-        for (std::size_t start = 0;;) {
-            std::size_t slash = rest.find('/', start);
-            std::string_view piece =
-                rest.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-            if (!piece.empty()) pieces.push_back(piece);
-            if (slash == std::string_view::npos) break;
-            start = slash + 1;
-        }
-        if (pieces.size() < 2) continue;
-        auto position = seconds(pieces[0]);
-        auto duration = seconds(pieces[1]);
-        if (position && duration) {
-            positions.insert(*position);
-            durations.insert(*duration);
-        }
-    }
-
-    if (positions.size() != 1 || durations.size() != 1) return std::nullopt;
-    const double position = *positions.begin();
-    const double duration = *durations.begin();
-    if (!(duration > 0) || position < 0 || position > duration) return std::nullopt;
-    const std::set<bool> states = pauseStates(nodes, family);
-    if (states.size() == 2) return std::nullopt;
-    PlaybackPosition result{position, duration, std::nullopt};
-    if (states.size() == 1) result.paused = *states.begin();
-    return result;
+    subtree.below = reading.playbackPosition();
+    readNode(reading, nodes_, ends_, joinedBelow, index, Player::Family::generic);
+    subtree.within = reading;
+    subtree.controlWithin = subtree.controlBelow || isPlaybackControl(nodes_[index]);
+    if (nodes_[index].role == "AXStaticText") subtree.joinedWithin.append(nodes_[index].text);
+    subtree.joinedWithin.append(joinedBelow);
+    subtrees_.push_back(std::move(subtree));
+    slots_[index] = subtrees_.size() - 1;
+    return slots_[index];
 }
 
 }  // namespace ruvuzavoreduvoz::PlaybackControls

@@ -5,10 +5,12 @@
 #include "ruvuzavoreduvoz/Players/Player.hpp"
 
 #include <optional>
+#include <cstddef>
 #include <set>
 #include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 // Reading where a web media player's playback stands from what its controls expose: time labels
 // marked by the players' class names, clock texts such as "1:23 / 4:56", the spoken progress text
@@ -38,5 +40,34 @@ std::optional<std::pair<double, double>> youtubeClock(std::string_view text);
 
 // Whether `text` is a clock pair such as "3:07 / 12:00".
 bool isClockText(std::string_view text);
+
+// What `controls(subtree, Player::Family::generic)` gives for the subtree below a node of a
+// depth-first list (the nodes after it up to the first that is not deeper), and whether that
+// subtree holds a playback control. A subtree is read when first asked about, from the readings of
+// its children's subtrees, and kept: each node is read at most once however many of its ancestors
+// are asked about, and a node nobody asks about is not read at all.
+class SubtreeReadings {
+public:
+    explicit SubtreeReadings(std::span<const AccessibilityTreeNode> nodes);
+    ~SubtreeReadings();
+    SubtreeReadings(const SubtreeReadings&) = delete;
+    SubtreeReadings& operator=(const SubtreeReadings&) = delete;
+
+    // `index` must be below the number of nodes.
+    const std::optional<PlaybackPosition>& below(std::size_t index);
+    bool hasControlBelow(std::size_t index);
+
+private:
+    struct Subtree;
+    static constexpr std::size_t unread = static_cast<std::size_t>(-1);
+
+    // The place of the node's subtree in `subtrees_`, read first when it is not there yet.
+    std::size_t read(std::size_t index);
+
+    std::span<const AccessibilityTreeNode> nodes_;
+    std::vector<std::size_t> ends_;
+    std::vector<std::size_t> slots_;
+    std::vector<Subtree> subtrees_;
+};
 
 }  // namespace ruvuzavoreduvoz::PlaybackControls

@@ -1,14 +1,16 @@
 #include "ruvuzavoreduvoz/Players/Player.hpp"
 
-#include "ruvuzavoreduvoz/Support/EnumTexts.hpp"
-#include "ruvuzavoreduvoz/Support/TextEquality.hpp"
+#include "Platform/Foundation/Json.hpp"
+#include "Platform/Foundation/Text.hpp"
 
 namespace ruvuzavoreduvoz {
+
+using Platform::Text::canonicallyEqual;
 namespace Json = Platform::Json;
 
 bool Player::operator==(const Player& o) const {
     return family == o.family && state == o.state && surface == o.surface && root == o.root && end == o.end &&
-           detail::sameText(identity, o.identity) && position == o.position;
+           canonicallyEqual(identity, o.identity) && position == o.position;
 }
 
 bool Player::indicesFit(std::size_t nodeCount) const {
@@ -37,6 +39,15 @@ Player Player::fromJson(const nlohmann::json& o) {
     player.identity = Json::required<std::string>(o, "identity");
     player.position = Json::optional<PlaybackPosition>(o, "position");
     return player;
+}
+
+std::string_view text(Player::Family family) { return Json::enumText(family); }
+std::string_view text(Player::State state) { return Json::enumText(state); }
+std::string_view text(Player::Surface surface) { return Json::enumText(surface); }
+std::optional<Player::Family> playerFamily(std::string_view form) { return Json::enumFromText<Player::Family>(form); }
+std::optional<Player::State> playerState(std::string_view form) { return Json::enumFromText<Player::State>(form); }
+std::optional<Player::Surface> playerSurface(std::string_view form) {
+    return Json::enumFromText<Player::Surface>(form);
 }
 
 }  // namespace ruvuzavoreduvoz

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "Platform/Foundation/JsonFwd.hpp"
 
@@ -48,3 +50,38 @@ std::optional<Player::State> playerState(std::string_view form);
 std::optional<Player::Surface> playerSurface(std::string_view form);
 
 }  // namespace ruvuzavoreduvoz
+
+template <>
+struct Platform::Json::EnumText<ruvuzavoreduvoz::Player::Family> {
+    using E = ruvuzavoreduvoz::Player::Family;
+    static constexpr std::array cases{
+        std::pair{E::artplayer, std::string_view("artplayer")},
+        std::pair{E::youtube, std::string_view("youtube")},
+        std::pair{E::bilibili, std::string_view("bilibili")},
+        std::pair{E::plyr, std::string_view("plyr")},
+        std::pair{E::videogular, std::string_view("videogular")},
+        std::pair{E::dplayer, std::string_view("dplayer")},
+        std::pair{E::generic, std::string_view("generic")},
+    };
+};
+
+template <>
+struct Platform::Json::EnumText<ruvuzavoreduvoz::Player::State> {
+    using E = ruvuzavoreduvoz::Player::State;
+    static constexpr std::array cases{
+        std::pair{E::unknown, std::string_view("unknown")},
+        std::pair{E::playing, std::string_view("playing")},
+        std::pair{E::paused, std::string_view("paused")},
+        std::pair{E::ended, std::string_view("ended")},
+        std::pair{E::advertisement, std::string_view("advertisement")},
+    };
+};
+
+template <>
+struct Platform::Json::EnumText<ruvuzavoreduvoz::Player::Surface> {
+    using E = ruvuzavoreduvoz::Player::Surface;
+    static constexpr std::array cases{
+        std::pair{E::page, std::string_view("page")},
+        std::pair{E::embedded, std::string_view("embedded")},
+    };
+};

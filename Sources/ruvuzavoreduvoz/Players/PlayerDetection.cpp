@@ -9,6 +9,7 @@
 #include "ruvuzavoreduvoz/Players/PlayerInspection.hpp"
 #include "ruvuzavoreduvoz/Snapshot/TreeSnapshot.hpp"
 
+#include "Platform/Foundation/AppIdentifiers.hpp"
 #include "Platform/Foundation/Text.hpp"
 #include "Platform/Foundation/Url.hpp"
 
@@ -23,7 +24,7 @@ namespace ruvuzavoreduvoz {
 
 namespace {
 
-constexpr std::string_view chromeAppID = "com.google.Chrome";
+constexpr std::string_view chromeAppID = Platform::AppIdentifiers::chrome;
 
 constexpr std::array<std::string_view, 6> videoClasses{"art-video",          "html5-main-video", "bpx-player-video-area",
                                                        "plyr__video-wrapper", "dplayer-video",   "video-element"};
@@ -56,6 +57,10 @@ bool isEligible(const TreeSnapshot& snapshot) {
     return scheme && (*scheme == "http" || *scheme == "https");
 }
 
+bool isEmbedding(const AccessibilityTreeNode& node) {
+    return node.role == "AXArticle" || node.role == "AXLink" || hasAnyClass(node, embeddingClasses);
+}
+
 // Parent and subtree end of every node of a depth-first list.
 struct Structure {
     std::vector<std::optional<std::size_t>> parent;
@@ -84,25 +89,97 @@ struct Candidate {
     Player::Family family;
 };
 
+// The nearest ancestor of a node that can be a generic player's root: not a web area or a window,
+// with a playback control below it and controls that read. Each answer is kept, and a node's
+// answer is its parent or its parent's answer, so each node is asked about at most once.
+class GenericRoots {
+public:
+    GenericRoots(const std::vector<AccessibilityTreeNode>& nodes, const Structure& structure)
+        : nodes_(nodes), structure_(structure), readings_(nodes), nearest_(nodes.size(), unknown) {}
+
+    std::optional<std::size_t> nearestAbove(std::size_t i) {
+        if (nearest_[i] == unknown) {
+            // Depths grow strictly from a node to its children, so this recursion is at most 256 deep.
+            const auto parent = structure_.parent[i];
+            if (!parent) {
+                nearest_[i] = none;
+            } else if (isRoot(*parent)) {
+                nearest_[i] = *parent;
+            } else {
+                nearest_[i] = nearestAbove(*parent).value_or(none);
+            }
+        }
+        if (nearest_[i] == none) return std::nullopt;
+        return nearest_[i];
+    }
+
+private:
+    static constexpr std::size_t unknown = static_cast<std::size_t>(-1);
+    static constexpr std::size_t none = static_cast<std::size_t>(-2);
+
+    bool isRoot(std::size_t a) {
+        const AccessibilityTreeNode& node = nodes_[a];
+        return node.role != "AXWebArea" && node.role != "AXWindow" && readings_.hasControlBelow(a) &&
+               readings_.below(a).has_value();
+    }
+
+    const std::vector<AccessibilityTreeNode>& nodes_;
+    const Structure& structure_;
+    PlaybackControls::SubtreeReadings readings_;
+    std::vector<std::size_t> nearest_;
+};
+
+// Finds the players of one snapshot. What detection asks about a node's ancestors or descendants
+// is worked out for every node at once, in one pass down or up the list, so the whole inspection
+// takes time in proportion to the number of nodes however deep the players lie.
 class Inspection {
 public:
     explicit Inspection(const TreeSnapshot& snapshot)
-        : snapshot_(snapshot), nodes_(snapshot.nodes), structure_(snapshot.nodes) {}
+        : snapshot_(snapshot), nodes_(snapshot.nodes), structure_(snapshot.nodes) {
+        const std::size_t count = nodes_.size();
+        video_.resize(count);
+        for (std::size_t i = 0; i < count; ++i) video_[i] = isVideo(nodes_[i]);
+
+        // Children come after their parent: walking back, a node is complete before its parent.
+        videoBelow_.resize(count);
+        scrubBarBelow_.resize(count);
+        for (std::size_t i = count; i-- > 0;) {
+            const auto parent = structure_.parent[i];
+            if (!parent) continue;
+            if (video_[i] || videoBelow_[i]) videoBelow_[*parent] = true;
+            if (hasClass(nodes_[i], "scrubBar") || scrubBarBelow_[i]) scrubBarBelow_[*parent] = true;
+        }
+
+        // Walking forward, a node's parent is complete before it.
+        videoContainerAbove_.resize(count);
+        embeddedAbove_.resize(count);
+        webArea_.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto parent = structure_.parent[i];
+            if (!parent) continue;
+            const AccessibilityTreeNode& node = nodes_[*parent];
+            videoContainerAbove_[i] = hasClass(node, "video-container") || videoContainerAbove_[*parent];
+            embeddedAbove_[i] = isEmbedding(node) || embeddedAbove_[*parent];
+            webArea_[i] = node.role == "AXWebArea" ? parent : webArea_[*parent];
+        }
+    }
 
     PlayerInspection run() {
         std::vector<Candidate> candidates;
         for (std::size_t i = 0; i < nodes_.size(); ++i)
             if (auto family = familyOf(i)) candidates.push_back({i, *family});
         addGenericCandidates(candidates);
-        std::vector<Candidate> outermost;
-        for (const Candidate& candidate : candidates) {
-            bool nested = std::any_of(candidates.begin(), candidates.end(), [&](const Candidate& other) {
-                return other.root < candidate.root && candidate.root < structure_.end[other.root];
-            });
-            if (!nested) outermost.push_back(candidate);
-        }
-        std::sort(outermost.begin(), outermost.end(),
+
+        // Roots are distinct; in ascending order, a candidate lies inside an earlier one exactly
+        // when it starts before the furthest end reached so far.
+        std::sort(candidates.begin(), candidates.end(),
                   [](const Candidate& a, const Candidate& b) { return a.root < b.root; });
+        std::vector<Candidate> outermost;
+        std::size_t reach = 0;
+        for (const Candidate& candidate : candidates) {
+            if (candidate.root >= reach) outermost.push_back(candidate);
+            reach = std::max(reach, structure_.end[candidate.root]);
+        }
 
         PlayerInspection result;
         result.incomplete = snapshot_.truncated || snapshot_.retainedWorkPending;
@@ -122,19 +199,6 @@ private:
         return false;
     }
 
-    template <class Test>
-    bool anyAncestor(std::size_t i, Test test) const {
-        for (auto a = structure_.parent[i]; a; a = structure_.parent[*a])
-            if (test(nodes_[*a])) return true;
-        return false;
-    }
-
-    std::optional<std::size_t> webArea(std::size_t i) const {
-        for (auto a = structure_.parent[i]; a; a = structure_.parent[*a])
-            if (nodes_[*a].role == "AXWebArea") return a;
-        return std::nullopt;
-    }
-
     std::optional<Player::Family> familyOf(std::size_t i) const {
         const AccessibilityTreeNode& node = nodes_[i];
         if (hasClass(node, "art-video-player")) return Player::Family::artplayer;
@@ -142,32 +206,30 @@ private:
         if (hasClass(node, "bpx-player-container")) return Player::Family::bilibili;
         constexpr std::string_view bilibiliTitle = "哔哩哔哩播放器";
         if (node.title == bilibiliTitle || node.description == bilibiliTitle) return Player::Family::bilibili;
-        if (hasClass(node, "plyr") && (hasClass(node, "plyr--video") || anyInSubtree(i, isVideo)))
-            return Player::Family::plyr;
-        if (hasClass(node, "dplayer") && anyInSubtree(i, isVideo)) return Player::Family::dplayer;
-        if (node.domIdentifier == "main-player" &&
-            (anyAncestor(i, [](const auto& a) { return hasClass(a, "video-container"); }) ||
-             anyInSubtree(i, [](const auto& d) { return hasClass(d, "scrubBar"); })))
+        if (hasClass(node, "plyr") && (hasClass(node, "plyr--video") || videoBelow_[i])) return Player::Family::plyr;
+        if (hasClass(node, "dplayer") && videoBelow_[i]) return Player::Family::dplayer;
+        if (node.domIdentifier == "main-player" && (videoContainerAbove_[i] || scrubBarBelow_[i]))
             return Player::Family::videogular;
         return std::nullopt;
     }
 
+    // Adds, for every video that no candidate covers yet, its nearest ancestor (web areas and
+    // windows aside) whose subtree holds a playback control and reads as a generic player.
     void addGenericCandidates(std::vector<Candidate>& candidates) const {
+        // The candidates so far are in ascending order of root. A video is covered when it lies
+        // before the furthest end of the candidates that start at or before it.
+        const std::size_t familyCount = candidates.size();
+        std::size_t next = 0;
+        std::size_t coveredUntil = 0;
+        std::optional<GenericRoots> roots;
         for (std::size_t i = 0; i < nodes_.size(); ++i) {
-            if (!isVideo(nodes_[i])) continue;
-            bool covered = std::any_of(candidates.begin(), candidates.end(), [&](const Candidate& c) {
-                return c.root <= i && i < structure_.end[c.root];
-            });
-            if (covered) continue;
-            for (auto a = structure_.parent[i]; a; a = structure_.parent[*a]) {
-                const AccessibilityTreeNode& ancestor = nodes_[*a];
-                if (ancestor.role == "AXWebArea" || ancestor.role == "AXWindow") continue;
-                auto nodes = subtree(*a);
-                if (std::none_of(nodes.begin(), nodes.end(), PlaybackControls::isPlaybackControl)) continue;
-                if (PlaybackControls::controls(nodes, Player::Family::generic)) {
-                    candidates.push_back({*a, Player::Family::generic});
-                    break;
-                }
+            for (; next < familyCount && candidates[next].root <= i; ++next)
+                coveredUntil = std::max(coveredUntil, structure_.end[candidates[next].root]);
+            if (!video_[i] || i < coveredUntil) continue;
+            if (!roots) roots.emplace(nodes_, structure_);
+            if (const auto root = roots->nearestAbove(i)) {
+                candidates.push_back({*root, Player::Family::generic});
+                coveredUntil = std::max(coveredUntil, structure_.end[*root]);
             }
         }
     }
@@ -178,11 +240,8 @@ private:
                                    [](const std::string& name) { return name.starts_with("bpx-player-homepage-"); });
             }))
             return Player::Surface::embedded;
-        if (anyAncestor(root, [](const AccessibilityTreeNode& a) {
-                return a.role == "AXArticle" || a.role == "AXLink" || hasAnyClass(a, embeddingClasses);
-            }))
-            return Player::Surface::embedded;
-        auto area = webArea(root);
+        if (embeddedAbove_[root]) return Player::Surface::embedded;
+        const auto area = webArea_[root];
         if (!area || !nodes_[*area].url) return Player::Surface::page;
         return nodes_[*area].url == snapshot_.browserURL ? Player::Surface::page : Player::Surface::embedded;
     }
@@ -192,12 +251,14 @@ private:
         lines += '\n';
         lines += nodes_[root].domIdentifier.value_or("");
         lines += '\n';
-        if (auto area = webArea(root)) lines += nodes_[*area].text;
-        for (const AccessibilityTreeNode& node : subtree(root))
-            if (isVideo(node) && node.domIdentifier && !node.domIdentifier->empty()) {
+        if (const auto area = webArea_[root]) lines += nodes_[*area].text;
+        for (std::size_t i = root + 1; i < structure_.end[root]; ++i) {
+            const AccessibilityTreeNode& node = nodes_[i];
+            if (video_[i] && node.domIdentifier && !node.domIdentifier->empty()) {
                 lines += '\n';
                 lines += *node.domIdentifier;
             }
+        }
         return lines;
     }
 
@@ -234,6 +295,15 @@ private:
     const TreeSnapshot& snapshot_;
     const std::vector<AccessibilityTreeNode>& nodes_;
     Structure structure_;
+    std::vector<bool> video_;
+    // Whether a node's subtree, itself left out, holds a video or a scrub bar.
+    std::vector<bool> videoBelow_;
+    std::vector<bool> scrubBarBelow_;
+    // Whether one of a node's ancestors is a video container or marks an embedding.
+    std::vector<bool> videoContainerAbove_;
+    std::vector<bool> embeddedAbove_;
+    // A node's nearest ancestor that is a web area.
+    std::vector<std::optional<std::size_t>> webArea_;
 };
 
 }  // namespace

@@ -24,20 +24,15 @@ public:
 
     NativeIncognitoCache(std::shared_ptr<Platform::BrowserScripting> scripting, Clock clock);
 
-    // The process-wide cache, over the machine's scripting service and monotonic clock.
+    // The process-wide cache, over the machine's scripting service and the uptime of the system clock.
     static NativeIncognitoCache& shared();
 
     // Whether the browser with bundle identifier `appID` reports a private window titled exactly
-    // `title`. Applications that are not known browsers are never asked and answer false; a query
-    // that fails reads as not private. Holds the cache's lock for the whole call, the query
-    // included, so one query runs at a time.
+    // `title`. Applications that are not browsers the scripting service can ask
+    // (BrowserScripting::browserName) are never asked and answer false; a query that fails reads
+    // as not private. Holds the cache's lock for the whole call, the query included, so one query
+    // runs at a time.
     bool isPrivate(std::string_view appID, std::string_view title);
-
-    // The application name the script addresses for a browser bundle identifier, if it is one.
-    static std::optional<std::string_view> browserName(std::string_view appID);
-
-    // The script that lists the titles of the private windows of the application `name`.
-    static std::string script(std::string_view name);
 
     static constexpr double answerLifetime = 2.0;
     static constexpr double failureLifetime = 30.0;

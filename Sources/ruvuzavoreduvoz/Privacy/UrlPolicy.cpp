@@ -11,9 +11,7 @@ namespace Text = Platform::Text;
 
 namespace {
 
-bool endsWithDotted(std::string_view host, std::string_view domain) {
-    return host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';
-}
+constexpr auto hostBelongsTo = Platform::Url::hostBelongsTo;
 
 std::string_view trimDots(std::string_view text) {
     while (!text.empty() && text.front() == '.') text.remove_prefix(1);
@@ -53,7 +51,7 @@ bool legacyRefuses(const std::vector<std::string>& patterns, std::string_view ad
         start = dot + 1;
     }
     for (const std::string& pattern : patterns) {
-        if (*host == pattern || endsWithDotted(*host, pattern)) return true;
+        if (hostBelongsTo(*host, pattern)) return true;
         if (pattern.find('.') == std::string::npos)
             for (std::string_view label : labels)
                 if (label == pattern) return true;
@@ -97,8 +95,10 @@ std::optional<std::string> UrlPolicy::normalizedHost(std::string_view text) {
     if (candidate.find("://") == std::string::npos) candidate.insert(0, "https://");
     auto url = Platform::Url::parse(candidate);
     if (!url || !isWebScheme(url->scheme()) || !url->host()) return std::nullopt;
-    if (url->host()->find('.') == std::string::npos) return std::nullopt;
-    return std::string(trimDots(Text::lowercased(*url->host())));
+    // The dots are counted once the outer ones are gone: "." or "example." names no domain.
+    std::string host(trimDots(Text::lowercased(*url->host())));
+    if (host.find('.') == std::string::npos) return std::nullopt;
+    return host;
 }
 
 std::optional<DomainRule> UrlPolicy::normalized(const DomainRule& rule) {
@@ -113,14 +113,14 @@ std::optional<DomainRule> UrlPolicy::normalized(const DomainRule& rule) {
     }
     if (!result.excludedSubdomains.empty() && !result.includeSubdomains) return std::nullopt;
     for (const std::string& excluded : result.excludedSubdomains)
-        if (excluded == result.domain || !endsWithDotted(excluded, result.domain)) return std::nullopt;
+        if (excluded == result.domain || !hostBelongsTo(excluded, result.domain)) return std::nullopt;
     return result;
 }
 
 bool UrlPolicy::covers(const DomainRule& rule, std::string_view host) {
     for (const std::string& excluded : rule.excludedSubdomains)
-        if (host == excluded || endsWithDotted(host, excluded)) return false;
-    return host == rule.domain || (rule.includeSubdomains && endsWithDotted(host, rule.domain));
+        if (hostBelongsTo(host, excluded)) return false;
+    return rule.includeSubdomains ? hostBelongsTo(host, rule.domain) : host == rule.domain;
 }
 
 UrlPolicy::UrlPolicy(const std::vector<UrlRule>& ignored, const std::vector<DomainRule>& includedRules) {

@@ -66,8 +66,9 @@ struct UrlPolicy {
     bool shouldCapture(std::optional<std::string_view> address) const;
 
     // The host a rule names: trimmed, completed with "https://" when it has no scheme, parsed, and
-    // required to be http or https with a host that holds a "."; lower-cased, without leading and
-    // trailing dots. Nothing when any step fails.
+    // required to be http or https with a host; lower-cased, without leading and trailing dots,
+    // and then still holding a "." (so ".", "example." and ".com" name nothing). Nothing when any
+    // step fails.
     static std::optional<std::string> normalizedHost(std::string_view text);
 
     // The rule with its domain and excluded subdomains normalised, or nothing when one of them

@@ -1,22 +1,53 @@
 #include "ruvuzavoreduvoz/Snapshot/LineSpan.hpp"
 
 #include "Platform/Foundation/Json.hpp"
+#include "Platform/Foundation/JsonReader.hpp"
+#include "Platform/Foundation/JsonWriter.hpp"
 
 namespace ruvuzavoreduvoz {
 namespace Json = Platform::Json;
 
+namespace {
+
+// Keys in ascending order, for both paths.
+template <class Members>
+void writeMembers(const LineSpan& line, Members& members) {
+    members.set("bounds", line.bounds);
+    members.set("char_count", line.charCount);
+    members.set("char_start", line.charStart);
+}
+
+template <class Members>
+LineSpan readMembers(Members& members) {
+    LineSpan line;
+    line.bounds = members.template required<NodeBounds>("bounds");
+    line.charCount = members.template required<std::uint32_t>("char_count");
+    line.charStart = members.template required<std::uint32_t>("char_start");
+    return line;
+}
+
+}  // namespace
+
 nlohmann::json LineSpan::toJson() const {
-    nlohmann::json object = nlohmann::json::object();
-    object["char_start"] = charStart;
-    object["char_count"] = charCount;
-    object["bounds"] = bounds.toJson();
-    return object;
+    Json::ObjectBuilder object;
+    writeMembers(*this, object);
+    return object.take();
 }
 
 LineSpan LineSpan::fromJson(const nlohmann::json& object) {
-    return LineSpan{Json::required<std::uint32_t>(object, "char_start"),
-                    Json::required<std::uint32_t>(object, "char_count"),
-                    Json::required<NodeBounds>(object, "bounds")};
+    Json::ObjectReader members(object);
+    return readMembers(members);
+}
+
+void LineSpan::writeJson(Json::Writer& writer) const {
+    writer.startObject();
+    writeMembers(*this, writer);
+    writer.endObject();
+}
+
+LineSpan LineSpan::readJson(Json::Reader& reader) {
+    auto members = reader.object();
+    return readMembers(members);
 }
 
 }  // namespace ruvuzavoreduvoz

@@ -19,6 +19,9 @@ struct LineSpan {
     // {"char_start", "char_count", "bounds"}, all required.
     nlohmann::json toJson() const;
     static LineSpan fromJson(const nlohmann::json& object);
+    // The same on the streaming path.
+    void writeJson(Platform::Json::Writer& writer) const;
+    static LineSpan readJson(Platform::Json::Reader& reader);
 
     // Whether the span lies within a text of `scalarCount` Unicode scalars.
     bool fitsWithin(std::uint64_t scalarCount) const {

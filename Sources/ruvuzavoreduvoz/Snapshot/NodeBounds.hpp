@@ -14,10 +14,14 @@ struct NodeBounds {
 
     bool operator==(const NodeBounds&) const = default;
 
-    // {"left", "top", "width", "height"}, all required numbers. Writing fails on a non-finite value;
+    // {"left", "top", "width", "height"}, all required numbers, each written in the shortest text
+    // that reads back to the same float (Json::ShortFloat). Writing fails on a non-finite value;
     // reading fails on a number outside the range of a 32-bit float.
     nlohmann::json toJson() const;
     static NodeBounds fromJson(const nlohmann::json& object);
+    // The same on the streaming path.
+    void writeJson(Platform::Json::Writer& writer) const;
+    static NodeBounds readJson(Platform::Json::Reader& reader);
 };
 
 }  // namespace ruvuzavoreduvoz

@@ -1,18 +1,13 @@
 #include "semantic/Catalog/AppFamily.hpp"
 
-#include "semantic/Records/RawText.hpp"
+#include "Platform/Foundation/Json.hpp"
 
 namespace semantic {
 
-namespace {
-constexpr std::array<std::string_view, 7> texts{"conversation", "mail", "editor", "document",
-                                                "task",         "calendar", "terminal"};
-}  // namespace
-
-std::string_view rawValue(AppFamily family) { return texts.at(static_cast<std::size_t>(family)); }
+std::string_view rawValue(AppFamily family) { return ::Platform::Json::enumText(family); }
 
 std::optional<AppFamily> appFamilyFromRaw(std::string_view text) {
-    return detail::caseWithRawText<AppFamily>(texts, text);
+    return ::Platform::Json::enumFromText<AppFamily>(text);
 }
 
 }  // namespace semantic

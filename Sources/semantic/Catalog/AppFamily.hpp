@@ -1,8 +1,12 @@
 #pragma once
 
+#include "Platform/Foundation/JsonFwd.hpp"
+
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace semantic {
 
@@ -23,3 +27,17 @@ std::string_view rawValue(AppFamily family);
 std::optional<AppFamily> appFamilyFromRaw(std::string_view text);
 
 }  // namespace semantic
+
+template <>
+struct Platform::Json::EnumText<semantic::AppFamily> {
+    using E = semantic::AppFamily;
+    static constexpr std::array cases{
+        std::pair{E::conversation, std::string_view("conversation")},
+        std::pair{E::mail, std::string_view("mail")},
+        std::pair{E::editor, std::string_view("editor")},
+        std::pair{E::document, std::string_view("document")},
+        std::pair{E::task, std::string_view("task")},
+        std::pair{E::calendar, std::string_view("calendar")},
+        std::pair{E::terminal, std::string_view("terminal")},
+    };
+};

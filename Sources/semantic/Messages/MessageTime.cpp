@@ -1,5 +1,7 @@
 #include "semantic/Messages/MessageTime.hpp"
 
+#include "Platform/Foundation/CivilDate.hpp"
+#include "Platform/Foundation/Json.hpp"
 #include "Platform/Foundation/Regex.hpp"
 #include "Platform/Foundation/Text.hpp"
 
@@ -155,33 +157,7 @@ struct Clock {
     int secondsOfDay() const { return hour * 3600 + minute * 60 + second; }
 };
 
-struct CivilDate {
-    std::int64_t year = 0;
-    int month = 1;
-    int day = 1;
-};
-
-// Days since 1970-01-01 <-> proleptic Gregorian date (H. Hinnant's algorithms).
-CivilDate civilFromDays(std::int64_t days) {
-    days += 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const std::int64_t dayOfEra = days - era * 146097;
-    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;
-    const int day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
-    const int month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
-    return {yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day};
-}
-
-std::int64_t daysFromCivil(std::int64_t year, int month, int day) {
-    year -= month <= 2 ? 1 : 0;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const std::int64_t yearOfEra = year - era * 400;
-    const std::int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
+using CivilDate = ::Platform::CivilDate;
 
 std::int64_t floorDiv(__int128 value, std::int64_t divisor) {
     __int128 quotient = value / divisor;
@@ -194,7 +170,7 @@ struct LocalMoment {
     std::int64_t days = 0;  // local days since 1970-01-01
     int secondsOfDay = 0;
 
-    CivilDate date() const { return civilFromDays(days); }
+    CivilDate date() const { return CivilDate::fromDays(days); }
     int weekday() const {  // 0 for Sunday; 1970-01-01 was a Thursday
         std::int64_t weekday = (days + 4) % 7;
         return static_cast<int>(weekday < 0 ? weekday + 7 : weekday);
@@ -216,7 +192,7 @@ std::string twoDigits(int value) {
 
 std::string dateText(const CivilDate& date) {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04lld-%02d-%02d", static_cast<long long>(date.year), date.month, date.day);
+    std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02u", static_cast<long long>(date.year), date.month, date.day);
     return buffer;
 }
 
@@ -246,9 +222,8 @@ NormalizedMessageTime combine(const CivilDate& day, const std::optional<Clock>& 
 // A real calendar date within years 1 to 9999.
 std::optional<CivilDate> makeDate(std::int64_t year, std::int64_t month, std::int64_t day) {
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
-    const CivilDate date{year, static_cast<int>(month), static_cast<int>(day)};
-    const CivilDate check = civilFromDays(daysFromCivil(date.year, date.month, date.day));
-    if (check.month != date.month || check.day != date.day) return std::nullopt;
+    const CivilDate date{year, static_cast<unsigned>(month), static_cast<unsigned>(day)};
+    if (!date.isValid()) return std::nullopt;
     return date;
 }
 
@@ -323,19 +298,10 @@ ClockReading readClock(const std::string& text) {
 
 }  // namespace
 
-std::string_view rawValue(TimeParseStatus status) {
-    switch (status) {
-        case TimeParseStatus::parsed: return "parsed";
-        case TimeParseStatus::missingContext: return "missing_context";
-        case TimeParseStatus::unrecognized: return "unrecognized";
-    }
-    return "unrecognized";
-}
+std::string_view rawValue(TimeParseStatus status) { return ::Platform::Json::enumText(status); }
 
 std::optional<TimeParseStatus> timeParseStatusFromRaw(std::string_view text) {
-    for (auto status : {TimeParseStatus::parsed, TimeParseStatus::missingContext, TimeParseStatus::unrecognized})
-        if (rawValue(status) == text) return status;
-    return std::nullopt;
+    return ::Platform::Json::enumFromText<TimeParseStatus>(text);
 }
 
 bool isMessageTimeLabel(std::string_view text) {
@@ -362,7 +328,8 @@ NormalizedMessageTime normalizeMessageTime(std::string_view label, const Message
         const std::int64_t seconds = floorDiv(atMS, 1000);
         const std::int64_t days = floorDiv(seconds, 86400);
         const int secondsOfDay = static_cast<int>(seconds - days * 86400);
-        return {dateTimeText(civilFromDays(days), secondsOfDay / 3600, secondsOfDay / 60 % 60, secondsOfDay % 60) + "Z",
+        const CivilDate date = CivilDate::fromDays(days);
+        return {dateTimeText(date, secondsOfDay / 3600, secondsOfDay / 60 % 60, secondsOfDay % 60) + "Z",
                 secondsPerUnit == 3600 ? "hour" : secondsPerUnit == 60 ? "minute" : "second", "UTC",
                 TimeParseStatus::parsed};
     }
@@ -388,18 +355,18 @@ NormalizedMessageTime normalizeMessageTime(std::string_view label, const Message
     if (!offset)
         return withStatus(clock || dayShift ? TimeParseStatus::missingContext : TimeParseStatus::unrecognized);
 
-    if (dayShift) return combine(civilFromDays(capture.days + *dayShift), clock, offset);
+    if (dayShift) return combine(CivilDate::fromDays(capture.days + *dayShift), clock, offset);
 
     for (int index = 0; index < 7; ++index) {
         if (!anyListed(weekdayNames[index], words)) continue;
         int back = (capture.weekday() - index + 7) % 7;
         if (back == 0 && clock && capture.secondsOfDay < clock->secondsOfDay()) back = 7;
-        return combine(civilFromDays(capture.days - back), clock, offset);
+        return combine(CivilDate::fromDays(capture.days - back), clock, offset);
     }
 
     if (!clock || !clockOnlyPattern().isFound(text)) return withStatus(TimeParseStatus::unrecognized);
     const bool yesterday = clock->secondsOfDay() - capture.secondsOfDay > 300;
-    return combine(civilFromDays(capture.days - (yesterday ? 1 : 0)), clock, offset);
+    return combine(CivilDate::fromDays(capture.days - (yesterday ? 1 : 0)), clock, offset);
 }
 
 }  // namespace semantic

@@ -7,10 +7,14 @@
 //
 // Both operations are pure, never fail and may be called from any thread.
 
+#include "Platform/Foundation/JsonFwd.hpp"
+
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace semantic {
 
@@ -53,3 +57,13 @@ bool isMessageTimeLabel(std::string_view text);
 NormalizedMessageTime normalizeMessageTime(std::string_view label, const MessageTimeContext& context);
 
 }  // namespace semantic
+
+template <>
+struct Platform::Json::EnumText<semantic::TimeParseStatus> {
+    using E = semantic::TimeParseStatus;
+    static constexpr std::array cases{
+        std::pair{E::parsed, std::string_view("parsed")},
+        std::pair{E::missingContext, std::string_view("missing_context")},
+        std::pair{E::unrecognized, std::string_view("unrecognized")},
+    };
+};

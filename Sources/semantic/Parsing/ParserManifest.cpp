@@ -1,14 +1,10 @@
 #include "semantic/Parsing/ParserManifest.hpp"
 
+#include "Platform/Foundation/Json.hpp"
+
 namespace semantic {
 
-std::string_view rawValue(ParserScope scope) { return scope == ParserScope::app ? "app" : "family"; }
-
-std::optional<ParserScope> parserScopeFromRaw(std::string_view text) {
-    if (text == "app") return ParserScope::app;
-    if (text == "family") return ParserScope::family;
-    return std::nullopt;
-}
+std::string_view rawValue(ParserScope scope) { return ::Platform::Json::enumText(scope); }
 
 bool AppVersionRequirement::admits(const std::optional<std::string>& version) const {
     switch (case_) {

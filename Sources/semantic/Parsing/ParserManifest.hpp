@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -7,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/Foundation/JsonFwd.hpp"
 #include "semantic/Parsing/SemanticCapturePlan.hpp"
 #include "semantic/Records/AccessibilityAttribute.hpp"
 #include "semantic/Records/Platform.hpp"
@@ -19,7 +21,6 @@ namespace semantic {
 enum class ParserScope : std::uint8_t { app, family };
 
 std::string_view rawValue(ParserScope scope);  // "app", "family"
-std::optional<ParserScope> parserScopeFromRaw(std::string_view text);
 
 // Gates a parser on the application's version. Ranked exact before prefix before any.
 class AppVersionRequirement {
@@ -68,3 +69,12 @@ struct ParserManifest {
 };
 
 }  // namespace semantic
+
+template <>
+struct Platform::Json::EnumText<semantic::ParserScope> {
+    using E = semantic::ParserScope;
+    static constexpr std::array cases{
+        std::pair{E::app, std::string_view("app")},
+        std::pair{E::family, std::string_view("family")},
+    };
+};

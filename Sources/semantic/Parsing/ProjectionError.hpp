@@ -46,8 +46,6 @@ public:
     Case errorCase() const { return case_; }
     // The first text value: a local id, the parser id of unsupportedKind, or the text of parser.
     const std::string& text() const { return text_; }
-    // The missing parent id of missingParent.
-    const std::string& otherText() const { return other_; }
     // The limit of the budget cases.
     std::int64_t limit() const { return limit_; }
     NodeId node() const { return node_; }

@@ -1,5 +1,6 @@
 #include "semantic/Persons/PersonIdentifier.hpp"
 
+#include "Platform/Foundation/Json.hpp"
 #include "Platform/Foundation/Text.hpp"
 
 #include <functional>
@@ -9,6 +10,8 @@ namespace semantic {
 namespace Text = Platform::Text;
 
 namespace {
+
+constexpr std::size_t maximumEmailBytes = 254;
 
 bool containsWhiteSpace(std::string_view text) {
     for (std::size_t offset = 0; offset < text.size();)
@@ -20,7 +23,7 @@ bool containsWhiteSpace(std::string_view text) {
 
 std::optional<std::string> normalizeEmail(std::string_view value) {
     const std::string_view text = Text::trim(value);
-    if (text.empty() || text.size() > 254 || containsWhiteSpace(text)) return std::nullopt;
+    if (text.empty() || text.size() > maximumEmailBytes || containsWhiteSpace(text)) return std::nullopt;
     const std::size_t at = text.find('@');
     if (at == std::string_view::npos || text.find('@', at + 1) != std::string_view::npos) return std::nullopt;
     const std::string_view local = text.substr(0, at);
@@ -28,7 +31,11 @@ std::optional<std::string> normalizeEmail(std::string_view value) {
     if (local.empty() || domain.empty()) return std::nullopt;
     if (domain.find('.') == std::string_view::npos || domain.front() == '.' || domain.back() == '.')
         return std::nullopt;
-    return Text::lowercased(text);
+    // Lower-casing may lengthen the text ("İ", two bytes, becomes "i̇", three; a malformed byte
+    // becomes U+FFFD), and the address given back must pass this function again.
+    std::string address = Text::lowercased(text);
+    if (address.size() > maximumEmailBytes) return std::nullopt;
+    return address;
 }
 
 std::optional<std::string> normalizeE164(std::string_view value) {
@@ -68,14 +75,7 @@ std::size_t PersonIdentifierHash::operator()(const PersonIdentifier& identifier)
     return seed;
 }
 
-std::string_view PersonResolution::status() const {
-    switch (case_) {
-        case Case::unique: return "unique";
-        case Case::ambiguous: return "ambiguous";
-        case Case::notFound: return "not_found";
-    }
-    return "not_found";
-}
+std::string_view PersonResolution::status() const { return ::Platform::Json::enumText(case_); }
 
 PersonResolver::PersonResolver(const std::vector<PersonRecord>& records) {
     for (const auto& record : records) {

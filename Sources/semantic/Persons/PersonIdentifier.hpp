@@ -4,6 +4,9 @@
 // application's own user identifier) in canonical form, and an index from identifiers to the keys
 // of known persons.
 
+#include "Platform/Foundation/JsonFwd.hpp"
+
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -11,13 +14,15 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
 namespace semantic {
 
-// The address trimmed and lowercased as a whole; nothing unless it has at most 254 UTF-8 bytes, no
-// white space, exactly one "@" with text on both sides and a domain with an inner ".".
+// The address trimmed and lowercased as a whole; nothing unless it has at most 254 UTF-8 bytes both
+// as given and lowercased, no white space, exactly one "@" with text on both sides and a domain with
+// an inner ".". An address it gives back gives itself back again.
 std::optional<std::string> normalizeEmail(std::string_view value);
 
 // The trimmed number when it is "+" followed by 8 to 15 ASCII digits, the first not "0"; otherwise
@@ -111,3 +116,13 @@ private:
 };
 
 }  // namespace semantic
+
+template <>
+struct Platform::Json::EnumText<semantic::PersonResolution::Case> {
+    using E = semantic::PersonResolution::Case;
+    static constexpr std::array cases{
+        std::pair{E::unique, std::string_view("unique")},
+        std::pair{E::ambiguous, std::string_view("ambiguous")},
+        std::pair{E::notFound, std::string_view("not_found")},
+    };
+};

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "Platform/Foundation/JsonFwd.hpp"
+
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace semantic {
 
@@ -34,3 +37,20 @@ std::string_view rawValue(AccessibilityAttribute attribute);
 std::optional<AccessibilityAttribute> accessibilityAttributeFromRaw(std::string_view text);
 
 }  // namespace semantic
+
+template <>
+struct Platform::Json::EnumText<semantic::AccessibilityAttribute> {
+    using E = semantic::AccessibilityAttribute;
+    static constexpr std::array cases{
+        std::pair{E::role, std::string_view("role")},
+        std::pair{E::subrole, std::string_view("subrole")},
+        std::pair{E::title, std::string_view("title")},
+        std::pair{E::description, std::string_view("description")},
+        std::pair{E::value, std::string_view("value")},
+        std::pair{E::children, std::string_view("children")},
+        std::pair{E::identifier, std::string_view("identifier")},
+        std::pair{E::domIdentifier, std::string_view("dom_identifier")},
+        std::pair{E::domClasses, std::string_view("dom_classes")},
+        std::pair{E::frame, std::string_view("frame")},
+    };
+};

@@ -1,13 +1,13 @@
 #include "semantic/Records/AppIdentity.hpp"
 
-#include "semantic/Records/RecordJson.hpp"
+#include "Platform/Foundation/Json.hpp"
 
 namespace semantic {
 
 nlohmann::json AppIdentity::toJson() const {
     namespace Json = ::Platform::Json;
     nlohmann::json object = Json::object();
-    Json::set(object, "platform", rawValue(platform));
+    Json::set(object, "platform", platform);
     Json::setOptional(object, "executable", executable);
     Json::setOptional(object, "version", version);
     Json::setOptional(object, "app_id", appID);
@@ -19,7 +19,7 @@ nlohmann::json AppIdentity::toJson() const {
 AppIdentity AppIdentity::fromJson(const nlohmann::json& value) {
     namespace Json = ::Platform::Json;
     AppIdentity identity;
-    identity.platform = detail::requiredRaw(value, "platform", platformFromRaw);
+    identity.platform = Json::required<Platform>(value, "platform");
     identity.executable = Json::optional<std::string>(value, "executable");
     identity.version = Json::optional<std::string>(value, "version");
     identity.appID = Json::optional<std::string>(value, "app_id");

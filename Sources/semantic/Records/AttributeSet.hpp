@@ -36,11 +36,7 @@ struct AttributeSet {
     constexpr AttributeSet symmetricDifference(AttributeSet other) const {
         return AttributeSet(rawValue ^ other.rawValue);
     }
-    constexpr AttributeSet subtracting(AttributeSet other) const {
-        return AttributeSet(static_cast<std::uint16_t>(rawValue & ~other.rawValue));
-    }
     constexpr bool isSubset(AttributeSet other) const { return (rawValue & ~other.rawValue) == 0; }
-    constexpr bool isSuperset(AttributeSet other) const { return other.isSubset(*this); }
     constexpr bool isDisjoint(AttributeSet other) const { return (rawValue & other.rawValue) == 0; }
 
     // Returns whether the attribute was newly inserted / was present.
@@ -49,7 +45,6 @@ struct AttributeSet {
     // Inserts the attribute; returns it when it was already present, nothing otherwise.
     std::optional<AccessibilityAttribute> update(AccessibilityAttribute attribute);
     void formUnion(AttributeSet other) { rawValue |= other.rawValue; }
-    void subtract(AttributeSet other) { rawValue = static_cast<std::uint16_t>(rawValue & ~other.rawValue); }
 
     constexpr bool operator==(const AttributeSet&) const = default;
 

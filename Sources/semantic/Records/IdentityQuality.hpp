@@ -1,8 +1,12 @@
 #pragma once
 
+#include "Platform/Foundation/JsonFwd.hpp"
+
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace semantic {
 
@@ -19,3 +23,13 @@ std::string_view rawValue(IdentityQuality quality);
 std::optional<IdentityQuality> identityQualityFromRaw(std::string_view text);
 
 }  // namespace semantic
+
+template <>
+struct Platform::Json::EnumText<semantic::IdentityQuality> {
+    using E = semantic::IdentityQuality;
+    static constexpr std::array cases{
+        std::pair{E::stable, std::string_view("stable")},
+        std::pair{E::derived, std::string_view("derived")},
+        std::pair{E::ephemeral, std::string_view("ephemeral")},
+    };
+};

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "Platform/Foundation/JsonFwd.hpp"
+
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace semantic {
 
@@ -19,3 +23,13 @@ std::string_view rawValue(Platform platform);
 std::optional<Platform> platformFromRaw(std::string_view text);
 
 }  // namespace semantic
+
+template <>
+struct Platform::Json::EnumText<semantic::Platform> {
+    using E = semantic::Platform;
+    static constexpr std::array cases{
+        std::pair{E::macos, std::string_view("macos")},
+        std::pair{E::windows, std::string_view("windows")},
+        std::pair{E::linux, std::string_view("linux")},
+    };
+};

@@ -1,13 +1,13 @@
 #include "semantic/Records/SemanticItem.hpp"
 
-#include "semantic/Records/RecordJson.hpp"
+#include "Platform/Foundation/Json.hpp"
 
 namespace semantic {
 
 nlohmann::json SemanticItem::toJson() const {
     namespace Json = ::Platform::Json;
     nlohmann::json object = Json::object();
-    Json::set(object, "kind", rawValue(kind));
+    Json::set(object, "kind", kind);
     Json::setOptional(object, "title", title);
     Json::setOptional(object, "body", body);
     Json::setOptional(object, "actor", actor);
@@ -18,7 +18,7 @@ nlohmann::json SemanticItem::toJson() const {
     Json::set(object, "local_id", localID);
     Json::setOptional(object, "parent_local_id", parentLocalID);
     Json::set(object, "item_key", itemKey);
-    Json::set(object, "identity_quality", rawValue(identityQuality));
+    Json::set(object, "identity_quality", identityQuality);
     Json::setOptional(object, "occurred_at", occurredAt);
     Json::setOptional(object, "timestamp_precision", timestampPrecision);
     Json::set(object, "source_nodes", sourceNodes);
@@ -28,7 +28,7 @@ nlohmann::json SemanticItem::toJson() const {
 SemanticItem SemanticItem::fromJson(const nlohmann::json& value) {
     namespace Json = ::Platform::Json;
     SemanticItem item;
-    item.kind = detail::requiredRaw(value, "kind", semanticKindFromRaw);
+    item.kind = Json::required<SemanticKind>(value, "kind");
     item.title = Json::optional<std::string>(value, "title");
     item.body = Json::optional<std::string>(value, "body");
     item.actor = Json::optional<std::string>(value, "actor");
@@ -44,7 +44,7 @@ SemanticItem SemanticItem::fromJson(const nlohmann::json& value) {
     item.localID = Json::required<std::string>(value, "local_id");
     item.parentLocalID = Json::optional<std::string>(value, "parent_local_id");
     item.itemKey = Json::required<std::string>(value, "item_key");
-    item.identityQuality = detail::requiredRaw(value, "identity_quality", identityQualityFromRaw);
+    item.identityQuality = Json::required<IdentityQuality>(value, "identity_quality");
     item.occurredAt = Json::optional<std::string>(value, "occurred_at");
     item.timestampPrecision = Json::optional<std::string>(value, "timestamp_precision");
     item.sourceNodes = Json::required<std::vector<NodeId>>(value, "source_nodes");

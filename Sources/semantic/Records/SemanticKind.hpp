@@ -1,9 +1,12 @@
 #pragma once
 
+#include "Platform/Foundation/JsonFwd.hpp"
+
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace semantic {
 
@@ -30,3 +33,16 @@ std::string_view caseName(SemanticKind kind);
 std::optional<SemanticKind> semanticKindFromRaw(std::string_view text);
 
 }  // namespace semantic
+
+template <>
+struct Platform::Json::EnumText<semantic::SemanticKind> {
+    using E = semantic::SemanticKind;
+    static constexpr std::array cases{
+        std::pair{E::conversation, std::string_view("conversation")},
+        std::pair{E::message, std::string_view("message")},
+        std::pair{E::document, std::string_view("document")},
+        std::pair{E::task, std::string_view("task")},
+        std::pair{E::calendarEvent, std::string_view("calendar_event")},
+        std::pair{E::page, std::string_view("page")},
+    };
+};

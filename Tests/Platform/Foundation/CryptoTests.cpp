@@ -1,4 +1,5 @@
 #include "Platform/Foundation/Crypto.hpp"
+#include "Platform/Foundation/Hex.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ TEST(Crypto, SipHashMatchesKnownValues) {
         {"The quick brown fox jumps over the lazy dog", 0x8df676d3d00c451eULL},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(sipHash13(c.input), c.hash) << hexLower(bytesOf(c.input));
+        EXPECT_EQ(sipHash13(c.input), c.hash) << Hex::encode(bytesOf(c.input));
     }
 }
 
@@ -81,10 +82,7 @@ TEST(Crypto, ByteBuilderLayout) {
     EXPECT_EQ(list, (Bytes{2, 0, 0, 0, 0, 0, 0, 0, 0xC3, 0xA9}));
 }
 
-TEST(Crypto, HexAndSecureRandom) {
-    EXPECT_EQ(hexLower(Bytes{0x00, 0x0F, 0xA0, 0xFF}), "000fa0ff");
-    EXPECT_EQ(hexLower(Bytes{}), "");
-
+TEST(Crypto, SecureRandom) {
     EXPECT_EQ(secureRandomBytes(0).size(), 0u);
     // Distinct draws of 128 bits differ; equal draws would mean the generator is broken.
     std::set<Bytes> draws;

@@ -33,7 +33,7 @@ TEST(Error, BridgeKeepsOwnErrorsAndMapsOthers) {
     EXPECT_EQ(own->code(), 4);
     EXPECT_EQ(own->underlyingError()->get(), inner.get());
 
-    auto sys = bridge(std::make_exception_ptr(SystemError(ENOENT, "open")));
+    auto sys = bridge(std::make_exception_ptr(std::system_error(ENOENT, std::system_category(), "open")));
     EXPECT_EQ(sys->domain(), posixErrorDomain);
     EXPECT_EQ(sys->code(), ENOENT);
 

@@ -350,3 +350,37 @@ TEST(Json, RecordsUsingRawAccessFailAsDecodingErrors) {
     };
     EXPECT_EQ(decodingFailure([] { (void)Json::required<Raw>(json{{"r", json::object()}}, "r"); }).codingPath(), "r");
 }
+
+TEST(Json, ObjectReaderFindsKeysAskedInAnyOrder) {
+    const json object = Json::parse(R"({"a":1,"c":null,"d":"x","f":[2]})");
+    Json::ObjectReader members(object);
+    EXPECT_EQ(members.required<int>("a"), 1);
+    EXPECT_EQ(members.optional<int>("b"), std::nullopt);
+    EXPECT_EQ(members.optional<int>("c"), std::nullopt);
+    EXPECT_EQ(members.required<std::vector<int>>("f"), std::vector<int>{2});
+    // Asked again, and before keys already passed.
+    EXPECT_EQ(members.required<std::string>("d"), "x");
+    EXPECT_EQ(members.required<int>("a"), 1);
+    EXPECT_EQ(decodingFailure([&] { (void)members.required<int>("c"); }).kind(), Kind::valueNotFound);
+    auto missing = decodingFailure([&] { (void)members.required<int>("e"); });
+    EXPECT_EQ(missing.kind(), Kind::keyNotFound);
+    EXPECT_EQ(missing.codingPath(), "e");
+    auto mistyped = decodingFailure([&] { (void)members.required<std::vector<std::string>>("f"); });
+    EXPECT_EQ(mistyped.codingPath(), "f[0]");
+    EXPECT_EQ(decodingFailure([] { Json::ObjectReader(json::array()); }).kind(), Kind::typeMismatch);
+}
+
+TEST(Json, ObjectBuilderAndSetKeepEveryKeyInAnyOrder) {
+    Json::ObjectBuilder members;
+    members.set("m", 1);
+    members.set("z", 2);
+    members.set("a", 3);
+    members.set("m", 4);
+    members.setOptional("q", std::optional<int>());
+    EXPECT_EQ(Json::dump(members.take()), R"({"a":3,"m":4,"z":2})");
+    json null;
+    Json::set(null, "k", true);
+    EXPECT_EQ(Json::dump(null), R"({"k":true})");
+    json array = json::array();
+    EXPECT_THROW(Json::set(array, "k", 1), json::exception);
+}

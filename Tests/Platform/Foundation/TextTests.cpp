@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -38,6 +39,36 @@ TEST(TextCanonical, PrecomposedAndDecomposedAreOneText) {
     std::set<std::string, CanonicalLess> ordered{eCombining, "z", eAcute, "a"};
     EXPECT_EQ(std::vector<std::string>(ordered.begin(), ordered.end()),
               (std::vector<std::string>{"a", "z", eCombining}));  // the first form stored is kept
+}
+
+TEST(TextCanonical, OptionalTextsAndListsCompareByCanonicalEquivalence) {
+    using Optional = std::optional<std::string>;
+    EXPECT_TRUE(canonicallyEqual(Optional(eAcute), Optional(eCombining)));
+    EXPECT_TRUE(canonicallyEqual(Optional(), Optional()));
+    EXPECT_FALSE(canonicallyEqual(Optional(""), Optional()));  // present and empty is not absent
+    EXPECT_FALSE(canonicallyEqual(Optional(), Optional("")));
+    EXPECT_FALSE(canonicallyEqual(Optional(eAcute), Optional("e")));
+
+    using List = std::vector<std::string>;
+    EXPECT_TRUE(canonicallyEqual(List{"a", eAcute}, List{"a", eCombining}));
+    EXPECT_TRUE(canonicallyEqual(List{}, List{}));
+    EXPECT_FALSE(canonicallyEqual(List{"a", eAcute}, List{eAcute, "a"}));  // order counts
+    EXPECT_FALSE(canonicallyEqual(List{"a"}, List{"a", ""}));              // so does length
+}
+
+TEST(TextUtf8, RepairInPlaceRepairsEveryHeldText) {
+    std::string text = "a\xFF";
+    repairInPlace(text);
+    EXPECT_EQ(text, "a\xEF\xBF\xBD");
+    std::optional<std::string> absent;
+    repairInPlace(absent);
+    EXPECT_EQ(absent, std::nullopt);
+    std::optional<std::string> present = std::string("\xC3");
+    repairInPlace(present);
+    EXPECT_EQ(present, "\xEF\xBF\xBD");
+    std::vector<std::string> texts{eAcute, "\x80x"};
+    repairInPlace(texts);
+    EXPECT_EQ(texts, (std::vector<std::string>{eAcute, "\xEF\xBF\xBDx"}));
 }
 
 TEST(TextCanonical, ContainmentMatchesEquivalentFormsOnClusterBoundaries) {

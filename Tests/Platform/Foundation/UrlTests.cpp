@@ -101,6 +101,31 @@ TEST(Url, InvalidTextDoesNotParse) {
     }
 }
 
+TEST(Url, NonAsciiControlsAndWhiteSpaceDoNotParseAnywhere) {
+    const char* const refused[] = {
+        "\u0080", "\u0085", "\u009F",                                   // C1 controls
+        "\u00A0", "\u1680", "\u2000", "\u2007", "\u200A", "\u2028", "\u2029",  // white space
+        "\u202F", "\u205F", "\u3000",
+    };
+    // Where each goes: a registered host, user information, path, query and fragment.
+    const std::pair<const char*, const char*> places[] = {
+        {"https://exa", "mple.com/"}, {"https://example.com", "/"}, {"https://u", "@example.com/"},
+        {"https://example.com/a", "b"}, {"https://example.com/?q=", "1"}, {"https://example.com/#", "x"},
+        {"//exa", "mple.com"}, {"a", "b"},
+    };
+    for (const auto& [before, after] : places) {
+        for (const char* character : refused) {
+            const std::string text = std::string(before) + character + after;
+            EXPECT_FALSE(Url::parse(text).has_value()) << text;
+        }
+        // Their neighbours are characters like any other.
+        for (const char* character : {"\u00A1", "\u00E9", "\u200B", "\u2010", "\u3001", "\u4F8B"}) {
+            const std::string text = std::string(before) + character + after;
+            EXPECT_TRUE(Url::parse(text).has_value()) << text;
+        }
+    }
+}
+
 TEST(Url, QueryItemsAsWritten) {
     using Item = Url::QueryItem;
     auto items = Url::parse("http://h/?a=1&b&=2&&c=x=y&d=%41+b")->queryItems();
@@ -132,3 +157,26 @@ TEST(Url, PercentDecode) {
         EXPECT_EQ(Url::percentDecode(c.text), c.decoded) << c.text;
     }
 }
+
+TEST(Url, HostBelongsToADomainWhenEqualOrBelowIt) {
+    struct Case {
+        const char* host;
+        const char* domain;
+        bool belongs;
+    };
+    const Case cases[] = {
+        {"example.com", "example.com", true},
+        {"www.example.com", "example.com", true},
+        {"a.b.example.com", "example.com", true},
+        {"badexample.com", "example.com", false},  // a label boundary is needed
+        {"example.com", "www.example.com", false},
+        {"example.com.evil", "example.com", false},
+        {".example.com", "example.com", true},
+        {"Example.com", "example.com", false},  // bytes compare exactly; callers lower-case
+        {"", "", true},
+        {"com", "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Url::hostBelongsTo(c.host, c.domain), c.belongs) << c.host << " / " << c.domain;
+}
+

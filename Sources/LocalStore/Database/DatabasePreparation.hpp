@@ -1,0 +1,48 @@
+#pragma once
+
+#include "LocalStore/Database/DatabaseSchema.hpp"
+#include "LocalStore/Database/SQLite.hpp"
+
+#include "Platform/Foundation/Instant.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace LocalStore {
+
+// A database ready for the store.
+struct PreparedDatabase {
+    // The store's read-write connection: foreign keys on, write-ahead log, a busy timeout of
+    // 2000 ms, and the temporary objects that track task references, with every task id recorded.
+    std::shared_ptr<SQLite> db;
+};
+
+namespace DatabasePreparation {
+
+struct OpenParameters {
+    // The database file. A missing file is created (and every missing directory above it).
+    std::filesystem::path url;
+    // Keep raw capture batches of parsed frames for `diagnosticRetention` seconds after capture;
+    // otherwise they are deleted once their frame is parsed.
+    bool retainRawForDiagnostics = false;
+    double diagnosticRetention = 21600;
+    // The wall clock, for the deadlines of raw batches.
+    std::function<Platform::Instant()> now = [] { return Platform::Instant::now(); };
+};
+
+// Opens the store's database at `url`, creating it when missing, and brings it to the current
+// schema. Files this build does not recognise are refused without a change to a byte:
+//   - `user_version` above the current one: StoreError 1 "Database schema is newer than this app";
+//   - `user_version` 1 to 99, or below 0, or an unversioned file with a table other than "stream",
+//     "journal", "record" and "evidence": StoreError 1 "Unrecognized database schema; no history
+//     was reset";
+//   - `user_version` 100 to 110, whose upgrades this build does not carry: StoreError 1 "Database
+//     schema upgrade is not available; no history was changed";
+//   - a file that is not a database, or is damaged: SQLite's StoreError (26, 11).
+// A file left with a hot journal by a crashed writer is rolled back by SQLite on the way.
+// Every schema change and the new version commit together or not at all.
+PreparedDatabase open(const OpenParameters& parameters);
+
+}  // namespace DatabasePreparation
+}  // namespace LocalStore

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace LocalStore {
+
+// The schema version of a current file, kept in `user_version`.
+inline constexpr std::int64_t currentSchemaVersion = 111;
+
+namespace DatabasePreparation {
+
+// The fixed statements that create the persistent tables and indexes other than the semantic link
+// tables, `observation_texts` and `assessment_results`, in the order they run.
+const std::vector<std::string>& schema();
+
+// The statements of `observation_texts` and `assessment_results`.
+extern const std::string_view observationTextsStatement;
+extern const std::string_view assessmentResultsStatement;
+
+// The statements run on every open of a file at `version`: the semantic link tables (compact
+// above version 107, legacy otherwise), `observation_texts`, `schema()` and `assessment_results`.
+// At the current version and above, the statements of retired tables are left out, so that such a
+// file never gets them back; below it every statement runs, so that the upgrade steps find the
+// transitional tables until the retirement drops them.
+std::vector<std::string> preparationList(std::int64_t version);
+
+// The temporary table `task_reference_changes` and the temporary triggers that fill it, created on
+// the store's connection after preparation.
+const std::vector<std::string>& taskReferenceTracking();
+
+// The messages of refused files (StoreError code 1).
+inline constexpr std::string_view newerSchemaMessage = "Database schema is newer than this app";
+inline constexpr std::string_view unrecognizedSchemaMessage = "Unrecognized database schema; no history was reset";
+inline constexpr std::string_view upgradeNotAvailableMessage =
+    "Database schema upgrade is not available; no history was changed";
+
+// The tables an unversioned file may hold and still count as empty.
+inline constexpr std::array<std::string_view, 4> unversionedTables{"stream", "journal", "record", "evidence"};
+
+}  // namespace DatabasePreparation
+}  // namespace LocalStore

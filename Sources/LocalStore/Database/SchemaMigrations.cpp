@@ -1,0 +1,112 @@
+#include "LocalStore/Database/SchemaMigrations.hpp"
+
+#include "LocalStore/Database/DatabaseSchema.hpp"
+#include "LocalStore/Database/Retention.hpp"
+#include "LocalStore/Database/SQLite.hpp"
+#include "LocalStore/Database/SemanticLinks.hpp"
+#include "LocalStore/Support/ObservationTexts.hpp"
+#include "LocalStore/Support/SemanticStorage.hpp"
+
+#include <algorithm>
+#include <string>
+
+namespace LocalStore::SchemaMigrations {
+
+namespace {
+
+// `name` in double quotes, each double quote inside it written twice.
+std::string quotedIdentifier(std::string_view name) {
+    std::string quoted = "\"";
+    for (char c : name) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
+
+// An unversioned file holds only tables that count as empty (the version check made sure of that
+// inside this transaction); each is dropped under the name from our own list, never under a name
+// read from the file.
+void dropEveryTable(SQLite& db) {
+    const auto tables =
+        db.rows("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+    for (const SQLRow& table : tables) {
+        const std::optional<std::string> name = table.string("name");
+        if (!name) continue;
+        const auto& known = DatabasePreparation::unversionedTables;
+        auto found = std::find(known.begin(), known.end(), *name);
+        if (found == known.end()) {
+            throw StoreError::detected(1, std::string(DatabasePreparation::unrecognizedSchemaMessage));
+        }
+        db.rows("DROP TABLE IF EXISTS " + quotedIdentifier(*found));
+    }
+}
+
+bool hasColumn(SQLite& db, std::string_view tableInfo, std::string_view column) {
+    for (const SQLRow& row : db.rows(tableInfo)) {
+        if (row.string("name") == column) return true;
+    }
+    return false;
+}
+
+void addMissingColumns(SQLite& db) {
+    if (!hasColumn(db, "PRAGMA table_info(raw_batches)", "encoding")) {
+        db.rows("ALTER TABLE raw_batches ADD COLUMN encoding TEXT NOT NULL DEFAULT 'json'");
+    }
+    if (!hasColumn(db, "PRAGMA table_info(observation_media)", "estimated")) {
+        db.rows("ALTER TABLE observation_media ADD COLUMN estimated INTEGER NOT NULL DEFAULT 0");
+    }
+}
+
+// Every parsed frame's raw batch gets a deadline in `raw_expiries`: its old one, at most its
+// capture instant plus the retention. Pending frames get none.
+void moveRawDeadlines(SQLite& db, double diagnosticRetention) {
+    db.rows("INSERT OR IGNORE INTO raw_expiries(frame_id,expires_at,attempts) "
+            "SELECT r.frame_id,MIN(COALESCE(r.expires_at,o.at+?),o.at+?),r.attempts FROM raw_batches r "
+            "JOIN observations o ON o.id=r.frame_id WHERE o.status!='pending'",
+            {SQLValue::real(diagnosticRetention), SQLValue::real(diagnosticRetention)});
+    db.rows("DROP INDEX IF EXISTS raw_expiry");
+}
+
+}  // namespace
+
+bool canUpgrade(std::int64_t version) { return version == 0 || version >= currentSchemaVersion; }
+
+void runChain(SQLite& db, std::int64_t version, double diagnosticRetention) {
+    if (!canUpgrade(version)) {
+        throw StoreError::detected(1, std::string(DatabasePreparation::upgradeNotAvailableMessage));
+    }
+    if (version == 0) dropEveryTable(db);
+    if (version <= 102) {
+        db.rows("DROP INDEX IF EXISTS playback_listing");
+        db.rows("DROP INDEX IF EXISTS playback_task_listing");
+    }
+
+    for (const std::string& statement : DatabasePreparation::preparationList(version)) db.rows(statement);
+    addMissingColumns(db);
+    for (std::string_view table : {"review_jobs", "reviews", "nudging"}) {
+        db.rows("DROP TABLE IF EXISTS " + std::string(table));
+    }
+
+    if (version < 105) moveRawDeadlines(db, diagnosticRetention);
+    if (version < 107) SemanticStorage(db).upgrade();
+    if (version <= 107) SemanticLinks(db).upgrade();
+    if (version < 110) {
+        ObservationTexts(db).upgrade();
+        SemanticStorage(db).upgradePayloadFormat();
+    }
+    if (version <= 110) {
+        fillTaskObjects(db);
+        Retention::retireUnread(db);
+    }
+}
+
+void fillTaskObjects(SQLite& db) {
+    // Tasks written without an object keep their payload as it is: building objects needs the
+    // activity converter and the frames' evidence, which this build does not read yet, and nothing
+    // reads a task's object before then. A later open fills them.
+    db.rows("SELECT payload FROM tasks WHERE json_extract(CAST(payload AS TEXT),'$.object') IS NULL");
+}
+
+}  // namespace LocalStore::SchemaMigrations

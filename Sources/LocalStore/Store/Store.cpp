@@ -1,0 +1,143 @@
+#include "LocalStore/Store/Store.hpp"
+
+#include "LocalStore/Database/DatabasePreparation.hpp"
+
+#include <stdexcept>
+#include <string>
+
+namespace LocalStore {
+
+namespace {
+
+// Diagnostic raw batches stay this long after their capture.
+constexpr double diagnosticRetention = 21600;
+
+}  // namespace
+
+std::shared_ptr<Store> Store::open(Parameters parameters) {
+    if (!parameters.executor) throw std::invalid_argument("a store needs an executor");
+    if (!parameters.clock) throw std::invalid_argument("a store needs a clock");
+    const std::shared_ptr<Platform::Clock> clock = parameters.clock;
+    PreparedDatabase prepared = DatabasePreparation::open({
+        .url = parameters.url,
+        .retainRawForDiagnostics = parameters.retainRawForDiagnostics,
+        .diagnosticRetention = diagnosticRetention,
+        .now = [clock] { return clock->now(); },
+    });
+    return std::shared_ptr<Store>(new Store(std::move(parameters), std::move(prepared.db)));
+}
+
+Store::Store(Parameters parameters, std::shared_ptr<SQLite> db)
+    : executor_(std::move(parameters.executor)),
+      clock_(std::move(parameters.clock)),
+      signposter_(parameters.applicationIdentifier),
+      db_(std::move(db)),
+      registry_(std::move(parameters.registry)),
+      semanticStorage_(*db_),
+      observationTexts_(*db_),
+      analysisID_(Platform::Uuid::v4()),
+      databaseURL_(std::move(parameters.url)),
+      retainRawForDiagnostics_(parameters.retainRawForDiagnostics) {
+    auto [stream, continuation] =
+        Platform::makeStream<std::int64_t>(Platform::StreamBuffering::keepingNewest(1));
+    activityChanges_ = std::move(stream);
+    activityContinuation_ = std::move(continuation);
+}
+
+// The connection closes with the last of its users; no statement runs on the way out.
+Store::~Store() = default;
+
+void Store::committed(std::int64_t changesBefore) {
+    if (db_->changes() != changesBefore) {
+        ++analysisRevision_;
+        const Version version{.store = analysisID_, .revision = analysisRevision_};
+        // A subscriber whose stream has ended is no error.
+        for (const auto& [id, subscriber] : analysisSubscribers_) subscriber.yield(version);
+    }
+    if (activityPublication_) activityContinuation_.yield(*activityPublication_);
+    writing_ = false;
+    activityPublication_.reset();
+}
+
+void Store::abandoned(bool begun) noexcept {
+    if (begun) {
+        try {
+            db_->rows("ROLLBACK");
+        } catch (...) {
+            // The transaction's own failure is the one to report.
+        }
+    }
+    discardCaches();
+    writing_ = false;
+    activityPublication_.reset();
+}
+
+void Store::discardCaches() noexcept { observationTexts_.forget(); }
+
+void Store::verifyWritable() {
+    std::lock_guard lock(mutex_);
+    db_->rows("BEGIN IMMEDIATE");
+    try {
+        db_->rows("UPDATE consumer_cursors SET sequence=sequence WHERE name='activity'");
+        // Without the cursor row the update changes nothing, and a commit without changes writes
+        // nothing: writing the schema version back gives the commit a page to append to the log,
+        // so a volume that takes no more bytes fails here.
+        const auto rows = db_->rows("PRAGMA user_version");
+        const std::int64_t version = rows.empty() ? 0 : rows.front().integer("user_version");
+        db_->rows("PRAGMA user_version=" + std::to_string(version));
+        db_->rows("COMMIT");
+    } catch (...) {
+        try {
+            db_->rows("ROLLBACK");
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+Store::Version Store::currentVersion() const {
+    return Version{.store = analysisID_, .revision = analysisRevision_};
+}
+
+Domain::FocusAnalysis::Updates Store::subscribe() {
+    auto [stream, continuation] = Platform::makeStream<Version>(Platform::StreamBuffering::keepingNewest(1));
+    const Platform::Uuid id = Platform::Uuid::v4();
+    analysisSubscribers_.insert_or_assign(id, continuation);
+    // Runs on whatever thread ends the stream, maybe while this store sends to it: it only posts
+    // the removal to the store's executor, and only while the store exists.
+    continuation.onTermination([weak = weak_from_this(), id] {
+        std::shared_ptr<Store> store = weak.lock();
+        if (!store) return;
+        const Platform::Executor executor = store->executor_;
+        store.reset();
+        auto removal = removeAnalysisSubscriberLater(weak, id);
+        Platform::spawn(executor, std::move(removal));
+    });
+    return Domain::FocusAnalysis::Updates{.version = currentVersion(), .changes = std::move(stream)};
+}
+
+Platform::Awaitable<void> Store::removeAnalysisSubscriberLater(std::weak_ptr<Store> store, Platform::Uuid id) {
+    if (auto strong = store.lock()) strong->removeAnalysisSubscriber(id);
+    co_return;
+}
+
+void Store::removeAnalysisSubscriber(const Platform::Uuid& id) {
+    std::lock_guard lock(mutex_);
+    analysisSubscribers_.erase(id);
+}
+
+Platform::Awaitable<Domain::FocusAnalysis::Version> Store::analysisVersion() {
+    return onExecutor(shared_from_this(), [](Store& store) {
+        std::lock_guard lock(store.mutex_);
+        return store.currentVersion();
+    });
+}
+
+Platform::Awaitable<Domain::FocusAnalysis::Updates> Store::analysisUpdates() {
+    return onExecutor(shared_from_this(), [](Store& store) {
+        std::lock_guard lock(store.mutex_);
+        return store.subscribe();
+    });
+}
+
+}  // namespace LocalStore

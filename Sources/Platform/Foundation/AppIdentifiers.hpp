@@ -1,0 +1,23 @@
+#pragma once
+
+// The application identifiers that code outside the application catalog names: the identifiers of
+// the other desktop's applications that behaviour is keyed on. Chosen once, as the applications
+// themselves use them, and pinned by tests; the identity layer maps Linux applications to them.
+
+#include <string_view>
+
+namespace Platform::AppIdentifiers {
+
+// Browsers of the Chromium family.
+inline constexpr std::string_view chrome = "com.google.Chrome";
+inline constexpr std::string_view brave = "com.brave.Browser";
+inline constexpr std::string_view edge = "com.microsoft.edgemac";
+inline constexpr std::string_view vivaldi = "com.vivaldi.Vivaldi";
+inline constexpr std::string_view opera = "com.operasoftware.Opera";
+inline constexpr std::string_view chromium = "org.chromium.Chromium";
+
+// The system's authentication prompts and notification alerts.
+inline constexpr std::string_view securityAgent = "com.apple.SecurityAgent";
+inline constexpr std::string_view userNotificationCenter = "com.apple.UserNotificationCenter";
+
+}  // namespace Platform::AppIdentifiers

@@ -1,0 +1,563 @@
+#include "Platform/Foundation/JsonReader.hpp"
+
+#include "Platform/Foundation/Text.hpp"
+
+#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
+#define RAPIDJSON_SSE2
+#endif
+#include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
+#ifdef RAPIDJSON_SSE2
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+namespace Platform::Json {
+
+namespace {
+
+using Kind = DecodingError::Kind;
+
+// Bytes after the text: the parser's vector loads read whole aligned blocks, which may reach past
+// the terminating NUL.
+constexpr std::size_t padding = 16;
+
+using detail::compareKeys;
+
+// Whether a text is valid UTF-8. ASCII texts, most keys and many values, are settled here without
+// a call.
+inline bool validUtf8(std::string_view text) {
+    const char* bytes = text.data();
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        if ((word & 0x8080808080808080u) != 0) return Text::isValidUtf8(text.substr(i));
+    }
+    for (; i < size; ++i)
+        if ((static_cast<unsigned char>(bytes[i]) & 0x80) != 0) return Text::isValidUtf8(text.substr(i));
+    return true;
+}
+
+// The memory of the last reader on this thread, kept for the next: reading a large text into fresh
+// memory costs as much again in page faults. Only blocks up to `keptBytes` are kept.
+constexpr std::size_t keptBytes = std::size_t{64} << 20;
+
+// The double of a JSON number text when it can be had exactly the quick way (Clinger's fast path):
+// a decimal mantissa below 2^53 and a power of ten up to 10^22 are both exact doubles, so one
+// multiplication or division gives the correctly rounded value. Most stored numbers qualify; the
+// others return nothing and take the general conversion.
+constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::uint64_t exactMantissa = std::uint64_t{1} << 53;
+
+std::optional<double> quickDouble(const char* text, const char* end) {
+    const auto& powers = powersOfTen;
+    constexpr std::uint64_t largest = exactMantissa;
+    const char* p = text;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    std::uint64_t mantissa = 0;
+    int exponent = 0;
+    bool fraction = false;
+    for (; p != end; ++p) {
+        const char c = *p;
+        if (c == '.') {
+            fraction = true;
+            continue;
+        }
+        if (c < '0' || c > '9') break;
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+        if (mantissa > largest) return std::nullopt;
+        if (fraction) --exponent;
+    }
+    if (p != end) {  // the exponent part
+        ++p;
+        bool negativeExponent = false;
+        if (*p == '+' || *p == '-') negativeExponent = *p++ == '-';
+        int written = 0;
+        for (; p != end; ++p) {
+            written = written * 10 + (*p - '0');
+            if (written > 400) return std::nullopt;
+        }
+        exponent += negativeExponent ? -written : written;
+    }
+    double value = static_cast<double>(mantissa);
+    if (mantissa != 0) {
+        if (exponent < -22 || exponent > 22) return std::nullopt;
+        value = exponent < 0 ? value / powers[-exponent] : value * powers[exponent];
+    }
+    return negative ? -value : value;
+}
+
+// Whether a number the double range cannot hold is too small for it rather than too large: the
+// power of ten of its first non-zero digit is negative.
+bool underflows(std::string_view number) {
+    long long power = 0;
+    bool found = false;
+    bool fraction = false;
+    long long integerDigits = 0;
+    long long fractionDigits = 0;
+    std::size_t i = number.starts_with('-') ? 1 : 0;
+    for (; i < number.size() && number[i] != 'e' && number[i] != 'E'; ++i) {
+        const char c = number[i];
+        if (c == '.') {
+            fraction = true;
+            continue;
+        }
+        if (fraction) {
+            ++fractionDigits;
+            if (!found && c != '0') {
+                power = -fractionDigits;
+                found = true;
+            }
+        } else {
+            if (!found && c != '0') found = true;
+            if (found) ++integerDigits;
+        }
+    }
+    if (found && integerDigits > 0) power = integerDigits - 1;
+    long long exponent = 0;
+    bool negative = false;
+    if (i < number.size()) {
+        ++i;
+        if (i < number.size() && (number[i] == '+' || number[i] == '-')) negative = number[i++] == '-';
+        for (; i < number.size(); ++i)
+            if (exponent < 1'000'000'000'000LL) exponent = exponent * 10 + (number[i] - '0');
+    }
+    return power + (negative ? -exponent : exponent) < 0;
+}
+
+}  // namespace
+
+// Receives the parser's events and records them as tokens, enforcing the rules the parser itself
+// leaves open: valid UTF-8 in every text (escapes included, so no lone surrogate), the nesting
+// limit, no repeated key, numbers within the range of a double. The coding path of a failure is
+// put together from the open levels only when it happens.
+class TapeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TapeBuilder> {
+public:
+    using Token = Reader::Token;
+
+    explicit TapeBuilder(std::vector<Token>& tokens) : tokens_(tokens) {}
+
+    bool Null() {
+        begin();
+        return add(Token{Token::Type::null});
+    }
+
+    bool Bool(bool value) {
+        begin();
+        Token token{Token::Type::boolean};
+        token.flag = value;
+        return add(token);
+    }
+
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+        begin();
+        const char* end = text + length;
+        Token token{Token::Type::number};
+        // The parser has checked the grammar. An integer of up to 19 digits, or a number without an
+        // exponent whose digits make a mantissa below 2^53 with at most 22 after the point (both
+        // exact doubles, so one division gives the correctly rounded value), is read here in one pass.
+        {
+            const bool negative = *text == '-';
+            const char* p = text + (negative ? 1 : 0);
+            std::uint64_t value = 0;
+            const char* digitsEnd = p + std::min<std::ptrdiff_t>(end - p, 19);
+            for (; p != digitsEnd && *p >= '0' && *p <= '9'; ++p) value = value * 10 + static_cast<std::uint64_t>(*p - '0');
+            if (p == end) {
+                if (!negative) {
+                    token.type = Token::Type::unsignedInteger;
+                    token.unsignedValue = value;
+                    return add(token);
+                }
+                if (value <= std::uint64_t{1} << 63) {
+                    token.type = Token::Type::negativeInteger;
+                    token.signedValue = static_cast<std::int64_t>(0 - value);
+                    return add(token);
+                }
+            } else if (*p == '.' && value <= exactMantissa) {
+                const char* fraction = ++p;
+                for (; p != end && *p >= '0' && *p <= '9' && value <= exactMantissa; ++p)
+                    value = value * 10 + static_cast<std::uint64_t>(*p - '0');
+                if (p == end && value <= exactMantissa && p - fraction <= 22) {
+                    const double magnitude = static_cast<double>(value) / powersOfTen[p - fraction];
+                    token.doubleValue = negative ? -magnitude : magnitude;
+                    return add(token);
+                }
+            }
+        }
+        if (std::find_if(text, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end) {
+            if (*text == '-') {
+                if (std::from_chars(text, end, token.signedValue).ec == std::errc()) {
+                    token.type = Token::Type::negativeInteger;
+                    return add(token);
+                }
+            } else if (std::from_chars(text, end, token.unsignedValue).ec == std::errc()) {
+                token.type = Token::Type::unsignedInteger;
+                return add(token);
+            }
+        }
+        if (const auto quick = quickDouble(text, end)) {
+            token.doubleValue = *quick;
+            return add(token);
+        }
+        const auto result = std::from_chars(text, end, token.doubleValue);
+        if (result.ec == std::errc::result_out_of_range) {
+            if (!underflows({text, length}))
+                return fail(path(), "The number " + std::string(text, length) + " is beyond the range of a double");
+            token.doubleValue = *text == '-' ? -0.0 : 0.0;
+        } else if (result.ec != std::errc() || result.ptr != end) {
+            return fail(path(), "The number " + std::string(text, length) + " could not be read");
+        }
+        return add(token);
+    }
+
+    bool String(const char* text, rapidjson::SizeType length, bool) {
+        begin();
+        if (!validUtf8({text, length})) return fail(path(), "The text of a string is not valid UTF-8");
+        Token token{Token::Type::string};
+        token.text = text;
+        token.size = length;
+        return add(token);
+    }
+
+    bool StartObject() { return open(Token::Type::startObject); }
+    bool StartArray() { return open(Token::Type::startArray); }
+
+    bool Key(const char* text, rapidjson::SizeType length, bool) {
+        Level& level = levels_.back();
+        const std::string_view key(text, length);
+        // Against the key before: while the keys ascend, a repeated one can only be that one.
+        const int order = level.sorted && level.key.data() != nullptr ? compareKeys(key, level.key) : 1;
+        level.key = key;
+        if (!validUtf8(key)) return fail(path(), "A key of an object is not valid UTF-8");
+        ++level.count;
+        if (order == 0) return duplicate(key);
+        if (order < 0) level.sorted = false;
+        Token token{Token::Type::key};
+        token.text = text;
+        token.size = length;
+        return add(token);
+    }
+
+    bool EndObject(rapidjson::SizeType members) {
+        Level& level = levels_.back();
+        if (!level.sorted) {
+            // Keys out of order: look for a repeated one among them all.
+            scratch_.clear();
+            for (std::size_t key = level.start + 1; key != tokens_.size();) {
+                scratch_.emplace_back(tokens_[key].text, tokens_[key].size);
+                const Token& value = tokens_[key + 1];
+                const bool nested = value.type == Token::Type::startObject || value.type == Token::Type::startArray;
+                key = nested ? value.end + 1 : key + 2;
+            }
+            std::sort(scratch_.begin(), scratch_.end());
+            const auto repeated = std::adjacent_find(scratch_.begin(), scratch_.end());
+            if (repeated != scratch_.end()) return duplicate(*repeated);
+        }
+        return close(members, level.sorted);
+    }
+
+    bool EndArray(rapidjson::SizeType elements) { return close(elements, false); }
+
+    // The failure that stopped the parser, if it was one of these rules.
+    std::optional<DecodingError> failure;
+
+private:
+    struct Level {
+        std::size_t start;            // the opening token
+        std::size_t count = 0;        // members or elements begun so far
+        std::string_view key{};       // an object's current key
+        bool object = false;
+        bool sorted = true;
+    };
+
+    // Counts a value into the open array, if the value is an element: called as each value begins.
+    void begin() {
+        if (!levels_.empty() && !levels_.back().object) ++levels_.back().count;
+    }
+
+    bool add(const Token& token) {
+        tokens_.push_back(token);
+        return true;
+    }
+
+    bool open(Token::Type type) {
+        begin();
+        if (levels_.size() >= static_cast<std::size_t>(maximumDepth))
+            return fail(path(), "The JSON text nests deeper than " + std::to_string(maximumDepth) + " levels");
+        Level level{tokens_.size()};
+        level.object = type == Token::Type::startObject;
+        levels_.push_back(level);
+        return add(Token{type});
+    }
+
+    bool close(rapidjson::SizeType count, bool sorted) {
+        const std::size_t start = levels_.back().start;
+        levels_.pop_back();
+        Token& opening = tokens_[start];
+        opening.end = tokens_.size();
+        opening.size = count;
+        opening.flag = sorted;
+        return add(Token{opening.type == Token::Type::startObject ? Token::Type::endObject : Token::Type::endArray});
+    }
+
+    // The open object holds `key` twice.
+    bool duplicate(std::string_view key) {
+        levels_.back().key = key;
+        return fail(path(),
+                    "The key \"" + Text::repairUtf8(key) + "\" appears more than once in an object");
+    }
+
+    // The path from the root to the value being read: each object's current key, each array's
+    // current element.
+    CodingPath path() const {
+        CodingPath result;
+        for (const Level& level : levels_) {
+            if (level.object) {
+                if (level.key.data() == nullptr) break;
+                result = CodingPath(Text::repairUtf8(level.key)).within(result);
+            } else {
+                if (level.count == 0) break;
+                result = CodingPath::index(level.count - 1).within(result);
+            }
+        }
+        return result;
+    }
+
+    bool fail(CodingPath where, std::string description) {
+        failure.emplace(Kind::dataCorrupted, std::move(where), std::move(description));
+        return false;
+    }
+
+    std::vector<Token>& tokens_;
+    std::vector<Level> levels_;
+    std::vector<std::string_view> scratch_;
+};
+
+namespace {
+
+// The reader's own copy of the text, parsed in place. Its strings are scanned 16 bytes at a time
+// from any position: the copy ends in `padding` NUL bytes, so no load reaches past it, and the scan
+// stops at every byte below 0x20, as a JSON text must not hold one raw in a string.
+struct TapeStream : rapidjson::InsituStringStream {
+    explicit TapeStream(char* text) : rapidjson::InsituStringStream(text) {}
+};
+
+}  // namespace
+}  // namespace Platform::Json
+
+namespace rapidjson {
+template <>
+struct StreamTraits<Platform::Json::TapeStream> {
+    enum { copyOptimization = 1 };
+};
+
+// Compact text, as the writer gives, has no white space between values: settled without a call.
+[[gnu::always_inline]] inline void SkipWhitespace(Platform::Json::TapeStream& stream) {
+    const char c = *stream.src_;
+    if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return;
+    SkipWhitespace(static_cast<InsituStringStream&>(stream));
+}
+
+// Moves past the bytes of a string up to its first quote, backslash or control byte, copying them
+// back to the write position once an escape has been unescaped.
+template <>
+template <>
+inline void GenericReader<UTF8<>, UTF8<>, CrtAllocator>::ScanCopyUnescapedString(Platform::Json::TapeStream& in,
+                                                                                  Platform::Json::TapeStream&) {
+    char* p = in.src_;
+    char* q = in.dst_;
+#ifdef RAPIDJSON_SSE2
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i control = _mm_set1_epi8(0x1F);
+    for (;;) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
+                                          _mm_cmpeq_epi8(_mm_max_epu8(block, control), control));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+        if (mask != 0) {
+            const auto length = static_cast<std::size_t>(__builtin_ctz(mask));
+            if (p != q) std::memmove(q, p, length);
+            p += length;
+            q += length;
+            break;
+        }
+        if (p != q) _mm_storeu_si128(reinterpret_cast<__m128i*>(q), block);
+        p += 16;
+        q += 16;
+    }
+#else
+    for (;; ++p, ++q) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '"' || c == '\\' || c < 0x20) break;
+        *q = *p;
+    }
+#endif
+    in.src_ = p;
+    in.dst_ = q;
+}
+}  // namespace rapidjson
+
+namespace Platform::Json {
+
+struct Reader::Spare {
+    std::string buffer;
+    std::vector<Token> tokens;
+};
+
+Reader::Spare& Reader::spare() {
+    thread_local Spare kept;
+    return kept;
+}
+
+Reader::Reader(std::string_view text) {
+    detail::checkTextBytes(text);
+    if (text.size() >= std::numeric_limits<std::uint32_t>::max())
+        throw DecodingError(Kind::dataCorrupted, {}, "The JSON text is larger than 4 GiB");
+    buffer_ = std::move(spare().buffer);
+    buffer_.clear();
+    tokens_ = std::move(spare().tokens);
+    tokens_.clear();
+    buffer_.reserve(text.size() + padding);
+    buffer_.append(text);
+    buffer_.append(padding, '\0');
+    tokens_.reserve(text.size() / 8 + 16);
+
+    TapeBuilder builder(tokens_);
+    rapidjson::Reader parser;
+    TapeStream stream(buffer_.data());
+    constexpr unsigned flags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
+    const rapidjson::ParseResult result = parser.Parse<flags>(stream, builder);
+    if (builder.failure) throw *builder.failure;
+    if (result.IsError()) {
+        throw DecodingError(Kind::dataCorrupted, {},
+                            std::string("The given data was not valid JSON: ") +
+                                rapidjson::GetParseError_En(result.Code()) + " (at byte " +
+                                std::to_string(result.Offset()) + ")");
+    }
+}
+
+Reader::~Reader() {
+    Spare& kept = spare();
+    if (buffer_.capacity() <= keptBytes && buffer_.capacity() > kept.buffer.capacity())
+        kept.buffer = std::move(buffer_);
+    if (tokens_.capacity() * sizeof(Token) <= keptBytes && tokens_.capacity() > kept.tokens.capacity())
+        kept.tokens = std::move(tokens_);
+}
+
+Reader::Object Reader::object() {
+    if (current().type != Token::Type::startObject) mismatch("an object");
+    Object members(*this, position_);
+    skip();
+    return members;
+}
+
+Reader::Object::Object(Reader& reader, std::size_t start)
+    : reader_(&reader), start_(start), end_(reader.tokens_[start].end), next_(start + 1), sorted_(reader.tokens_[start].flag) {
+    if (next_ != end_) nextKey_ = reader.text(reader.tokens_[next_]);
+}
+
+std::size_t Reader::Object::search(std::string_view key) {
+    const auto& tokens = reader_->tokens_;
+    auto keyAt = [&](std::size_t position) { return reader_->text(tokens[position]); };
+    if (sorted_) {
+        // Past keys nobody asks for: `key` is further on, or is missing when it falls between two keys.
+        while (next_ != end_) {
+            const int order = compareKeys(key, nextKey_);
+            if (order == 0) {
+                const std::size_t value = next_ + 1;
+                advance(reader_->after(value));
+                return value;
+            }
+            if (order < 0) break;
+            advance(reader_->after(next_ + 1));
+        }
+        if (previousKey_.data() == nullptr || compareKeys(key, previousKey_) > 0) return notFound;
+        // Asked for out of order: look from the first key, and go on in order from the key found.
+        for (std::size_t position = start_ + 1; position != end_; position = reader_->after(position + 1)) {
+            const int order = compareKeys(key, keyAt(position));
+            if (order < 0) break;
+            if (order == 0) {
+                nextKey_ = keyAt(position);
+                advance(reader_->after(position + 1));
+                return position + 1;
+            }
+        }
+        return notFound;
+    }
+    for (std::size_t position = start_ + 1; position != end_; position = reader_->after(position + 1))
+        if (compareKeys(keyAt(position), key) == 0) return position + 1;
+    return notFound;
+}
+
+nlohmann::json Reader::tree(std::size_t position) const {
+    const Token& token = tokens_[position];
+    switch (token.type) {
+    case Token::Type::null: return nullptr;
+    case Token::Type::boolean: return token.flag;
+    case Token::Type::unsignedInteger: return token.unsignedValue;
+    case Token::Type::negativeInteger: return token.signedValue;
+    case Token::Type::number: return token.doubleValue;
+    case Token::Type::string: return std::string(text(token));
+    case Token::Type::startObject: {
+        nlohmann::json result = nlohmann::json::object();
+        auto& members = result.get_ref<nlohmann::json::object_t&>();
+        for (std::size_t key = position + 1; key != token.end; key = after(key + 1)) {
+            if (token.flag) {
+                members.emplace_hint(members.end(), text(tokens_[key]), tree(key + 1));
+            } else {
+                members.emplace(text(tokens_[key]), tree(key + 1));
+            }
+        }
+        return result;
+    }
+    case Token::Type::startArray: {
+        nlohmann::json result = nlohmann::json::array();
+        auto& elements = result.get_ref<nlohmann::json::array_t&>();
+        elements.reserve(token.size);
+        for (std::size_t element = position + 1; element != token.end; element = after(element))
+            elements.push_back(tree(element));
+        return result;
+    }
+    case Token::Type::key:
+    case Token::Type::endObject:
+    case Token::Type::endArray: break;
+    }
+    throw std::logic_error("Json::Reader: no value at the reading position");
+}
+
+double Reader::numberValue() const {
+    const Token& token = current();
+    switch (token.type) {
+    case Token::Type::unsignedInteger: return static_cast<double>(token.unsignedValue);
+    case Token::Type::negativeInteger: return static_cast<double>(token.signedValue);
+    case Token::Type::number: return token.doubleValue;
+    default: mismatch("a number");
+    }
+}
+
+// The failures describe the value as Json::decode does, from a tree of it (only its type for an
+// object or array).
+void Reader::mismatch(std::string_view expected) const {
+    const Token& token = current();
+    if (token.type == Token::Type::startObject) detail::throwTypeMismatch(expected, nlohmann::json::object());
+    if (token.type == Token::Type::startArray) detail::throwTypeMismatch(expected, nlohmann::json::array());
+    detail::throwTypeMismatch(expected, tree(position_));
+}
+
+void Reader::integerOutOfRange(int bits, bool isSigned) const {
+    detail::throwIntegerOutOfRange(tree(position_), bits, isSigned);
+}
+
+void Reader::floatOutOfRange() const { detail::throwFloatOutOfRange(tree(position_)); }
+
+}  // namespace Platform::Json

@@ -1,0 +1,508 @@
+#include "Platform/Foundation/JsonWriter.hpp"
+
+#include "Platform/Foundation/Json.hpp"
+#include "Platform/Foundation/Text.hpp"
+
+#include <rapidjson/writer.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <optional>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+namespace Platform::Json {
+
+namespace {
+
+// A decimal number: significant digits (no leading or trailing zero) and the position of the
+// decimal point after the first of them.
+struct Decimal {
+    char digits[48];
+    int count = 0;
+    int point = 0;
+};
+
+// The decimal a number text of std::to_chars stands for, in fixed ("0.00123", "37654466560") or
+// scientific ("1.23e-03") form, without its sign.
+Decimal decimalOf(const char* text, const char* end) {
+    Decimal result;
+    int integerDigits = 0;
+    bool fraction = false;
+    bool leading = true;
+    int leadingFractionZeros = 0;
+    const char* p = text;
+    for (; p != end && *p != 'e'; ++p) {
+        if (*p == '-') continue;
+        if (*p == '.') {
+            fraction = true;
+            continue;
+        }
+        if (leading && *p == '0') {
+            if (fraction) ++leadingFractionZeros;
+            continue;
+        }
+        leading = false;
+        if (!fraction) ++integerDigits;
+        result.digits[result.count++] = *p;
+    }
+    int exponent = 0;
+    if (p != end) std::from_chars(p + (p[1] == '+' ? 2 : 1), end, exponent);
+    while (result.count > 0 && result.digits[result.count - 1] == '0') --result.count;
+    result.point = (integerDigits > 0 ? integerDigits : -leadingFractionZeros) + exponent;
+    return result;
+}
+
+// `value` (finite) as the stored form writes numbers: the decimal, laid out as plain digits while
+// the decimal point lies within 15 digits and no more than four zeros follow it ("2.0", "0.0001",
+// "123456789012345.0"), otherwise as one digit, a fraction when there is one and an exponent of
+// at least two digits ("1e-05", "1.5e+300", "1e+16"). Returns the end.
+char* layout(bool negative, const Decimal& decimal, char* out) {
+    if (negative) *out++ = '-';
+    if (decimal.count == 0) {
+        std::memcpy(out, "0.0", 3);
+        return out + 3;
+    }
+    constexpr int minimumExponent = -4;
+    constexpr int maximumExponent = 15;
+    const char* digits = decimal.digits;
+    const int k = decimal.count;
+    const int n = decimal.point;
+    if (k <= n && n <= maximumExponent) {
+        std::memcpy(out, digits, static_cast<std::size_t>(k));
+        out += k;
+        std::memset(out, '0', static_cast<std::size_t>(n - k));
+        out += n - k;
+        std::memcpy(out, ".0", 2);
+        return out + 2;
+    }
+    if (0 < n && n <= maximumExponent) {
+        std::memcpy(out, digits, static_cast<std::size_t>(n));
+        out += n;
+        *out++ = '.';
+        std::memcpy(out, digits + n, static_cast<std::size_t>(k - n));
+        return out + (k - n);
+    }
+    if (minimumExponent < n && n <= 0) {
+        *out++ = '0';
+        *out++ = '.';
+        std::memset(out, '0', static_cast<std::size_t>(-n));
+        out += -n;
+        std::memcpy(out, digits, static_cast<std::size_t>(k));
+        return out + k;
+    }
+    *out++ = digits[0];
+    if (k > 1) {
+        *out++ = '.';
+        std::memcpy(out, digits + 1, static_cast<std::size_t>(k - 1));
+        out += k - 1;
+    }
+    *out++ = 'e';
+    int e = n - 1;
+    *out++ = e < 0 ? '-' : '+';
+    if (e < 0) e = -e;
+    if (e < 10) *out++ = '0';
+    return std::to_chars(out, out + 4, e).ptr;
+}
+
+// The shortest text that reads back to `value` (finite), in the stored layout.
+char* formatNumber(double value, char* out) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
+    return layout(std::signbit(value), decimalOf(text, result.ptr), out);
+}
+
+// The text of the double a ShortFloat stands for (see detail::shortFloatValue), without that double:
+// the float's own text has at most 15 significant digits, so the shortest text of the double nearest
+// to it has the same digits; any other decimal of at most 15 digits lies outside that double's
+// rounding interval.
+char* formatShortFloat(float value, char* out) {
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return layout(std::signbit(value), decimalOf(text, result.ptr), out);
+}
+
+// Whether any of the eight bytes of `word` must be escaped in a JSON string: '"', '\\' or a
+// control character below 0x20.
+inline bool needsEscape(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    const auto hasZero = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
+    const std::uint64_t below0x20 = (word - ones * 0x20) & ~word & highs;
+    return (below0x20 | hasZero(word ^ (ones * '"')) | hasZero(word ^ (ones * '\\'))) != 0;
+}
+
+// Appends `text` (valid UTF-8) as a quoted JSON string in the stored form: '"' and '\\' escaped,
+// control characters as their short escape or as \u00xx, everything else as it is. Returns whether
+// anything was escaped.
+bool appendEscaped(std::string& out, std::string_view text) {
+    bool escaped = false;
+    out.push_back('"');
+    const char* run = text.data();
+    const char* p = run;
+    const char* const end = p + text.size();
+    while (p != end) {
+        if (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if (!needsEscape(word)) {
+                p += 8;
+                continue;
+            }
+        }
+        const char c = *p;
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && c != '"' && c != '\\') {
+            ++p;
+            continue;
+        }
+        escaped = true;
+        out.append(run, p);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\f': out += "\\f"; break;
+        case '\r': out += "\\r"; break;
+        default: {
+            static constexpr char hex[] = "0123456789abcdef";
+            const char escape[] = {'\\', 'u', '0', '0', hex[byte >> 4], hex[byte & 0xF]};
+            out.append(escape, sizeof escape);
+        }
+        }
+        run = ++p;
+    }
+    out.append(run, end);
+    out.push_back('"');
+    return escaped;
+}
+
+// Appends `text` as a quoted JSON string in the stored form, bytes that are not valid UTF-8 written
+// as U+FFFD (one per maximal ill-formed subsequence). Returns whether the text went in as it is.
+bool appendQuoted(std::string& out, std::string_view text) {
+    // Plain ASCII with nothing to escape, the form of most keys and many values, in one pass.
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    for (; size - i >= 8; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, sizeof word);
+        if ((word & 0x8080808080808080u) != 0 || needsEscape(word)) break;
+    }
+    for (; i < size; ++i) {
+        const auto byte = static_cast<unsigned char>(data[i]);
+        if (byte >= 0x80 || byte < 0x20 || byte == '"' || byte == '\\') break;
+    }
+    if (i == size) {
+        out.push_back('"');
+        out.append(text);
+        out.push_back('"');
+        return true;
+    }
+    if (Text::isValidUtf8(text.substr(i))) return !appendEscaped(out, text);
+    appendEscaped(out, Text::repairUtf8(text));
+    return false;
+}
+
+// The text the underlying writer writes into.
+struct Output {
+    using Ch = char;
+    std::string text;
+    void Put(char c) { text.push_back(c); }
+    void Flush() {}
+};
+
+// The underlying writer, keeping its punctuation (commas, colons, brackets) and taking texts and
+// numbers in the stored form.
+class TextWriter : public rapidjson::Writer<Output> {
+public:
+    using rapidjson::Writer<Output>::Writer;
+
+    // Writes `text` quoted; returns where its bytes begin in the output when they went in as they
+    // are, or nothing.
+    std::optional<std::size_t> quoted(std::string_view text) {
+        Prefix(rapidjson::kStringType);
+        const std::size_t start = os_->text.size() + 1;
+        const bool verbatim = appendQuoted(os_->text, text);
+        EndValue(true);
+        return verbatim ? std::optional(start) : std::nullopt;
+    }
+
+    // Writes a number or literal given as its text.
+    void raw(std::string_view text, rapidjson::Type type) {
+        Prefix(type);
+        os_->text.append(text);
+        EndValue(true);
+    }
+
+    template <class Integer>
+    void integer(Integer value) {
+        char text[24];
+        raw({text, static_cast<std::size_t>(std::to_chars(text, text + sizeof text, value).ptr - text)},
+            rapidjson::kNumberType);
+    }
+};
+
+// Whether `a` sorts before `b` in byte order; inline, as keys mostly differ in their first bytes.
+inline bool before(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if (x != y) return x < y;
+    }
+    return a.size() < b.size();
+}
+
+[[noreturn]] void misuse(const char* what) { throw std::logic_error(std::string("Json::Writer: ") + what); }
+
+}  // namespace
+
+struct Writer::State {
+    struct Level {
+        bool object;
+        bool keyWritten;  // an object's key waits for its value
+        bool hasKey;      // the object has had a key
+        // The object's previous key: its bytes in the output when they went in as they are,
+        // otherwise a copy.
+        std::optional<std::size_t> lastKeyStart;
+        std::size_t lastKeySize = 0;
+        std::string lastKey;
+    };
+
+    Output output;
+    TextWriter writer{output};
+    std::vector<Level> levels;
+    std::size_t depth = 0;  // levels in use; `levels` keeps the others for their key buffers
+    bool rootWritten = false;
+    std::string scratch;
+
+    Level* top() { return depth == 0 ? nullptr : &levels[depth - 1]; }
+
+    // Checks that a value may come here and marks its place as used.
+    void beforeValue() {
+        if (Level* level = top()) {
+            if (level->object) {
+                if (!level->keyWritten) misuse("a value inside an object needs a key first");
+                level->keyWritten = false;
+            }
+        } else {
+            if (rootWritten) misuse("only one value may be written");
+            rootWritten = true;
+        }
+    }
+
+    void open(bool object) {
+        beforeValue();
+        if (depth == levels.size()) levels.emplace_back();
+        Level& level = levels[depth++];
+        level.object = object;
+        level.keyWritten = false;
+        level.hasKey = false;
+    }
+
+    void close(bool object) {
+        Level* level = top();
+        if (level == nullptr || level->object != object) misuse(object ? "no object to end" : "no array to end");
+        if (level->keyWritten) misuse("a key without a value");
+        --depth;
+    }
+
+    void key(std::string_view key) {
+        Level* level = top();
+        if (level == nullptr || !level->object) misuse("a key outside an object");
+        if (level->keyWritten) misuse("two keys in a row");
+        if (level->hasKey) {
+            const std::string_view last = level->lastKeyStart
+                                              ? std::string_view(output.text).substr(*level->lastKeyStart,
+                                                                                     level->lastKeySize)
+                                              : std::string_view(level->lastKey);
+            if (!before(last, key)) {
+                throw EncodingError({}, "The key \"" + std::string(key) + "\" was written after \"" +
+                                            std::string(last) + "\": keys must come in ascending byte order, each once");
+            }
+        }
+        level->hasKey = true;
+        level->keyWritten = true;
+        level->lastKeyStart = writer.quoted(key);
+        level->lastKeySize = key.size();
+        if (!level->lastKeyStart) level->lastKey.assign(key);
+    }
+
+    void writeText(std::string_view text) { writer.quoted(text); }
+
+    void writeDom(const nlohmann::json& value) {
+        switch (value.type()) {
+        case nlohmann::json::value_t::null: null(); return;
+        case nlohmann::json::value_t::boolean: boolean(value.get<bool>()); return;
+        case nlohmann::json::value_t::number_integer:
+            beforeValue();
+            writer.integer(value.get<std::int64_t>());
+            return;
+        case nlohmann::json::value_t::number_unsigned:
+            beforeValue();
+            writer.integer(value.get<std::uint64_t>());
+            return;
+        case nlohmann::json::value_t::number_float: number(value.get<double>()); return;
+        case nlohmann::json::value_t::string:
+            beforeValue();
+            writeText(value.get_ref<const std::string&>());
+            return;
+        case nlohmann::json::value_t::object:
+            open(true);
+            writer.StartObject();
+            for (const auto& [name, member] : value.get_ref<const nlohmann::json::object_t&>()) {
+                key(name);
+                try {
+                    writeDom(member);
+                } catch (const EncodingError& error) {
+                    throw error.within(CodingPath(name));
+                }
+            }
+            close(true);
+            writer.EndObject();
+            return;
+        case nlohmann::json::value_t::array: {
+            open(false);
+            writer.StartArray();
+            const auto& elements = value.get_ref<const nlohmann::json::array_t&>();
+            for (std::size_t i = 0; i < elements.size(); ++i) {
+                try {
+                    writeDom(elements[i]);
+                } catch (const EncodingError& error) {
+                    throw error.within(CodingPath::index(i));
+                }
+            }
+            close(false);
+            writer.EndArray();
+            return;
+        }
+        case nlohmann::json::value_t::binary:
+        case nlohmann::json::value_t::discarded:
+            throw EncodingError({}, std::string("A ") + value.type_name() + " value has no JSON text");
+        }
+    }
+
+    void null() {
+        beforeValue();
+        writer.raw("null", rapidjson::kNullType);
+    }
+
+    void boolean(bool value) {
+        beforeValue();
+        writer.raw(value ? "true" : "false", value ? rapidjson::kTrueType : rapidjson::kFalseType);
+    }
+
+    void number(double value) {
+        if (!std::isfinite(value)) detail::throwNonFinite(value);
+        beforeValue();
+        char text[32];
+        const char* end = formatNumber(value, text);
+        writer.raw({text, static_cast<std::size_t>(end - text)}, rapidjson::kNumberType);
+    }
+
+    // Near the top of the float range the double of a ShortFloat may be the float's own value
+    // instead; there it is taken the long way.
+    void number(ShortFloat value) {
+        if (!std::isfinite(value.value)) detail::throwNonFinite(value.value);
+        if (std::abs(value.value) > 1e38f) {
+            number(detail::shortFloatValue(value.value));
+            return;
+        }
+        beforeValue();
+        char text[32];
+        const char* end = formatShortFloat(value.value, text);
+        writer.raw({text, static_cast<std::size_t>(end - text)}, rapidjson::kNumberType);
+    }
+};
+
+// The size of the last text a writer on this thread gave: the next writer sets that much room
+// aside, as texts written one after the other (snapshots, batches) tend to be alike in size.
+std::size_t& Writer::lastSize() {
+    thread_local std::size_t size = 0;
+    return size;
+}
+
+Writer::Writer() : state_(std::make_unique<State>()) {
+    state_->output.text.reserve(std::min(lastSize() + lastSize() / 8, std::size_t{64} << 20));
+}
+Writer::~Writer() = default;
+
+void Writer::startObject() {
+    state_->open(true);
+    state_->writer.StartObject();
+}
+
+void Writer::endObject() {
+    state_->close(true);
+    state_->writer.EndObject();
+}
+
+void Writer::startArray() {
+    state_->open(false);
+    state_->writer.StartArray();
+}
+
+void Writer::endArray() {
+    state_->close(false);
+    state_->writer.EndArray();
+}
+
+void Writer::key(std::string_view key) { state_->key(key); }
+
+void Writer::null() { state_->null(); }
+
+void Writer::boolean(bool value) { state_->boolean(value); }
+
+void Writer::integer(std::int64_t value) {
+    state_->beforeValue();
+    state_->writer.integer(value);
+}
+
+void Writer::unsignedInteger(std::uint64_t value) {
+    state_->beforeValue();
+    state_->writer.integer(value);
+}
+
+void Writer::number(double value) { state_->number(value); }
+
+void Writer::number(ShortFloat value) { state_->number(value); }
+
+void detail::throwNonFinite(double value) {
+    const char* text = std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf";
+    throw EncodingError({}, std::string("Unable to encode the non-finite number ") + text + " as JSON");
+}
+
+double detail::shortFloatValue(float value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer - 1, value);
+    if (result.ec != std::errc()) return value;
+    double parsed = 0;
+    if (std::from_chars(buffer, result.ptr, parsed).ec != std::errc()) return value;
+    // Near the largest float the short text can lie just beyond the float range; keep the exact
+    // value there.
+    const bool fits = std::abs(parsed) <= std::numeric_limits<float>::max();
+    return fits && static_cast<float>(parsed) == value ? parsed : static_cast<double>(value);
+}
+
+void Writer::string(std::string_view text) {
+    state_->beforeValue();
+    state_->writeText(text);
+}
+
+void Writer::json(const nlohmann::json& value) { state_->writeDom(value); }
+
+std::string Writer::take() {
+    if (state_->depth != 0 || !state_->rootWritten) misuse("the value is not complete");
+    std::string text = std::move(state_->output.text);
+    lastSize() = text.size();
+    state_ = std::make_unique<State>();
+    return text;
+}
+
+}  // namespace Platform::Json

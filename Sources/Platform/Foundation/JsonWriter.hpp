@@ -1,0 +1,182 @@
+#pragma once
+
+// The streaming writer for large records: JSON text written straight from the structs, with no
+// value tree in between.
+//
+// A record that large collections hold (tree nodes, events) provides, beside its toJson,
+//
+//     void writeJson(Platform::Json::Writer& writer) const;
+//
+// writing one JSON value (usually an object: startObject, set/setOptional in ascending key order,
+// endObject). Json::write(record) then gives the same bytes as Json::dump(record.toJson()):
+//
+// - Keys of an object must be written in ascending byte order, the order Json::dump writes them
+//   in; a key that does not sort after the one before it fails with EncodingError, so a writer
+//   cannot drift silently from the stored form.
+// - Numbers, texts and escapes are written exactly as Json::dump writes them: doubles in the
+//   shortest text that reads back to the same double ("0.1", "2.0", "1e-05", "1.5e+300"), integers
+//   exact, texts with only '"', '\\' and control characters escaped, bytes that are not valid
+//   UTF-8 written as U+FFFD. A non-finite number or an enumeration value without text fails with
+//   EncodingError whose coding path names it.
+// - Members that are small records with only a toJson are written through it (Writer::json).
+//
+// A writer that failed is left part-way and is not to be used again. The header does not include the
+// JSON library the writer runs on.
+
+#include "Platform/Foundation/CodingError.hpp"
+#include "Platform/Foundation/Instant.hpp"
+#include "Platform/Foundation/JsonFwd.hpp"
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace Platform::Json {
+
+// A float written in the shortest decimal text that reads back to the same float ("0.1" rather
+// than 0.10000000149011612): as a JSON number, the double nearest that text; near the largest
+// float, where that double would lie beyond the float range, the float's exact value. Reads back
+// as a float. Json::encode and the writer give the same text for it.
+struct ShortFloat {
+    float value = 0;
+};
+
+// A record with a streaming form: writes itself as one JSON value.
+template <class T>
+concept StreamEncodable = requires(const T& value, Writer& writer) { value.writeJson(writer); };
+
+namespace detail {
+[[noreturn]] void throwUnlistedEnumValue(long long value);
+
+[[noreturn]] void throwNonFinite(double value);
+
+// The double a ShortFloat stands for.
+double shortFloatValue(float value);
+
+template <class E>
+std::string_view enumTextOf(E value) {
+    for (const auto& [candidate, text] : EnumText<E>::cases)
+        if (candidate == value) return text;
+    throwUnlistedEnumValue(static_cast<long long>(value));
+}
+
+template <class T>
+struct IsVectorForWriter : std::false_type {};
+template <class T, class A>
+struct IsVectorForWriter<std::vector<T, A>> : std::true_type {};
+template <class>
+inline constexpr bool writerUnsupported = false;
+}  // namespace detail
+
+class Writer {
+public:
+    Writer();
+    ~Writer();
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    void startObject();
+    void endObject();
+    void startArray();
+    void endArray();
+    // The next key of the current object; it must sort after the object's previous key.
+    void key(std::string_view key);
+
+    void null();
+    void boolean(bool value);
+    void integer(std::int64_t value);
+    void unsignedInteger(std::uint64_t value);
+    // Fails with EncodingError when `value` is not finite.
+    void number(double value);
+    void number(ShortFloat value);
+    void string(std::string_view text);
+    // A value tree, written as Json::dump writes it.
+    void json(const nlohmann::json& value);
+
+    // Writes `value` as one JSON value: bool, texts, integers, double, float, Instant, a text
+    // enumeration, std::vector of these, a StreamEncodable record, or a record with a toJson.
+    template <class T>
+    void value(const T& value);
+
+    // `key`, then `value`; a failure while writing `value` names `key` in its coding path.
+    template <class T>
+    void set(std::string_view key, const T& value) {
+        this->key(key);
+        try {
+            this->value(value);
+        } catch (const EncodingError& error) {
+            throw error.within(CodingPath(key));
+        }
+    }
+
+    // Writes the member only when `value` is present.
+    template <class T>
+    void setOptional(std::string_view key, const std::optional<T>& value) {
+        if (value) set(key, *value);
+    }
+
+    // The text written so far; the writer is empty afterwards.
+    std::string take();
+
+private:
+    struct State;
+    static std::size_t& lastSize();
+
+    std::unique_ptr<State> state_;
+};
+
+template <class T>
+void Writer::value(const T& value) {
+    if constexpr (std::is_same_v<T, nlohmann::json>) {
+        json(value);
+    } else if constexpr (std::is_same_v<T, bool>) {
+        boolean(value);
+    } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+        string(std::string_view(value));
+    } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
+        integer(value);
+    } else if constexpr (std::is_integral_v<T>) {
+        unsignedInteger(value);
+    } else if constexpr (std::is_floating_point_v<T>) {
+        number(static_cast<double>(value));
+    } else if constexpr (std::is_same_v<T, Instant>) {
+        number(value.secondsSinceReference);
+    } else if constexpr (std::is_same_v<T, ShortFloat>) {
+        number(value);
+    } else if constexpr (std::is_enum_v<T> && requires { EnumText<T>::cases; }) {
+        string(detail::enumTextOf(value));
+    } else if constexpr (detail::IsVectorForWriter<T>::value) {
+        startArray();
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            try {
+                this->value(value[i]);
+            } catch (const EncodingError& error) {
+                throw error.within(CodingPath::index(i));
+            }
+        }
+        endArray();
+    } else if constexpr (StreamEncodable<T>) {
+        value.writeJson(*this);
+    } else if constexpr (requires { { value.toJson() } -> std::same_as<nlohmann::json>; }) {
+        json(value.toJson());
+    } else {
+        static_assert(detail::writerUnsupported<T>, "this type has no JSON form");
+    }
+}
+
+// The JSON text of `value` through the streaming writer: the same bytes as Json::dump of its
+// value tree.
+template <class T>
+std::string write(const T& value) {
+    Writer writer;
+    writer.value(value);
+    return writer.take();
+}
+
+}  // namespace Platform::Json

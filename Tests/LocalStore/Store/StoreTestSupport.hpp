@@ -1,0 +1,145 @@
+#pragma once
+
+#include "LocalStore/Database/DatabaseTestSupport.hpp"
+#include "LocalStore/Store/Store.hpp"
+#include "Platform/Concurrency/ManualExecutor.hpp"
+#include "Platform/Concurrency/Task.hpp"
+#include "Platform/Concurrency/VirtualClock.hpp"
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace LocalStore::Testing {
+
+// Reaches into a store the way its own operations do.
+class StoreProbe {
+public:
+    // Runs `body` as a store operation that writes: under the store's lock, in its write
+    // transaction.
+    template <class Body>
+    static auto write(Store& store, Body&& body) {
+        std::lock_guard lock(store.mutex_);
+        return store.analysisTransaction(std::forward<Body>(body));
+    }
+
+    // A write called from inside another one (only from a body given to `write`).
+    template <class Body>
+    static auto nested(Store& store, Body&& body) {
+        return store.analysisTransaction(std::forward<Body>(body));
+    }
+
+    // Runs `operation(store)` as a reading interface does: on the store's executor, giving its result
+    // or its failure to the caller on the caller's executor.
+    template <class Operation>
+    static auto read(const std::shared_ptr<Store>& store, Operation operation) {
+        return Store::onExecutor(store, std::move(operation));
+    }
+
+    // What the activity projection does when a step changed activity (only inside `write`).
+    static void publish(Store& store, std::int64_t sequence) { store.activityPublication_ = sequence; }
+
+    // The connection and the text cache, for use inside `write` or while no operation runs.
+    static SQLite& db(Store& store) { return *store.db_; }
+    static ObservationTexts& observationTexts(Store& store) { return store.observationTexts_; }
+
+    static bool writing(Store& store) {
+        std::lock_guard lock(store.mutex_);
+        return store.writing_;
+    }
+    static std::optional<std::int64_t> publication(Store& store) {
+        std::lock_guard lock(store.mutex_);
+        return store.activityPublication_;
+    }
+    static std::size_t subscribers(Store& store) {
+        std::lock_guard lock(store.mutex_);
+        return store.analysisSubscribers_.size();
+    }
+};
+
+// Everything a store needs, in a temporary directory, with a manual executor and a virtual clock.
+struct StoreFixture {
+    TemporaryDirectory directory;
+    Platform::ManualExecutor executor;
+    std::shared_ptr<Platform::VirtualClock> clock =
+        std::make_shared<Platform::VirtualClock>(Platform::VirtualClock::Parameters{.now = Platform::Instant(7.0e8)});
+
+    std::filesystem::path path() const { return directory / "activity.sqlite"; }
+
+    std::shared_ptr<Store> open(std::optional<std::string> applicationIdentifier = std::nullopt) {
+        return Store::open({.url = path(),
+                            .retainRawForDiagnostics = false,
+                            .registry = {},
+                            .executor = executor.executor(),
+                            .clock = clock,
+                            .applicationIdentifier = std::move(applicationIdentifier)});
+    }
+};
+
+template <class T>
+Platform::Awaitable<void> storeInto(Platform::Awaitable<T> operation, std::shared_ptr<std::optional<T>> result) {
+    result->emplace(co_await std::move(operation));
+}
+
+// Runs `operation` to its end on `executor` and gives its result.
+template <class T>
+T awaited(Platform::ManualExecutor& executor, Platform::Awaitable<T> operation) {
+    auto result = std::make_shared<std::optional<T>>();
+    auto storing = storeInto(std::move(operation), result);
+    Platform::spawn(executor.executor(), std::move(storing));
+    executor.drain();
+    if (!*result) throw std::runtime_error("the operation did not finish");
+    return std::move(**result);
+}
+
+// What a consumer of a stream took, as it took it.
+template <class T>
+struct Received {
+    std::mutex mutex;
+    std::vector<T> values;
+
+    std::vector<T> taken() {
+        std::lock_guard lock(mutex);
+        return values;
+    }
+};
+
+template <class T>
+Platform::Awaitable<void> consume(Platform::Stream<T> stream, std::shared_ptr<Received<T>> received) {
+    for (;;) {
+        std::optional<T> value = co_await stream.next();
+        if (!value) co_return;
+        std::lock_guard lock(received->mutex);
+        received->values.push_back(std::move(*value));
+    }
+}
+
+// A consumer of a stream on `executor`, which takes elements as the executor runs. It is cancelled
+// when it goes, so that it does not wait for ever on a stream that never ends.
+template <class T>
+class Consumer {
+public:
+    Consumer(Platform::ManualExecutor& executor, Platform::Stream<T> stream) : executor_(executor) {
+        auto consuming = consume(std::move(stream), received_);
+        task_ = Platform::spawn(executor.executor(), std::move(consuming));
+        executor.drain();
+    }
+    ~Consumer() {
+        task_.cancel();
+        executor_.drain();
+    }
+    Consumer(const Consumer&) = delete;
+    Consumer& operator=(const Consumer&) = delete;
+
+    std::vector<T> taken() { return received_->taken(); }
+
+private:
+    Platform::ManualExecutor& executor_;
+    std::shared_ptr<Received<T>> received_ = std::make_shared<Received<T>>();
+    Platform::Task<void> task_;
+};
+
+}  // namespace LocalStore::Testing

@@ -1,0 +1,285 @@
+// The AT-SPI layer against a real desktop session: Xvfb, a private session bus, the accessibility bus
+// and the Qt fixture window "Fixture Form" (Tests/Support/DesktopSession). All cases share one
+// session; they run in order, and the last ones hide the window and end the fixture.
+
+#include "Platform/Accessibility/AtspiAccessibility.hpp"
+#include "Support/DesktopSession.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Platform {
+namespace {
+
+namespace Attr = AccessibilityAttribute;
+
+// The attributes the recorder's node reader asks for, in its order.
+constexpr std::array<std::string_view, 23> walkAttributes{
+    Attr::role,       Attr::subrole,       Attr::protectedContent, Attr::title,      Attr::description,
+    Attr::value,      Attr::valueDescription, Attr::minValue,      Attr::maxValue,   Attr::position,
+    Attr::size,       Attr::focused,       Attr::selected,         Attr::identifier, Attr::domIdentifier,
+    Attr::domClassList, Attr::url,         Attr::help,             Attr::placeholderValue,
+    Attr::roleDescription, Attr::enabled,  Attr::expanded,         Attr::children};
+
+struct Node {
+    AccessibilityElement element;
+    std::vector<AccessibilityReading> readings;
+
+    const AccessibilityReading& operator[](std::string_view name) const {
+        for (std::size_t i = 0; i < walkAttributes.size(); ++i)
+            if (walkAttributes[i] == name) return readings[i];
+        throw std::out_of_range(std::string(name));
+    }
+    std::string text(std::string_view name) const {
+        const auto& reading = (*this)[name];
+        if (!reading) return "<none>";
+        if (const auto* text = std::get_if<std::string>(&*reading)) return *text;
+        return "<not text>";
+    }
+};
+
+class AtspiAccessibilityTests : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        try {
+            session = new Testing::DesktopSession({});
+        } catch (const std::exception& error) {
+            startError = error.what();
+            return;
+        }
+        session->exportToThisProcess();
+        layer = new AtspiAccessibility(AtspiAccessibility::Parameters{.defaultTimeout = 2.0});
+    }
+    void SetUp() override {
+        if (!session) GTEST_FAIL() << "no desktop session: " << startError;
+    }
+    static void TearDownTestSuite() {
+        delete layer;
+        layer = nullptr;
+        delete session;
+        session = nullptr;
+    }
+
+    static std::optional<AccessibilityElement> fixtureApplication() {
+        std::optional<AccessibilityElement> found;
+        Testing::DesktopSession::waitUntil([&] { return (found = layer->application(session->fixturePid())).has_value(); },
+                                           20.0);
+        return found;
+    }
+
+    static std::optional<AccessibilityElement> focusedWindow(const AccessibilityElement& application) {
+        const auto reading = layer->value(application, Attr::focusedWindow);
+        if (!reading) return std::nullopt;
+        if (const auto* window = std::get_if<AccessibilityElement>(&*reading)) return *window;
+        return std::nullopt;
+    }
+
+    // Every readable element below `root`, depth first, each with the walk attributes.
+    static std::vector<Node> walk(const AccessibilityElement& root) {
+        std::vector<Node> nodes;
+        std::vector<AccessibilityElement> pending{root};
+        while (!pending.empty() && nodes.size() < 500) {
+            AccessibilityElement element = pending.back();
+            pending.pop_back();
+            auto readings = layer->values(element, walkAttributes);
+            if (!readings) continue;
+            Node node{element, std::move(*readings)};
+            if (const auto& children = node[Attr::children])
+                if (const auto* list = std::get_if<std::vector<AccessibilityElement>>(&*children))
+                    pending.insert(pending.end(), list->rbegin(), list->rend());
+            nodes.push_back(std::move(node));
+        }
+        return nodes;
+    }
+
+    static const Node* find(const std::vector<Node>& nodes, std::string_view role, std::string_view title) {
+        for (const Node& node : nodes)
+            if (node.text(Attr::role) == role && (title.empty() || node.text(Attr::title) == title)) return &node;
+        return nullptr;
+    }
+
+    static AccessibilityRect rectangle(const Node& node) {
+        const auto* point = std::get_if<AccessibilityPoint>(&*node[Attr::position]);
+        const auto* size = std::get_if<AccessibilitySize>(&*node[Attr::size]);
+        if (!point || !size) return {};
+        return {point->x, point->y, size->width, size->height};
+    }
+
+    // The UTF-16 offset of byte `at` of a UTF-8 text.
+    static std::int64_t utf16(const std::string& text, std::size_t at) {
+        std::int64_t units = 0;
+        for (std::size_t i = 0; i < at; ++i) {
+            const auto byte = static_cast<unsigned char>(text[i]);
+            if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
+        }
+        return units;
+    }
+
+    static bool inside(const AccessibilityRect& inner, const AccessibilityRect& outer) {
+        return inner.width > 0 && inner.height > 0 && inner.x >= outer.x && inner.y >= outer.y &&
+               inner.x + inner.width <= outer.x + outer.width && inner.y + inner.height <= outer.y + outer.height;
+    }
+
+    static inline std::string startError;
+    static inline Testing::DesktopSession* session = nullptr;
+    static inline AtspiAccessibility* layer = nullptr;
+};
+
+TEST_F(AtspiAccessibilityTests, FindsTheFixtureByPidAndItsActiveWindowWithAStableIdentity) {
+    EXPECT_TRUE(layer->isTrusted());
+    const auto application = fixtureApplication();
+    ASSERT_TRUE(application) << session->logs();
+    EXPECT_FALSE(layer->application(1).has_value());
+
+    std::optional<AccessibilityElement> window;
+    ASSERT_TRUE(Testing::DesktopSession::waitUntil([&] { return (window = focusedWindow(*application)).has_value(); }, 10.0));
+    EXPECT_EQ(layer->value(*window, Attr::role), AccessibilityReading(std::string("AXWindow")));
+    EXPECT_EQ(layer->value(*window, Attr::title), AccessibilityReading(std::string("Fixture Form")));
+
+    // Read again, the window is the same element with the same hash; it is also among the windows.
+    const auto again = focusedWindow(*application);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, *window);
+    EXPECT_EQ(again->hash(), window->hash());
+    const auto windows = layer->value(*application, Attr::windows);
+    ASSERT_TRUE(windows);
+    const auto& list = std::get<std::vector<AccessibilityElement>>(*windows);
+    EXPECT_NE(std::find(list.begin(), list.end(), *window), list.end());
+
+    session->command("title Fixture Form renamed");
+    EXPECT_TRUE(Testing::DesktopSession::waitUntil(
+        [&] { return layer->value(*window, Attr::title) == AccessibilityReading(std::string("Fixture Form renamed")); },
+        10.0));
+    session->command("title Fixture Form");
+
+    // The enhanced switches have no counterpart here.
+    EXPECT_FALSE(layer->value(*application, Attr::manualAccessibility));
+    EXPECT_FALSE(layer->setValue(*application, Attr::manualAccessibility, true));
+}
+
+TEST_F(AtspiAccessibilityTests, PresentsTheFormsWidgetsInTheRecordersVocabulary) {
+    const auto application = fixtureApplication();
+    ASSERT_TRUE(application);
+    const auto window = focusedWindow(*application);
+    ASSERT_TRUE(window);
+    const std::vector<Node> nodes = walk(*window);
+    ASSERT_FALSE(nodes.empty());
+    const AccessibilityRect frame = rectangle(nodes.front());
+    EXPECT_GT(frame.width, 0);
+
+    const Node* address = find(nodes, "AXTextField", "Address");
+    ASSERT_TRUE(address);
+    EXPECT_EQ(address->text(Attr::value), "https://example.com/form?step=1");
+    EXPECT_TRUE(inside(rectangle(*address), frame));
+
+    const Node* password = find(nodes, "AXTextField", "Password");
+    ASSERT_TRUE(password);
+    EXPECT_EQ(password->text(Attr::subrole), "AXSecureTextField");
+    EXPECT_FALSE(password->operator[](Attr::value).has_value());
+
+    const Node* notes = find(nodes, "AXTextArea", "Notes");
+    ASSERT_TRUE(notes);
+    EXPECT_EQ(notes->text(Attr::value), "First line of the notes\nSecond line \xF0\x9F\x98\x80 of the notes\nThird line");
+
+    const Node* label = find(nodes, "AXStaticText", "");
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(Attr::value), "Fixture label");
+
+    const Node* page = find(nodes, "AXWebArea", "Fixture page");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->text(Attr::roleDescription), "document web");
+
+    // One batch read answers as the single reads do.
+    EXPECT_EQ(layer->value(address->element, Attr::value), address->operator[](Attr::value));
+    EXPECT_EQ(layer->value(address->element, Attr::enabled), AccessibilityReading(true));
+}
+
+TEST_F(AtspiAccessibilityTests, AnswersLinesAndTheirBoundsInUtf16Units) {
+    const auto application = fixtureApplication();
+    ASSERT_TRUE(application);
+    const auto window = focusedWindow(*application);
+    ASSERT_TRUE(window);
+    const std::vector<Node> nodes = walk(*window);
+    const Node* notes = find(nodes, "AXTextArea", "Notes");
+    ASSERT_TRUE(notes);
+    const AccessibilityRect frame = rectangle(nodes.front());
+
+    const std::string text = notes->text(Attr::value);
+    // The second line holds a character outside the basic plane: two UTF-16 units, one character.
+    const std::int64_t second = utf16(text, text.find("Second"));
+    const std::int64_t third = utf16(text, text.find("Third"));
+    const std::int64_t length = utf16(text, text.size());
+    EXPECT_EQ(layer->parameterizedValue(notes->element, Attr::lineForIndex, std::int64_t{0}),
+              AccessibilityReading(std::int64_t{0}));
+    EXPECT_EQ(layer->parameterizedValue(notes->element, Attr::lineForIndex, second + 3),
+              AccessibilityReading(std::int64_t{1}));
+    EXPECT_EQ(layer->parameterizedValue(notes->element, Attr::lineForIndex, third - 1),
+              AccessibilityReading(std::int64_t{1}));
+    EXPECT_EQ(layer->parameterizedValue(notes->element, Attr::lineForIndex, third),
+              AccessibilityReading(std::int64_t{2}));
+    EXPECT_EQ(layer->parameterizedValue(notes->element, Attr::lineForIndex, length - 1),
+              AccessibilityReading(std::int64_t{2}));
+    EXPECT_FALSE(layer->parameterizedValue(notes->element, Attr::lineForIndex, std::int64_t{100000}));
+
+    const auto bounds = layer->parameterizedValue(notes->element, Attr::boundsForRange,
+                                                  AccessibilityRange{second, third - second});
+    ASSERT_TRUE(bounds);
+    const auto& line = std::get<AccessibilityRect>(*bounds);
+    EXPECT_TRUE(inside(line, frame)) << line.x << "," << line.y << " " << line.width << "x" << line.height;
+    EXPECT_TRUE(inside(line, rectangle(*notes)));
+}
+
+TEST_F(AtspiAccessibilityTests, KeepsTrustFromTheDesktopsSwitchAndSetsItOnRequest) {
+    EXPECT_TRUE(layer->isTrusted());
+    session->setAccessibility(false);
+    EXPECT_TRUE(Testing::DesktopSession::waitUntil([&] { return !layer->isTrusted(); }, 10.0));
+    layer->requestTrust();
+    EXPECT_TRUE(Testing::DesktopSession::waitUntil([&] { return layer->isTrusted(); }, 10.0));
+}
+
+TEST_F(AtspiAccessibilityTests, FollowsTheKeyboardFocus) {
+    const auto application = fixtureApplication();
+    ASSERT_TRUE(application);
+    const auto window = focusedWindow(*application);
+    ASSERT_TRUE(window);
+    const Node* notes = nullptr;
+    const std::vector<Node> nodes = walk(*window);
+    notes = find(nodes, "AXTextArea", "Notes");
+    ASSERT_TRUE(notes);
+
+    session->command("focus text");
+    EXPECT_TRUE(Testing::DesktopSession::waitUntil(
+        [&] { return layer->value(*application, Attr::focusedUIElement) == AccessibilityReading(notes->element); }, 10.0));
+    EXPECT_EQ(layer->value(notes->element, Attr::focused), AccessibilityReading(true));
+}
+
+TEST_F(AtspiAccessibilityTests, AHiddenWindowIsNoLongerActiveAndAnEndedApplicationGivesNoValues) {
+    const auto application = fixtureApplication();
+    ASSERT_TRUE(application);
+    const auto window = focusedWindow(*application);
+    ASSERT_TRUE(window);
+    const std::vector<Node> nodes = walk(*window);
+    const Node* label = find(nodes, "AXStaticText", "");
+    ASSERT_TRUE(label);
+
+    session->command("hide");
+    EXPECT_TRUE(Testing::DesktopSession::waitUntil([&] { return !focusedWindow(*application).has_value(); }, 10.0));
+    // Below a hidden window nothing is showing, so nothing is read.
+    EXPECT_TRUE(Testing::DesktopSession::waitUntil([&] { return !layer->values(label->element, walkAttributes); }, 10.0));
+
+    session->quitFixture();
+    EXPECT_FALSE(session->fixtureRunning());
+    EXPECT_TRUE(Testing::DesktopSession::waitUntil([&] { return !layer->application(session->fixturePid()); }, 10.0));
+    layer->setMessagingTimeout(*window, 0.2);
+    EXPECT_FALSE(layer->value(*window, Attr::title));
+    EXPECT_FALSE(layer->values(*window, walkAttributes));
+    EXPECT_FALSE(layer->value(*application, Attr::focusedWindow));
+    EXPECT_FALSE(layer->parameterizedValue(label->element, Attr::lineForIndex, std::int64_t{0}));
+}
+
+}  // namespace
+}  // namespace Platform

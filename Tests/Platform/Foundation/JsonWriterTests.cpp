@@ -1,0 +1,250 @@
+#include "Platform/Foundation/JsonWriter.hpp"
+
+#include "Platform/Foundation/Json.hpp"
+#include "Platform/Foundation/JsonReader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace Platform;
+using nlohmann::json;
+
+namespace {
+
+enum class Mood { calm, busy };
+
+}  // namespace
+
+template <>
+struct Platform::Json::EnumText<Mood> {
+    static constexpr std::array cases{std::pair{Mood::calm, std::string_view("calm")}};
+};
+
+namespace {
+
+struct Reading {
+    double level = 0;
+    std::optional<Instant> at;
+    std::optional<Mood> mood;
+    std::vector<float> samples;
+    Json::ShortFloat share;
+    json extra;  // a small value with only a tree form
+
+    template <class Members>
+    void writeMembers(Members& members) const {
+        members.setOptional("at", at);
+        members.set("extra", extra);
+        members.set("level", level);
+        members.setOptional("mood", mood);
+        members.set("samples", samples);
+        members.set("share", share);
+    }
+    json toJson() const {
+        Json::ObjectBuilder members;
+        writeMembers(members);
+        return members.take();
+    }
+    void writeJson(Json::Writer& writer) const {
+        writer.startObject();
+        writeMembers(writer);
+        writer.endObject();
+    }
+};
+
+EncodingError encodingFailure(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const EncodingError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no EncodingError";
+    return EncodingError({}, "none");
+}
+
+// Doubles of every magnitude from a fixed sequence.
+std::vector<double> randomDoubles(int count) {
+    std::vector<double> result;
+    std::uint64_t state = 0x2545F4914F6CDD1Du;
+    while (static_cast<int>(result.size()) < count) {
+        state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+        const double value = std::bit_cast<double>(state);
+        if (std::isfinite(value)) result.push_back(value);
+    }
+    return result;
+}
+
+}  // namespace
+
+TEST(JsonWriter, TextsAreWrittenAsTheStoredFormAlwaysWas) {
+    // The stored form is the one the value tree's own writer gave: short escapes, other control
+    // characters as lower-case \u00xx, '/' and DEL as they are, bad bytes as one U+FFFD for each
+    // maximal ill-formed subsequence.
+    std::vector<std::string> texts = {"", "plain", "quote \" and \\ backslash", "/ and \x7f", "caf\xC3\xA9 \xE4\xBD\xA0",
+                                      "\xF0\x9F\x98\x80", "a\xff" "b", "\xe0\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80",
+                                      "\xe4\xbd", "x\xe4\xbd", "\xc3", "\x80\x80", "\xf0\x9f\x98", "long text without escapes"};
+    for (int c = 0; c < 0x20; ++c) texts.push_back(std::string("<") + static_cast<char>(c) + ">");
+    for (const std::string& text : texts) {
+        const std::string expected = json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+        EXPECT_EQ(Json::write(text), expected) << expected;
+        EXPECT_EQ(Json::dump(json(text)), expected) << expected;
+        json object{{text, 1}};
+        EXPECT_EQ(Json::dump(object), object.dump(-1, ' ', false, json::error_handler_t::replace)) << expected;
+    }
+}
+
+TEST(JsonWriter, NumbersAreTheShortestTextInTheStoredLayout) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.0, "0.0"},
+        {-0.0, "-0.0"},
+        {2.0, "2.0"},
+        {1.5, "1.5"},
+        {0.1, "0.1"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {0.0001, "0.0001"},
+        {0.00001, "1e-05"},
+        {123456789012345.0, "123456789012345.0"},
+        {1e14, "100000000000000.0"},
+        {1e15, "1e+15"},
+        {37654466560.0, "37654466560.0"},
+        {1e16, "1e+16"},
+        {1.5e300, "1.5e+300"},
+        {-2.5e-300, "-2.5e-300"},
+        {726000000.123456789, "726000000.1234568"},
+        {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+        {std::numeric_limits<double>::denorm_min(), "5e-324"},
+        {18446744073709551616.0, "1.8446744073709552e+19"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Json::write(c.value), c.text);
+        EXPECT_EQ(Json::dump(json(c.value)), c.text);
+        // The layout is the one the value tree's own writer used.
+        EXPECT_EQ(json(c.value).dump(), c.text);
+    }
+    // Every double reads back to itself, in no more characters than the value tree's own writer
+    // used (which is not always the shortest).
+    for (double value : randomDoubles(50000)) {
+        const std::string text = Json::write(value);
+        double back = 0;
+        std::from_chars(text.data(), text.data() + text.size(), back);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(value)) << text;
+        ASSERT_LE(text.size(), json(value).dump().size()) << text;
+    }
+    EXPECT_EQ(Json::write(std::numeric_limits<std::uint64_t>::max()), "18446744073709551615");
+    EXPECT_EQ(Json::write(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808");
+    EXPECT_EQ(Json::write(std::uint8_t{255}), "255");
+}
+
+TEST(JsonWriter, ShortFloatsGiveTheSameTextOnBothPaths) {
+    std::vector<float> floats = {0.1f, 0.125f, 1.0f / 3.0f, -0.0f, 0.0f, 1e-45f, 1e-38f, 3e38f, 1e38f,
+                                 std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                                 std::numeric_limits<float>::min(), std::numeric_limits<float>::denorm_min()};
+    std::uint32_t state = 0x9E3779B9u;
+    for (int i = 0; i < 100000; ++i) {
+        state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+        const float value = std::bit_cast<float>(state);
+        if (std::isfinite(value)) floats.push_back(value);
+        // Magnitudes whose shortest text is written without an exponent, as bounds and sizes are.
+        const float unit = static_cast<float>(state >> 8) / 16777216.0f;
+        floats.push_back(unit);
+        floats.push_back(unit * 1e-4f);
+        floats.push_back(std::ldexp(unit, static_cast<int>(state % 48)));
+    }
+    for (float value : floats) {
+        const std::string text = Json::write(Json::ShortFloat{value});
+        ASSERT_EQ(text, Json::dump(Json::encode(Json::ShortFloat{value}))) << value;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(Json::read<float>(text)), std::bit_cast<std::uint32_t>(value)) << text;
+    }
+    EXPECT_EQ(Json::write(Json::ShortFloat{0.1f}), "0.1");
+    EXPECT_EQ(Json::write(Json::ShortFloat{37654466560.0f}), "37654466560.0");
+    EXPECT_EQ(Json::write(0.1f), "0.10000000149011612");
+}
+
+TEST(JsonWriter, ARecordGivesTheSameBytesOnBothPaths) {
+    Reading reading{0.1 + 0.2, Instant(726000000.5), Mood::calm, {0.5f, -1e-7f}, {0.3f}, json{{"z", 1}, {"a", "\x01"}}};
+    const std::string text = Json::write(reading);
+    EXPECT_EQ(text, Json::dump(reading.toJson()));
+    EXPECT_EQ(text, R"({"at":726000000.5,"extra":{"a":"\u0001","z":1},"level":0.30000000000000004,"mood":"calm",)"
+                    R"("samples":[0.5,-1.0000000116860974e-07],"share":0.3})");
+    const std::vector<Reading> list{reading, Reading{}};
+    EXPECT_EQ(Json::write(list), Json::dump(Json::encode(list)));
+}
+
+TEST(JsonWriter, FailuresNameWhereTheyAre) {
+    for (double bad : {std::nan(""), std::numeric_limits<double>::infinity()}) {
+        Reading reading;
+        reading.samples = {1, static_cast<float>(bad)};
+        const auto streamed = encodingFailure([&] { (void)Json::write(reading); });
+        EXPECT_EQ(streamed.codingPath(), "samples[1]");
+        EXPECT_EQ(encodingFailure([&] { (void)Json::dump(reading.toJson()); }).codingPath(), "samples[1]");
+        reading.samples.clear();
+        reading.extra = json{{"deep", json::array({0, bad})}};
+        EXPECT_EQ(encodingFailure([&] { (void)Json::write(reading); }).codingPath(), "extra.deep[1]");
+        reading.extra = nullptr;
+        reading.share = {static_cast<float>(bad)};
+        EXPECT_EQ(encodingFailure([&] { (void)Json::write(reading); }).codingPath(), "share");
+    }
+    Reading unlisted;
+    unlisted.mood = Mood::busy;
+    EXPECT_EQ(encodingFailure([&] { (void)Json::write(unlisted); }).codingPath(), "mood");
+}
+
+TEST(JsonWriter, KeysMustComeInAscendingOrderEachOnce) {
+    struct Case {
+        std::vector<std::string> keys;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {{"a", "b", "c"}, true},
+        {{"B", "a", "b"}, true},  // byte order: upper case first
+        {{"a", "a_b", "ab"}, true},
+        {{"", "a"}, true},
+        {{"caf\xC3\xA9", "cafe\xCC\x81"}, false},  // 0xC3 sorts after 'e'
+        {{"b", "a"}, false},
+        {{"a", "a"}, false},
+        {{"x\x01", "x"}, false},
+    };
+    for (const Case& c : cases) {
+        Json::Writer writer;
+        auto write = [&] {
+            writer.startObject();
+            for (const auto& key : c.keys) writer.set(key, 1);
+            writer.endObject();
+        };
+        if (c.accepted) {
+            write();
+            EXPECT_EQ(Json::parse(writer.take()).size(), c.keys.size());
+        } else {
+            EXPECT_THROW(write(), EncodingError) << c.keys.back();
+        }
+    }
+}
+
+TEST(JsonWriter, MisuseIsAProgrammingError) {
+    const std::function<void(Json::Writer&)> misuses[] = {
+        [](Json::Writer& w) { w.startObject(), w.integer(1); },
+        [](Json::Writer& w) { w.startArray(), w.key("a"); },
+        [](Json::Writer& w) { w.startObject(), w.key("a"), w.key("b"); },
+        [](Json::Writer& w) { w.startObject(), w.endArray(); },
+        [](Json::Writer& w) { w.startObject(), w.key("a"), w.endObject(); },
+        [](Json::Writer& w) { w.integer(1), w.integer(2); },
+        [](Json::Writer& w) { w.startArray(), (void)w.take(); },
+        [](Json::Writer& w) { (void)w.take(); },
+    };
+    for (const auto& misuse : misuses) {
+        Json::Writer writer;
+        EXPECT_THROW(misuse(writer), std::logic_error);
+    }
+}

@@ -1,0 +1,412 @@
+#include "Support/DesktopSession.hpp"
+
+#include <dbus/dbus.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace Testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string firstExisting(std::initializer_list<const char*> candidates) {
+    for (const char* path : candidates)
+        if (::access(path, X_OK) == 0) return path;
+    return {};
+}
+
+// A private connection to the session's bus; every call waits at most `timeoutMs`.
+class SessionBus {
+public:
+    explicit SessionBus(const std::string& address) {
+        DBusError error;
+        dbus_error_init(&error);
+        connection_ = dbus_connection_open_private(address.c_str(), &error);
+        if (connection_ && !dbus_bus_register(connection_, &error)) {
+            dbus_connection_close(connection_);
+            dbus_connection_unref(connection_);
+            connection_ = nullptr;
+        }
+        if (dbus_error_is_set(&error)) {
+            message_ = error.message;
+            dbus_error_free(&error);
+        }
+    }
+    ~SessionBus() {
+        if (!connection_) return;
+        dbus_connection_close(connection_);
+        dbus_connection_unref(connection_);
+    }
+    SessionBus(const SessionBus&) = delete;
+    SessionBus& operator=(const SessionBus&) = delete;
+
+    bool connected() const { return connection_ != nullptr; }
+    const std::string& error() const { return message_; }
+
+    // The reply to `message` (taken), or null with error() set.
+    DBusMessage* call(DBusMessage* message, int timeoutMs) {
+        DBusError error;
+        dbus_error_init(&error);
+        DBusMessage* reply = dbus_connection_send_with_reply_and_block(connection_, message, timeoutMs, &error);
+        dbus_message_unref(message);
+        if (dbus_error_is_set(&error)) {
+            message_ = std::string(error.name) + ": " + error.message;
+            dbus_error_free(&error);
+        }
+        return reply;
+    }
+
+    bool nameHasOwner(const char* name) {
+        DBusMessage* message = dbus_message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                            "org.freedesktop.DBus", "NameHasOwner");
+        dbus_message_append_args(message, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
+        DBusMessage* reply = call(message, 1000);
+        dbus_bool_t owned = false;
+        if (reply) {
+            dbus_message_get_args(reply, nullptr, DBUS_TYPE_BOOLEAN, &owned, DBUS_TYPE_INVALID);
+            dbus_message_unref(reply);
+        }
+        return owned;
+    }
+
+    std::string accessibilityBusAddress() {
+        DBusMessage* message = dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                                                            "GetAddress");
+        DBusMessage* reply = call(message, 2000);
+        std::string address;
+        if (reply) {
+            const char* text = nullptr;
+            if (dbus_message_get_args(reply, nullptr, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID) && text)
+                address = text;
+            dbus_message_unref(reply);
+        }
+        return address;
+    }
+
+    bool setAccessibility(bool enabled) {
+        DBusMessage* message = dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus",
+                                                            "org.freedesktop.DBus.Properties", "Set");
+        const char* interface = "org.a11y.Status";
+        const char* property = "IsEnabled";
+        DBusMessageIter iter, variant;
+        dbus_message_iter_init_append(message, &iter);
+        dbus_message_iter_append_basic(&iter, DBUS_TYPE_STRING, &interface);
+        dbus_message_iter_append_basic(&iter, DBUS_TYPE_STRING, &property);
+        dbus_message_iter_open_container(&iter, DBUS_TYPE_VARIANT, "b", &variant);
+        dbus_bool_t on = enabled;
+        dbus_message_iter_append_basic(&variant, DBUS_TYPE_BOOLEAN, &on);
+        dbus_message_iter_close_container(&iter, &variant);
+        DBusMessage* reply = call(message, 2000);
+        if (!reply) return false;
+        const bool ok = dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
+        dbus_message_unref(reply);
+        return ok;
+    }
+
+private:
+    DBusConnection* connection_ = nullptr;
+    std::string message_;
+};
+
+}  // namespace
+
+DesktopSession::DesktopSession(Parameters parameters) : parameters_(parameters) {
+    char pattern[] = "/tmp/tolvi-desktop-XXXXXX";
+    if (!::mkdtemp(pattern)) throw std::runtime_error("DesktopSession: no temporary folder");
+    root_ = pattern;
+    try {
+        std::filesystem::create_directories(root_ + "/home");
+        std::filesystem::create_directories(root_ + "/runtime");
+        ::chmod((root_ + "/runtime").c_str(), 0700);
+
+        // The X server picks a free display and reports its number once it accepts clients.
+        int report[2];
+        std::string reportBuffer;
+        if (::pipe2(report, O_CLOEXEC) != 0) fail("no pipe");
+        xserver_ = spawn("Xvfb",
+                         {firstExisting({"/usr/bin/Xvfb"}), "-displayfd", "3", "-screen", "0", "1600x1200x24",
+                          "-nolisten", "tcp", "-noreset"},
+                         environment(false, false), false, report[1]);
+        ::close(report[1]);
+        const std::string number = readLine(report[0], reportBuffer, parameters_.startTimeout, "the X server's display");
+        ::close(report[0]);
+        display_ = ":" + number;
+
+        reportBuffer.clear();
+        if (::pipe2(report, O_CLOEXEC) != 0) fail("no pipe");
+        bus_ = spawn("dbus-daemon",
+                     {firstExisting({"/usr/bin/dbus-daemon", "/bin/dbus-daemon"}), "--session", "--nofork",
+                      "--nopidfile", "--address=unix:path=" + root_ + "/runtime/bus", "--print-address=3"},
+                     environment(true, false), false, report[1]);
+        ::close(report[1]);
+        busAddress_ = readLine(report[0], reportBuffer, parameters_.startTimeout, "the session bus address");
+        ::close(report[0]);
+
+        startAccessibilityBus();
+
+        std::vector<std::string> arguments{TOLVI_DESKTOP_FIXTURE};
+        if (parameters_.labels > 0) {
+            arguments.push_back("--labels");
+            arguments.push_back(std::to_string(parameters_.labels));
+        }
+        std::vector<std::string> fixtureEnvironment = environment(true, true);
+        fixtureEnvironment.push_back("QT_QPA_PLATFORM=xcb");
+        fixtureEnvironment.push_back("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1");
+        fixture_ = spawn("fixture", arguments, fixtureEnvironment, true);
+        const std::string ready = readLine(fixture_.output, outputBuffer_, parameters_.startTimeout, "the fixture's readiness");
+        if (ready != "ready") fail("the fixture said \"" + ready + "\"");
+    } catch (...) {
+        teardown();
+        throw;
+    }
+}
+
+DesktopSession::~DesktopSession() { teardown(); }
+
+void DesktopSession::startAccessibilityBus() {
+    const std::string launcher =
+        firstExisting({"/usr/libexec/at-spi-bus-launcher", "/usr/lib/at-spi2-core/at-spi-bus-launcher"});
+    if (launcher.empty()) fail("at-spi-bus-launcher is not installed");
+    launcher_ = spawn("at-spi-bus-launcher", {launcher, "--launch-immediately"}, environment(true, true), false);
+
+    SessionBus bus(busAddress_);
+    if (!bus.connected()) fail("cannot reach the session bus: " + bus.error());
+    // Ask for the address only once the launcher owns its name: an earlier call would make the bus
+    // start a second launcher of its own.
+    if (!waitUntil([&] { return bus.nameHasOwner("org.a11y.Bus"); }, parameters_.startTimeout))
+        fail("the accessibility bus launcher did not start");
+    std::string address;
+    if (!waitUntil([&] { return !(address = bus.accessibilityBusAddress()).empty(); }, parameters_.startTimeout))
+        fail("the accessibility bus has no address: " + bus.error());
+    if (!bus.setAccessibility(true)) fail("cannot switch accessibility on: " + bus.error());
+}
+
+std::vector<std::string> DesktopSession::environment(bool withDisplay, bool withBus) const {
+    std::vector<std::string> result{
+        "PATH=/usr/local/bin:/usr/bin:/bin",
+        "HOME=" + root_ + "/home",
+        "XDG_RUNTIME_DIR=" + root_ + "/runtime",
+        "XDG_CONFIG_HOME=" + root_ + "/home/.config",
+        "XDG_DATA_HOME=" + root_ + "/home/.local/share",
+        "XDG_CACHE_HOME=" + root_ + "/home/.cache",
+        "LANG=C.UTF-8",
+        // The launcher keeps the accessibility switch in the desktop settings; keep them in memory.
+        "GSETTINGS_BACKEND=memory",
+    };
+    if (withDisplay) result.push_back("DISPLAY=" + display_);
+    if (withBus) result.push_back("DBUS_SESSION_BUS_ADDRESS=" + busAddress_);
+    return result;
+}
+
+// fork and exec rather than posix_spawn, for what the child sets up before it runs: a process group
+// of its own (for the kill at teardown) and SIGTERM when this process dies, so that nothing outlives
+// a test program that crashed.
+DesktopSession::Child DesktopSession::spawn(const std::string& name, const std::vector<std::string>& arguments,
+                                            const std::vector<std::string>& environment, bool pipeStandardStreams,
+                                            int reportFd) {
+    if (arguments.empty() || arguments.front().empty()) fail(name + " is not installed");
+    Child child;
+    child.name = name;
+
+    int input[2] = {-1, -1}, output[2] = {-1, -1};
+    if (pipeStandardStreams) {
+        if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) fail("no pipe");
+    } else {
+        input[0] = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        output[1] = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    }
+    const std::string logPath = root_ + "/" + name + ".log";
+    const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (input[0] < 0 || output[1] < 0 || log < 0) fail("cannot open the streams of " + name);
+
+    std::vector<char*> argv, envp;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls from here to exec.
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) ::_exit(127);
+        struct sigaction defaults {};
+        defaults.sa_handler = SIG_DFL;
+        for (int signal : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGCHLD}) ::sigaction(signal, &defaults, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (reportFd >= 0) {
+            if (reportFd == 3) ::fcntl(3, F_SETFD, 0);
+            else ::dup2(reportFd, 3);
+        }
+        ::dup2(input[0], STDIN_FILENO);
+        ::dup2(output[1], STDOUT_FILENO);
+        ::dup2(log, STDERR_FILENO);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    const int error = errno;
+    ::close(input[0]);
+    ::close(output[1]);
+    ::close(log);
+    if (pid < 0) {
+        if (pipeStandardStreams) {
+            ::close(input[1]);
+            ::close(output[0]);
+        }
+        fail("cannot start " + name + ": " + std::strerror(error));
+    }
+    ::setpgid(pid, pid);  // also here, so that the group exists whichever side runs first
+    child.pid = pid;
+    if (pipeStandardStreams) {
+        child.input = input[1];
+        child.output = output[0];
+    }
+    return child;
+}
+
+std::string DesktopSession::readLine(int fd, std::string& buffer, double seconds, const std::string& what) {
+    const auto start = Clock::now();
+    for (;;) {
+        if (const auto end = buffer.find('\n'); end != std::string::npos) {
+            std::string line = buffer.substr(0, end);
+            buffer.erase(0, end + 1);
+            return line;
+        }
+        const double left = seconds - secondsSince(start);
+        if (left <= 0) fail("timed out waiting for " + what);
+        pollfd entry{fd, POLLIN, 0};
+        const int ready = ::poll(&entry, 1, static_cast<int>(left * 1000) + 1);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) continue;
+        char chunk[256];
+        const ssize_t count = ::read(fd, chunk, sizeof chunk);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) fail("the writer closed before " + what);
+        buffer.append(chunk, static_cast<std::size_t>(count));
+    }
+}
+
+void DesktopSession::exportToThisProcess() const {
+    ::setenv("DISPLAY", display_.c_str(), 1);
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", busAddress_.c_str(), 1);
+    ::unsetenv("AT_SPI_BUS_ADDRESS");
+}
+
+void DesktopSession::command(const std::string& line) {
+    if (fixture_.input < 0) fail("the fixture is not running");
+    const std::string text = line + "\n";
+    if (::write(fixture_.input, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+        fail("cannot write to the fixture");
+    const std::string answer = readLine(fixture_.output, outputBuffer_, parameters_.startTimeout, "the answer to \"" + line + "\"");
+    if (answer != "ok") fail("the fixture answered \"" + answer + "\" to \"" + line + "\"");
+}
+
+void DesktopSession::setAccessibility(bool enabled) {
+    SessionBus bus(busAddress_);
+    if (!bus.connected() || !bus.setAccessibility(enabled)) fail("cannot switch accessibility: " + bus.error());
+}
+
+bool DesktopSession::fixtureRunning() {
+    if (fixture_.pid <= 0) return false;
+    return ::waitpid(fixture_.pid, nullptr, WNOHANG) == 0;
+}
+
+void DesktopSession::quitFixture() {
+    if (fixture_.pid <= 0) return;
+    const std::string text = "quit\n";
+    [[maybe_unused]] const ssize_t written = ::write(fixture_.input, text.data(), text.size());
+    stop(fixture_, parameters_.startTimeout);
+}
+
+bool DesktopSession::waitUntil(const std::function<bool()>& condition, double seconds, double interval) {
+    const auto start = Clock::now();
+    for (;;) {
+        if (condition()) return true;
+        if (secondsSince(start) >= seconds) return condition();
+        std::this_thread::sleep_for(std::chrono::duration<double>(interval));
+    }
+}
+
+// Waits up to `seconds` for the child to leave by itself (after a quit) or on SIGTERM, then kills its
+// whole group.
+void DesktopSession::stop(Child& child, double seconds) {
+    if (child.pid > 0) {
+        const auto exited = [&] {
+            const pid_t result = ::waitpid(child.pid, nullptr, WNOHANG);
+            return result == child.pid || (result < 0 && errno == ECHILD);
+        };
+        if (!waitUntil(exited, std::min(seconds, 5.0))) {
+            ::kill(-child.pid, SIGTERM);
+            if (!waitUntil(exited, 5.0)) {
+                ::kill(-child.pid, SIGKILL);
+                ::waitpid(child.pid, nullptr, 0);
+            }
+        }
+        // Whatever the child started in its group goes with it.
+        ::kill(-child.pid, SIGKILL);
+        child.pid = -1;
+    }
+    if (child.input >= 0) ::close(child.input);
+    if (child.output >= 0) ::close(child.output);
+    child.input = child.output = -1;
+}
+
+void DesktopSession::teardown() {
+    if (fixture_.pid > 0) {
+        if (fixture_.input >= 0) {
+            ::close(fixture_.input);  // the end of its input makes it quit
+            fixture_.input = -1;
+        }
+        stop(fixture_, 5.0);
+    }
+    for (Child* child : {&launcher_, &bus_, &xserver_}) {
+        if (child->pid > 0) ::kill(-child->pid, SIGTERM);
+        stop(*child, 0.0);
+    }
+    if (!root_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+        root_.clear();
+    }
+}
+
+std::string DesktopSession::logs() const {
+    std::ostringstream text;
+    for (const char* name : {"Xvfb", "dbus-daemon", "at-spi-bus-launcher", "fixture"}) {
+        std::ifstream file(root_ + "/" + name + ".log");
+        std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (content.size() > 4000) content = "..." + content.substr(content.size() - 4000);
+        if (!content.empty()) text << "--- " << name << ":\n" << content << "\n";
+    }
+    return text.str();
+}
+
+void DesktopSession::fail(const std::string& message) {
+    throw std::runtime_error("DesktopSession: " + message + "\n" + logs());
+}
+
+}  // namespace Testing

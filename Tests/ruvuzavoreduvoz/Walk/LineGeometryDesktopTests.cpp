@@ -1,0 +1,131 @@
+// Line geometry read from a real desktop: the Qt fixture's three-line text, measured through the
+// AT-SPI layer (Tests/Support/DesktopSession).
+
+#include "ruvuzavoreduvoz/Walk/LineGeometry.hpp"
+
+#include "Platform/Accessibility/AtspiAccessibility.hpp"
+#include "Platform/Foundation/Text.hpp"
+#include "ruvuzavoreduvoz/Snapshot/AXMeasurement.hpp"
+#include "Support/DesktopSession.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ruvuzavoreduvoz {
+namespace {
+
+namespace Attr = Platform::AccessibilityAttribute;
+using Platform::AccessibilityElement;
+
+std::optional<AccessibilityElement> elementOf(const Platform::AccessibilityReading& reading) {
+    if (!reading) return std::nullopt;
+    if (const auto* element = std::get_if<AccessibilityElement>(&*reading)) return *element;
+    return std::nullopt;
+}
+
+std::string textOf(const Platform::AccessibilityReading& reading) {
+    if (!reading) return {};
+    if (const auto* text = std::get_if<std::string>(&*reading)) return *text;
+    return {};
+}
+
+std::optional<Rect> frameOf(Platform::Accessibility& layer, const AccessibilityElement& element) {
+    const auto position = layer.value(element, Attr::position);
+    const auto size = layer.value(element, Attr::size);
+    if (!position || !size) return std::nullopt;
+    const auto* point = std::get_if<Platform::AccessibilityPoint>(&*position);
+    const auto* extent = std::get_if<Platform::AccessibilitySize>(&*size);
+    if (!point || !extent) return std::nullopt;
+    return Rect{point->x, point->y, extent->width, extent->height};
+}
+
+// The first element below `root` (depth first) with `role` and `title`.
+std::optional<AccessibilityElement> find(Platform::Accessibility& layer, const AccessibilityElement& root,
+                                         std::string_view role, std::string_view title) {
+    std::vector<AccessibilityElement> pending{root};
+    for (int visited = 0; !pending.empty() && visited < 500; ++visited) {
+        const AccessibilityElement element = pending.back();
+        pending.pop_back();
+        if (textOf(layer.value(element, Attr::role)) == role && textOf(layer.value(element, Attr::title)) == title)
+            return element;
+        if (const auto children = layer.value(element, Attr::children))
+            if (const auto* list = std::get_if<std::vector<AccessibilityElement>>(&*children))
+                pending.insert(pending.end(), list->rbegin(), list->rend());
+    }
+    return std::nullopt;
+}
+
+bool inside(const Rect& inner, const Rect& outer) {
+    return inner.width > 0 && inner.height > 0 && inner.x >= outer.x && inner.y >= outer.y &&
+           inner.x + inner.width <= outer.x + outer.width && inner.y + inner.height <= outer.y + outer.height;
+}
+
+TEST(LineGeometryDesktopTests, MeasuresTheFixturesThreeLinesInsideTheWindow) {
+    std::unique_ptr<Testing::DesktopSession> session;
+    try {
+        session = std::make_unique<Testing::DesktopSession>(Testing::DesktopSession::Parameters{});
+    } catch (const std::exception& error) {
+        GTEST_FAIL() << "no desktop session: " << error.what();
+    }
+    session->exportToThisProcess();
+    Platform::AtspiAccessibility layer(Platform::AtspiAccessibility::Parameters{.defaultTimeout = 2.0});
+
+    std::optional<AccessibilityElement> application;
+    ASSERT_TRUE(Testing::DesktopSession::waitUntil(
+        [&] { return (application = layer.application(session->fixturePid())).has_value(); }, 20.0))
+        << session->logs();
+    std::optional<AccessibilityElement> window;
+    ASSERT_TRUE(Testing::DesktopSession::waitUntil(
+        [&] { return (window = elementOf(layer.value(*application, Attr::focusedWindow))).has_value(); }, 10.0));
+    const auto frame = frameOf(layer, *window);
+    ASSERT_TRUE(frame);
+    const auto notes = find(layer, *window, "AXTextArea", "Notes");
+    ASSERT_TRUE(notes);
+    const std::string text = textOf(layer.value(*notes, Attr::value));
+    ASSERT_EQ(text, "First line of the notes\nSecond line \xF0\x9F\x98\x80 of the notes\nThird line");
+
+    const auto clock = Platform::systemClock();
+    LineGeometryBudget budget{.calls = 300, .deadline = clock->uptime() + 30};
+    std::vector<Rect> measured;
+    const auto spans = LineGeometry::capture(LineGeometry::Request{
+        .accessibility = layer,
+        .clock = *clock,
+        .element = *notes,
+        .text = text,
+        .maxLines = 30,
+        .budget = budget,
+        .normalize =
+            [&](const Rect& rect) {
+                measured.push_back(rect);
+                return AXMeasurement::normalized(rect, *frame);
+            },
+    });
+
+    ASSERT_TRUE(spans);
+    ASSERT_EQ(spans->size(), 3u);
+    // Line starts in scalars: the emoji on the second line is one.
+    const auto scalarsBefore = [&](std::string_view part) {
+        return static_cast<std::uint32_t>(Platform::Text::scalarCount(std::string_view(text).substr(0, text.find(part))));
+    };
+    EXPECT_EQ((*spans)[0].charStart, 0u);
+    EXPECT_EQ((*spans)[1].charStart, scalarsBefore("Second"));
+    EXPECT_EQ((*spans)[2].charStart, scalarsBefore("Third"));
+    EXPECT_EQ((*spans)[2].charStart + (*spans)[2].charCount, Platform::Text::scalarCount(text));
+    ASSERT_EQ(measured.size(), 3u);
+    for (std::size_t i = 0; i < measured.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(inside(measured[i], *frame)) << measured[i].x << "," << measured[i].y << " " << measured[i].width
+                                                 << "x" << measured[i].height;
+        const NodeBounds& bounds = (*spans)[i].bounds;
+        EXPECT_GE(bounds.left, 0.0f);
+        EXPECT_GE(bounds.top, 0.0f);
+        EXPECT_LE(bounds.left + bounds.width, 1.0f + 1e-6f);
+        EXPECT_LE(bounds.top + bounds.height, 1.0f + 1e-6f);
+    }
+}
+
+}  // namespace
+}  // namespace ruvuzavoreduvoz
