@@ -11,7 +11,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 BENCH_FLAGS ?=
 
-.PHONY: test test-asan test-tsan bench deps clean
+.PHONY: test test-asan test-tsan bench deps clean fuzz fuzz-corpus
 
 deps:
 	bash scripts/install-deps
@@ -35,3 +35,15 @@ bench: deps
 
 clean:
 	rm -rf $(BUILD_DIR) $(TSAN_DIR) $(BENCH_DIR)
+
+# The fuzz targets of Fuzz/ (clang, libFuzzer), built in build-fuzz by scripts/fuzz.
+# `make fuzz` fuzzes each target for FUZZ_SECONDS, at most FUZZ_JOBS side by side;
+# `make fuzz-corpus` runs each once over its checked-in corpus.
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= $(JOBS)
+
+fuzz: deps
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) bash scripts/fuzz run
+
+fuzz-corpus: deps
+	FUZZ_JOBS=$(FUZZ_JOBS) bash scripts/fuzz corpus
