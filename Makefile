@@ -2,7 +2,7 @@
 #
 #   make test    the whole test suite under AddressSanitizer + UndefinedBehaviorSanitizer (warnings are
 #                errors; benchmarks are built there too), then the tests of the libraries that own
-#                threads under ThreadSanitizer
+#                threads under ThreadSanitizer, then every fuzz target once over its checked-in corpus
 #   make bench   a Release tree, running every benchmark
 BUILD_DIR ?= build
 TSAN_DIR ?= build-tsan
@@ -16,7 +16,7 @@ BENCH_FLAGS ?=
 deps:
 	bash scripts/install-deps
 
-test: test-asan test-tsan
+test: test-asan test-tsan fuzz-corpus
 
 test-asan: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DTOLVI_SANITIZE=ON -DTOLVI_WERROR=ON $(CMAKE_FLAGS)
