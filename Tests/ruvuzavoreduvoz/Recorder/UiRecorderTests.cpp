@@ -338,12 +338,11 @@ TEST(UiRecorderTests, AFullBufferEndsTheStreamWithOverflow) {
 
 TEST(UiRecorderTests, ConcurrentStopsBothReturnAfterTheLoopEnded) {
     Fixture f;
+    // The loop is inside its identity read when the stops come.
+    f.ax->holdReads();
     auto handle = f.start();
     Recording recording;
     auto consumer = f.consume(handle.events, recording);
-    // The loop is inside its identity read when the stops come.
-    f.ax->holdReads();
-    f.executor.drain();
     f.ax->waitForHeldReads(1);
     auto first = Platform::spawn(f.executor.executor(), handle.stop());
     auto second = Platform::spawn(f.executor.executor(), f.recorder->stop());
@@ -363,11 +362,10 @@ TEST(UiRecorderTests, ConcurrentStopsBothReturnAfterTheLoopEnded) {
 
 TEST(UiRecorderTests, AnIdentityReadThatTimesOutEmitsNothing) {
     Fixture f;
+    f.ax->holdReads();
     auto handle = f.start();
     Recording recording;
     auto consumer = f.consume(handle.events, recording);
-    f.ax->holdReads();
-    f.executor.drain();
     f.ax->waitForHeldReads(1);
     f.virtualClock->advance(UiRecorder::identityTimeout);
     f.pass();
