@@ -25,7 +25,7 @@ target_include_directories(tolvi_deps_concurrency SYSTEM INTERFACE ${ASIO_INCLUD
 # Asio picks aligned_alloc or operator new depending on which standard header came first; one
 # choice for every translation unit keeps allocation and release of coroutine frames matched.
 target_compile_definitions(tolvi_deps_concurrency INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED
-  ASIO_DISABLE_STD_ALIGNED_ALLOC)
+  ASIO_DISABLE_STD_ALIGNED_ALLOC ASIO_DISABLE_AWAITABLE_FRAME_RECYCLING)
 target_link_libraries(tolvi_deps_concurrency INTERFACE Threads::Threads)
 
 # AT-SPI 2 (with GLib and libdbus) for the accessibility layer.

@@ -20,11 +20,9 @@ using Strand = asio::strand<Executor>;
 // run(Options{.p = p})` releases what `p` holds one time too many. Make such awaitables in a
 // statement of their own: `auto op = run([p] { ... }); co_await std::move(op);`.
 //
-// g++ 12 warns of a mismatched delete in some coroutines that is not one: having inlined the class
-// operator new of Asio's frame allocator down to ::operator new but not its class operator delete,
-// it takes that pair for a mismatch (GCC PR 109224). The headers here that define coroutines turn
-// the warning off for their own code, which allocates nothing by hand; AddressSanitizer checks the
-// release of every frame at run time.
+// Coroutine frames come from the global allocator (ASIO_DISABLE_AWAITABLE_FRAME_RECYCLING, set
+// with the library): g++ 12 takes Asio's recycling allocator, inlined on one side only, for a
+// mismatched new and delete (GCC PR 109224) in every coroutine, ours and our callers' alike.
 template <class T = void>
 using Awaitable = asio::awaitable<T, Executor>;
 

@@ -12,10 +12,6 @@
 #include <utility>
 #include <variant>
 
-// See Awaitable.hpp: g++ 12 misreads the frame allocator of the coroutines defined here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace Platform {
 
 // Races `operation` against a deadline `seconds` of continuous time ahead on `clock`. The first to
@@ -44,4 +40,3 @@ Awaitable<T> withDeadline(Clock& clock, double seconds, Awaitable<T> operation,
 
 }  // namespace Platform
 
-#pragma GCC diagnostic pop

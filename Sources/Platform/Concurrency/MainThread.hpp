@@ -9,10 +9,6 @@
 #include <type_traits>
 #include <utility>
 
-// See Awaitable.hpp: g++ 12 misreads the frame allocator of the coroutines defined here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace Platform {
 
 // The main thread, where the interface lives: work posted here runs there, one item at a time, in
@@ -51,4 +47,3 @@ Awaitable<std::invoke_result_t<F>> onMainThread(MainThread& main, F work) {
 
 }  // namespace Platform
 
-#pragma GCC diagnostic pop

@@ -13,10 +13,6 @@
 #include <thread>
 #include <utility>
 
-// See Awaitable.hpp: g++ 12 misreads the frame allocator of the coroutines defined here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace Platform {
 
 // One thread that runs blocking operations one at a time, behind a single slot, each with its own
@@ -109,4 +105,3 @@ Awaitable<T> SerialWorker::run(double timeout, bool waitForSlot, std::function<T
 
 }  // namespace Platform
 
-#pragma GCC diagnostic pop

@@ -15,10 +15,6 @@
 #include <stdexcept>
 #include <utility>
 
-// See Awaitable.hpp: g++ 12 misreads the frame allocator of the coroutines defined here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace Platform {
 
 // Ours, not Asio's channel: that has no newest-only buffering, cannot end with an error after the
@@ -275,4 +271,3 @@ StreamPair<T> makeStream(StreamBuffering buffering) {
 
 }  // namespace Platform
 
-#pragma GCC diagnostic pop

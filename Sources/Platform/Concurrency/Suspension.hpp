@@ -21,10 +21,6 @@
 #include <optional>
 #include <utility>
 
-// See Awaitable.hpp: g++ 12 misreads the frame allocator of the coroutines defined here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace Platform {
 
 // The waiting end of a suspended coroutine, shared by everything that may end its wait (the
@@ -159,4 +155,3 @@ Awaitable<T> suspend(Start start) {
 
 }  // namespace Platform
 
-#pragma GCC diagnostic pop

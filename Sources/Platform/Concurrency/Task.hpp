@@ -21,10 +21,6 @@
 #include <utility>
 #include <vector>
 
-// See Awaitable.hpp: g++ 12 misreads the frame allocator of the coroutines defined here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace Platform {
 
 namespace detail {
@@ -208,4 +204,3 @@ Task<void> spawnLoop(const Executor& executor, std::weak_ptr<Owner> owner, Pass 
 
 }  // namespace Platform
 
-#pragma GCC diagnostic pop

@@ -10,10 +10,6 @@
 #include <memory>
 #include <utility>
 
-// See Awaitable.hpp: g++ 12 misreads the frame allocator of the coroutines defined here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace Platform {
 
 // A value bound for a scope of asynchronous work and seen only by the tasks working in it, such as
@@ -67,4 +63,3 @@ private:
 
 }  // namespace Platform
 
-#pragma GCC diagnostic pop

@@ -35,6 +35,10 @@ TEST(FocusEvidence, Prompts) {
     EXPECT_FALSE(FocusEvidence::prompt(std::nullopt));
     EXPECT_TRUE(FocusEvidence::prompt("com.apple.SecurityAgent"));
     EXPECT_TRUE(FocusEvidence::prompt("com.apple.UserNotificationCenter"));
+    // This desktop's own prompts, by the ids the workspace layer gives them.
+    EXPECT_TRUE(FocusEvidence::prompt("gcr-prompter"));
+    EXPECT_TRUE(FocusEvidence::prompt("org.kde.polkit-kde-authentication-agent-1"));
+    EXPECT_TRUE(FocusEvidence::prompt("pinentry-gnome3"));
     EXPECT_FALSE(FocusEvidence::prompt("com.apple.securityagent"));
     EXPECT_FALSE(FocusEvidence::prompt(""));
 }

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "Platform/Accessibility/Accessibility.hpp"
+#include "Platform/Concurrency/Clock.hpp"
+#include "Platform/Concurrency/MainThread.hpp"
+#include "Platform/Concurrency/Stream.hpp"
+#include "Platform/Concurrency/Task.hpp"
+#include "Platform/Workspace/Workspace.hpp"
+#include "ruvuzavoreduvoz/Capture/UiCaptureConfig.hpp"
+#include "ruvuzavoreduvoz/Capture/UiRecording.hpp"
+#include "ruvuzavoreduvoz/Recorder/AccessibilityReader.hpp"
+#include "ruvuzavoreduvoz/Recorder/Foreground.hpp"
+#include "ruvuzavoreduvoz/Recorder/FrontmostApplication.hpp"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace ruvuzavoreduvoz {
+
+// The recorder: starts and stops recordings, and while one runs, looks every 100 ms at the
+// frontmost application and its focused window and puts "app_switch" and "window_focus" events on
+// the recording's stream; a "gap" ends it when the accessibility permission is withdrawn.
+//
+// With `applyPIIRemoval` on, the window titles of events are redacted; the window key, the capture
+// rules and the private-window test use the title as read.
+//
+// Always held by a shared_ptr: the polling loop holds it weakly and ends once it is released.
+class UiRecorder final : public UiRecording, public std::enable_shared_from_this<UiRecorder> {
+public:
+    struct Parameters {
+        UiCaptureConfig config;
+        std::shared_ptr<Platform::Accessibility> accessibility;
+        std::shared_ptr<Platform::Workspace> workspace;
+        std::shared_ptr<Platform::MainThread> mainThread;
+        // The process-wide cache of the frontmost application; a cache of its own when empty.
+        std::shared_ptr<FrontmostApplication> frontmost = nullptr;
+        // The machine's clocks when empty.
+        std::shared_ptr<Platform::Clock> clock = nullptr;
+        // Where polling loops run; the background executor when empty.
+        std::optional<Platform::Executor> executor = std::nullopt;
+        std::int32_t processID = static_cast<std::int32_t>(::getpid());
+    };
+
+    // Seconds between the end of one pass and the start of the next.
+    static constexpr double pollInterval = 0.1;
+    // The budget of one focused-window identity read, and the messaging timeout of its elements.
+    static constexpr double identityTimeout = 0.3;
+    static constexpr double elementTimeout = 0.05;
+
+    static std::shared_ptr<UiRecorder> make(Parameters parameters);
+    ~UiRecorder() override;
+
+    const UiCaptureConfig& config() const { return config_; }
+    const std::shared_ptr<ActivityFeed>& activityFeed() const { return activityFeed_; }
+    AccessibilityReader& accessibility() { return *reader_; }
+
+    // Whether the desktop lets this process read other applications.
+    PermissionStatus checkPermissions() const;
+    // Asks the desktop for it; the answer shows in checkPermissions().
+    void requestPermissions() const;
+
+    // Starts a recording. Fails with CaptureError `permission` when not trusted and `system(-1)`
+    // while a recording runs or stops, or when a stop comes in before the start returns.
+    Platform::Awaitable<RecordingHandle> start();
+    // Stops the running recording, if any; returns once its polling loop has ended. Concurrent
+    // calls all return after that.
+    Platform::Awaitable<void> stop();
+    // start(), draining the events itself; answers the activity feed.
+    Platform::Awaitable<std::shared_ptr<ActivityFeed>> startActivityOnly();
+
+    Platform::Awaitable<StartedRecording> startWithActivityFeed() override;
+    Platform::Awaitable<std::optional<UiApplication>> currentApplication() override;
+    // Not available yet: fails with CaptureError `system(ENOSYS)`.
+    Platform::Awaitable<TreeSnapshot> snapshot(TreeWalkerConfig config) override;
+
+    // The frontmost application, asked of the workspace on the main thread; version and executable
+    // only with `captureMetadata`.
+    Platform::Awaitable<std::optional<Foreground>> foreground(bool captureMetadata);
+
+private:
+    explicit UiRecorder(Parameters parameters);
+
+    struct Identity {
+        std::string title;
+        std::optional<std::string> identifier;
+        std::optional<std::uint64_t> hash;
+    };
+
+    static Platform::Awaitable<void> loop(std::weak_ptr<UiRecorder> weak, std::uint64_t generation,
+                                          std::shared_ptr<Platform::Clock> clock);
+    // One pass; false ends the loop.
+    Platform::Awaitable<bool> pass(std::uint64_t generation);
+    static Identity readIdentity(Platform::Accessibility& ax, std::int32_t pid);
+    bool ended(std::uint64_t generation) const;
+    void compareAndEmit(std::uint64_t generation, const Foreground& foreground, const Identity& identity);
+    UiEvent event(EventType type, const Foreground& foreground, const Identity& identity, const std::string& title) const;
+    void emit(UiEvent event, std::uint64_t generation);  // mutex_ held
+
+    const UiCaptureConfig config_;
+    const std::shared_ptr<ActivityFeed> activityFeed_;
+    std::shared_ptr<Platform::Accessibility> ax_;
+    std::shared_ptr<Platform::Workspace> workspace_;
+    std::shared_ptr<Platform::MainThread> mainThread_;
+    std::shared_ptr<FrontmostApplication> frontmost_;
+    std::shared_ptr<Platform::Clock> clock_;
+    Platform::Executor executor_;
+    std::unique_ptr<AccessibilityReader> reader_;
+
+    mutable std::mutex mutex_;
+    Platform::Continuation<UiEvent> continuation_;
+    Platform::Task<void> observationTask_;
+    bool stopped_ = true;
+    bool stopping_ = false;
+    std::optional<std::string> lastForeground_;
+    std::optional<std::string> lastWindow_;
+    std::uint64_t epoch_ = 0;
+    Platform::Task<void> feedDrain_;
+    std::vector<Platform::Task<void>> stoppingTasks_;  // what the stop in progress waits for
+};
+
+}  // namespace ruvuzavoreduvoz
