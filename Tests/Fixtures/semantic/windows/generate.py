@@ -339,12 +339,17 @@ def github_pull_request():
     w.open("AXGroup", class_name="Layout-sidebar")
     for section in ("Reviewers", "Assignees", "Labels", "Projects", "Milestone", "Development"):
         w.add("AXHeading", text=section)
-        for i in range(12):
+        for i in range(20):
             w.add("AXLink", text=f"{section} entry {i + 1}", url="https://github.com/harbourworks")
     w.close()
     w.open("AXGroup", class_name="file-tree")
-    for i in range(80):
+    for i in range(200):
         w.add("AXLink", text=f"src/promenade/segment_{i + 1}.rs", url=f"https://github.com/harbourworks/promenade/pull/128/files#f{i}")
+    w.close()
+    w.open("AXGroup", class_name="commit-list")
+    for i in range(60):
+        w.add("AXLink", text=f"Adjust segment {i + 1}", url=f"https://github.com/harbourworks/promenade/commit/{i:040x}")
+        w.add("AXStaticText", text=f"{i:07x}")
     w.close()
     w.open("AXGroup", class_name="js-discussion")
     for i in range(20):

@@ -117,3 +117,16 @@ TEST(AmazonParser, OtherPagesAndBrowsersAreNotHandled) {
     EXPECT_EQ(parseAt("https://www.amazon.co.jp/dp/B0ABCDEFGH", {}, "org.mozilla.firefox").outcomeCase(),
               ParseOutcome::Case::notHandled);
 }
+
+TEST(AmazonParser, RealisticProductPage) {
+    const CapturedWindow window = loadWindow("chrome-amazon-product");
+    const SemanticTree t = window.tree();
+    const auto outcome = runParser(amazon, window.context(t), t);
+    ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
+    const SemanticItem& item = outcome.items().front();
+    EXPECT_EQ(item.title, "Harbour Lantern, brass, 30 cm");
+    EXPECT_EQ(item.body, "Harbour Lantern, brass, 30 cm");
+    EXPECT_EQ(item.itemKey, "amazon:page:" + fingerprint({"https://www.amazon.co.jp/dp/B0C7LANTRN"}));
+    ASSERT_EQ(item.sourceNodes.size(), 1u);
+    EXPECT_EQ(t.domIdentifier(item.sourceNodes.front()), "productTitle");
+}

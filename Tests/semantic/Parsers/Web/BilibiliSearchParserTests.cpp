@@ -102,3 +102,15 @@ TEST(BilibiliSearchParser, OtherBrowsersAreNotHandled) {
     app.appID = "com.google.chrome";
     EXPECT_EQ(runParser(search, contextFor(std::move(app), t), t).outcomeCase(), ParseOutcome::Case::notHandled);
 }
+
+TEST(BilibiliSearchParser, RealisticResultsPage) {
+    const CapturedWindow window = loadWindow("chrome-bilibili-search");
+    const SemanticTree t = window.tree();
+    const auto outcome = runParser(search, window.context(t), t);
+    ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
+    const SemanticItem& item = outcome.items().front();
+    EXPECT_EQ(item.title, "搜索「港口 散步」");
+    EXPECT_EQ(item.body, "搜索「港口 散步」");
+    EXPECT_EQ(item.metadata.at("site_name"), "哔哩哔哩");
+    EXPECT_EQ(item.sourceNodes.size(), 1u);
+}

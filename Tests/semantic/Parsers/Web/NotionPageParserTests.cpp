@@ -1,5 +1,6 @@
 #include "semantic/Parsers/Web/NotionPageParser.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -196,4 +197,17 @@ TEST(NotionPageParser, Activity) {
     EXPECT_EQ(*automatic, ActivityPolicy(ActivityPolicy::Attribution::automatic(), "Notion", false));
     EXPECT_EQ(ask(chromeApp(shared), std::nullopt), std::nullopt);
     EXPECT_EQ(ask(macChrome("https://app.notion.com/"), std::nullopt), std::nullopt);
+}
+
+TEST(NotionPageParser, RealisticSharedPage) {
+    const CapturedWindow window = loadWindow("chrome-notion-page");
+    const SemanticTree t = window.tree();
+    const SemanticItem item = itemOf(runParser(notion, window.context(t), t));
+    EXPECT_EQ(item.title, "Promenade Roadmap");
+    EXPECT_EQ(meta(item, "body_status"), "partial");
+    ASSERT_TRUE(item.body);
+    EXPECT_EQ(std::count(item.body->begin(), item.body->end(), '\n'), 29);
+    for (const char* left : {"Cell", "Collection card", "Discussion", "Workspace page", "Share"}) {
+        EXPECT_EQ(item.body->find(left), std::string::npos) << left;
+    }
 }

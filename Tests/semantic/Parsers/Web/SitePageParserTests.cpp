@@ -548,3 +548,24 @@ TEST(SitePageParser, GitHubKeysAgreeWithTheThreadReader) {
         EXPECT_EQ(page.items().front().itemKey, githubPageKey(pull));
     }
 }
+
+TEST(SitePageParser, RealisticGoogleAndXWindows) {
+    {
+        const CapturedWindow window = loadWindow("chrome-google-results");
+        const SemanticTree t = window.tree();
+        const SemanticItem item = itemOf(runParser(google, window.context(t), t));
+        EXPECT_EQ(item.title, "harbour promenade walk · Google 搜索");
+        EXPECT_EQ(item.metadata.at("url"), "https://www.google.com/search?q=harbour%20promenade%20walk");
+        ASSERT_TRUE(item.body);
+        EXPECT_TRUE(item.body->starts_with("Harbour promenade walk, part 1\n"));
+    }
+    {
+        const CapturedWindow window = loadWindow("chrome-x-post");
+        const SemanticTree t = window.tree();
+        const SemanticItem item = itemOf(runParser(xSite, window.context(t), t));
+        const std::string post = "https://x.com/harbourcouncil/status/1867000000000000001";
+        EXPECT_EQ(item.title, "Harbour Council on X: \"The promenade extension is approved.\"");
+        EXPECT_EQ(item.body, item.title);
+        EXPECT_EQ(item.itemKey, "site:page:" + fingerprint({post}));
+    }
+}

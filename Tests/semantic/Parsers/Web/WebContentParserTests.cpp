@@ -301,3 +301,61 @@ TEST(WebContentParser, LongAddressesKeepTheirKeyButNoUrl) {
     EXPECT_FALSE(item.metadata.contains("url"));
     EXPECT_EQ(item.itemKey, "wikipedia:" + sha256(url));
 }
+
+TEST(WebContentParser, RealisticPullRequest) {
+    const CapturedWindow window = loadWindow("chrome-github-pull-request");
+    const SemanticTree t = window.tree();
+    const auto outcome = runParser(github, window.context(t), t);
+    const auto& items = itemsOf(outcome);
+    // The description, 19 comments and 3 review comments; nothing from the sidebar or the comment form.
+    ASSERT_EQ(items.size(), 24u);
+    const std::string canonical = "https://github.com/harbourworks/promenade/pull/128";
+    EXPECT_EQ(items[0].itemKey, githubPageKey(canonical));
+    EXPECT_EQ(items[0].title, "Widen the promenade walkway");
+    EXPECT_EQ(items[0].metadata.at("url"), canonical);
+    EXPECT_EQ(items[1].itemKey, githubPageKey(canonical) + ":issue-2040");
+    EXPECT_EQ(items[1].actor, "harbourdev");
+    for (const SemanticItem& message : std::vector<SemanticItem>(items.begin() + 1, items.end())) {
+        SCOPED_TRACE(message.itemKey);
+        EXPECT_EQ(message.identityQuality, IdentityQuality::stable);
+        ASSERT_TRUE(message.actor);
+        // A mention in the body is never the author.
+        EXPECT_NE(*message.actor, "@mara-lind");
+        EXPECT_EQ(message.body->find("Show options"), std::string::npos);
+        EXPECT_EQ(message.body->find("Leave a comment"), std::string::npos);
+    }
+    EXPECT_FALSE(items[0].metadata.contains("truncated"));
+}
+
+TEST(WebContentParser, RealisticHackerNewsItem) {
+    const CapturedWindow window = loadWindow("chrome-hackernews-item");
+    const SemanticTree t = window.tree();
+    const auto outcome = runParser(hackernews, window.context(t), t);
+    const auto& items = itemsOf(outcome);
+    ASSERT_EQ(items.size(), 42u);  // the story text and 40 comments
+    const std::string key = "hackernews:" + sha256("https://news.ycombinator.com/item?id=42424242");
+    EXPECT_EQ(items[0].itemKey, key);
+    EXPECT_EQ(items[0].title, "Harbour town builds a two-kilometre promenade");
+    EXPECT_EQ(items[1].itemKey, key + ":42424242");
+    EXPECT_EQ(items[1].actor, "maralind");
+    EXPECT_EQ(items[2].itemKey, key + ":42424300");
+    EXPECT_EQ(items[2].actor, "reader1");
+    EXPECT_EQ(items.back().actor, "reader40");
+    for (std::size_t i = 2; i < items.size(); ++i) EXPECT_EQ(items[i].body->find("reply"), std::string::npos);
+}
+
+TEST(WebContentParser, RealisticWikipediaArticle) {
+    const CapturedWindow window = loadWindow("chrome-wikipedia-article");
+    const SemanticTree t = window.tree();
+    const auto outcome = runParser(wikipedia, window.context(t), t);
+    const auto& items = itemsOf(outcome);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].itemKey, "wikipedia:" + sha256("https://en.wikipedia.org/wiki/Harbour_promenade"));
+    EXPECT_EQ(items[0].title, "Harbour promenade");
+    const std::string& body = *items[0].body;
+    EXPECT_TRUE(body.starts_with("Location\nLocation value\n"));
+    EXPECT_NE(body.find("Section 12"), std::string::npos);
+    for (const char* left : {"Contents", "\nedit\n", "Harbour archive", "Harbours of the coast", "Category 1"}) {
+        EXPECT_EQ(body.find(left), std::string::npos) << left;
+    }
+}
