@@ -24,6 +24,9 @@ constexpr std::int64_t articleLimit = 32768;
 // Shared by every message body of one page.
 constexpr std::int64_t postBudget = 32768;
 constexpr std::size_t maxMessages = 64;
+// A post's DOM identifier longer than this is no identity: 64 keys made of such identifiers would
+// crowd the bodies out of the frame's output budget, and the page would not be read at all.
+constexpr std::size_t maxIdentifierBytes = 128;
 
 const std::vector<std::string_view> excludedMarkers{
     "js-preview-body", "timeline-new-comment", "sidebar", "navigation", "comment-actions", "toolbar", "mw-editsection",
@@ -290,7 +293,8 @@ ParseOutcome WebContentParser::parse(const ParseContext& context, const Semantic
         auto body = readText(tree, exclusion, *bodyNode, budget);
         if (!body) continue;
 
-        const auto domID = clean(tree.domIdentifier(node));
+        auto domID = clean(tree.domIdentifier(node));
+        if (domID && domID->size() > maxIdentifierBytes) domID.reset();
         const std::string messageKey = domID ? key + ":" + *domID : key + ":node:" + std::to_string(node.rawValue);
         if (!seen.insert(messageKey).second) continue;
         budget -= static_cast<std::int64_t>(body->size());

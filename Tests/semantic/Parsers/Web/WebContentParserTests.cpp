@@ -211,6 +211,25 @@ TEST(WebContentParser, PostsStopAtSixtyFourOrWhenTheBudgetRunsOut) {
     EXPECT_EQ(cutItems[0].metadata.at("truncated"), "true");
 }
 
+TEST(WebContentParser, OverlongDomIdentifiersAreNoIdentity) {
+    // Page content chooses the identifiers: 64 posts with identifiers of 1000 bytes must not push the
+    // thread past the frame's output budget (runParser checks the runtime budget).
+    std::vector<N> posts;
+    for (int i = 0; i < 64; ++i) posts.push_back(comment(std::to_string(i) + std::string(1000, 'x'), "u", {text("Post")}));
+    posts.push_back(comment(std::string(128, 'y'), "u", {text("Longest identity")}));
+    const auto outcome = parseAt(github, pullRequest, posts);
+    const auto& items = itemsOf(outcome);
+    ASSERT_EQ(items.size(), 65u);
+    const std::string key = githubPageKey(pullRequest);
+    EXPECT_EQ(items[1].itemKey, key + ":node:" + items[1].localID.substr(5));
+    EXPECT_EQ(items[1].identityQuality, IdentityQuality::ephemeral);
+    EXPECT_EQ(items[0].metadata.at("truncated"), "true");
+
+    const auto kept = parseAt(github, pullRequest, {comment(std::string(128, 'y'), "u", {text("Longest identity")})});
+    EXPECT_EQ(itemsOf(kept)[1].itemKey, key + ":" + std::string(128, 'y'));
+    EXPECT_EQ(itemsOf(kept)[1].identityQuality, IdentityQuality::stable);
+}
+
 TEST(WebContentParser, ThreadsWithoutReadablePostsAreNotHandled) {
     EXPECT_EQ(parseAt(github, pullRequest, {N("AXHeading", {.text = "Title", .classes = {"markdown-title"}})})
                   .outcomeCase(),
