@@ -321,6 +321,351 @@ def zip0_watch():
     return {"app": app(url), "nodes": w.nodes}
 
 
+def github_pull_request():
+    url = "https://github.com/harbourworks/promenade/pull/128/files?diff=split#r1"
+    title = "Widen the promenade walkway by harbourdev · Pull Request #128 · harbourworks/promenade"
+    w = Window()
+    browser_frame(w, title, url, [title, "Issues · harbourworks/promenade"])
+    w.open("AXWebArea", text=title, url=url, class_name="RootWebArea")
+    w.open("AXGroup", subrole="AXLandmarkBanner", class_name="AXLandmarkBanner AppHeader")
+    for label in ("Code", "Issues", "Pull requests", "Actions", "Projects", "Wiki", "Security", "Insights"):
+        w.add("AXLink", text=label, url="https://github.com/harbourworks/promenade")
+    w.close()
+    w.open("AXGroup", subrole="AXLandmarkMain", class_name="AXLandmarkMain application-main")
+    w.add("AXHeading", text="Widen the promenade walkway",
+          class_name="PullRequestHeader-module__inlineTitle__Kb2Zq markdown-title")
+    w.add("AXStaticText", text="#128")
+    w.add("AXStaticText", text="harbourdev wants to merge 6 commits into main")
+    w.open("AXGroup", class_name="Layout-sidebar")
+    for section in ("Reviewers", "Assignees", "Labels", "Projects", "Milestone", "Development"):
+        w.add("AXHeading", text=section)
+        for i in range(20):
+            w.add("AXLink", text=f"{section} entry {i + 1}", url="https://github.com/harbourworks")
+    w.close()
+    w.open("AXGroup", class_name="file-tree")
+    for i in range(200):
+        w.add("AXLink", text=f"src/promenade/segment_{i + 1}.rs", url=f"https://github.com/harbourworks/promenade/pull/128/files#f{i}")
+    w.close()
+    w.open("AXGroup", class_name="commit-list")
+    for i in range(60):
+        w.add("AXLink", text=f"Adjust segment {i + 1}", url=f"https://github.com/harbourworks/promenade/commit/{i:040x}")
+        w.add("AXStaticText", text=f"{i:07x}")
+    w.close()
+    w.open("AXGroup", class_name="js-discussion")
+    for i in range(20):
+        author = ("harbourdev", "mara-lind", "jonsen", "reviewer-bot")[i % 4]
+        w.open("AXGroup", dom_identifier=("issue-2040" if i == 0 else f"issuecomment-{3100 + i}"),
+               class_name="timeline-comment-group js-minimizable-comment-group")
+        w.open("AXGroup", class_name="timeline-comment-header")
+        w.add("AXImage", description=f"@{author}")
+        w.add("AXLink", text=author, class_name="author Link--primary text-bold", url=f"https://github.com/{author}")
+        w.add("AXLink", text=f"{i + 2} days ago", url=f"https://github.com/harbourworks/promenade/pull/128#c{i}")
+        w.open("AXGroup", class_name="timeline-comment-actions")
+        w.add("AXButton", text="Show options")
+        w.close()
+        w.close()
+        w.open("AXGroup", class_name="comment-body markdown-body js-comment-body")
+        for p in range(6):
+            w.add("AXStaticText", text=sentence(1000 + i * 6 + p, 20))
+        if i % 5 == 2:
+            w.add("AXLink", text="@mara-lind", class_name="user-mention", url="https://github.com/mara-lind")
+            w.open("AXGroup", class_name="highlight")
+            for line in range(8):
+                w.add("AXStaticText", text=f"    width: {12 + line}m;")
+            w.close()
+        w.close()
+        w.open("AXGroup", class_name="comment-reactions")
+        w.add("AXButton", text="+1 3")
+        w.close()
+        w.close()
+        if i % 4 == 3:
+            w.open("AXGroup", class_name="js-timeline-item TimelineItem")
+            w.add("AXStaticText", text=f"{author} requested a review")
+            w.add("AXLink", text="View changes", url="https://github.com/harbourworks/promenade/pull/128/files")
+            w.close()
+        if i % 6 == 5:
+            w.open("AXGroup", dom_identifier=f"pullrequestreview-{900 + i}",
+                   class_name="js-comment review-comment react-issue-comment")
+            w.add("AXLink", text="jonsen", class_name="author", url="https://github.com/jonsen")
+            w.open("AXGroup", class_name="markdown-body")
+            w.add("AXStaticText", text=sentence(2000 + i, 12))
+            w.close()
+            w.close()
+    w.close()
+    w.open("AXGroup", class_name="timeline-new-comment js-new-comment-form")
+    w.add("AXHeading", text="Add a comment")
+    w.add("AXTextArea", text="Leave a comment", value="")
+    w.add("AXButton", text="Comment")
+    w.close()
+    w.close()  # main
+    w.open("AXGroup", subrole="AXLandmarkContentInfo", class_name="AXLandmarkContentInfo footer")
+    link_list(w, "Footer link", 10, "https://github.com/about")
+    w.close()
+    w.close()  # web area
+    close_frame(w)
+    return {"app": app(url), "nodes": w.nodes}
+
+
+def hackernews_item():
+    url = "https://news.ycombinator.com/item?id=42424242&p=2#42424300"
+    title = "Harbour town builds a two-kilometre promenade | Hacker News"
+    w = Window()
+    browser_frame(w, title, url, [title])
+    w.open("AXWebArea", text=title, url=url, class_name="RootWebArea")
+    w.open("AXTable", dom_identifier="hnmain")
+    w.open("AXRow")
+    w.add("AXLink", text="Hacker News", url="https://news.ycombinator.com/news")
+    for label in ("new", "past", "comments", "ask", "show", "jobs", "submit"):
+        w.add("AXLink", text=label, url=f"https://news.ycombinator.com/{label}")
+    w.close()
+    w.open("AXTable", dom_identifier="42424242", class_name="fatitem")
+    w.open("AXGroup", class_name="titleline")
+    w.add("AXLink", text="Harbour town builds a two-kilometre promenade", url="https://harbour.example/story")
+    w.close()
+    w.add("AXStaticText", text="312 points by")
+    w.add("AXLink", text="maralind", class_name="hnuser", url="https://news.ycombinator.com/user?id=maralind")
+    w.add("AXLink", text="5 hours ago", url=url)
+    w.open("AXGroup", class_name="toptext")
+    w.add("AXStaticText", text=sentence(3000, 30))
+    w.close()
+    w.add("AXTextArea", value="")
+    w.add("AXButton", text="add comment")
+    w.close()
+    w.open("AXTable", class_name="comment-tree")
+    for i in range(40):
+        depth = (0, 1, 2, 1, 0, 1, 2, 3)[i % 8]
+        w.open("AXRow", dom_identifier=str(42424300 + i), class_name="athing comtr")
+        w.add("AXImage", description=f"indent {depth}")
+        w.add("AXLink", text=f"reader{i + 1}", class_name="hnuser", url=f"https://news.ycombinator.com/user?id=r{i}")
+        w.add("AXLink", text=f"{i + 1} hours ago", url=f"https://news.ycombinator.com/item?id={42424300 + i}")
+        w.open("AXGroup", class_name="commtext c00")
+        for p in range(1 + i % 3):
+            w.add("AXStaticText", text=sentence(3100 + i * 3 + p, 18))
+        w.close()
+        w.add("AXLink", text="reply", url=f"https://news.ycombinator.com/reply?id={42424300 + i}")
+        w.close()
+    w.close()
+    w.close()  # hnmain
+    w.close()  # web area
+    close_frame(w)
+    return {"app": app(url), "nodes": w.nodes}
+
+
+def wikipedia_article():
+    url = "https://en.wikipedia.org/wiki/Harbour_promenade#History"
+    title = "Harbour promenade - Wikipedia"
+    w = Window()
+    browser_frame(w, title, url, [title])
+    w.open("AXWebArea", text=title, url=url, class_name="RootWebArea")
+    w.open("AXGroup", subrole="AXLandmarkBanner", class_name="AXLandmarkBanner vector-header")
+    w.add("AXLink", text="Wikipedia The Free Encyclopedia", url="https://en.wikipedia.org/wiki/Main_Page")
+    w.add("AXComboBox", text="Search Wikipedia")
+    w.close()
+    w.open("AXGroup", dom_identifier="vector-toc", class_name="vector-toc")
+    w.add("AXHeading", text="Contents")
+    for i in range(12):
+        w.add("AXLink", text=f"{i + 1} Section {i + 1}", url=f"{url}#s{i}")
+    w.close()
+    w.add("AXHeading", text="Harbour promenade", dom_identifier="firstHeading", class_name="firstHeading mw-first-heading")
+    w.open("AXGroup", dom_identifier="bodyContent", class_name="vector-body")
+    w.open("AXGroup", class_name="mw-content-ltr mw-parser-output")
+    w.open("AXTable", class_name="infobox vcard")
+    for row in ("Location", "Length", "Opened", "Designer", "Surface"):
+        w.add("AXStaticText", text=row)
+        w.add("AXStaticText", text=f"{row} value")
+    w.close()
+    for section in range(12):
+        w.add("AXHeading", text=f"Section {section + 1}")
+        w.add("AXLink", text="edit", class_name="mw-editsection", url=f"{url}?action=edit&section={section}")
+        for p in range(4):
+            w.add("AXStaticText", text=sentence(4000 + section * 4 + p, 28))
+            if p == 1:
+                w.add("AXLink", text=f"[{section * 4 + p + 1}]", url=f"{url}#cite_note-{section}")
+    w.open("AXGroup", class_name="reflist")
+    for i in range(48):
+        w.add("AXStaticText", text=f"{i + 1}. Harbour archive, volume {i + 3}.")
+    w.close()
+    for box in range(3):
+        w.open("AXGroup", class_name="navbox")
+        w.add("AXHeading", text=f"Harbours of the coast {box + 1}")
+        for i in range(20):
+            w.add("AXLink", text=f"Harbour {box}-{i}", url="https://en.wikipedia.org/wiki/Harbour")
+        w.close()
+    w.close()  # parser output
+    w.open("AXGroup", dom_identifier="catlinks", class_name="catlinks")
+    for i in range(6):
+        w.add("AXLink", text=f"Category {i + 1}", url="https://en.wikipedia.org/wiki/Category:Harbours")
+    w.close()
+    w.close()  # body content
+    w.close()  # web area
+    close_frame(w)
+    return {"app": app(url), "nodes": w.nodes}
+
+
+def google_results():
+    url = "https://www.google.com/search?q=harbour+promenade+walk&oq=harbour+prom&gs_lcrp=EgZjaHJvbWU&sourceid=chrome&ie=UTF-8"
+    title = "harbour promenade walk - Google Search"
+    w = Window()
+    browser_frame(w, title, url, [title])
+    w.open("AXWebArea", text=title, url=url, class_name="RootWebArea")
+    w.open("AXGroup", subrole="AXLandmarkBanner", class_name="AXLandmarkBanner")
+    w.add("AXComboBox", text="Search", value="harbour promenade walk")
+    for label in ("All", "Images", "Maps", "News", "Videos"):
+        w.add("AXLink", text=label, url="https://www.google.com/search")
+    w.close()
+    w.open("AXGroup", subrole="AXLandmarkMain", class_name="AXLandmarkMain", dom_identifier="rcnt")
+    for i in range(10):
+        w.open("AXGroup", class_name="g")
+        w.add("AXHeading", text=f"Harbour promenade walk, part {i + 1}")
+        w.add("AXLink", text=f"https://harbour.example/walk/{i + 1}", url=f"https://harbour.example/walk/{i + 1}")
+        w.add("AXStaticText", text=sentence(5000 + i, 26))
+        w.close()
+    w.add("AXHeading", text="People also ask")
+    for i in range(4):
+        w.add("AXButton", text=f"How long is the harbour promenade {i + 1}?")
+    w.close()
+    w.close()  # web area
+    close_frame(w)
+    return {"app": app(url), "nodes": w.nodes}
+
+
+def x_post():
+    url = "https://x.com/harbourcouncil/status/1867000000000000001/photo/1?s=20&t=abc"
+    title = "Harbour Council on X: \"The promenade extension is approved.\" / X"
+    w = Window()
+    browser_frame(w, title, url, [title])
+    w.open("AXWebArea", text=title, url=url, class_name="RootWebArea")
+    w.open("AXGroup", subrole="AXLandmarkNavigation", class_name="AXLandmarkNavigation")
+    for label in ("Home", "Explore", "Notifications", "Messages", "Profile", "More"):
+        w.add("AXLink", text=label, url=f"https://x.com/{label.lower()}")
+    w.close()
+    w.open("AXGroup", subrole="AXLandmarkMain", class_name="AXLandmarkMain")
+    w.add("AXHeading", text="Post")
+    for i in range(30):
+        w.open("AXGroup", class_name="article")
+        w.add("AXLink", text=("Harbour Council" if i == 0 else f"Neighbour {i}"), url="https://x.com/harbourcouncil")
+        w.add("AXStaticText", text=sentence(6000 + i, 16))
+        for label in ("Reply", "Repost", "Like", "Bookmark", "Share"):
+            w.add("AXButton", text=label)
+        w.close()
+    w.close()
+    w.close()  # web area
+    close_frame(w)
+    return {"app": app(url), "nodes": w.nodes}
+
+
+def amazon_product():
+    url = "https://www.amazon.co.jp/Harbour-Lantern-Brass/dp/b0c7lantrn?ref=sr_1_3&th=1#customerReviews"
+    title = "Amazon.co.jp: Harbour Lantern, brass, 30 cm : Home & Kitchen"
+    w = Window()
+    browser_frame(w, title, url, [title])
+    w.open("AXWebArea", text=title, url=url, class_name="RootWebArea")
+    w.open("AXGroup", subrole="AXLandmarkNavigation", class_name="AXLandmarkNavigation", dom_identifier="nav-belt")
+    w.add("AXLink", text="Amazon.co.jp", url="https://www.amazon.co.jp/ref=nav_logo")
+    w.add("AXComboBox", text="Search Amazon.co.jp")
+    link_list(w, "Department", 16, "https://www.amazon.co.jp/b")
+    w.close()
+    w.open("AXGroup", dom_identifier="dp-container")
+    w.open("AXGroup", dom_identifier="centerCol")
+    w.open("AXHeading", dom_identifier="title")
+    w.add("AXStaticText", text="  Harbour Lantern, brass, 30 cm  ", dom_identifier="productTitle",
+          class_name="a-size-large product-title-word-break")
+    w.close()
+    w.add("AXLink", text="Visit the Harbourworks Store", url="https://www.amazon.co.jp/stores/harbourworks")
+    w.add("AXStaticText", text="¥4,980")
+    w.open("AXList", dom_identifier="feature-bullets")
+    for i in range(8):
+        w.add("AXStaticText", text=sentence(7000 + i, 14))
+    w.close()
+    w.close()
+    w.open("AXGroup", dom_identifier="rightCol")
+    for label in ("Add to Cart", "Buy Now"):
+        w.add("AXButton", text=label)
+    w.close()
+    w.open("AXGroup", dom_identifier="customerReviews")
+    for i in range(30):
+        w.open("AXGroup", class_name="review")
+        w.add("AXLink", text=f"Customer {i + 1}", url="https://www.amazon.co.jp/gp/profile")
+        w.add("AXStaticText", text=sentence(7100 + i, 18))
+        w.add("AXButton", text="Helpful")
+        w.close()
+    w.close()
+    w.close()
+    w.close()  # web area
+    close_frame(w)
+    return {"app": app(url), "nodes": w.nodes}
+
+
+def notion_page():
+    url = "https://app.notion.com/p/harbourworks/Promenade-Roadmap-2c1f0e7a9b3d4e5f8a6b7c8d9e0f1a2b?pvs=4"
+    title = "(2) Promenade Roadmap | Notion"
+    w = Window()
+    browser_frame(w, title, url, [title])
+    w.open("AXWebArea", text=title, url=url, class_name="RootWebArea")
+    w.open("AXGroup", class_name="notion-sidebar-container")
+    for i in range(25):
+        w.add("AXLink", text=f"Workspace page {i + 1}", url="https://app.notion.com/p/harbourworks")
+    w.close()
+    w.open("AXGroup", dom_identifier="main", class_name="notion-frame")
+    w.open("AXGroup", class_name="notion-page-block")
+    w.add("AXTextArea", value="Promenade Roadmap", class_name="content-editable-leaf-rtl")
+    w.close()
+    for i in range(30):
+        kind = ("notion-text-block", "notion-bulleted_list-block", "notion-sub_sub_header-block")[i % 3]
+        w.open("AXGroup", class_name=kind)
+        w.add("AXTextArea", value=sentence(8000 + i, 16))
+        w.close()
+    w.open("AXTable", class_name="notion-table-view")
+    for r in range(8):
+        w.open("AXRow")
+        for c in range(4):
+            w.open("AXCell")
+            w.open("AXGroup", class_name="notion-text-block")
+            w.add("AXTextArea", value=f"Cell {r}.{c}")
+            w.close()
+            w.close()
+        w.close()
+    w.close()
+    w.open("AXGroup", class_name="notion-collection-item")
+    w.open("AXGroup", class_name="notion-text-block")
+    w.add("AXTextArea", value="Collection card")
+    w.close()
+    w.close()
+    w.add("AXButton", text="Share")
+    w.open("AXGroup", class_name="notion-page-view-discussion")
+    for i in range(6):
+        w.open("AXGroup", class_name="notion-text-block")
+        w.add("AXTextArea", value=f"Discussion comment {i + 1}")
+        w.close()
+    w.close()
+    w.close()  # frame
+    w.close()  # web area
+    close_frame(w)
+    window = {"app": app(url), "nodes": w.nodes}
+    window["app"]["platform"] = "macos"
+    return window
+
+
+def bilibili_search():
+    url = "https://search.bilibili.com/all?keyword=%E6%B8%AF%E5%8F%A3%20%E6%95%A3%E6%AD%A5&from_source=webtop_search"
+    title = "港口 散步-哔哩哔哩_bilibili"
+    w = Window()
+    browser_frame(w, title, url, [title])
+    w.open("AXWebArea", text=title, url=url, class_name="RootWebArea")
+    w.add("AXComboBox", text="搜索", value="港口 散步")
+    for label in ("综合", "视频", "番剧", "影视", "直播", "专栏", "用户"):
+        w.add("AXLink", text=label, url="https://search.bilibili.com/all")
+    for i in range(42):
+        w.open("AXGroup", class_name="bili-video-card")
+        w.add("AXLink", text=f"港口散步 第{i + 1}集", url=f"https://www.bilibili.com/video/BV1x{i:08d}")
+        w.add("AXStaticText", text=f"UP主{i + 1}")
+        w.add("AXStaticText", text=f"{i + 2}万播放")
+        w.close()
+    w.close()  # web area
+    close_frame(w)
+    return {"app": app(url), "nodes": w.nodes}
+
+
 def app(url):
     return {"platform": "linux", "app_id": "com.google.Chrome", "executable": "/opt/google/chrome/chrome",
             "display_name": "Google Chrome", "version": "131.0.6778.139", "browser_url": url}
@@ -342,3 +687,11 @@ if __name__ == "__main__":
     write("chrome-olevod-player.json", olevod_player())
     write("chrome-aiyifan-player.json", aiyifan_player())
     write("chrome-zip0-watch.json", zip0_watch())
+    write("chrome-github-pull-request.json", github_pull_request())
+    write("chrome-hackernews-item.json", hackernews_item())
+    write("chrome-wikipedia-article.json", wikipedia_article())
+    write("chrome-google-results.json", google_results())
+    write("chrome-x-post.json", x_post())
+    write("chrome-amazon-product.json", amazon_product())
+    write("chrome-notion-page.json", notion_page())
+    write("chrome-bilibili-search.json", bilibili_search())
