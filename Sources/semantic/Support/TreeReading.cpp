@@ -32,13 +32,28 @@ std::optional<std::string> firstPresentTrimmed(std::initializer_list<std::option
     return std::nullopt;
 }
 
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Text::containsIgnoringCase without its copies for the common case of two ASCII texts, which
+// markers are read for every node of a tree.
+bool containsMarker(std::string_view text, std::string_view marker) {
+    if (!Text::isAscii(text) || !Text::isAscii(marker)) return Text::containsIgnoringCase(text, marker);
+    if (marker.size() > text.size()) return false;
+    for (std::size_t start = 0; start + marker.size() <= text.size(); ++start) {
+        std::size_t i = 0;
+        while (i < marker.size() && asciiLower(text[start + i]) == asciiLower(marker[i])) ++i;
+        if (i == marker.size()) return true;
+    }
+    return false;
+}
+
 bool markedBy(const SemanticTree& tree, NodeId id, std::span<const std::string_view> markers) {
     std::vector<std::string_view> candidates = tree.classes(id);
     if (auto identifier = tree.identifier(id)) candidates.push_back(*identifier);
     if (auto domIdentifier = tree.domIdentifier(id)) candidates.push_back(*domIdentifier);
     for (auto candidate : candidates)
         for (auto marker : markers)
-            if (Text::containsIgnoringCase(candidate, marker)) return true;
+            if (containsMarker(candidate, marker)) return true;
     return false;
 }
 
