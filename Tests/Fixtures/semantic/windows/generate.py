@@ -321,6 +321,9 @@ def zip0_watch():
     return {"app": app(url), "nodes": w.nodes}
 
 
+NAMES = ["Ann Lee", "Bob Marsh", "Carol Diaz", "Dan Okafor", "Eve Novak", "Finn Berg"]
+
+
 def github_pull_request():
     url = "https://github.com/harbourworks/promenade/pull/128/files?diff=split#r1"
     title = "Widen the promenade walkway by harbourdev · Pull Request #128 · harbourworks/promenade"
@@ -680,6 +683,231 @@ def write(name, window):
     print(f"{name}: {len(window['nodes'])} nodes")
 
 
+def native_app(app_id, name, executable=None, platform="linux"):
+    app = {"platform": platform, "display_name": name}
+    if app_id:
+        app["app_id"] = app_id
+    if executable:
+        app["executable"] = executable
+    return app
+
+
+def team_chat():
+    """A team chat web app: a channel of 60 messages, each a marked turn with author and time."""
+    url = "https://teams.microsoft.com/v2/?chat=19:harbour-promenade"
+    title = "Harbour promenade | Microsoft Teams"
+    w = Window()
+    browser_frame(w, title, url, [title])
+    w.open("AXWebArea", text="Harbour promenade | Microsoft Teams", url=url, class_name="RootWebArea")
+    w.open("AXGroup", class_name="app-bar")
+    for label in ("Activity", "Chat", "Teams", "Calendar", "Files"):
+        w.add("AXButton", text=label)
+    w.close()
+    w.open("AXList", class_name="chat-list")
+    for i in range(20):
+        w.add("AXLink", text=f"Chat {i + 1}", class_name="chat-list-item")
+    w.close()
+    w.open("AXGroup", class_name="chat-message-list", dom_identifier="message-list")
+    for i in range(60):
+        own = i % 5 == 2
+        w.open("AXGroup", class_name="chat-message" + (" message-out" if own else ""),
+               dom_identifier=f"message-{1000 + i}")
+        if not own:
+            w.add("AXStaticText", text=NAMES[i % len(NAMES)], class_name="message-author")
+        w.add("AXStaticText", text=f"{9 + i // 12}:{(i * 7) % 60:02d}", class_name="message-timestamp")
+        w.open("AXGroup", class_name="message-content")
+        w.add("AXStaticText", text=sentence(i, 12 + i % 9))
+        if i % 4 == 0:
+            w.add("AXStaticText", text=sentence(i + 50, 8))
+        w.close()
+        w.open("AXGroup", class_name="message-reactions")
+        w.add("AXButton", text="Like")
+        w.add("AXButton", text="More options")
+        w.close()
+        w.close()
+    w.close()
+    w.open("AXGroup", class_name="compose-box")
+    w.add("AXTextArea", text="Type a message", class_name="ck-editor", is_keyboard_focusable=True)
+    w.add("AXButton", text="Send")
+    w.close()
+    w.close()  # web area
+    close_frame(w)
+    return {"app": app(url), "nodes": w.nodes}
+
+
+def gmail_inbox():
+    """A Gmail inbox of 50 rows."""
+    url = "https://mail.google.com/mail/u/0/#inbox"
+    title = "Inbox (12) - ann.lee@example.com - Gmail"
+    w = Window()
+    browser_frame(w, title, url, [title])
+    w.open("AXWebArea", text=title, url=url, class_name="RootWebArea")
+    w.open("AXGroup", class_name="nH oy8Mbf")
+    w.add("AXButton", text="Compose", class_name="T-I T-I-KE L3")
+    w.open("AXList", class_name="aim")
+    for label in ("Inbox", "Starred", "Snoozed", "Sent", "Drafts", "More"):
+        w.add("AXLink", text=label, class_name="J-Ke n0")
+    w.close()
+    w.close()
+    w.add("AXTextField", text="Search mail", class_name="gb_Oe", is_keyboard_focusable=True)
+    w.open("AXTable", class_name="F cf zt")
+    for i in range(50):
+        unread = i % 4 == 0
+        w.open("AXRow", class_name="zA " + ("zE" if unread else "yO"), dom_identifier=f":{300 + i}")
+        w.add("AXCheckBox", text="Select", class_name="oZ-jc T-Jo J-J5-Ji")
+        w.open("AXCell", class_name="yX xY")
+        w.add("AXStaticText", text=NAMES[i % len(NAMES)], class_name="zF" if unread else "yP")
+        w.close()
+        subject = f"Promenade update {i + 1}"
+        snippet = sentence(i, 14)
+        w.open("AXCell", class_name="xY a4W", text=subject + "\u00a0-\u00a0" + snippet)
+        w.add("AXStaticText", text=subject, class_name="bog")
+        w.add("AXStaticText", text=snippet, class_name="y2")
+        w.close()
+        w.add("AXCell", text=f"{1 + i % 12}:{(i * 13) % 60:02d} PM", class_name="xW xY")
+        w.close()
+    w.close()
+    w.close()  # web area
+    close_frame(w)
+    return {"app": app(url), "nodes": w.nodes}
+
+
+def proton_thread():
+    """A Proton Mail desktop thread of five messages."""
+    w = Window()
+    w.open("AXWindow", text="Harbour promenade budget - Proton Mail", is_focused=True)
+    w.open("AXGroup", class_name="sidebar")
+    for label in ("Inbox", "Drafts", "Sent", "Starred", "Archive", "Spam", "Trash"):
+        w.add("AXLink", text=label, class_name="navigation-link")
+    w.close()
+    w.open("AXGroup", class_name="items-column-list")
+    for i in range(30):
+        w.open("AXGroup", class_name="item-container")
+        w.add("AXStaticText", text=NAMES[i % len(NAMES)], class_name="item-senders")
+        w.add("AXStaticText", text=f"Thread {i + 1}", class_name="item-subject")
+        w.close()
+    w.close()
+    w.open("AXGroup", class_name="message-conversation-view")
+    w.add("AXHeading", text="Harbour promenade budget", class_name="message-conversation-summary-header")
+    for i in range(5):
+        w.open("AXGroup", class_name="message-container")
+        w.open("AXGroup", class_name="message-header message-header--expanded")
+        w.open("AXGroup", class_name="message-header-recipient-labels")
+        w.add("AXStaticText", text=NAMES[i % len(NAMES)])
+        w.add("AXStaticText", text=f"<{NAMES[i % len(NAMES)].split()[0].lower()}@example.com>")
+        w.close()
+        w.add("AXStaticText", text=f"Mon, 8 Dec 2026 {9 + i}:15", class_name="message-header-time")
+        w.close()
+        w.open("AXGroup", class_name="message-content")
+        for p in range(3):
+            w.add("AXStaticText", text=sentence(i * 3 + p, 30))
+        w.close()
+        w.open("AXGroup", class_name="message-actions")
+        for label in ("Reply", "Reply all", "Forward"):
+            w.add("AXButton", text=label)
+        w.close()
+        w.close()
+    w.close()
+    w.close()
+    return {"app": native_app("ch.protonmail.desktop", "Proton Mail", "/opt/proton-mail/proton-mail"),
+            "nodes": w.nodes}
+
+
+def document_editor():
+    """A web document editor: toolbar, outline, search box and the page's editable body."""
+    url = "https://www.notion.so/harbour/Promenade-plan-3f2a9c0d8e7b4a1f9c2d3e4f5a6b7c8d"
+    title = "Promenade plan"
+    w = Window()
+    browser_frame(w, title, url, [title])
+    w.open("AXWebArea", text=title, url=url, class_name="RootWebArea")
+    w.open("AXGroup", class_name="notion-sidebar")
+    w.add("AXTextField", text="Search", class_name="notion-search-input")
+    for i in range(25):
+        w.add("AXLink", text=f"Page {i + 1}", class_name="notion-page-link")
+    w.close()
+    w.open("AXToolbar", class_name="notion-topbar")
+    for label in ("Share", "Comments", "Updates", "Favorite"):
+        w.add("AXButton", text=label)
+    w.close()
+    body = "\n".join(sentence(i, 40) for i in range(30))
+    w.open("AXTextArea", text="Promenade plan", value=body, class_name="notion-page-content editor",
+           on_screen=True, is_keyboard_focusable=True)
+    for i in range(30):
+        w.add("AXStaticText", text=sentence(i, 40), class_name="notion-text-block")
+    w.close()
+    w.add("AXTextField", text="Add a comment", value="Looks good to me", class_name="comment-input")
+    w.close()  # web area
+    close_frame(w)
+    return {"app": app(url), "nodes": w.nodes}
+
+
+def task_board():
+    """A task board of 60 tasks in four columns."""
+    w = Window()
+    w.open("AXWindow", text="Promenade - Todoist", is_focused=True)
+    w.open("AXGroup", class_name="board")
+    columns = ["To do", "In progress", "Review", "Done"]
+    for c, column in enumerate(columns):
+        w.open("AXGroup", class_name="board-section")
+        w.add("AXHeading", text=column, class_name="section-title")
+        w.open("AXList", class_name="items")
+        for i in range(15):
+            n = c * 15 + i
+            classes = "task-list-item task-item" + (" is-done" if c == 3 else "")
+            w.open("AXGroup", class_name=classes, dom_identifier=f"task-{9000 + n}")
+            w.add("AXCheckBox", text="Complete task", class_name="task-checkbox")
+            w.add("AXStaticText", text=f"Task {n + 1}: " + sentence(n, 5), class_name="task-content task-title")
+            w.add("AXStaticText", text=sentence(n + 7, 10), class_name="task-description")
+            w.add("AXStaticText", text=NAMES[n % len(NAMES)], class_name="task-assignee")
+            w.add("AXStaticText", text=f"{1 + n % 28} Dec", class_name="task-due-date")
+            w.add("AXStaticText", text=f"P{1 + n % 4}", class_name="task-priority")
+            if c == 1:
+                w.add("AXStaticText", text="In progress", class_name="task-status")
+            w.close()
+        w.close()
+        w.close()
+    w.close()
+    w.close()
+    return {"app": native_app("com.todoist.mac.Todoist", "Todoist", "/opt/Todoist/todoist"), "nodes": w.nodes}
+
+
+def calendar_week():
+    """A calendar week of five days with 28 events."""
+    days = ["Monday", "Tuesday", "Wednesday", "Thursday", "Friday"]
+    titles = ["Standup", "Design review", "Budget sync", "Lunch with Carol", "Site visit", "Planning"]
+    w = Window()
+    w.open("AXWindow", text="Fantastical", is_focused=True)
+    w.open("AXGroup", class_name="week-view")
+    for d, day in enumerate(days):
+        w.open("AXGroup", class_name="day-column")
+        w.add("AXHeading", text=f"{day} {8 + d} December")
+        for e in range(5 + d % 2 + (1 if d == 2 else 0)):
+            start = 9 + e
+            title = titles[(d + e) % len(titles)]
+            w.open("AXGroup", class_name="event-cell", help_text=f"{day}, {start}:00 to {start}:45")
+            w.add("AXStaticText", text=title, class_name="event-title")
+            w.add("AXStaticText", text=f"Room {1 + e}", class_name="event-location")
+            w.close()
+        w.close()
+    w.close()
+    w.close()
+    return {"app": native_app("com.flexibits.fantastical2.mac", "Fantastical", platform="macos"), "nodes": w.nodes}
+
+
+def terminal_window():
+    """A terminal window with a build log."""
+    w = Window()
+    w.open("AXWindow", text="ann@harbour: ~/promenade", is_focused=True)
+    w.open("AXGroup", class_name="terminal-tabs")
+    w.add("AXButton", text="New tab")
+    w.close()
+    lines = ["$ ninja -C build"] + [f"[{i}/240] Building CXX object src/part{i}.cpp.o" for i in range(1, 241)]
+    lines.append("$ ")
+    w.add("AXTextArea", text="", value="\n".join(lines), class_name="terminal-output", is_focused=True)
+    w.close()
+    return {"app": native_app(None, "Warp", "/opt/warpdotdev/warp-terminal/warp-terminal"), "nodes": w.nodes}
+
+
 if __name__ == "__main__":
     write("chrome-news-article.json", news_article())
     write("chrome-youtube-watch.json", youtube_watch())
@@ -695,3 +923,10 @@ if __name__ == "__main__":
     write("chrome-amazon-product.json", amazon_product())
     write("chrome-notion-page.json", notion_page())
     write("chrome-bilibili-search.json", bilibili_search())
+    write("app-team-chat.json", team_chat())
+    write("app-gmail-inbox.json", gmail_inbox())
+    write("app-proton-thread.json", proton_thread())
+    write("app-document-editor.json", document_editor())
+    write("app-task-board.json", task_board())
+    write("app-calendar-week.json", calendar_week())
+    write("app-terminal.json", terminal_window())
