@@ -3,6 +3,7 @@
 #include "Intelligence/ModelError.hpp"
 #include "Intelligence/WorkerFailure.hpp"
 #include "Platform/Concurrency/CancellationError.hpp"
+#include "Intelligence/ModelFailurePrinting.hpp"
 #include "Platform/Foundation/CodingError.hpp"
 #include "Platform/Foundation/Json.hpp"
 #include "Platform/LanguageModel/LanguageModelErrors.hpp"
