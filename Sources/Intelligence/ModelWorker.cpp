@@ -3,6 +3,7 @@
 #include "Intelligence/AppleIntelligence.hpp"
 #include "Intelligence/ModelFailure.hpp"
 #include "Intelligence/WorkerFailure.hpp"
+#include "Intelligence/WorkerProcess.hpp"
 #include "Intelligence/WorkerRequest.hpp"
 #include "Intelligence/WorkerResponse.hpp"
 #include "Localization/Localization.hpp"
@@ -20,11 +21,11 @@ namespace Intelligence::ModelWorker {
 
 namespace {
 
-// All of standard input, or WorkerFailure::requestTooLarge as soon as more than largestRequest
-// bytes have come. A failing read throws its SystemError.
+// All of standard input, or WorkerFailure::requestTooLarge as soon as more than
+// WorkerProcess::largestRequest bytes have come. A failing read throws its SystemError.
 std::string readRequest() {
     std::string buffer;
-    char chunk[readChunk];
+    char chunk[WorkerProcess::readChunk];
     for (;;) {
         const ssize_t count = ::read(STDIN_FILENO, chunk, sizeof chunk);
         if (count < 0) {
@@ -33,7 +34,7 @@ std::string readRequest() {
         }
         if (count == 0) return buffer;
         buffer.append(chunk, static_cast<std::size_t>(count));
-        if (buffer.size() > largestRequest) throw WorkerFailure::requestTooLarge();
+        if (buffer.size() > WorkerProcess::largestRequest) throw WorkerFailure::requestTooLarge();
     }
 }
 

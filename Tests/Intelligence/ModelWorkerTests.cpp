@@ -4,6 +4,7 @@
 #include "Intelligence/ModelWorker.hpp"
 
 #include "Intelligence/ModelFailurePrinting.hpp"
+#include "Intelligence/WorkerProcess.hpp"
 #include "Intelligence/WorkerRequest.hpp"
 #include "Intelligence/WorkerResponse.hpp"
 #include "Localization/Localized.hpp"
@@ -155,7 +156,7 @@ TEST_F(ModelWorkerTest, AnswersEveryRequestItCannotReadWithAFailure) {
     const std::string unknownAnswer = R"({"cognition":{"_0":{"confidence":0.0,"demand":"unknown"}}})";
     const std::string padded = cognitionRequest("en", gapJson);
     std::string largest = padded;
-    largest.resize(Intelligence::ModelWorker::largestRequest, ' ');
+    largest.resize(Intelligence::WorkerProcess::largestRequest, ' ');
     struct Case {
         const char* name;
         std::string input;
@@ -193,7 +194,7 @@ TEST_F(ModelWorkerTest, AnswersEveryRequestItCannotReadWithAFailure) {
 TEST_F(ModelWorkerTest, StopsReadingPastTheLargestRequest) {
     // One byte past the limit, then more than a pipe holds, and the input is never closed: the
     // worker answers and ends without reading on, so the rest of the write fails.
-    const std::string input(Intelligence::ModelWorker::largestRequest + 1 + 200'000, ' ');
+    const std::string input(Intelligence::WorkerProcess::largestRequest + 1 + 200'000, ' ');
     const Outcome outcome =
         run({.executable = realWorker, .environment = environment(), .input = input, .closeInput = false});
     EXPECT_EQ(outcome.termination, (Termination{false, 0}));
