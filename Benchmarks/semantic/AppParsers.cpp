@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "semantic/Parsers/Apps/AppReading.hpp"
 #include "semantic/Parsers/Apps/FamilyParser.hpp"
 #include "semantic/Parsers/Apps/NativeMacParser.hpp"
 #include "semantic/Parsers/WindowFixture.hpp"
@@ -299,7 +300,44 @@ void onShape(benchmark::State& state, AppFamily family, CapturedWindow (*shape)(
     familyOn(state, family, shape(static_cast<std::size_t>(state.range(0))));
 }
 
+// Every node marked and holding both actions: nested groups of messages, each with its buttons.
+CapturedWindow markedEverywhere(std::size_t size) {
+    Nodes n;
+    n.open("AXGroup", {}, "message-item");
+    while (n.list.size() + 4 <= size) {
+        if (n.depth < 40 && n.list.size() % 7 == 0) {
+            n.open("AXHeading", {}, "message-item");
+            continue;
+        }
+        n.add("AXStaticText", "Hello", "message-item");
+        n.add("AXButton", "Reply", "message-item");
+        n.add("AXButton", "Add reaction", "message-item");
+        if (n.depth > 1 && n.list.size() % 5 == 0) n.close();
+    }
+    return windowOf(native("org.example.chat", "Chat"), std::move(n));
+}
+
+void leafMarkersOnMarkedTree(benchmark::State& state) {
+    const SemanticTree tree = markedEverywhere(static_cast<std::size_t>(state.range(0))).tree();
+    for (auto _ : state) benchmark::DoNotOptimize(tree.leafMarkers({"message-item"}));
+    state.SetComplexityN(static_cast<std::int64_t>(tree.count()));
+}
+
+void actionContainersOnMarkedTree(benchmark::State& state) {
+    const SemanticTree tree = markedEverywhere(static_cast<std::size_t>(state.range(0))).tree();
+    for (auto _ : state) benchmark::DoNotOptimize(actionContainers(tree, {"Reply", "Add reaction"}, false));
+    state.SetComplexityN(static_cast<std::int64_t>(tree.count()));
+}
+
 }  // namespace
+
+// The marker helpers where every node is marked and many hold the actions.
+BENCHMARK(leafMarkersOnMarkedTree)->RangeMultiplier(2)->Range(625, 5000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+BENCHMARK(actionContainersOnMarkedTree)
+    ->RangeMultiplier(2)
+    ->Range(625, 5000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMicrosecond);
 
 // Each family on its captured window.
 BENCHMARK_CAPTURE(onFixture, conversationTeamChat, AppFamily::conversation, "app-team-chat")->Unit(benchmark::kMicrosecond);
