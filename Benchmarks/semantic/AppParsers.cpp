@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "semantic/Parsers/Apps/AppReading.hpp"
 #include "semantic/Parsers/Apps/FamilyParser.hpp"
+#include "semantic/Parsers/Apps/NativeMacParser.hpp"
 #include "semantic/Parsers/WindowFixture.hpp"
 
 using namespace semantic;
@@ -199,6 +201,83 @@ CapturedWindow terminal(std::size_t size) {
     return windowOf(native("dev.warp.Warp-Stable", "Warp"), std::move(n));
 }
 
+AppIdentity mac(std::string bundle, std::string name) {
+    AppIdentity app = native(std::move(bundle), std::move(name));
+    app.platform = semantic::Platform::macos;
+    return app;
+}
+
+// A Messages transcript of balloons in rows, some with a time or status label, to `size` nodes.
+CapturedWindow transcript(std::size_t size) {
+    Nodes n;
+    n.open("AXWindow", "Messages");
+    n.add("AXStaticText", "Ann Lee").automationID = "ConversationTitle";
+    auto& area = n.open("AXScrollArea");
+    area.automationID = "TranscriptCollectionView";
+    area.bounds = NodeBounds{0.3f, 0.05f, 0.7f, 0.85f};
+    for (std::size_t i = 0; n.list.size() + 3 <= size; ++i) {
+        n.open("AXGroup");
+        auto& balloon = n.add("AXTextArea");
+        balloon.value = sentence(i, 6 + i % 10);
+        balloon.automationID = "CKBalloonTextView";
+        balloon.bounds = NodeBounds{i % 3 == 1 ? 0.72f : 0.32f, 0.1f, 0.25f, 0.02f};
+        if (i % 2 == 0) n.add("AXStaticText", i % 4 == 0 ? "Delivered" : "Today 9:41");
+        n.close();
+    }
+    return windowOf(mac("com.apple.MobileSMS", "Messages"), std::move(n));
+}
+
+// Mail's main viewer: a mailbox list of 40 rows and a message list grown to `size` nodes.
+CapturedWindow mailboxes(std::size_t size) {
+    Nodes n;
+    auto& window = n.open("AXWindow", "Inbox \u2014 Work \u00b7 312 messages, 4 unread");
+    window.subrole = "AXStandardWindow";
+    window.automationID = "Mail.messageViewer.window.1";
+    n.open("AXOutline").automationID = "MailboxesOutlineView";
+    for (std::size_t i = 0; i < 40; ++i) {
+        const std::string label = i == 0 ? "All Inboxes" : i == 1 ? "Work" : i == 3 ? "Flagged" : "Folder " + std::to_string(i);
+        n.open("AXRow").isSelected = i == 1;
+        n.open("AXCell");
+        n.add("AXStaticText", label).automationID = "mailbox_title";
+        n.close();
+        n.close();
+    }
+    n.close();
+    n.open("AXTable").automationID = "MessageList";
+    for (std::size_t i = 0; n.list.size() + 5 <= size; ++i) {
+        n.open("AXRow");
+        n.add("AXStaticText", "Ann Lee");
+        n.add("AXStaticText", "Promenade update " + std::to_string(i));
+        n.add("AXStaticText", sentence(i, 12));
+        n.add("AXStaticText", "1:15 PM");
+        n.close();
+    }
+    return windowOf(mac("com.apple.mail", "Mail"), std::move(n));
+}
+
+void parserOn(benchmark::State& state, const SemanticParser& parser, const CapturedWindow& window) {
+    const SemanticTree tree = window.tree();
+    const ParseContext context = window.context(tree);
+    if (parser.parse(context, tree).outcomeCase() != ParseOutcome::Case::handled) {
+        state.SkipWithError("not handled");
+        return;
+    }
+    for (auto _ : state) {
+        ParseOutcome outcome = parser.parse(context, tree);
+        benchmark::DoNotOptimize(outcome);
+    }
+    state.counters["nodes"] = static_cast<double>(tree.count());
+    state.SetComplexityN(static_cast<std::int64_t>(tree.count()));
+}
+
+void nativeOnFixture(benchmark::State& state, NativeMacKind kind, const char* name) {
+    parserOn(state, NativeMacParser(kind), loadWindow(name));
+}
+
+void nativeOnShape(benchmark::State& state, NativeMacKind kind, CapturedWindow (*shape)(std::size_t)) {
+    parserOn(state, NativeMacParser(kind), shape(static_cast<std::size_t>(state.range(0))));
+}
+
 void familyOn(benchmark::State& state, AppFamily family, const CapturedWindow& window) {
     const FamilyParser parser(family);
     const SemanticTree tree = window.tree();
@@ -221,7 +300,44 @@ void onShape(benchmark::State& state, AppFamily family, CapturedWindow (*shape)(
     familyOn(state, family, shape(static_cast<std::size_t>(state.range(0))));
 }
 
+// Every node marked and holding both actions: nested groups of messages, each with its buttons.
+CapturedWindow markedEverywhere(std::size_t size) {
+    Nodes n;
+    n.open("AXGroup", {}, "message-item");
+    while (n.list.size() + 4 <= size) {
+        if (n.depth < 40 && n.list.size() % 7 == 0) {
+            n.open("AXHeading", {}, "message-item");
+            continue;
+        }
+        n.add("AXStaticText", "Hello", "message-item");
+        n.add("AXButton", "Reply", "message-item");
+        n.add("AXButton", "Add reaction", "message-item");
+        if (n.depth > 1 && n.list.size() % 5 == 0) n.close();
+    }
+    return windowOf(native("org.example.chat", "Chat"), std::move(n));
+}
+
+void leafMarkersOnMarkedTree(benchmark::State& state) {
+    const SemanticTree tree = markedEverywhere(static_cast<std::size_t>(state.range(0))).tree();
+    for (auto _ : state) benchmark::DoNotOptimize(tree.leafMarkers({"message-item"}));
+    state.SetComplexityN(static_cast<std::int64_t>(tree.count()));
+}
+
+void actionContainersOnMarkedTree(benchmark::State& state) {
+    const SemanticTree tree = markedEverywhere(static_cast<std::size_t>(state.range(0))).tree();
+    for (auto _ : state) benchmark::DoNotOptimize(actionContainers(tree, {"Reply", "Add reaction"}, false));
+    state.SetComplexityN(static_cast<std::int64_t>(tree.count()));
+}
+
 }  // namespace
+
+// The marker helpers where every node is marked and many hold the actions.
+BENCHMARK(leafMarkersOnMarkedTree)->RangeMultiplier(2)->Range(625, 5000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+BENCHMARK(actionContainersOnMarkedTree)
+    ->RangeMultiplier(2)
+    ->Range(625, 5000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMicrosecond);
 
 // Each family on its captured window.
 BENCHMARK_CAPTURE(onFixture, conversationTeamChat, AppFamily::conversation, "app-team-chat")->Unit(benchmark::kMicrosecond);
@@ -246,3 +362,28 @@ FAMILY_SHAPE(document, AppFamily::document, documentEditor);
 FAMILY_SHAPE(task, AppFamily::task, taskBoard);
 FAMILY_SHAPE(calendar, AppFamily::calendar, calendarWeek);
 FAMILY_SHAPE(terminal, AppFamily::terminal, terminal);
+
+// Each native kind on its captured window.
+BENCHMARK_CAPTURE(nativeOnFixture, calendar, NativeMacKind::calendar, "mac-calendar-week")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(nativeOnFixture, messages, NativeMacKind::messages, "mac-messages-transcript")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(nativeOnFixture, whatsapp, NativeMacKind::whatsapp, "mac-whatsapp-chat")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(nativeOnFixture, discord, NativeMacKind::discord, "mac-discord-channel")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(nativeOnFixture, gemini, NativeMacKind::gemini, "mac-gemini-chat")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(nativeOnFixture, microsoftTodo, NativeMacKind::microsoftTodo, "mac-todo-list")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(nativeOnFixture, omnifocus, NativeMacKind::omnifocus, "mac-omnifocus-outline")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(nativeOnFixture, pages, NativeMacKind::pages, "mac-pages-document")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(nativeOnFixture, textedit, NativeMacKind::textedit, "mac-textedit-document")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(nativeOnFixture, word, NativeMacKind::word, "mac-word-document")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(nativeOnFixture, mailMailboxes, NativeMacKind::mail, "mac-mail-mailboxes")->Unit(benchmark::kMicrosecond);
+
+// A transcript and a mailbox window grown to the tree budget.
+BENCHMARK_CAPTURE(nativeOnShape, messagesTranscript, NativeMacKind::messages, transcript)
+    ->RangeMultiplier(2)
+    ->Range(625, 5000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(nativeOnShape, mailMailboxes, NativeMacKind::mail, mailboxes)
+    ->RangeMultiplier(2)
+    ->Range(625, 5000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMicrosecond);

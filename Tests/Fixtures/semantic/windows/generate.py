@@ -908,6 +908,233 @@ def terminal_window():
     return {"app": native_app(None, "Warp", "/opt/warpdotdev/warp-terminal/warp-terminal"), "nodes": w.nodes}
 
 
+def mac(bundle, name):
+    return native_app(bundle, name, platform="macos")
+
+
+def mac_calendar():
+    """Calendar's week view: five days of events, each a static text described by title, place and date."""
+    days = ["Monday, 8 December", "Tuesday, 9 December", "Wednesday, 10 December", "Thursday, 11 December",
+            "Friday, 12 December"]
+    titles = ["Standup", "Design review", "Budget sync", "Lunch with Carol", "Site visit", "Planning"]
+    w = Window()
+    w.open("AXWindow", text="Calendar", is_focused=True)
+    w.open("AXToolbar")
+    for label in ("Day", "Week", "Month", "Year", "Today"):
+        w.add("AXButton", text=label)
+    w.close()
+    w.open("AXGroup", automation_id="active-view")
+    for d, day in enumerate(days):
+        w.open("AXGroup", text=day)
+        for e in range(6):
+            title = titles[(d + e) % len(titles)]
+            w.open("AXStaticText", help_text=f"{title}, Room {1 + e}. {day}, {9 + e}:00")
+            w.add("AXStaticText", text=title)
+            w.close()
+        w.close()
+    w.close()
+    w.close()
+    return {"app": mac("com.apple.iCal", "Calendar"), "nodes": w.nodes}
+
+
+def mac_messages():
+    """A Messages transcript of 40 balloons, sides told apart by their position."""
+    w = Window()
+    w.open("AXWindow", text="Messages", is_focused=True, bounds={"left": 0, "top": 0, "width": 1, "height": 1})
+    w.open("AXGroup", text="Conversations")
+    for i in range(12):
+        w.add("AXStaticText", text=NAMES[i % len(NAMES)])
+    w.close()
+    w.add("AXStaticText", text="Ann Lee", automation_id="ConversationTitle")
+    w.open("AXScrollArea", automation_id="TranscriptCollectionView",
+           bounds={"left": 0.3, "top": 0.05, "width": 0.7, "height": 0.85})
+    for i in range(40):
+        mine = i % 3 == 1
+        left = 0.72 if mine else 0.32
+        w.open("AXGroup")
+        w.add("AXTextArea", value=sentence(i, 6 + i % 10), automation_id="CKBalloonTextView",
+              bounds={"left": left, "top": 0.05 + i * 0.02, "width": 0.25, "height": 0.018})
+        if i % 8 == 0:
+            w.add("AXStaticText", text=f"Today {9 + i // 8}:{(i * 3) % 60:02d}")
+        if mine and i % 6 == 1:
+            w.add("AXStaticText", text="Delivered")
+        w.close()
+    w.close()
+    w.add("AXTextArea", text="iMessage", is_keyboard_focusable=True)
+    w.close()
+    return {"app": mac("com.apple.MobileSMS", "Messages"), "nodes": w.nodes}
+
+
+def mac_whatsapp():
+    """A WhatsApp chat of 50 message cells."""
+    w = Window()
+    w.open("AXWindow", text="WhatsApp", is_focused=True)
+    w.add("AXButton", text="Harbour walkers", automation_id="NavigationBar_HeaderViewButton")
+    w.open("AXTable", automation_id="ChatMessagesTableView")
+    for i in range(50):
+        mine = i % 4 == 3
+        w.open("AXCell", automation_id="WAMessageBubbleTableViewCell",
+               class_name="message-out" if mine else "message-in")
+        if not mine:
+            w.add("AXStaticText", text=NAMES[i % len(NAMES)], class_name="sender")
+        w.add("AXStaticText", text=sentence(i, 8 + i % 7))
+        w.add("AXStaticText", text=f"{10 + i // 10}:{(i * 7) % 60:02d}")
+        if mine:
+            w.add("AXStaticText", text="Read")
+        w.close()
+    w.close()
+    w.close()
+    return {"app": mac("net.whatsapp.WhatsApp", "WhatsApp"), "nodes": w.nodes}
+
+
+def mac_discord():
+    """A Discord channel: a content list of 60 message articles."""
+    w = Window()
+    w.open("AXWindow", text="#promenade | Harbour - Discord", is_focused=True)
+    w.open("AXList", subrole="AXContentList", text="Servers")
+    for i in range(8):
+        w.add("AXButton", text=f"Server {i + 1}")
+    w.close()
+    w.open("AXList", subrole="AXContentList", text="Messages in promenade")
+    for i in range(60):
+        w.open("AXGroup", subrole="AXDocument", dom_identifier=f"chat-messages-1183-{4000 + i}")
+        if i % 3 == 0:
+            w.add("AXHeading", text=NAMES[i % len(NAMES)])
+            w.add("AXStaticText", text=f"Today at {9 + i // 10}:{(i * 7) % 60:02d}")
+        w.add("AXStaticText", text=sentence(i, 10 + i % 8))
+        for label in ("Add reaction", "Reply", "More"):
+            w.add("AXButton", text=label)
+        w.close()
+    w.close()
+    w.close()
+    return {"app": mac("com.hnc.Discord", "Discord"), "nodes": w.nodes}
+
+
+def mac_gemini():
+    """A Gemini conversation: table rows of prompts and responses with their actions."""
+    w = Window()
+    w.open("AXWindow", text="Promenade budget - Gemini", is_focused=True)
+    w.open("AXTable")
+    for i in range(24):
+        response = i % 2 == 1
+        w.open("AXRow", subrole="AXTableRow")
+        w.open("AXCell")
+        for p in range(3 if response else 1):
+            w.add("AXStaticText", text=sentence(i * 3 + p, 18 if response else 10))
+        if response:
+            for label in ("Good response", "Bad response", "Copy response", "Regenerate"):
+                w.add("AXButton", text=label)
+        w.close()
+        w.close()
+    w.close()
+    w.close()
+    return {"app": mac("com.google.GeminiMacOS", "Gemini"), "nodes": w.nodes}
+
+
+def mac_todo():
+    """Microsoft To Do: a list of 40 task cells."""
+    w = Window()
+    w.open("AXWindow", text="Microsoft To Do", is_focused=True)
+    w.open("AXTable")
+    for i in range(40):
+        w.open("AXCell", automation_id="WLTaskCellView")
+        w.add("AXCheckBox", text="Complete")
+        w.add("AXTextField", value=f"Task {i + 1}: " + sentence(i, 4),
+              automation_id="Tasks View - Task Cell - Title Text Field")
+        w.add("AXStaticText", text="Tasks")
+        w.add("AXButton", text="Importance")
+        w.close()
+    w.close()
+    w.close()
+    return {"app": mac("com.microsoft.to-do-mac", "Microsoft To Do"), "nodes": w.nodes}
+
+
+def mac_omnifocus():
+    """OmniFocus: the sidebar outline and the main outline of 40 rows."""
+    w = Window()
+    w.open("AXWindow", text="Inbox", is_focused=True)
+    w.open("AXOutline", text="Sidebar")
+    for label in ("Inbox", "Projects", "Tags", "Forecast", "Flagged", "Review"):
+        w.open("AXRow")
+        w.open("AXCell")
+        w.add("AXTextField", value=label)
+        w.close()
+        w.close()
+    w.close()
+    w.open("AXOutline")
+    for i in range(40):
+        w.open("AXRow")
+        w.open("AXCell")
+        w.add("AXCheckBox", text="Complete")
+        w.add("AXTextField", value=f"{1 + i % 28} Dec", automation_id="dateDue")
+        w.add("AXTextField", value="Promenade", automation_id="project")
+        w.add("AXTextField", value=sentence(i, 5), automation_id="title")
+        w.close()
+        w.open("AXCell")
+        w.add("AXTextField", value="Harbour")
+        w.close()
+        w.close()
+    w.close()
+    w.close()
+    return {"app": mac("com.omnigroup.OmniFocus4", "OmniFocus"), "nodes": w.nodes}
+
+
+def mac_document(bundle, name, title, areas, description=None, identifier=None):
+    w = Window()
+    w.open("AXWindow", text=title, is_focused=True)
+    w.open("AXToolbar")
+    for label in ("Format", "Insert", "Table", "Chart", "Share"):
+        w.add("AXButton", text=label)
+    w.close()
+    w.open("AXScrollArea")
+    for i in range(areas):
+        fields = {}
+        if description:
+            fields["help_text"] = description
+        if identifier and i == 0:
+            fields["automation_id"] = identifier
+        w.add("AXTextArea", value="\n".join(sentence(i * 12 + p, 30) for p in range(12)), **fields)
+    w.close()
+    w.open("AXGroup", text="Status bar")
+    w.add("AXStaticText", text="1,204 words")
+    w.close()
+    w.close()
+    return {"app": mac(bundle, name), "nodes": w.nodes}
+
+
+def mac_mail_mailboxes():
+    """Mail's main viewer with its mailbox list and a message list, no message open."""
+    w = Window()
+    w.open("AXWindow", text="Inbox — Work · 312 messages, 4 unread", subrole="AXStandardWindow",
+           automation_id="Mail.messageViewer.window.1", is_focused=True)
+    w.open("AXToolbar")
+    for label in ("Get Mail", "New Message", "Archive", "Delete", "Junk", "Reply", "Flag", "Search"):
+        w.add("AXButton", text=label)
+    w.close()
+    w.open("AXOutline", automation_id="MailboxesOutlineView")
+    rows = ["Favourites", "All Inboxes", "Work", "Home", "Flagged", "All Drafts", "All Sent", "Smart Mailboxes",
+            "Work", "Archive", "Receipts", "Travel", "Home", "Family"]
+    for i, label in enumerate(rows):
+        w.open("AXRow", is_selected=(i == 2))
+        w.open("AXCell")
+        w.add("AXImage", help_text="mailbox")
+        w.add("AXStaticText", text=label, automation_id="mailbox_title")
+        w.close()
+        w.close()
+    w.close()
+    w.open("AXTable", automation_id="MessageList")
+    for i in range(110):
+        w.open("AXRow")
+        w.add("AXStaticText", text=NAMES[i % len(NAMES)])
+        w.add("AXStaticText", text=f"Promenade update {i + 1}")
+        w.add("AXStaticText", text=sentence(i, 12))
+        w.add("AXStaticText", text=f"{1 + i % 12}:{(i * 13) % 60:02d}")
+        w.close()
+    w.close()
+    w.close()
+    return {"app": mac("com.apple.mail", "Mail"), "nodes": w.nodes}
+
+
 if __name__ == "__main__":
     write("chrome-news-article.json", news_article())
     write("chrome-youtube-watch.json", youtube_watch())
@@ -930,3 +1157,15 @@ if __name__ == "__main__":
     write("app-task-board.json", task_board())
     write("app-calendar-week.json", calendar_week())
     write("app-terminal.json", terminal_window())
+    write("mac-calendar-week.json", mac_calendar())
+    write("mac-messages-transcript.json", mac_messages())
+    write("mac-whatsapp-chat.json", mac_whatsapp())
+    write("mac-discord-channel.json", mac_discord())
+    write("mac-gemini-chat.json", mac_gemini())
+    write("mac-todo-list.json", mac_todo())
+    write("mac-omnifocus-outline.json", mac_omnifocus())
+    write("mac-pages-document.json", mac_document("com.apple.iWork.Pages", "Pages", "Promenade report", 4, description="Body"))
+    write("mac-textedit-document.json",
+          mac_document("com.apple.TextEdit", "TextEdit", "notes.txt", 1, identifier="First Text View"))
+    write("mac-word-document.json", mac_document("com.microsoft.Word", "Microsoft Word", "Budget.docx", 3))
+    write("mac-mail-mailboxes.json", mac_mail_mailboxes())
