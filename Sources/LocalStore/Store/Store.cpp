@@ -35,6 +35,9 @@ Store::Store(Parameters parameters, std::shared_ptr<SQLite> db)
       registry_(std::move(parameters.registry)),
       semanticStorage_(*db_),
       observationTexts_(*db_),
+      converter_(registry_),
+      factCache_(FactCache::Parameters{.itemLimit = 4096, .byteLimit = 2097152, .decoder = {}}),
+      intervalStorage_(IntervalStorage::Parameters{.db = db_.get(), .now = [clock = clock_] { return clock->now(); }}),
       analysisID_(Platform::Uuid::v4()),
       databaseURL_(std::move(parameters.url)),
       retainRawForDiagnostics_(parameters.retainRawForDiagnostics) {
@@ -72,7 +75,10 @@ void Store::abandoned(bool begun) noexcept {
     activityPublication_.reset();
 }
 
-void Store::discardCaches() noexcept { observationTexts_.forget(); }
+void Store::discardCaches() noexcept {
+    observationTexts_.forget();
+    factCache_.removeAll();
+}
 
 void Store::verifyWritable() {
     std::lock_guard lock(mutex_);

@@ -2,6 +2,9 @@
 
 #include "Domain/FocusAnalysis/FocusAnalysis.hpp"
 #include "Domain/FocusAnalysis/FocusAnalysisReading.hpp"
+#include "LocalStore/Activity/ActivityConverter.hpp"
+#include "LocalStore/Activity/FactCache.hpp"
+#include "LocalStore/Activity/IntervalStorage.hpp"
 #include "LocalStore/Database/SQLite.hpp"
 #include "LocalStore/Store/PerformanceSignposts.hpp"
 #include "LocalStore/Support/ObservationTexts.hpp"
@@ -137,6 +140,10 @@ private:
     semantic::ParserRegistry registry_;
     SemanticStorage semanticStorage_;
     ObservationTexts observationTexts_;
+    ActivityConverter converter_;
+    // Decoded facts of the frames the activity projection re-reads; emptied by a rollback.
+    FactCache factCache_;
+    IntervalStorage intervalStorage_;
     Platform::Uuid analysisID_;
     std::int64_t analysisRevision_ = 0;
     bool writing_ = false;

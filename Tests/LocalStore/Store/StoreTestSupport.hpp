@@ -45,6 +45,7 @@ public:
     // The connection and the text cache, for use inside `write` or while no operation runs.
     static SQLite& db(Store& store) { return *store.db_; }
     static ObservationTexts& observationTexts(Store& store) { return store.observationTexts_; }
+    static FactCache& factCache(Store& store) { return store.factCache_; }
 
     static bool writing(Store& store) {
         std::lock_guard lock(store.mutex_);
