@@ -268,6 +268,7 @@ struct Writer::State {
         bool object;
         bool keyWritten;  // an object's key waits for its value
         bool hasKey;      // the object has had a key
+        bool ascending;   // the object's keys must come in ascending byte order
         // The object's previous key: its bytes in the output when they went in as they are,
         // otherwise a copy.
         std::optional<std::size_t> lastKeyStart;
@@ -297,13 +298,14 @@ struct Writer::State {
         }
     }
 
-    void open(bool object) {
+    void open(bool object, bool ascending = true) {
         beforeValue();
         if (depth == levels.size()) levels.emplace_back();
         Level& level = levels[depth++];
         level.object = object;
         level.keyWritten = false;
         level.hasKey = false;
+        level.ascending = ascending;
     }
 
     void close(bool object) {
@@ -317,7 +319,7 @@ struct Writer::State {
         Level* level = top();
         if (level == nullptr || !level->object) misuse("a key outside an object");
         if (level->keyWritten) misuse("two keys in a row");
-        if (level->hasKey) {
+        if (level->hasKey && level->ascending) {
             const std::string_view last = level->lastKeyStart
                                               ? std::string_view(output.text).substr(*level->lastKeyStart,
                                                                                      level->lastKeySize)
@@ -435,6 +437,11 @@ Writer::~Writer() = default;
 
 void Writer::startObject() {
     state_->open(true);
+    state_->writer.StartObject();
+}
+
+void Writer::startObjectInWrittenOrder() {
+    state_->open(true, false);
     state_->writer.StartObject();
 }
 

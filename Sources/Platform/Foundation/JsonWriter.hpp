@@ -81,7 +81,11 @@ public:
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
+    // An object whose keys must come in ascending byte order (the stored form of Json::dump).
     void startObject();
+    // An object whose keys are written in the order the caller gives them, for the few stored
+    // formats that fix their own member order. The caller writes each key once.
+    void startObjectInWrittenOrder();
     void endObject();
     void startArray();
     void endArray();

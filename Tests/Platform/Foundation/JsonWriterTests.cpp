@@ -232,6 +232,27 @@ TEST(JsonWriter, KeysMustComeInAscendingOrderEachOnce) {
     }
 }
 
+TEST(JsonWriter, AnObjectInWrittenOrderKeepsItsOrderWhileObjectsInsideStayAscending) {
+    Json::Writer writer;
+    writer.startObjectInWrittenOrder();
+    writer.set("id", 1);
+    writer.key("b");
+    writer.startObject();
+    writer.set("y", 1);
+    writer.set("z", 2);
+    writer.endObject();
+    writer.set("a", "x");
+    writer.endObject();
+    EXPECT_EQ(writer.take(), R"({"id":1,"b":{"y":1,"z":2},"a":"x"})");
+
+    Json::Writer nested;
+    nested.startObjectInWrittenOrder();
+    nested.key("b");
+    nested.startObject();
+    nested.set("z", 1);
+    EXPECT_THROW(nested.set("y", 2), EncodingError);
+}
+
 TEST(JsonWriter, MisuseIsAProgrammingError) {
     const std::function<void(Json::Writer&)> misuses[] = {
         [](Json::Writer& w) { w.startObject(), w.integer(1); },
