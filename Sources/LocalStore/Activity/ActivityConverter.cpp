@@ -271,7 +271,8 @@ Domain::Activity::Object ActivityConverter::object(const Task& task, const Frame
     if (!frame.gaps.empty() || !frame.appID || *frame.appID != task.appID) return object;
 
     if (webAddress(frame.url)) {
-        object.address = Domain::Activity::ObservedText{.value = *frame.url, .frameID = frame.frameID, .at = frame.capturedAt};
+        object.address =
+            Domain::Activity::ObservedText{.value = *frame.url, .frameID = frame.frameID, .at = frame.capturedAt};
     }
     const std::vector<SemanticVersion> naming = named(task, frame.items);
     if (naming.size() == 1) {
@@ -325,11 +326,11 @@ std::optional<semantic::SemanticKind> ActivityConverter::objectKind(const Task& 
 Task ActivityConverter::presentation(const Task& task, const semantic::ParserRegistry& registry) {
     if (task.sourceName || task.source != IdentitySource::window) return task;
     const semantic::ActivityPolicy policy = registry.activity(semantic::ActivityInput{.app = appOf(task),
-                                                                                     .window = task.identity,
-                                                                                     .documentPath = std::nullopt,
-                                                                                     .url = std::nullopt,
-                                                                                     .items = {},
-                                                                                     .selected = std::nullopt});
+                                                                                      .window = task.identity,
+                                                                                      .documentPath = std::nullopt,
+                                                                                      .url = std::nullopt,
+                                                                                      .items = {},
+                                                                                      .selected = std::nullopt});
     Task presented = task;
     presented.sourceName = policy.sourceName;
     return presented;

@@ -40,8 +40,9 @@ void IntervalStorage::write(const Interval& interval) {
         "task_id=excluded.task_id,start=excluded.start,end=excluded.end,payload=excluded.payload WHERE "
         "activity_intervals.task_id!=excluded.task_id OR activity_intervals.start!=excluded.start OR "
         "activity_intervals.end!=excluded.end OR activity_intervals.payload!=excluded.payload",
-        {SQLValue::text(interval.id), SQLValue::text(interval.taskID), SQLValue::real(interval.range.start.unixSeconds()),
-         SQLValue::real(interval.range.end.unixSeconds()), blobOf(payload)});
+        {SQLValue::text(interval.id), SQLValue::text(interval.taskID),
+         SQLValue::real(interval.range.start.unixSeconds()), SQLValue::real(interval.range.end.unixSeconds()),
+         blobOf(payload)});
 }
 
 std::vector<Interval> IntervalStorage::hydrate(const std::vector<SQLRow>& rows) const {
@@ -91,8 +92,7 @@ std::vector<Interval> IntervalStorage::intervalRows(const Domain::IntervalQuery&
     std::vector<Interval> kept;
     for (Interval& interval : hydrate(db_->rows(sql, arguments))) {
         const Domain::TimeRange bound =
-            query.range ? *query.range
-                        : Domain::TimeRange(interval.range.start, std::max(at, interval.range.start));
+            query.range ? *query.range : Domain::TimeRange(interval.range.start, std::max(at, interval.range.start));
         const std::optional<Domain::TimeRange> overlap = interval.range.intersection(bound);
         if (!overlap || !(overlap->start < at)) continue;
         interval.range = Domain::TimeRange(overlap->start, std::min(overlap->end, at));

@@ -13,7 +13,8 @@ void CaptureCache::admit(std::int64_t frame, const Capture::CaptureBatch& batch,
            (static_cast<std::int64_t>(entries_.size()) >= itemLimit_ || bytes_ + cost > byteLimit_)) {
         remove(order_.front());
     }
-    entries_.insert_or_assign(frame, Entry{.batch = batch, .payload = payload, .encoding = std::string(encoding), .cost = cost});
+    entries_.insert_or_assign(
+        frame, Entry{.batch = batch, .payload = payload, .encoding = std::string(encoding), .cost = cost});
     order_.push_back(frame);
     bytes_ += cost;
 }

@@ -34,8 +34,7 @@ public:
 
     // The cached batch of `frame` when it was stored exactly as `payload` with `encoding`; an entry
     // that differs is removed. Null when there is none; valid until the next change of the cache.
-    const Capture::CaptureBatch* batch(std::int64_t frame, const Platform::Bytes& payload,
-                                       std::string_view encoding);
+    const Capture::CaptureBatch* batch(std::int64_t frame, const Platform::Bytes& payload, std::string_view encoding);
 
     void remove(std::int64_t frame);
     // Forgets every frame not in `frames`.

@@ -41,8 +41,9 @@ public:
         inputs.push_back(input);
         return policy ? policy(input) : std::nullopt;
     }
-    std::optional<semantic::ActivityKind> activityKind(const semantic::AppIdentity& app, std::string_view identity,
-                                                       const std::vector<semantic::SemanticItem>& items) const override {
+    std::optional<semantic::ActivityKind> activityKind(
+        const semantic::AppIdentity& app, std::string_view identity,
+        const std::vector<semantic::SemanticItem>& items) const override {
         kindQuestions.push_back({app, std::string(identity), items});
         return kind;
     }
@@ -164,12 +165,27 @@ Expected task(IdentitySource source, std::string identity, std::string title,
 TEST(ActivityConverter, TurnsEachFrameIntoItsFact) {
     const Platform::Instant captured(700000000.0);
     const std::vector<FactCase> cases = {
-        {"a gap breaks the time line", [](Observation& o) { o.gaps = {"read_failure"}; o.window = "Report"; }, {},
-         std::nullopt, boundaryWithEvidence(0)},
-        {"no application breaks it", [](Observation& o) { o.app.reset(); o.window = "Report"; }, {}, std::nullopt,
+        {"a gap breaks the time line",
+         [](Observation& o) {
+             o.gaps = {"read_failure"};
+             o.window = "Report";
+         },
+         {},
+         std::nullopt,
          boundaryWithEvidence(0)},
-        {"an application without a name breaks it", [](Observation& o) { o.app->displayName = ""; }, {},
-         std::nullopt, boundaryWithEvidence(0)},
+        {"no application breaks it",
+         [](Observation& o) {
+             o.app.reset();
+             o.window = "Report";
+         },
+         {},
+         std::nullopt,
+         boundaryWithEvidence(0)},
+        {"an application without a name breaks it",
+         [](Observation& o) { o.app->displayName = ""; },
+         {},
+         std::nullopt,
+         boundaryWithEvidence(0)},
         {"a frame the parsers omit is a boundary with this frame as evidence",
          [](Observation& o) {
              o.window = "Report";
@@ -184,62 +200,106 @@ TEST(ActivityConverter, TurnsEachFrameIntoItsFact) {
              o.documentPath = "/tmp/notes.txt";
              o.window = "notes.txt - Editor";
          },
-         {}, std::nullopt, task(IdentitySource::document, "/tmp/notes.txt", "notes.txt")},
-        {"a folder path ending in a slash is named by its folder", [](Observation& o) { o.documentPath = "a/dir/"; },
-         {}, std::nullopt, task(IdentitySource::document, "a/dir/", "dir")},
-        {"an empty document path is no document", [](Observation& o) { o.documentPath = ""; }, {}, std::nullopt,
+         {},
+         std::nullopt,
+         task(IdentitySource::document, "/tmp/notes.txt", "notes.txt")},
+        {"a folder path ending in a slash is named by its folder",
+         [](Observation& o) { o.documentPath = "a/dir/"; },
+         {},
+         std::nullopt,
+         task(IdentitySource::document, "a/dir/", "dir")},
+        {"an empty document path is no document",
+         [](Observation& o) { o.documentPath = ""; },
+         {},
+         std::nullopt,
          task(IdentitySource::app, editorID, "Using Editor")},
-        {"a meaningful window title names the task", [](Observation& o) { o.window = " Quarterly report "; }, {},
-         std::nullopt, task(IdentitySource::window, " Quarterly report ", " Quarterly report ")},
-        {"\"Untitled\" is no window identity", [](Observation& o) { o.window = "Untitled"; }, {}, std::nullopt,
+        {"a meaningful window title names the task",
+         [](Observation& o) { o.window = " Quarterly report "; },
+         {},
+         std::nullopt,
+         task(IdentitySource::window, " Quarterly report ", " Quarterly report ")},
+        {"\"Untitled\" is no window identity",
+         [](Observation& o) { o.window = "Untitled"; },
+         {},
+         std::nullopt,
          task(IdentitySource::app, editorID, "Using Editor")},
-        {"\"Window\" is no window identity", [](Observation& o) { o.window = "Window"; }, {}, std::nullopt,
+        {"\"Window\" is no window identity",
+         [](Observation& o) { o.window = "Window"; },
+         {},
+         std::nullopt,
          task(IdentitySource::app, editorID, "Using Editor")},
-        {"the application's own name is no window identity", [](Observation& o) { o.window = "Editor"; }, {},
-         std::nullopt, task(IdentitySource::app, editorID, "Using Editor")},
+        {"the application's own name is no window identity",
+         [](Observation& o) { o.window = "Editor"; },
+         {},
+         std::nullopt,
+         task(IdentitySource::app, editorID, "Using Editor")},
         {"white space and line breaks are no window identity",
-         [](Observation& o) { o.window = " \t\n\u3000\u2028\r\n"; }, {}, std::nullopt,
+         [](Observation& o) { o.window = " \t\n\u3000\u2028\r\n"; },
+         {},
+         std::nullopt,
          task(IdentitySource::app, editorID, "Using Editor")},
         {"without an application id the executable names the application",
-         [](Observation& o) { o.app->appID.reset(); }, {}, std::nullopt,
+         [](Observation& o) { o.app->appID.reset(); },
+         {},
+         std::nullopt,
          task(IdentitySource::app, "editor", "Using Editor")},
         {"an https host in capitals is a lowered domain titled as written",
-         [](Observation& o) { o.url = "https://Docs.Example.ORG/a?b=1"; }, {}, std::nullopt,
+         [](Observation& o) { o.url = "https://Docs.Example.ORG/a?b=1"; },
+         {},
+         std::nullopt,
          task(IdentitySource::domain, "docs.example.org", "Docs.Example.ORG")},
-        {"a host of punctuation is no domain", [](Observation& o) { o.url = "https://-._~/page"; }, {},
-         std::nullopt, task(IdentitySource::app, editorID, "Using Editor")},
-        {"an ftp address is no domain", [](Observation& o) { o.url = "ftp://files.example.org/a"; }, {},
-         std::nullopt, task(IdentitySource::app, editorID, "Using Editor")},
-        {"an address that does not parse is no domain", [](Observation& o) { o.url = "https://exa mple.org/"; },
-         {}, std::nullopt, task(IdentitySource::app, editorID, "Using Editor")},
+        {"a host of punctuation is no domain",
+         [](Observation& o) { o.url = "https://-._~/page"; },
+         {},
+         std::nullopt,
+         task(IdentitySource::app, editorID, "Using Editor")},
+        {"an ftp address is no domain",
+         [](Observation& o) { o.url = "ftp://files.example.org/a"; },
+         {},
+         std::nullopt,
+         task(IdentitySource::app, editorID, "Using Editor")},
+        {"an address that does not parse is no domain",
+         [](Observation& o) { o.url = "https://exa mple.org/"; },
+         {},
+         std::nullopt,
+         task(IdentitySource::app, editorID, "Using Editor")},
         {"a stable item beats a meaningful window title",
          [](Observation& o) {
              o.window = "Quarterly report";
              o.items = {versionOf("v1", itemOf("doc:1", IdentityQuality::stable, "Plan"))};
          },
-         {}, std::nullopt, task(IdentitySource::semantic, "doc:1", "Plan", std::nullopt, 2)},
+         {},
+         std::nullopt,
+         task(IdentitySource::semantic, "doc:1", "Plan", std::nullopt, 2)},
         {"a derived item gives way to a meaningful window title",
          [](Observation& o) {
              o.window = "Quarterly report";
              o.items = {versionOf("v1", itemOf("k", IdentityQuality::derived, "Plan"))};
          },
-         {}, std::nullopt, task(IdentitySource::window, "Quarterly report", "Quarterly report", std::nullopt, 2)},
+         {},
+         std::nullopt,
+         task(IdentitySource::window, "Quarterly report", "Quarterly report", std::nullopt, 2)},
         {"an ephemeral item gives way to a meaningful window title",
          [](Observation& o) {
              o.window = "Quarterly report";
              o.items = {versionOf("v1", itemOf("k", IdentityQuality::ephemeral, "Plan"))};
          },
-         {}, std::nullopt, task(IdentitySource::window, "Quarterly report", "Quarterly report", std::nullopt, 2)},
+         {},
+         std::nullopt,
+         task(IdentitySource::window, "Quarterly report", "Quarterly report", std::nullopt, 2)},
         {"a derived item continues the scene of a live semantic fact of the same application",
-         [](Observation& o) { o.items = {versionOf("v1", itemOf("k", IdentityQuality::derived, "Plan"))}; }, {},
+         [](Observation& o) { o.items = {versionOf("v1", itemOf("k", IdentityQuality::derived, "Plan"))}; },
+         {},
          semanticFact("k:scene:w1:start:40", captured),
          task(IdentitySource::semantic, "k:scene:w1:start:40", "Plan", std::nullopt, 2)},
         {"a derived item after a boundary starts its own scene",
-         [](Observation& o) { o.items = {versionOf("v1", itemOf("k", IdentityQuality::derived, "Plan"))}; }, {},
+         [](Observation& o) { o.items = {versionOf("v1", itemOf("k", IdentityQuality::derived, "Plan"))}; },
+         {},
          semanticFact("k:scene:w1:start:40", captured + 10, true),
          task(IdentitySource::semantic, "k:scene:w1:start:77", "Plan", std::nullopt, 2)},
         {"a derived item after a fact that ended before this capture starts its own scene",
-         [](Observation& o) { o.items = {versionOf("v1", itemOf("k", IdentityQuality::derived, "Plan"))}; }, {},
+         [](Observation& o) { o.items = {versionOf("v1", itemOf("k", IdentityQuality::derived, "Plan"))}; },
+         {},
          semanticFact("k:scene:w1:start:40", captured - 0.001),
          task(IdentitySource::semantic, "k:scene:w1:start:77", "Plan", std::nullopt, 2)},
         {"a derived item in another window starts its own scene",
@@ -247,29 +307,38 @@ TEST(ActivityConverter, TurnsEachFrameIntoItsFact) {
              o.windowID = "w2";
              o.items = {versionOf("v1", itemOf("k", IdentityQuality::derived, "Plan"))};
          },
-         {}, semanticFact("k:scene:w1:start:40", captured),
+         {},
+         semanticFact("k:scene:w1:start:40", captured),
          task(IdentitySource::semantic, "k:scene:w2:start:77", "Plan", std::nullopt, 2)},
         {"an ephemeral item is bound to its version and frame",
-         [](Observation& o) { o.items = {versionOf("v9", itemOf("k", IdentityQuality::ephemeral, "Draft"))}; }, {},
-         std::nullopt, task(IdentitySource::semantic, "k:version:v9:frame:77", "Draft", std::nullopt, 2)},
+         [](Observation& o) { o.items = {versionOf("v9", itemOf("k", IdentityQuality::ephemeral, "Draft"))}; },
+         {},
+         std::nullopt,
+         task(IdentitySource::semantic, "k:version:v9:frame:77", "Draft", std::nullopt, 2)},
         {"an item without a title is titled by the application, as a fallback",
          [](Observation& o) { o.items = {versionOf("v1", itemOf("doc:1", IdentityQuality::stable, std::nullopt))}; },
-         {}, std::nullopt, task(IdentitySource::semantic, "doc:1", "Editor", true, 2)},
+         {},
+         std::nullopt,
+         task(IdentitySource::semantic, "doc:1", "Editor", true, 2)},
         {"a fallback title source marks the title",
          [](Observation& o) {
              semantic::SemanticItem item = itemOf("doc:1", IdentityQuality::stable, "First line");
              item.metadata = {{"title_source", "fallback"}};
              o.items = {versionOf("v1", item)};
          },
-         {}, std::nullopt, task(IdentitySource::semantic, "doc:1", "First line", true, 2)},
+         {},
+         std::nullopt,
+         task(IdentitySource::semantic, "doc:1", "First line", true, 2)},
         {"a fallback title gives way to the real title of the previous fact's task",
          [](Observation& o) { o.items = {versionOf("v1", itemOf("doc:1", IdentityQuality::stable, std::nullopt))}; },
-         {}, semanticFact("doc:1", captured), task(IdentitySource::semantic, "doc:1", "Scene", std::nullopt, 2)},
+         {},
+         semanticFact("doc:1", captured),
+         task(IdentitySource::semantic, "doc:1", "Scene", std::nullopt, 2)},
         {"a parser's object attribution names the task, a fallback without a selected item",
          [](Observation& o) { o.window = "Quarterly report"; },
          [](const semantic::ActivityInput&) {
-             return std::optional(ActivityPolicy(ActivityPolicy::Attribution::object("thread:5", "Thread"), "Chat",
-                                                 false));
+             return std::optional(
+                 ActivityPolicy(ActivityPolicy::Attribution::object("thread:5", "Thread"), "Chat", false));
          },
          std::nullopt,
          [] {
@@ -304,7 +373,8 @@ TEST(ActivityConverter, TurnsEachFrameIntoItsFact) {
              o.window = "Clip";
              o.videoPage = true;
          },
-         {}, std::nullopt,
+         {},
+         std::nullopt,
          [] {
              Expected expected = task(IdentitySource::window, "Clip", "Clip");
              expected.pointInTime = true;
@@ -318,14 +388,18 @@ TEST(ActivityConverter, TurnsEachFrameIntoItsFact) {
              o.items = {versionOf("v1", itemOf("doc:1", IdentityQuality::stable, "Plan")), versionOf("v2", child),
                         versionOf("v3", message)};
          },
-         {}, std::nullopt, task(IdentitySource::semantic, "doc:1", "Plan", std::nullopt, 4)},
+         {},
+         std::nullopt,
+         task(IdentitySource::semantic, "doc:1", "Plan", std::nullopt, 4)},
         {"of two candidates the one the parse selected is the object",
          [](Observation& o) {
              o.items = {versionOf("v1", itemOf("a", IdentityQuality::stable, "A")),
                         versionOf("v2", itemOf("b", IdentityQuality::stable, "B"))};
              o.selectedVersionIDs = {"v2"};
          },
-         {}, std::nullopt, task(IdentitySource::semantic, "b", "B", std::nullopt, 3)},
+         {},
+         std::nullopt,
+         task(IdentitySource::semantic, "b", "B", std::nullopt, 3)},
         {"of two focused candidates none is the object",
          [](Observation& o) {
              semantic::SemanticItem a = itemOf("a", IdentityQuality::stable, "A");
@@ -334,7 +408,9 @@ TEST(ActivityConverter, TurnsEachFrameIntoItsFact) {
              b.metadata = {{"interacted", "true"}};
              o.items = {versionOf("v1", a), versionOf("v2", b)};
          },
-         {}, std::nullopt, task(IdentitySource::app, editorID, "Using Editor", std::nullopt, 3)},
+         {},
+         std::nullopt,
+         task(IdentitySource::app, editorID, "Using Editor", std::nullopt, 3)},
         {"views and messages are never the object",
          [](Observation& o) {
              semantic::SemanticItem view = itemOf("sidebar", IdentityQuality::stable, "Sidebar");
@@ -343,7 +419,9 @@ TEST(ActivityConverter, TurnsEachFrameIntoItsFact) {
                         versionOf("v2", itemOf("m", IdentityQuality::stable, "Hi", SemanticKind::message)),
                         versionOf("v3", itemOf("doc:1", IdentityQuality::stable, "Plan"))};
          },
-         {}, std::nullopt, task(IdentitySource::semantic, "doc:1", "Plan", std::nullopt, 4)},
+         {},
+         std::nullopt,
+         task(IdentitySource::semantic, "doc:1", "Plan", std::nullopt, 4)},
     };
 
     for (const FactCase& c : cases) {
@@ -391,7 +469,8 @@ TEST(ActivityConverter, TurnsEachFrameIntoItsFact) {
 
 TEST(ActivityConverter, TheTaskIDJoinsApplicationSourceAndIdentityWithUnitSeparators) {
     EXPECT_EQ(ActivityConverter::taskID("org.example.editor", IdentitySource::document, "/tmp/notes.txt"),
-              std::string("org.example.editor\x1F" "document\x1F/tmp/notes.txt"));
+              std::string("org.example.editor\x1F"
+                          "document\x1F/tmp/notes.txt"));
 }
 
 TEST(ActivityConverter, AContinuationOnlyItemThatCannotContinueIsDroppedAndThePolicyAskedAgain) {
@@ -497,11 +576,9 @@ TEST(ActivityConverter, TheObjectTakesAddressPageAndKindFromTheSameApplicationsF
         {"a frame not parsed to the end keeps no kind",
          [](FrameObjects& f, Task&) { f.status = ParseStatus::notHandled; },
          Domain::Activity::Object{.page = object.page, .address = object.address, .kind = std::nullopt}},
-        {"a window task has no kind",
-         [](FrameObjects&, Task& t) { t.source = IdentitySource::window; },
+        {"a window task has no kind", [](FrameObjects&, Task& t) { t.source = IdentitySource::window; },
          Domain::Activity::Object{.page = object.page, .address = object.address, .kind = std::nullopt}},
-        {"an ftp address is no address",
-         [](FrameObjects& f, Task&) { f.url = "ftp://example.org/"; },
+        {"an ftp address is no address", [](FrameObjects& f, Task&) { f.url = "ftp://example.org/"; },
          Domain::Activity::Object{.page = object.page, .address = std::nullopt, .kind = object.kind}},
         {"two items naming the task give no page",
          [&](FrameObjects& f, Task&) {
@@ -560,8 +637,7 @@ TEST(ActivityConverter, ObjectKindPrefersTheParsersAnswerElseTheOneSharedKind) {
     task.identity = "doc:1";
     task.source = IdentitySource::semantic;
     const SemanticVersion document = versionOf("v1", itemOf("doc:1", IdentityQuality::stable, "Plan"));
-    const SemanticVersion page =
-        versionOf("v2", itemOf("doc:1", IdentityQuality::stable, "Plan", SemanticKind::page));
+    const SemanticVersion page = versionOf("v2", itemOf("doc:1", IdentityQuality::stable, "Plan", SemanticKind::page));
 
     struct Case {
         const char* name;
@@ -574,11 +650,17 @@ TEST(ActivityConverter, ObjectKindPrefersTheParsersAnswerElseTheOneSharedKind) {
         {"a document and a page", std::nullopt, {document, page}, IdentitySource::semantic, std::nullopt},
         {"two documents", std::nullopt, {document, document}, IdentitySource::semantic, SemanticKind::document},
         {"no items", std::nullopt, {}, IdentitySource::semantic, std::nullopt},
-        {"the parser's kind", semantic::ActivityKind::object(SemanticKind::task), {document},
-         IdentitySource::semantic, SemanticKind::task},
+        {"the parser's kind",
+         semantic::ActivityKind::object(SemanticKind::task),
+         {document},
+         IdentitySource::semantic,
+         SemanticKind::task},
         {"a hidden answer", semantic::ActivityKind::hidden(), {document}, IdentitySource::semantic, std::nullopt},
-        {"a task that is not semantic", semantic::ActivityKind::object(SemanticKind::task), {document},
-         IdentitySource::window, std::nullopt},
+        {"a task that is not semantic",
+         semantic::ActivityKind::object(SemanticKind::task),
+         {document},
+         IdentitySource::window,
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -606,7 +688,8 @@ TEST(ActivityConverter, ObjectKindPrefersTheParsersAnswerElseTheOneSharedKind) {
 TEST(ActivityConverter, PresentationNamesTheSourceOfWindowTasksOnly) {
     auto parser = std::make_shared<ScriptedParser>();
     parser->policy = [](const semantic::ActivityInput& input) {
-        return std::optional(ActivityPolicy(ActivityPolicy::Attribution::automatic(), "Site of " + input.window, false));
+        return std::optional(
+            ActivityPolicy(ActivityPolicy::Attribution::automatic(), "Site of " + input.window, false));
     };
     semantic::ParserRegistry registry;
     registry.registerParser(parser);

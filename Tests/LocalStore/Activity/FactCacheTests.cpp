@@ -31,12 +31,11 @@ Platform::Bytes payloadOf(const Fact& fact, std::size_t padding = 0) {
 // A cache over the real decoder that counts its decodes.
 struct CountingCache {
     std::shared_ptr<int> decodes = std::make_shared<int>(0);
-    FactCache cache{FactCache::Parameters{.itemLimit = 4096,
-                                          .byteLimit = 2097152,
-                                          .decoder = [decodes = decodes](const Platform::Bytes& payload) {
-                                              ++*decodes;
-                                              return FactCache::decode(payload);
-                                          }}};
+    FactCache cache{FactCache::Parameters{
+        .itemLimit = 4096, .byteLimit = 2097152, .decoder = [decodes = decodes](const Platform::Bytes& payload) {
+            ++*decodes;
+            return FactCache::decode(payload);
+        }}};
 };
 
 TEST(FactCache, DecodesOncePerFrameAndBytesAndAgainWhenTheBytesChange) {
@@ -109,9 +108,8 @@ TEST(FactCache, WhenFullItReturnsNewFactsWithoutCachingThem) {
 TEST(FactCache, AFactThatJustFitsTheByteLimitIsCached) {
     const Platform::Bytes small = payloadOf(factOf(1));
     const Platform::Bytes rest = payloadOf(factOf(2), 100);
-    FactCache cache(FactCache::Parameters{.itemLimit = 4096,
-                                          .byteLimit = static_cast<std::int64_t>(small.size() + rest.size()),
-                                          .decoder = {}});
+    FactCache cache(FactCache::Parameters{
+        .itemLimit = 4096, .byteLimit = static_cast<std::int64_t>(small.size() + rest.size()), .decoder = {}});
     cache.value(1, small);
     cache.value(2, rest);
     EXPECT_EQ(cache.count(), 2u);

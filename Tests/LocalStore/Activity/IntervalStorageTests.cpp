@@ -80,16 +80,16 @@ protected:
 };
 
 TEST_F(IntervalStorageTest, StoresIntervalsWithoutEvidenceAndRewritesOnlyRealChanges) {
-    const Interval interval = intervalOf("5:task a", "task a", at(9, 0), at(9, 30),
-                                         {Evidence{.frameID = 5, .versionID = std::nullopt},
-                                          Evidence{.frameID = 6, .versionID = "v6"}});
+    const Interval interval =
+        intervalOf("5:task a", "task a", at(9, 0), at(9, 30),
+                   {Evidence{.frameID = 5, .versionID = std::nullopt}, Evidence{.frameID = 6, .versionID = "v6"}});
     std::int64_t before = db->changes();
     storage->write(interval);
     EXPECT_EQ(db->changes() - before, 1);
     EXPECT_EQ(Testing::quotedRows(*db, {"id", "task_id", "start", "end", "typeof(payload)"}, "FROM activity_intervals"),
-              (std::vector<std::string>{"'5:task a','task a'," + std::to_string(static_cast<long long>(at(9, 0).unixSeconds())) +
-                                        ".0," + std::to_string(static_cast<long long>(at(9, 30).unixSeconds())) +
-                                        ".0,'blob'"}));
+              (std::vector<std::string>{
+                  "'5:task a','task a'," + std::to_string(static_cast<long long>(at(9, 0).unixSeconds())) + ".0," +
+                  std::to_string(static_cast<long long>(at(9, 30).unixSeconds())) + ".0,'blob'"}));
     const nlohmann::json payload = Platform::Json::parse(storedPayload("5:task a"));
     EXPECT_EQ(payload.at("evidence"), nlohmann::json::array());
     EXPECT_EQ(payload.at("taskID"), "task a");
@@ -144,9 +144,9 @@ TEST_F(IntervalStorageTest, ReadsOneIntervalByIdCutAtNow) {
     storage->write(intervalOf("2:task a", "task a", at(11, 30), at(12, 30)));
     storage->write(intervalOf("3:task a", "task a", at(12, 0), at(12, 10)));
     storage->write(intervalOf("4:task a", "task a", at(12, 5), at(12, 10)));
-    Interval playback = intervalOf("playback:7", "task b", at(11, 0), at(11, 20),
-                                   {Evidence{.frameID = 7, .versionID = std::nullopt},
-                                    Evidence{.frameID = 8, .versionID = std::nullopt}});
+    Interval playback = intervalOf(
+        "playback:7", "task b", at(11, 0), at(11, 20),
+        {Evidence{.frameID = 7, .versionID = std::nullopt}, Evidence{.frameID = 8, .versionID = std::nullopt}});
     playback.playback = true;
     storePlayback(playback);
 
@@ -174,8 +174,8 @@ TEST_F(IntervalStorageTest, ReadsRowsCutToTheQueryAndToTheInstant) {
     storage->write(intervalOf("c", "task b", at(11, 0), at(11, 30)));
     storage->write(intervalOf("d", "task b", at(11, 50), at(12, 10)));
     storage->write(intervalOf("e", "task a", at(12, 0), at(12, 20)));
-    Interval playback = intervalOf("playback:3", "task b", at(10, 20), at(10, 50),
-                                   {Evidence{.frameID = 3, .versionID = std::nullopt}});
+    Interval playback =
+        intervalOf("playback:3", "task b", at(10, 20), at(10, 50), {Evidence{.frameID = 3, .versionID = std::nullopt}});
     playback.playback = true;
     storePlayback(playback);
 
@@ -192,23 +192,36 @@ TEST_F(IntervalStorageTest, ReadsRowsCutToTheQueryAndToTheInstant) {
     };
     const std::vector<Case> cases = {
         {"a range before the instant cuts to the range and leaves out what only touches it",
-         {.range = morning, .taskID = std::nullopt, .limit = 0, .offset = 0}, at(13, 0), false,
+         {.range = morning, .taskID = std::nullopt, .limit = 0, .offset = 0},
+         at(13, 0),
+         false,
          {cutA, playback, intervalOf("b", "task a", at(10, 30), at(10, 40))}},
         {"without a range everything is cut at the instant and what starts there is left out",
-         {.range = std::nullopt, .taskID = std::nullopt, .limit = 0, .offset = 0}, at(12, 0), false,
+         {.range = std::nullopt, .taskID = std::nullopt, .limit = 0, .offset = 0},
+         at(12, 0),
+         false,
          {intervalOf("a", "task a", at(9, 30), at(10, 15)), playback, intervalOf("b", "task a", at(10, 30), at(10, 40)),
           intervalOf("c", "task b", at(11, 0), at(11, 30)), cutD}},
         {"an instant inside the range cuts there",
-         {.range = morning, .taskID = std::nullopt, .limit = 0, .offset = 0}, at(10, 35), false,
-         {cutA, [&] {
+         {.range = morning, .taskID = std::nullopt, .limit = 0, .offset = 0},
+         at(10, 35),
+         false,
+         {cutA,
+          [&] {
               Interval cut = playback;
               cut.range = Domain::TimeRange(at(10, 20), at(10, 35));
               return cut;
           }(),
           intervalOf("b", "task a", at(10, 30), at(10, 35))}},
-        {"one task", {.range = std::nullopt, .taskID = "task b", .limit = 0, .offset = 0}, at(12, 0), false,
+        {"one task",
+         {.range = std::nullopt, .taskID = "task b", .limit = 0, .offset = 0},
+         at(12, 0),
+         false,
          {playback, intervalOf("c", "task b", at(11, 0), at(11, 30)), cutD}},
-        {"playback only", {.range = std::nullopt, .taskID = std::nullopt, .limit = 0, .offset = 0}, at(12, 0), true,
+        {"playback only",
+         {.range = std::nullopt, .taskID = std::nullopt, .limit = 0, .offset = 0},
+         at(12, 0),
+         true,
          {playback}},
     };
     for (const Case& c : cases) {
@@ -243,12 +256,14 @@ TEST_F(IntervalStorageTest, PagesBindAClampedLimitAndOffset) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.limit);
         StatementLog log;
-        const std::vector<Interval> page = storage->intervalRows(
-            {.range = std::nullopt, .taskID = std::nullopt, .limit = c.limit, .offset = c.offset}, true, at(23, 0), false);
+        const std::vector<Interval> page =
+            storage->intervalRows({.range = std::nullopt, .taskID = std::nullopt, .limit = c.limit, .offset = c.offset},
+                                  true, at(23, 0), false);
         ASSERT_EQ(log.entries.size(), 1u);
-        EXPECT_EQ(log.entries.front().sql,
-                  "SELECT payload,track FROM (SELECT *,0 AS track FROM activity_intervals UNION ALL SELECT *,1 AS track "
-                  "FROM playback_intervals) WHERE 1=1 ORDER BY start,id LIMIT ? OFFSET ?");
+        EXPECT_EQ(
+            log.entries.front().sql,
+            "SELECT payload,track FROM (SELECT *,0 AS track FROM activity_intervals UNION ALL SELECT *,1 AS track "
+            "FROM playback_intervals) WHERE 1=1 ORDER BY start,id LIMIT ? OFFSET ?");
         EXPECT_EQ(log.entries.front().arguments,
                   (std::vector<SQLValue>{SQLValue::integer(c.boundLimit), SQLValue::integer(c.boundOffset)}));
         EXPECT_EQ(page.size(), c.read);
@@ -307,13 +322,14 @@ TEST_F(IntervalStorageTest, TheEvidenceUpgradeWorksInBatchesAndRewritesOnlyPaylo
                          {SQLValue::integer(std::stoll(rowids.at(127)))},
                          {SQLValue::integer(std::stoll(rowids.at(129)))},
                      }));
-    EXPECT_EQ(log.entries.front().sql, "SELECT rowid AS sequence,id,payload FROM activity_intervals ORDER BY rowid LIMIT 64");
+    EXPECT_EQ(log.entries.front().sql,
+              "SELECT rowid AS sequence,id,payload FROM activity_intervals ORDER BY rowid LIMIT 64");
     EXPECT_EQ(log.entries.at(1 + 21).sql,
               "SELECT rowid AS sequence,id,payload FROM activity_intervals WHERE rowid>? ORDER BY rowid LIMIT 64");
     EXPECT_EQ(updates, 43u);
 
-    EXPECT_EQ(Testing::integerOf(*db, "SELECT COUNT(*) AS n FROM activity_intervals WHERE typeof(payload)!='blob'", "n"),
-              0);
+    EXPECT_EQ(
+        Testing::integerOf(*db, "SELECT COUNT(*) AS n FROM activity_intervals WHERE typeof(payload)!='blob'", "n"), 0);
     std::vector<std::string> withoutEvidence;
     for (int i = 1; i <= 130; ++i) {
         const std::string payload = storedPayload("interval " + std::to_string(i));

@@ -34,8 +34,8 @@ TEST(CapturePayload, EveryBatchComesBackFromItsStoredForm) {
     Capture::CaptureBatch eventsOnly = batchAt();
     eventsOnly.events = {editorEvent(), eventIn(std::nullopt, "Other", std::nullopt)};
     eventsOnly.gaps = {Capture::CaptureGap{.cause = ruvuzavoreduvoz::GapCause::sleep, .at = capturedAt - 9}};
-    Capture::CaptureBatch large = snapshotBatch({nodeOf("AXStaticText", std::string(20000, 'x')),
-                                                 nodeOf("AXTextArea", "draft", false)});
+    Capture::CaptureBatch large =
+        snapshotBatch({nodeOf("AXStaticText", std::string(20000, 'x')), nodeOf("AXTextArea", "draft", false)});
     large.playbackStart = capturedAt - 2;
     large.playbackEstimated = true;
     const Capture::CaptureBatch small = snapshotBatch({});

@@ -33,10 +33,9 @@ constexpr const char* snapshotApp =
     R"("version":"3.1"})";
 
 // Every column of `observations`.
-const std::vector<std::string> frameColumns = {"id",        "batch_id", "at",     "valid_through", "app",
-                                               "window",    "window_id", "document", "url",        "status",
-                                               "revision",  "run_id",   "failure", "interactions", "gaps",
-                                               "fallback",  "fallback_id"};
+const std::vector<std::string> frameColumns = {
+    "id",     "batch_id", "at",     "valid_through", "app",          "window", "window_id", "document",   "url",
+    "status", "revision", "run_id", "failure",       "interactions", "gaps",   "fallback",  "fallback_id"};
 
 std::int64_t countOf(SQLite& db, const std::string& table) {
     return integerOf(db, "SELECT COUNT(*) AS n FROM " + table, "n");
@@ -101,14 +100,16 @@ StoredFrame storedFrame(SQLite& db, std::int64_t frameID) {
     if (!text.empty()) frame.fallback = text.front().string("text");
     const auto window = db.rows("SELECT title FROM observation_windows WHERE frame_id=?", {SQLValue::integer(frameID)});
     if (!window.empty()) frame.sourceWindow = window.front().string("title");
-    frame.raw = integerOf(db, "SELECT COUNT(*) AS n FROM raw_batches WHERE frame_id=" + std::to_string(frameID), "n") == 1;
+    frame.raw =
+        integerOf(db, "SELECT COUNT(*) AS n FROM raw_batches WHERE frame_id=" + std::to_string(frameID), "n") == 1;
     return frame;
 }
 
 // The change rows of a frame as "revision" texts.
 std::vector<std::string> changesOf(SQLite& db, std::int64_t frameID) {
-    return texts(db, "SELECT CAST(revision AS TEXT) AS r FROM observation_changes WHERE frame_id=" +
-                         std::to_string(frameID) + " ORDER BY seq",
+    return texts(db,
+                 "SELECT CAST(revision AS TEXT) AS r FROM observation_changes WHERE frame_id=" +
+                     std::to_string(frameID) + " ORDER BY seq",
                  "r");
 }
 
@@ -185,9 +186,9 @@ TEST_F(StoreCaptureTest, StoresEachBatchAsOneFrame) {
 
     const std::vector<Case> cases = {
         {"events of one scene name the frame's application, window and address",
-         eventBatch({roomA, roomB}, {Capture::CaptureGap{.cause = ruvuzavoreduvoz::GapCause::sleep, .at = capturedAt - 9},
-                                     Capture::CaptureGap{.cause = ruvuzavoreduvoz::GapCause::noForeground,
-                                                         .at = capturedAt - 5}}),
+         eventBatch({roomA, roomB},
+                    {Capture::CaptureGap{.cause = ruvuzavoreduvoz::GapCause::sleep, .at = capturedAt - 9},
+                     Capture::CaptureGap{.cause = ruvuzavoreduvoz::GapCause::noForeground, .at = capturedAt - 5}}),
          StoredFrame{.status = "empty",
                      .app = R"({"app_id":"org.example.chat","browser_url":"https://chat.example.org/r/1",)"
                             R"("display_name":"org.example.chat","platform":"linux"})",
@@ -199,11 +200,17 @@ TEST_F(StoreCaptureTest, StoresEachBatchAsOneFrame) {
                      .gaps = {"sleep", "no_foreground"}},
          false},
         {"events of two scenes name nothing", eventBatch({roomC, lobby}),
-         StoredFrame{.status = "empty", .app = std::nullopt, .window = "", .windowID = "",
+         StoredFrame{.status = "empty",
+                     .app = std::nullopt,
+                     .window = "",
+                     .windowID = "",
                      .interactions = idsOf({roomC, lobby})},
          false},
         {"a scene without a window title is no scene", eventBatch({untitledA, untitledB}),
-         StoredFrame{.status = "empty", .app = std::nullopt, .window = "", .windowID = "",
+         StoredFrame{.status = "empty",
+                     .app = std::nullopt,
+                     .window = "",
+                     .windowID = "",
                      .interactions = idsOf({untitledA, untitledB})},
          false},
         {"a snapshot keeps the events of its own window only",
@@ -244,8 +251,8 @@ TEST_F(StoreCaptureTest, StoresEachBatchAsOneFrame) {
         EXPECT_EQ(at.front().number("valid_through"), c.batch.validThrough.unixSeconds());
         if (c.expected.raw) {
             // The raw batch keeps what was delivered, the events of other windows included.
-            const auto raw = db().rows("SELECT payload,encoding FROM raw_batches WHERE frame_id=?",
-                                       {SQLValue::integer(frameID)});
+            const auto raw =
+                db().rows("SELECT payload,encoding FROM raw_batches WHERE frame_id=?", {SQLValue::integer(frameID)});
             EXPECT_EQ(CapturePayload::decode(raw.front().data("payload"), raw.front().string("encoding").value_or("")),
                       c.batch);
         }
@@ -289,27 +296,24 @@ TEST_F(StoreCaptureTest, ChecksPlaybackTimingAndStoresNothingOfABatchItRefuses) 
     };
     const std::vector<Case> cases = {
         {"a start 8 s before the capture", playing([](CaptureBatch&, Player&, bool&) {}), std::nullopt, start + ",0"},
-        {"a start 8.001 s before the capture", playing([](CaptureBatch& b, Player&, bool&) { b.playbackStart = capturedAt - 8.001; }),
+        {"a start 8.001 s before the capture",
+         playing([](CaptureBatch& b, Player&, bool&) { b.playbackStart = capturedAt - 8.001; }), invalid, std::nullopt},
+        {"a start at the capture", playing([](CaptureBatch& b, Player&, bool&) { b.playbackStart = capturedAt; }),
          invalid, std::nullopt},
-        {"a start at the capture", playing([](CaptureBatch& b, Player&, bool&) { b.playbackStart = capturedAt; }), invalid,
-         std::nullopt},
         {"with an event", playing([](CaptureBatch& b, Player&, bool&) { b.events = {editorEvent()}; }), invalid,
          std::nullopt},
-        {"with a gap",
-         playing([](CaptureBatch& b, Player&, bool&) {
+        {"with a gap", playing([](CaptureBatch& b, Player&, bool&) {
              b.gaps = {Capture::CaptureGap{.cause = ruvuzavoreduvoz::GapCause::lock, .at = capturedAt}};
          }),
          invalid, std::nullopt},
         {"an incomplete inspection", playing([](CaptureBatch&, Player&, bool& incomplete) { incomplete = true; }),
          invalid, std::nullopt},
-        {"an estimate with a playing player",
-         playing([](CaptureBatch& b, Player& p, bool&) {
+        {"an estimate with a playing player", playing([](CaptureBatch& b, Player& p, bool&) {
              b.playbackEstimated = true;
              p.position.reset();
          }),
          std::nullopt, start + ",1"},
-        {"an estimate with a paused player",
-         playing([](CaptureBatch& b, Player& p, bool&) {
+        {"an estimate with a paused player", playing([](CaptureBatch& b, Player& p, bool&) {
              b.playbackEstimated = true;
              p.state = Player::State::paused;
          }),
@@ -341,16 +345,15 @@ TEST_F(StoreCaptureTest, ChecksPlaybackTimingAndStoresNothingOfABatchItRefuses) 
              return batch;
          }(),
          noCoverage, std::nullopt},
-        {"an estimate without a start beside a page player",
-         playing([](CaptureBatch& b, Player&, bool&) {
+        {"an estimate without a start beside a page player", playing([](CaptureBatch& b, Player&, bool&) {
              b.playbackStart.reset();
              b.playbackEstimated = true;
          }),
          noCoverage, std::nullopt},
         {"no playback and no player", noPlayers([](CaptureBatch&) {}), std::nullopt, std::nullopt},
     };
-    const std::vector<std::string> tables = {"observations",  "observation_media", "observation_texts",
-                                             "raw_batches",   "observation_changes", "observation_windows"};
+    const std::vector<std::string> tables = {"observations", "observation_media",   "observation_texts",
+                                             "raw_batches",  "observation_changes", "observation_windows"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::int64_t> before;
@@ -416,13 +419,13 @@ TEST_F(StoreCaptureTest, TheCacheKeepsTheTwoNewestRawBatchesWithoutEventsWithinI
     // JSON (the node's text and the snapshot's text) plus the packed payload: over 2 MiB.
     const std::int64_t large = record(snapshotBatch({nodeOf("AXStaticText", noise(800000, 1))}));
     EXPECT_TRUE(storedFrame(db(), large).raw);
-    const auto cost = db().rows("SELECT length(payload) AS n FROM raw_batches WHERE frame_id=?", {SQLValue::integer(large)});
+    const auto cost =
+        db().rows("SELECT length(payload) AS n FROM raw_batches WHERE frame_id=?", {SQLValue::integer(large)});
     EXPECT_GT(cost.front().integer("n"), 800000);
     EXPECT_FALSE(StoreProbe::captureCache(*store).contains(large));
     EXPECT_TRUE(StoreProbe::captureCache(*store).contains(third));
 
-    const std::int64_t withEvent =
-        record(withEvents(snapshotBatch({nodeOf("AXStaticText", "four")}), {editorEvent()}));
+    const std::int64_t withEvent = record(withEvents(snapshotBatch({nodeOf("AXStaticText", "four")}), {editorEvent()}));
     EXPECT_TRUE(storedFrame(db(), withEvent).raw);
     EXPECT_FALSE(StoreProbe::captureCache(*store).contains(withEvent));
 }
@@ -436,7 +439,8 @@ TEST(StoreCaptureRetention, UnderDiagnosticRetentionAFinishedRawBatchLivesSixHou
                               .clock = fixture.clock,
                               .applicationIdentifier = std::nullopt});
     SQLite& db = StoreProbe::db(*store);
-    const std::int64_t frame = store->record(snapshotBatch({nodeOf("AXStaticText", "kept")}), std::nullopt).receipt.frameID;
+    const std::int64_t frame =
+        store->record(snapshotBatch({nodeOf("AXStaticText", "kept")}), std::nullopt).receipt.frameID;
     const std::int64_t eventsOnly = store->record(withEvents(batchAt(), {editorEvent()}), std::nullopt).receipt.frameID;
     const double capture = capturedAt.unixSeconds();
     const std::string deadline = std::to_string(static_cast<long long>(capture + 21600)) + ".0";
@@ -484,9 +488,8 @@ TEST_F(StoreCaptureTest, RecordingABatchAgainGivesItsFrameAndWritesNothing) {
         StatementLog log;
         const std::int64_t changesBefore = db().changes();
         EXPECT_EQ(record(batch), frame);
-        EXPECT_EQ(log.statements(), (std::vector<std::string>{"BEGIN IMMEDIATE",
-                                                              "SELECT id FROM observations WHERE batch_id=?",
-                                                              "COMMIT"}));
+        EXPECT_EQ(log.statements(), (std::vector<std::string>{
+                                        "BEGIN IMMEDIATE", "SELECT id FROM observations WHERE batch_id=?", "COMMIT"}));
         EXPECT_EQ(log.entries.at(1).arguments, std::vector<SQLValue>{SQLValue::text(batch.id.text())});
         EXPECT_EQ(db().changes(), changesBefore);
         EXPECT_EQ(revision(), revisionBefore);
@@ -526,7 +529,8 @@ TEST_F(StoreCaptureTest, AnEventDeliveredAgainIsStoredOnce) {
     withSnapshot.events.push_back(withSnapshot.events.front());
     const std::int64_t snapshotFrame = record(withSnapshot);
     EXPECT_EQ(storedFrame(db(), snapshotFrame).interactions, idsOf({withSnapshot.events[0], withSnapshot.events[1]}));
-    const auto raw = db().rows("SELECT payload,encoding FROM raw_batches WHERE frame_id=?", {SQLValue::integer(snapshotFrame)});
+    const auto raw =
+        db().rows("SELECT payload,encoding FROM raw_batches WHERE frame_id=?", {SQLValue::integer(snapshotFrame)});
     EXPECT_EQ(CapturePayload::decode(raw.front().data("payload"), raw.front().string("encoding").value_or("")).events,
               withSnapshot.events);
     EXPECT_EQ(storedFrame(db(), original).interactions, idsOf({first, second}));
