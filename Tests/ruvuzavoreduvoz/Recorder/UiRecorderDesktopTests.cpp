@@ -5,6 +5,7 @@
 #include "ruvuzavoreduvoz/Recorder/UiRecorder.hpp"
 
 #include "Platform/Accessibility/AtspiAccessibility.hpp"
+#include "Platform/Accessibility/AtspiSecureInput.hpp"
 #include "Platform/Concurrency/ManualExecutor.hpp"
 #include "Platform/Concurrency/VirtualClock.hpp"
 #include "Platform/Workspace/AtspiWorkspace.hpp"
@@ -27,26 +28,39 @@ struct Recording {
 
 class UiRecorderDesktopTests : public ::testing::Test {
 protected:
-    void SetUp() override {
+    // One session and one layer for the suite; each case has its own recorder, in its own virtual time.
+    static void SetUpTestSuite() {
         try {
-            session = std::make_unique<Testing::DesktopSession>(Testing::DesktopSession::Parameters{});
+            session = new Testing::DesktopSession(Testing::DesktopSession::Parameters{.labels = 3});
         } catch (const std::exception& error) {
-            GTEST_FAIL() << "no desktop session: " << error.what();
+            startError = error.what();
+            return;
         }
         session->exportToThisProcess();
         layer = std::make_shared<Platform::AtspiAccessibility>(Platform::AtspiAccessibility::Parameters{.defaultTimeout = 2.0});
+    }
+    static void TearDownTestSuite() {
+        layer.reset();
+        delete session;
+        session = nullptr;
+    }
+
+    void SetUp() override {
+        if (!session) GTEST_FAIL() << "no desktop session: " << startError;
         workspace = std::make_shared<Platform::AtspiWorkspace>(Platform::AtspiWorkspace::Parameters{
             .accessibility = layer,
             .mainThread = mainThread,
             .entries = std::make_shared<Platform::DesktopEntries>(
                 Platform::DesktopEntries::Parameters{.dataDirs = {session->dataHome()}, .locale = "C"}),
         });
+        secureInput = std::make_shared<Platform::AtspiSecureInput>(layer);
         recorder = UiRecorder::make({.config = {},
                                      .accessibility = layer,
                                      .workspace = workspace,
                                      .mainThread = mainThread,
                                      .clock = clock,
-                                     .executor = executor.executor()});
+                                     .executor = executor.executor(),
+                                     .secureInput = secureInput});
     }
 
     void TearDown() override {
@@ -56,8 +70,6 @@ protected:
         }
         recorder.reset();
         workspace.reset();
-        layer.reset();
-        session.reset();
     }
 
     // Runs the executor until `done` (bounded): the desktop answers on its own threads meanwhile.
@@ -113,10 +125,31 @@ protected:
     std::shared_ptr<CountingClock> clock = std::make_shared<CountingClock>(virtualClock);
     std::shared_ptr<Platform::MainThread> mainThread =
         std::make_shared<Platform::ExecutorMainThread>(executor.executor());
-    std::unique_ptr<Testing::DesktopSession> session;
-    std::shared_ptr<Platform::AtspiAccessibility> layer;
+    static inline std::string startError;
+    static inline Testing::DesktopSession* session = nullptr;
+    static inline std::shared_ptr<Platform::AtspiAccessibility> layer;
     std::shared_ptr<Platform::AtspiWorkspace> workspace;
+    std::shared_ptr<Platform::AtspiSecureInput> secureInput;
     std::shared_ptr<UiRecorder> recorder;
+
+    struct Outcome {
+        std::optional<TreeSnapshot> snapshot;
+        std::optional<CaptureError> error;
+    };
+    Outcome snapshot() {
+        Outcome outcome;
+        auto body = [](std::shared_ptr<UiRecorder> recorder, Outcome& outcome) -> Platform::Awaitable<void> {
+            try {
+                auto taking = recorder->snapshot(TreeWalkerConfig{});
+                outcome.snapshot.emplace(co_await std::move(taking));
+            } catch (const CaptureError& error) {
+                outcome.error = error;
+            }
+        };
+        auto task = Platform::spawn(executor.executor(), body(recorder, outcome));
+        settle([&] { return task.isDone(); });
+        return outcome;
+    }
 };
 
 TEST_F(UiRecorderDesktopTests, RecordsTheFixturesWindowItsRetitleAndTheWithdrawnPermission) {
@@ -158,6 +191,64 @@ TEST_F(UiRecorderDesktopTests, RecordsTheFixturesWindowItsRetitleAndTheWithdrawn
     EXPECT_EQ(recording.events[3].data.eventType, EventType::gap);
     EXPECT_EQ(recording.events[3].data.gap, GapCause::permission);
     EXPECT_EQ(recording.error, CaptureError::permission());
+
+    // As it was, for the next case.
+    session->command("title Fixture Form");
+    session->setAccessibility(true);
+    ASSERT_TRUE(Testing::DesktopSession::waitUntil([&] { return recorder->checkPermissions().accessibility; }, 10.0));
+}
+
+TEST_F(UiRecorderDesktopTests, SnapshotsTheFixturesWindowAndRefusesAFocusedPasswordAndAHiddenWindow) {
+    ASSERT_TRUE(Testing::DesktopSession::waitUntil([&] { return layer->application(session->fixturePid()).has_value(); }, 20.0))
+        << session->logs();
+    // The window's identity as the polling loop reads it.
+    auto handle = start();
+    Recording recording;
+    auto consumer = consume(handle.events, recording);
+    settle([&] { return recording.events.size() >= 2; });
+    ASSERT_EQ(recording.events.size(), 2u);
+    const UiEvent focus = recording.events[1];
+    auto stopping = Platform::spawn(executor.executor(), recorder->stop());
+    settle([&] { return stopping.isDone() && consumer.isDone(); });
+
+    const Outcome taken = snapshot();
+    ASSERT_TRUE(taken.snapshot) << (taken.error ? taken.error->what() : "");
+    const TreeSnapshot& window = *taken.snapshot;
+    EXPECT_EQ(window.appID, "org.tolvi.DesktopFixture");
+    EXPECT_EQ(window.appName, "Desktop Fixture");
+    EXPECT_EQ(window.windowTitle, "Fixture Form");
+    EXPECT_EQ(window.windowID, focus.windowID);
+    EXPECT_TRUE(window.contains(focus));
+    EXPECT_EQ(window.browserURL, "https://example.com/form?step=1");
+    EXPECT_EQ(window.windowBounds, (NodeBounds{0, 0, 1, 1}));
+    bool webArea = false;
+    std::vector<std::string> labels;
+    for (const AccessibilityTreeNode& node : window.nodes) {
+        webArea = webArea || node.role == "AXWebArea";
+        EXPECT_NE(node.subrole, "AXSecureTextField");
+        EXPECT_EQ(node.text.find("correct horse"), std::string::npos);
+        if (node.role == "AXStaticText") labels.push_back(node.text);
+    }
+    EXPECT_TRUE(webArea);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Fixture label", "L0", "L1", "L2"}));
+
+    session->command("focus password");
+    ASSERT_TRUE(Testing::DesktopSession::waitUntil([&] { return secureInput->enabled(); }, 10.0));
+    const Outcome secret = snapshot();
+    ASSERT_TRUE(secret.error);
+    EXPECT_EQ(*secret.error, CaptureError::protectedInput());
+
+    session->command("focus address");
+    session->command("hide");
+    ASSERT_TRUE(Testing::DesktopSession::waitUntil(
+        [&] {
+            executor.drain();
+            return !workspace->frontmostApplication();
+        },
+        10.0));
+    const Outcome hidden = snapshot();
+    ASSERT_TRUE(hidden.error);
+    EXPECT_EQ(*hidden.error, CaptureError::noForeground());
 }
 
 }  // namespace
