@@ -280,9 +280,15 @@ TEST(UiRecorderSnapshotTests, AWorkerReadPastItsTimeFailsWithTimeout) {
     f.ax->waitForHeldReads(1);
     f.virtualClock->advance(0.25 + UiRecorder::snapshotMargin);
     f.settle([&] { return task.isDone(); });
-    f.ax->releaseReads();
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(*outcome.error, CaptureError::timeout());
+
+    // The walk goes on by itself once the application answers, holding the recorder until it ends.
+    std::weak_ptr<UiRecorder> recorder = f.recorder;
+    f.recorder.reset();
+    EXPECT_FALSE(recorder.expired());
+    f.ax->releaseReads();
+    f.settle([&] { return recorder.expired(); });
 }
 
 TEST(UiRecorderSnapshotTests, TheSnapshotIsAssembledFromTheWalk) {
@@ -378,6 +384,10 @@ TEST(UiRecorderSnapshotTests, AnEditorsTerminalNamesTheWindow) {
 
     f.workspace->launch({.pid = 100, .id = "org.example.Mail", .localizedName = "Mail"});
     EXPECT_EQ(f.snapshot().documentPath, "/home/bob/notes file.txt");
+
+    // Redacted on the way out, like the titles.
+    f.ax->set(f.inbox, "AXDocument", std::string("file:///home/bob/for%20bob@example.com"));
+    EXPECT_EQ(f.snapshot().documentPath, "/home/bob/for [EMAIL]");
 }
 
 TEST(UiRecorderSnapshotTests, ADiagnosticSnapshotReadsAProcessBehindTheFront) {
