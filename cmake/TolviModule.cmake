@@ -15,9 +15,10 @@
 # and registers only the tests of such modules, collected in the target tolvi_thread_tests.
 #
 # DESKTOP_TESTS names test files (relative to Tests/<folder>) that need a desktop session from the
-# harness in Tests/Support. They become the one program <target>DesktopTests, registered as a single
-# CTest test labelled "desktop" so that its cases share one session; the module's benchmarks link
-# the harness too. Without the fixture application (no Qt 6) they are left out.
+# harness in Tests/Support. They become the one program <target>DesktopTests, registered as one CTest
+# test per file (labelled "desktop"), each running that file's suite, which is named after the file, in
+# a process of its own; the module's benchmarks link the harness too. Without the fixture application
+# (no Qt 6) they are left out.
 
 # Sanitizer findings end the test at once; leaks count as findings.
 set(TOLVI_TEST_ENVIRONMENT
@@ -96,9 +97,18 @@ function(tolvi_module target folder)
       target_include_directories(${target}DesktopTests PRIVATE "${PROJECT_SOURCE_DIR}/Tests")
       target_link_libraries(${target}DesktopTests PRIVATE
         ${target} TolviDesktopSupport GTest::gmock GTest::gtest_main)
-      add_test(NAME ${target}Desktop COMMAND ${target}DesktopTests)
-      set_tests_properties(${target}Desktop PROPERTIES
-        LABELS desktop TIMEOUT 600 ENVIRONMENT "${TOLVI_TEST_ENVIRONMENT}")
+      # One CTest test, and so one process, per file: the accessibility library keeps process-wide
+      # state that a second layer in the same process does not get back whole (focus events stop
+      # arriving, and the first connection's queued messages are lost). Each file's suite is named
+      # after the file.
+      foreach(file ${ARG_DESKTOP_TESTS})
+        get_filename_component(suite "${file}" NAME_WE)
+        add_test(NAME ${target}Desktop.${suite} COMMAND ${target}DesktopTests --gtest_filter=${suite}.*)
+        # A suite not named after its file would select nothing: that fails rather than passes.
+        set_tests_properties(${target}Desktop.${suite} PROPERTIES
+          LABELS desktop TIMEOUT 600 ENVIRONMENT "${TOLVI_TEST_ENVIRONMENT}"
+          FAIL_REGULAR_EXPRESSION "Running 0 tests")
+      endforeach()
       if(ARG_THREADS)
         add_dependencies(tolvi_thread_tests ${target}DesktopTests)
       endif()

@@ -164,6 +164,8 @@ DesktopSession::DesktopSession(Parameters parameters) : parameters_(parameters) 
 
         startAccessibilityBus();
 
+        installDesktopEntry();
+
         std::vector<std::string> arguments{TOLVI_DESKTOP_FIXTURE};
         if (parameters_.labels > 0) {
             arguments.push_back("--labels");
@@ -199,6 +201,14 @@ void DesktopSession::startAccessibilityBus() {
     if (!waitUntil([&] { return !(address = bus.accessibilityBusAddress()).empty(); }, parameters_.startTimeout))
         fail("the accessibility bus has no address: " + bus.error());
     if (!bus.setAccessibility(true)) fail("cannot switch accessibility on: " + bus.error());
+}
+
+void DesktopSession::installDesktopEntry() {
+    const std::filesystem::path applications = dataHome() + "/applications";
+    std::filesystem::create_directories(applications);
+    std::ofstream entry(applications / "org.tolvi.DesktopFixture.desktop");
+    entry << "[Desktop Entry]\nType=Application\nName=Desktop Fixture\nExec=" << TOLVI_DESKTOP_FIXTURE << "\n";
+    if (!entry.flush()) fail("cannot install the fixture's desktop entry");
 }
 
 std::vector<std::string> DesktopSession::environment(bool withDisplay, bool withBus) const {

@@ -10,7 +10,9 @@ namespace Testing {
 
 // A private desktop session for one test program: a virtual X server (Xvfb), a session bus of its
 // own, the accessibility bus launcher, accessibility switched on, and the Qt fixture application
-// (Tests/Fixtures/DesktopFixture) showing its window "Fixture Form".
+// (Tests/Fixtures/DesktopFixture) showing its window "Fixture Form". The fixture's desktop entry,
+// "org.tolvi.DesktopFixture.desktop" (Name "Desktop Fixture", Exec the fixture's path), is installed
+// in the session's data home.
 //
 // Nothing is taken from the caller's environment: every child gets an explicit environment with its
 // own HOME and a 0700 XDG_RUNTIME_DIR under one temporary folder, so the session works as root, with
@@ -33,6 +35,8 @@ public:
     pid_t fixturePid() const { return fixture_.pid; }
     const std::string& display() const { return display_; }
     const std::string& sessionBusAddress() const { return busAddress_; }
+    // The session's XDG_DATA_HOME, holding applications/org.tolvi.DesktopFixture.desktop.
+    std::string dataHome() const { return root_ + "/home/.local/share"; }
 
     // Points this process at the session: DISPLAY and DBUS_SESSION_BUS_ADDRESS, with any inherited
     // AT_SPI_BUS_ADDRESS removed. Call before any thread that reads the environment starts.
@@ -70,6 +74,7 @@ private:
     std::string readLine(int fd, std::string& buffer, double seconds, const std::string& what);
     std::vector<std::string> environment(bool withDisplay, bool withBus) const;
     void startAccessibilityBus();
+    void installDesktopEntry();
     void stop(Child& child, double seconds);
     void teardown();
     [[noreturn]] void fail(const std::string& message);

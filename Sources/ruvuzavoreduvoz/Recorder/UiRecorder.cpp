@@ -1,11 +1,22 @@
 #include "ruvuzavoreduvoz/Recorder/UiRecorder.hpp"
 
 #include "Platform/Concurrency/CancellationError.hpp"
+#include "Platform/Foundation/Url.hpp"
 #include "ruvuzavoreduvoz/Privacy/Filter.hpp"
 #include "ruvuzavoreduvoz/Privacy/Incognito.hpp"
+#include "ruvuzavoreduvoz/Privacy/NativeIncognitoCache.hpp"
+#include "ruvuzavoreduvoz/Privacy/UrlPolicy.hpp"
+#include "ruvuzavoreduvoz/Snapshot/AXMeasurement.hpp"
+#include "ruvuzavoreduvoz/Walk/ChromeMetadata.hpp"
+#include "ruvuzavoreduvoz/Walk/MacTraversal.hpp"
+#include "ruvuzavoreduvoz/Walk/NodeReader.hpp"
+#include "ruvuzavoreduvoz/Walk/TreeWalker.hpp"
 
-#include <cerrno>
+#include <algorithm>
+#include <array>
+#include <future>
 #include <limits>
+#include <unordered_set>
 
 namespace ruvuzavoreduvoz {
 
@@ -18,6 +29,59 @@ std::optional<std::string> textOf(const Platform::AccessibilityReading& reading)
     if (const auto* text = std::get_if<std::string>(&*reading)) return *text;
     if (const auto* url = std::get_if<Platform::AccessibilityUrl>(&*reading)) return url->absolute;
     return std::nullopt;
+}
+
+std::optional<Platform::AccessibilityElement> elementOf(const Platform::AccessibilityReading& reading) {
+    if (!reading) return std::nullopt;
+    if (const auto* element = std::get_if<Platform::AccessibilityElement>(&*reading)) return *element;
+    return std::nullopt;
+}
+
+// A single attribute read as text: a text unchanged, an address as its absolute form.
+std::optional<std::string> string(Platform::Accessibility& ax, const Platform::AccessibilityElement& element,
+                                  std::string_view attribute) {
+    return textOf(ax.value(element, attribute));
+}
+
+std::optional<Platform::AccessibilityElement> element(Platform::Accessibility& ax,
+                                                      const Platform::AccessibilityElement& of,
+                                                      std::string_view attribute) {
+    return elementOf(ax.value(of, attribute));
+}
+
+// The window a walk reads: the application's window whose hash in decimal is `windowID`, or else
+// its focused window.
+std::optional<Platform::AccessibilityElement> findWindow(Platform::Accessibility& ax,
+                                                         const Platform::AccessibilityElement& application,
+                                                         const std::optional<std::string>& windowID) {
+    if (!windowID) return element(ax, application, Attr::focusedWindow);
+    const auto windows = ax.value(application, Attr::windows);
+    const auto* list = windows ? std::get_if<std::vector<Platform::AccessibilityElement>>(&*windows) : nullptr;
+    if (!list) return std::nullopt;
+    for (const auto& window : *list)
+        if (std::to_string(window.hash()) == *windowID) return window;
+    return std::nullopt;
+}
+
+// A point or size attribute; zero when missing or of another kind.
+template <class T>
+T measure(Platform::Accessibility& ax, const Platform::AccessibilityElement& element, std::string_view attribute) {
+    const auto reading = ax.value(element, attribute);
+    if (reading)
+        if (const auto* value = std::get_if<T>(&*reading)) return *value;
+    return T{};
+}
+
+// The path of a document address when it is a file address.
+std::optional<std::string> documentPathOf(const std::optional<std::string>& document) {
+    if (!document) return std::nullopt;
+    const auto url = Platform::Url::parse(*document);
+    if (!url || !url->scheme()) return std::nullopt;
+    std::string scheme = *url->scheme();
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    if (scheme != "file") return std::nullopt;
+    return Platform::Url::percentDecode(url->path()).value_or(url->path());
 }
 
 std::size_t capacityOf(std::int64_t maxBufferSize) {
@@ -41,7 +105,11 @@ UiRecorder::UiRecorder(Parameters parameters)
       clock_(parameters.clock ? std::move(parameters.clock) : Platform::systemClock()),
       executor_(parameters.executor ? *parameters.executor : Platform::backgroundExecutor()),
       reader_(std::make_unique<AccessibilityReader>(AccessibilityReader::Parameters{
-          .config = config_, .processID = parameters.processID, .clock = clock_})) {}
+          .config = config_, .processID = parameters.processID, .clock = clock_})),
+      secureInput_(std::move(parameters.secureInput)),
+      enhanced_(parameters.enhancedAccessibility
+                    ? std::move(parameters.enhancedAccessibility)
+                    : std::shared_ptr<EnhancedAccessibility>(std::shared_ptr<void>(), &EnhancedAccessibility::shared())) {}
 
 UiRecorder::~UiRecorder() {
     // A recording left running ends here: its consumer sees the end, and its loop ends at its next
@@ -165,9 +233,206 @@ Platform::Awaitable<std::optional<UiApplication>> UiRecorder::currentApplication
     co_return UiApplication{.id = foreground->id, .name = foreground->name};
 }
 
-Platform::Awaitable<TreeSnapshot> UiRecorder::snapshot(TreeWalkerConfig) {
-    throw CaptureError::system(ENOSYS);
-    co_return TreeSnapshot{};
+// ----- snapshots -----
+
+Platform::Awaitable<TreeSnapshot> UiRecorder::snapshot(TreeWalkerConfig config) {
+    if (!ax_->isTrusted()) throw CaptureError::permission();
+    auto asking = foreground(config.captureAppIdentity);
+    const std::optional<Foreground> before = co_await std::move(asking);
+    if (!before) throw CaptureError::noForeground();
+    auto walking = walkOnWorker(*before, std::move(config));
+    TreeSnapshot snapshot = co_await std::move(walking);
+    // The window walked must still belong to the application in front.
+    auto askingAgain = foreground(false);
+    const std::optional<Foreground> after = co_await std::move(askingAgain);
+    if (!after || after->pid != before->pid) throw CaptureError::incoherent();
+    co_return snapshot;
+}
+
+Platform::Awaitable<TreeSnapshot> UiRecorder::diagnosticSnapshot(std::int32_t pid, TreeWalkerConfig config) {
+    if (!ax_->isTrusted()) throw CaptureError::permission();
+    auto workspace = workspace_;
+    const bool metadata = config.captureAppIdentity;
+    auto looking = Platform::onMainThread(*mainThread_, [workspace, pid, metadata]() -> std::optional<Foreground> {
+        const auto application = workspace->application(pid);
+        if (!application || workspace->hasTerminated(pid)) return std::nullopt;
+        Foreground foreground;
+        foreground.pid = pid;
+        foreground.id = application->id ? *application->id : "pid:" + std::to_string(pid);
+        foreground.name = application->localizedName.value_or("");
+        if (metadata) {
+            foreground.version = application->version;
+            foreground.executable = application->executableName;
+        }
+        return foreground;
+    });
+    const std::optional<Foreground> found = co_await std::move(looking);
+    if (!found) throw CaptureError::noForeground();
+    auto walking = walkOnWorker(*found, std::move(config));
+    co_return co_await std::move(walking);
+}
+
+Platform::Awaitable<TreeSnapshot> UiRecorder::walkOnWorker(Foreground foreground, TreeWalkerConfig config) {
+    if (!reader_->permits(foreground.pid, foreground.name)) throw CaptureError::excluded();
+    const double walkTime = config.walkTimeoutOverride.value_or(config.timeout);
+    // The operation may outlive this wait (a timeout): it holds the recorder until it ends.
+    auto self = shared_from_this();
+    auto reading = reader_->worker().read<TreeSnapshot>(
+        walkTime + snapshotMargin, true,
+        [self, foreground = std::move(foreground), config = std::move(config)] {
+            return self->walk(foreground, config, std::nullopt);
+        });
+    co_return co_await std::move(reading);
+}
+
+void UiRecorder::pause(double seconds) const {
+    auto done = std::make_shared<std::promise<void>>();
+    auto ended = done->get_future();
+    clock_->schedule(seconds, [done] { done->set_value(); });
+    ended.wait();
+}
+
+TreeSnapshot UiRecorder::walk(const Foreground& foreground, const TreeWalkerConfig& config,
+                              const std::optional<std::string>& windowID) {
+    Platform::Accessibility& ax = *ax_;
+
+    // Gates that need no read.
+    if (foreground.id == passwordsIdentifier) throw CaptureError::excluded();
+    if (TreeWalkerConfig::excludes(foreground.name)) throw CaptureError::excluded();
+    if (config_.skipSecureInput && secureInput_ && secureInput_->enabled()) throw CaptureError::protectedInput();
+
+    const Platform::Instant startInstant = clock_->now();
+    const double start = clock_->uptime();
+    const double walkTime = config.walkTimeoutOverride.value_or(config.timeout);
+    const auto application = ax.application(foreground.pid);
+    if (!application) throw CaptureError::noForeground();
+    ax.setMessagingTimeout(*application, elementTimeout);
+    const auto window = findWindow(ax, *application, windowID);
+    if (!window) throw CaptureError::noForeground();
+
+    // Gates on the window's title, as read.
+    const std::string title = string(ax, *window, Attr::title).value_or("");
+    if (!config_.shouldCapture(foreground.name, title, config.ignoreIncognitoWindows)) throw CaptureError::excluded();
+    if (config.ignoreIncognitoWindows) {
+        if (Incognito::isPrivate(title, string(ax, *window, Attr::identifier))) throw CaptureError::excluded();
+        if (config.enhancedIncognitoDetection && NativeIncognitoCache::shared().isPrivate(foreground.id, title))
+            throw CaptureError::excluded();
+    }
+    if (enhanced_->activate(ax, *application, foreground.pid)) pause(enhancedPause);
+
+    WalkState state;
+    state.config = config;
+    state.bundleIdentifier = foreground.id;
+    state.skipPasswordFields = config_.skipPasswordFields;
+    state.applyPIIRemoval = config_.applyPIIRemoval;
+
+    MacTraversal scene;
+    scene.isEditor = MacTraversal::isVSCodeLike(foreground.name);
+    if (scene.isEditor) {
+        const auto ancestors = focusedAncestors(ax, *clock_, *application, start + walkTime);
+        scene.terminalTitle = MacTraversal::focusedTerminal(ancestors);
+    }
+    std::optional<std::string> document;
+    std::optional<std::string> documentPath;
+    if (!scene.terminalTitle) {
+        document = string(ax, *window, Attr::document);
+        documentPath = documentPathOf(document);
+    }
+    const auto position = measure<Platform::AccessibilityPoint>(ax, *window, Attr::position);
+    const auto size = measure<Platform::AccessibilitySize>(ax, *window, Attr::size);
+    const Rect windowRect{position.x, position.y, size.width, size.height};
+    const bool monitorSet = config.monitorWidth > 0 && config.monitorHeight > 0;
+    const Rect reference =
+        monitorSet ? Rect{config.monitorX, config.monitorY, config.monitorWidth, config.monitorHeight} : windowRect;
+    state.window = windowRect;
+    state.reference = reference;
+    state.lineBudget = LineGeometryBudget::forWalk(config, start);
+
+    UiCaptureConfig windowRules = config_;
+    windowRules.ignoredWindows.insert(windowRules.ignoredWindows.end(), config.ignoredWindows.begin(),
+                                      config.ignoredWindows.end());
+    windowRules.includedWindows.insert(windowRules.includedWindows.end(), config.includedWindows.begin(),
+                                       config.includedWindows.end());
+    if (!windowRules.shouldCapture(foreground.name, title, config.ignoreIncognitoWindows))
+        throw CaptureError::excluded();
+
+    // The walk.
+    NodeReader reader(ax, *clock_, state);
+    const auto clock = clock_;
+    TreeWalkResult result =
+        TreeWalker::walk(*window, config, scene, reader.steps([clock, start] { return clock->uptime() - start; }));
+    const bool chrome = foreground.id == ChromeMetadata::bundleIdentifier;
+    if (chrome) state.browserURL = ChromeMetadata::currentURL(document, result.nodes);
+
+    // The same window, untouched, after the walk.
+    const auto again = findWindow(ax, *application, windowID);
+    if (!again || !(*again == *window)) throw CaptureError::incoherent();
+    const auto titleAgain = string(ax, *again, Attr::title);
+    if (!titleAgain || *titleAgain != title) throw CaptureError::incoherent();
+    if (ax.value(*again, Attr::minimized) == Platform::AccessibilityReading(true)) throw CaptureError::incoherent();
+
+    if (!UrlPolicy(config.ignoredURLs, config.includedURLs).shouldCapture(state.browserURL))
+        throw CaptureError::excluded();
+
+    // Assembly. Texts leave redacted when asked; everything above used them as read.
+    const auto redacted = [&](const std::string& text) {
+        return config_.applyPIIRemoval ? state.filter.redact(text) : text;
+    };
+    std::optional<std::int64_t> focusedNode;
+    for (std::size_t i = 0; i < result.nodes.size(); ++i)
+        if (result.nodes[i].isFocused == true) focusedNode = static_cast<std::int64_t>(i);
+    TreeSnapshot snapshot(TreeSnapshot::Parameters{
+        .timestamp = startInstant,
+        .appName = foreground.name,
+        .appID = foreground.id,
+        .windowTitle = redacted(scene.terminalTitle ? *scene.terminalTitle : title),
+        .windowID = std::to_string(window->hash()),
+        .nodes = std::move(result.nodes),
+        .browserURL = state.browserURL,
+        .documentPath = documentPath ? std::optional(redacted(*documentPath)) : std::nullopt,
+        .appVersion = config.captureAppIdentity ? foreground.version : std::nullopt,
+        .executable = config.captureAppIdentity ? foreground.executable : std::nullopt,
+        .focusedNode = focusedNode,
+        .truncated = result.truncated,
+        .walkDurationMS = (clock_->uptime() - start) * 1000,
+        .sourceWindowTitle = scene.terminalTitle ? std::optional(redacted(title)) : std::nullopt,
+    });
+    snapshot.truncationReason = result.reason;
+    if (!config.semanticStructure) snapshot.semanticNodes.clear();
+    snapshot.windowBounds = AXMeasurement::normalized(windowRect, reference);
+    if (chrome) snapshot.players = PlayerInspection::inspect(snapshot);
+    return snapshot;
+}
+
+std::vector<AccessibilityAncestor> UiRecorder::focusedAncestors(Platform::Accessibility& ax, const Platform::Clock& clock,
+                                                                const Platform::AccessibilityElement& application,
+                                                                double deadline) {
+    std::vector<AccessibilityAncestor> ancestors;
+    auto current = element(ax, application, Attr::focusedUIElement);
+    if (!current) return ancestors;
+    std::unordered_set<std::uint64_t> visited;
+    static constexpr std::array<std::string_view, 4> names{Attr::role, Attr::title, Attr::description, Attr::parent};
+    while (ancestors.size() < maxAncestors) {
+        const double left = deadline - clock.uptime();
+        if (left <= 0) break;
+        if (!visited.insert(current->hash()).second) break;
+        ax.setMessagingTimeout(*current, std::min(elementTimeout, std::max(left, 0.001)));
+        const auto readings = ax.values(*current, names);
+        if (!readings || readings->size() != names.size()) break;
+        const auto text = [&](std::size_t i) -> std::optional<std::string> {
+            const auto& reading = (*readings)[i];
+            if (!reading) return std::nullopt;
+            if (const auto* value = std::get_if<std::string>(&*reading)) return *value;
+            return std::nullopt;
+        };
+        auto role = text(0);
+        if (!role) break;
+        ancestors.push_back(AccessibilityAncestor{.role = *role, .title = text(1), .description = text(2)});
+        if (*role == TreeWalker::webAreaRole || *role == "AXWindow") break;
+        current = elementOf((*readings)[3]);
+        if (!current) break;
+    }
+    return ancestors;
 }
 
 Platform::Awaitable<std::optional<Foreground>> UiRecorder::foreground(bool captureMetadata) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Accessibility/Accessibility.hpp"
+#include "Platform/Accessibility/SecureInput.hpp"
 #include "Platform/Concurrency/Clock.hpp"
 #include "Platform/Concurrency/MainThread.hpp"
 #include "Platform/Concurrency/Stream.hpp"
@@ -11,6 +12,8 @@
 #include "ruvuzavoreduvoz/Recorder/AccessibilityReader.hpp"
 #include "ruvuzavoreduvoz/Recorder/Foreground.hpp"
 #include "ruvuzavoreduvoz/Recorder/FrontmostApplication.hpp"
+#include "ruvuzavoreduvoz/Snapshot/AccessibilityAncestor.hpp"
+#include "ruvuzavoreduvoz/Walk/EnhancedAccessibility.hpp"
 
 #include <unistd.h>
 
@@ -26,8 +29,12 @@ namespace ruvuzavoreduvoz {
 // frontmost application and its focused window and puts "app_switch" and "window_focus" events on
 // the recording's stream; a "gap" ends it when the accessibility permission is withdrawn.
 //
-// With `applyPIIRemoval` on, the window titles of events are redacted; the window key, the capture
-// rules and the private-window test use the title as read.
+// It also takes snapshots of a window: the focused window of the frontmost application, or of a
+// given process, walked on the accessibility worker after the gate checks.
+//
+// With `applyPIIRemoval` on, the window titles of events and the window title, source window title
+// and document path of snapshots are redacted; the window key, the capture rules, the private-window
+// test, the re-check after a walk and the address rules use the texts as read.
 //
 // Always held by a shared_ptr: the polling loop holds it weakly and ends once it is released.
 class UiRecorder final : public UiRecording, public std::enable_shared_from_this<UiRecorder> {
@@ -44,6 +51,10 @@ public:
         // Where polling loops run; the background executor when empty.
         std::optional<Platform::Executor> executor = std::nullopt;
         std::int32_t processID = static_cast<std::int32_t>(::getpid());
+        // Whether secret text entry is on; never when empty.
+        std::shared_ptr<Platform::SecureInput> secureInput = nullptr;
+        // The switch of full accessibility trees; the process's own when empty.
+        std::shared_ptr<EnhancedAccessibility> enhancedAccessibility = nullptr;
     };
 
     // Seconds between the end of one pass and the start of the next.
@@ -51,6 +62,14 @@ public:
     // The budget of one focused-window identity read, and the messaging timeout of its elements.
     static constexpr double identityTimeout = 0.3;
     static constexpr double elementTimeout = 0.05;
+    // What a snapshot's worker read is given beyond the walk's own time.
+    static constexpr double snapshotMargin = 0.75;
+    // The pause after full accessibility trees were switched on, so the application can build them.
+    static constexpr double enhancedPause = 0.15;
+    // The most ancestors of the focused element read for an editor's terminal.
+    static constexpr std::size_t maxAncestors = 60;
+    // The identifier of the system's password application, never walked.
+    static constexpr std::string_view passwordsIdentifier = "com.apple.Passwords";
 
     static std::shared_ptr<UiRecorder> make(Parameters parameters);
     ~UiRecorder() override;
@@ -75,8 +94,17 @@ public:
 
     Platform::Awaitable<StartedRecording> startWithActivityFeed() override;
     Platform::Awaitable<std::optional<UiApplication>> currentApplication() override;
-    // Not available yet: fails with CaptureError `system(ENOSYS)`.
+    // The focused window of the frontmost application. Fails with CaptureError `permission`,
+    // `noForeground`, `excluded`, `protectedInput`, `incoherent` or `timeout`.
     Platform::Awaitable<TreeSnapshot> snapshot(TreeWalkerConfig config) override;
+    // The focused window of process `pid`, frontmost or not; the same failures.
+    Platform::Awaitable<TreeSnapshot> diagnosticSnapshot(std::int32_t pid, TreeWalkerConfig config);
+
+    // The focused element of `application` and its ancestors, the focused element first: at most 60,
+    // up to the first web area or window, while the uptime of `clock` is before `deadline`.
+    static std::vector<AccessibilityAncestor> focusedAncestors(Platform::Accessibility& ax, const Platform::Clock& clock,
+                                                               const Platform::AccessibilityElement& application,
+                                                               double deadline);
 
     // The frontmost application, asked of the workspace on the main thread; version and executable
     // only with `captureMetadata`.
@@ -96,6 +124,13 @@ private:
     // One pass; false ends the loop.
     Platform::Awaitable<bool> pass(std::uint64_t generation);
     static Identity readIdentity(Platform::Accessibility& ax, std::int32_t pid);
+    // The worker read of a snapshot of `foreground`'s window.
+    Platform::Awaitable<TreeSnapshot> walkOnWorker(Foreground foreground, TreeWalkerConfig config);
+    // Runs on the worker: the gates, the walk, the re-check and the assembly.
+    TreeSnapshot walk(const Foreground& foreground, const TreeWalkerConfig& config,
+                      const std::optional<std::string>& windowID);
+    // Blocks the calling thread for `seconds` of the injected clock.
+    void pause(double seconds) const;
     bool ended(std::uint64_t generation) const;
     void compareAndEmit(std::uint64_t generation, const Foreground& foreground, const Identity& identity);
     UiEvent event(EventType type, const Foreground& foreground, const Identity& identity, const std::string& title) const;
@@ -110,6 +145,8 @@ private:
     std::shared_ptr<Platform::Clock> clock_;
     Platform::Executor executor_;
     std::unique_ptr<AccessibilityReader> reader_;
+    std::shared_ptr<Platform::SecureInput> secureInput_;
+    std::shared_ptr<EnhancedAccessibility> enhanced_;
 
     mutable std::mutex mutex_;
     Platform::Continuation<UiEvent> continuation_;

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Platform/Accessibility/AtspiAccessibility.hpp"
+#include "Platform/Concurrency/MainThread.hpp"
+#include "Platform/Workspace/DesktopEntries.hpp"
+#include "Platform/Workspace/Workspace.hpp"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace Platform {
+
+// The workspace of an AT-SPI desktop. The frontmost application is the application of the window
+// whose state is active, as the accessibility layer keeps it (one scan, then the window activation
+// events on the layer's thread). Applications are those registered with the accessibility bus; who
+// each one is (id, localised name, executable) comes from DesktopEntries. Versions are unknown.
+//
+// The layer's notifications are turned into "activated" (when the application of the active window
+// changes; none when no window is active) and "terminated" (when an application leaves the bus)
+// and delivered on the main thread.
+class AtspiWorkspace final : public Workspace {
+public:
+    struct Parameters {
+        std::shared_ptr<AtspiAccessibility> accessibility;
+        std::shared_ptr<MainThread> mainThread;
+        // The desktop entries of the session's data dirs when empty.
+        std::shared_ptr<DesktopEntries> entries = nullptr;
+        std::filesystem::path procRoot = "/proc";
+    };
+
+    explicit AtspiWorkspace(Parameters parameters);
+    AtspiWorkspace(const AtspiWorkspace&) = delete;
+    AtspiWorkspace& operator=(const AtspiWorkspace&) = delete;
+
+    std::optional<RunningApplication> frontmostApplication() override;
+    std::vector<RunningApplication> runningApplications() override;
+    std::optional<RunningApplication> application(std::int32_t pid) override;
+    bool hasTerminated(std::int32_t pid) override;
+    void onActivated(std::function<void(const std::optional<RunningApplication>&)> observer) override;
+    void onTerminated(std::function<void(const RunningApplication&)> observer) override;
+
+private:
+    // What the layer's observers reach: they outlive no workspace, as they hold it weakly.
+    struct Shared {
+        std::shared_ptr<DesktopEntries> entries;
+        std::shared_ptr<MainThread> mainThread;
+        std::filesystem::path procRoot;
+        std::mutex mutex;
+        std::map<std::int32_t, RunningApplication> identities;  // by pid, while registered
+        std::vector<std::function<void(const std::optional<RunningApplication>&)>> activated;
+        std::vector<std::function<void(const RunningApplication&)>> terminated;
+
+        RunningApplication resolve(const AtspiAccessibility::RegisteredApplication& registered);
+        void forget(std::int32_t pid);
+    };
+
+    std::shared_ptr<AtspiAccessibility> accessibility_;
+    std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace Platform

@@ -1,0 +1,255 @@
+// A recording of the Qt fixture's window through the AT-SPI layer and workspace on a real desktop
+// (Tests/Support/DesktopSession). Passes are driven in virtual time; only the desktop's answers
+// come in real time.
+
+#include "ruvuzavoreduvoz/Recorder/UiRecorder.hpp"
+
+#include "Platform/Accessibility/AtspiAccessibility.hpp"
+#include "Platform/Accessibility/AtspiSecureInput.hpp"
+#include "Platform/Concurrency/ManualExecutor.hpp"
+#include "Platform/Concurrency/VirtualClock.hpp"
+#include "Platform/Workspace/AtspiWorkspace.hpp"
+#include "Support/DesktopSession.hpp"
+#include "ruvuzavoreduvoz/Recorder/CountingClock.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+namespace ruvuzavoreduvoz {
+namespace {
+
+struct Recording {
+    std::vector<UiEvent> events;
+    bool ended = false;
+    std::optional<CaptureError> error;
+};
+
+class UiRecorderDesktopTests : public ::testing::Test {
+protected:
+    // One session and one layer for the suite; each case has its own recorder, in its own virtual time.
+    static void SetUpTestSuite() {
+        try {
+            session = new Testing::DesktopSession(Testing::DesktopSession::Parameters{.labels = 3});
+        } catch (const std::exception& error) {
+            startError = error.what();
+            return;
+        }
+        session->exportToThisProcess();
+        layer = std::make_shared<Platform::AtspiAccessibility>(Platform::AtspiAccessibility::Parameters{.defaultTimeout = 2.0});
+    }
+    static void TearDownTestSuite() {
+        layer.reset();
+        delete session;
+        session = nullptr;
+    }
+
+    void SetUp() override {
+        if (!session) GTEST_FAIL() << "no desktop session: " << startError;
+        workspace = std::make_shared<Platform::AtspiWorkspace>(Platform::AtspiWorkspace::Parameters{
+            .accessibility = layer,
+            .mainThread = mainThread,
+            .entries = std::make_shared<Platform::DesktopEntries>(
+                Platform::DesktopEntries::Parameters{.dataDirs = {session->dataHome()}, .locale = "C"}),
+        });
+        secureInput = std::make_shared<Platform::AtspiSecureInput>(layer);
+        recorder = UiRecorder::make({.config = {},
+                                     .accessibility = layer,
+                                     .workspace = workspace,
+                                     .mainThread = mainThread,
+                                     .clock = clock,
+                                     .executor = executor.executor(),
+                                     .secureInput = secureInput});
+    }
+
+    void TearDown() override {
+        if (recorder) {
+            auto stopping = Platform::spawn(executor.executor(), recorder->stop());
+            settle([&] { return stopping.isDone(); });
+        }
+        recorder.reset();
+        workspace.reset();
+    }
+
+    // Runs the executor until `done` (bounded): the desktop answers on its own threads meanwhile.
+    void settle(const std::function<bool()>& done) {
+        const bool reached = Testing::DesktopSession::waitUntil(
+            [&] {
+                executor.drain();
+                return done();
+            },
+            20.0, 0.001);
+        if (!reached) ADD_FAILURE() << "the recorder did not get there";
+    }
+    void nextPass() {
+        const int target = clock->pauses + 1;
+        virtualClock->advance(UiRecorder::pollInterval);
+        settle([&] { return clock->pauses >= target; });
+    }
+
+    RecordingHandle start() {
+        std::optional<RecordingHandle> handle;
+        auto body = [](std::shared_ptr<UiRecorder> recorder, std::optional<RecordingHandle>& handle) -> Platform::Awaitable<void> {
+            auto starting = recorder->start();
+            handle.emplace(co_await std::move(starting));
+        };
+        auto task = Platform::spawn(executor.executor(), body(recorder, handle));
+        settle([&] { return task.isDone(); });
+        if (!handle) throw std::runtime_error("the recording did not start");
+        return std::move(*handle);
+    }
+
+    Platform::Task<void> consume(Platform::Stream<UiEvent> events, Recording& recording) {
+        auto body = [](Platform::Stream<UiEvent> events, Recording& recording) -> Platform::Awaitable<void> {
+            try {
+                for (;;) {
+                    auto next = events.next();
+                    auto event = co_await std::move(next);
+                    if (!event) break;
+                    recording.events.push_back(std::move(*event));
+                }
+            } catch (const CaptureError& e) {
+                recording.error = e;
+            }
+            recording.ended = true;
+        };
+        auto task = Platform::spawn(executor.executor(), body(std::move(events), recording));
+        executor.drain();
+        return task;
+    }
+
+    Platform::ManualExecutor executor;
+    std::shared_ptr<Platform::VirtualClock> virtualClock =
+        std::make_shared<Platform::VirtualClock>(Platform::VirtualClock::Parameters{.executor = &executor});
+    std::shared_ptr<CountingClock> clock = std::make_shared<CountingClock>(virtualClock);
+    std::shared_ptr<Platform::MainThread> mainThread =
+        std::make_shared<Platform::ExecutorMainThread>(executor.executor());
+    static inline std::string startError;
+    static inline Testing::DesktopSession* session = nullptr;
+    static inline std::shared_ptr<Platform::AtspiAccessibility> layer;
+    std::shared_ptr<Platform::AtspiWorkspace> workspace;
+    std::shared_ptr<Platform::AtspiSecureInput> secureInput;
+    std::shared_ptr<UiRecorder> recorder;
+
+    struct Outcome {
+        std::optional<TreeSnapshot> snapshot;
+        std::optional<CaptureError> error;
+    };
+    Outcome snapshot() {
+        Outcome outcome;
+        auto body = [](std::shared_ptr<UiRecorder> recorder, Outcome& outcome) -> Platform::Awaitable<void> {
+            try {
+                auto taking = recorder->snapshot(TreeWalkerConfig{});
+                outcome.snapshot.emplace(co_await std::move(taking));
+            } catch (const CaptureError& error) {
+                outcome.error = error;
+            }
+        };
+        auto task = Platform::spawn(executor.executor(), body(recorder, outcome));
+        settle([&] { return task.isDone(); });
+        return outcome;
+    }
+};
+
+TEST_F(UiRecorderDesktopTests, RecordsTheFixturesWindowItsRetitleAndTheWithdrawnPermission) {
+    ASSERT_TRUE(Testing::DesktopSession::waitUntil([&] { return layer->application(session->fixturePid()).has_value(); }, 20.0))
+        << session->logs();
+    auto handle = start();
+    Recording recording;
+    auto consumer = consume(handle.events, recording);
+    // The first pass runs at once.
+    settle([&] { return clock->pauses >= 1; });
+    ASSERT_EQ(recording.events.size(), 2u) << session->logs();
+    for (const UiEvent& event : recording.events) {
+        EXPECT_EQ(event.appID, "org.tolvi.DesktopFixture");
+        EXPECT_EQ(event.appName, "Desktop Fixture");
+        EXPECT_EQ(event.windowTitle, "Fixture Form");
+        ASSERT_TRUE(event.windowID);
+        EXPECT_EQ(event.windowID, recording.events[0].windowID);
+        EXPECT_NE(*event.windowID, "0");
+    }
+    EXPECT_EQ(recording.events[0].data.eventType, EventType::appSwitch);
+    EXPECT_EQ(recording.events[1].data.eventType, EventType::windowFocus);
+
+    // Nothing changed: nothing more.
+    nextPass();
+    EXPECT_EQ(recording.events.size(), 2u);
+
+    session->command("title Renamed Form");
+    nextPass();
+    ASSERT_EQ(recording.events.size(), 3u);
+    EXPECT_EQ(recording.events[2].data.eventType, EventType::windowFocus);
+    EXPECT_EQ(recording.events[2].windowTitle, "Renamed Form");
+    EXPECT_EQ(recording.events[2].windowID, recording.events[0].windowID);
+
+    session->setAccessibility(false);
+    ASSERT_TRUE(Testing::DesktopSession::waitUntil([&] { return !recorder->checkPermissions().accessibility; }, 10.0));
+    virtualClock->advance(UiRecorder::pollInterval);
+    settle([&] { return recording.ended; });
+    ASSERT_EQ(recording.events.size(), 4u);
+    EXPECT_EQ(recording.events[3].data.eventType, EventType::gap);
+    EXPECT_EQ(recording.events[3].data.gap, GapCause::permission);
+    EXPECT_EQ(recording.error, CaptureError::permission());
+
+    // As it was, for the next case.
+    session->command("title Fixture Form");
+    session->setAccessibility(true);
+    ASSERT_TRUE(Testing::DesktopSession::waitUntil([&] { return recorder->checkPermissions().accessibility; }, 10.0));
+}
+
+TEST_F(UiRecorderDesktopTests, SnapshotsTheFixturesWindowAndRefusesAFocusedPasswordAndAHiddenWindow) {
+    ASSERT_TRUE(Testing::DesktopSession::waitUntil([&] { return layer->application(session->fixturePid()).has_value(); }, 20.0))
+        << session->logs();
+    // The window's identity as the polling loop reads it.
+    auto handle = start();
+    Recording recording;
+    auto consumer = consume(handle.events, recording);
+    settle([&] { return recording.events.size() >= 2; });
+    ASSERT_EQ(recording.events.size(), 2u);
+    const UiEvent focus = recording.events[1];
+    auto stopping = Platform::spawn(executor.executor(), recorder->stop());
+    settle([&] { return stopping.isDone() && consumer.isDone(); });
+
+    const Outcome taken = snapshot();
+    ASSERT_TRUE(taken.snapshot) << (taken.error ? taken.error->what() : "");
+    const TreeSnapshot& window = *taken.snapshot;
+    EXPECT_EQ(window.appID, "org.tolvi.DesktopFixture");
+    EXPECT_EQ(window.appName, "Desktop Fixture");
+    EXPECT_EQ(window.windowTitle, "Fixture Form");
+    EXPECT_EQ(window.windowID, focus.windowID);
+    EXPECT_TRUE(window.contains(focus));
+    EXPECT_EQ(window.browserURL, "https://example.com/form?step=1");
+    EXPECT_EQ(window.windowBounds, (NodeBounds{0, 0, 1, 1}));
+    bool webArea = false;
+    std::vector<std::string> labels;
+    for (const AccessibilityTreeNode& node : window.nodes) {
+        webArea = webArea || node.role == "AXWebArea";
+        EXPECT_NE(node.subrole, "AXSecureTextField");
+        EXPECT_EQ(node.text.find("correct horse"), std::string::npos);
+        if (node.role == "AXStaticText") labels.push_back(node.text);
+    }
+    EXPECT_TRUE(webArea);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Fixture label", "L0", "L1", "L2"}));
+
+    session->command("focus password");
+    ASSERT_TRUE(Testing::DesktopSession::waitUntil([&] { return secureInput->enabled(); }, 10.0));
+    const Outcome secret = snapshot();
+    ASSERT_TRUE(secret.error);
+    EXPECT_EQ(*secret.error, CaptureError::protectedInput());
+
+    session->command("focus address");
+    session->command("hide");
+    ASSERT_TRUE(Testing::DesktopSession::waitUntil(
+        [&] {
+            executor.drain();
+            return !workspace->frontmostApplication();
+        },
+        10.0));
+    const Outcome hidden = snapshot();
+    ASSERT_TRUE(hidden.error);
+    EXPECT_EQ(*hidden.error, CaptureError::noForeground());
+}
+
+}  // namespace
+}  // namespace ruvuzavoreduvoz

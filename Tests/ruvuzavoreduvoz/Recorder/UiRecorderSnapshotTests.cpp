@@ -1,0 +1,559 @@
+// Snapshots of a window on the scripted accessibility service and workspace, in virtual time: every
+// refusal of the error table, the assembly of the snapshot, and the chain of the focused element's
+// ancestors. A tap in front of the scripted service changes the desktop while a walk is under way.
+
+#include "ruvuzavoreduvoz/Recorder/UiRecorder.hpp"
+
+#include "Platform/Accessibility/ScriptedAccessibility.hpp"
+#include "Platform/Concurrency/ManualExecutor.hpp"
+#include "Platform/Concurrency/VirtualClock.hpp"
+#include "Platform/Workspace/ScriptedWorkspace.hpp"
+#include "ruvuzavoreduvoz/Recorder/CountingClock.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+namespace ruvuzavoreduvoz {
+namespace {
+
+using Platform::AccessibilityElement;
+using Platform::AccessibilityPoint;
+using Platform::AccessibilityReading;
+using Platform::AccessibilitySize;
+using Attributes = Platform::ScriptedAccessibility::Attributes;
+
+// Passes every call to the scripted service; `beforeBatch` runs before each batch read (once it has
+// done its work it may clear itself), `afterBatch` may change each batch's answer.
+class Tap final : public Platform::Accessibility {
+public:
+    explicit Tap(std::shared_ptr<Platform::ScriptedAccessibility> inner) : inner_(std::move(inner)) {}
+    bool isTrusted() override { return inner_->isTrusted(); }
+    void requestTrust() override { inner_->requestTrust(); }
+    std::optional<AccessibilityElement> application(std::int32_t pid) override { return inner_->application(pid); }
+    AccessibilityReading value(const AccessibilityElement& element, std::string_view attribute) override {
+        return inner_->value(element, attribute);
+    }
+    std::optional<std::vector<AccessibilityReading>> values(const AccessibilityElement& element,
+                                                            std::span<const std::string_view> attributes) override {
+        if (beforeBatch) beforeBatch(element);
+        auto answer = inner_->values(element, attributes);
+        if (afterBatch) afterBatch(element, answer);
+        return answer;
+    }
+    AccessibilityReading parameterizedValue(const AccessibilityElement& element, std::string_view attribute,
+                                            const Platform::AccessibilityValue& parameter) override {
+        return inner_->parameterizedValue(element, attribute, parameter);
+    }
+    bool setValue(const AccessibilityElement& element, std::string_view attribute,
+                  const Platform::AccessibilityValue& value) override {
+        return inner_->setValue(element, attribute, value);
+    }
+    void setMessagingTimeout(const AccessibilityElement& element, double seconds) override {
+        inner_->setMessagingTimeout(element, seconds);
+    }
+
+    std::function<void(const AccessibilityElement&)> beforeBatch;
+    std::function<void(const AccessibilityElement&, std::optional<std::vector<AccessibilityReading>>&)> afterBatch;
+
+private:
+    std::shared_ptr<Platform::ScriptedAccessibility> inner_;
+};
+
+Attributes at(Attributes attributes, double x, double y, double width, double height) {
+    attributes.insert_or_assign("AXPosition", AccessibilityPoint{x, y});
+    attributes.insert_or_assign("AXSize", AccessibilitySize{width, height});
+    return attributes;
+}
+
+// "Mail" (pid 100) in front with its window "Inbox" of 800 x 600 at (100, 50), which holds a label
+// "Hello"; a second window "Draft"; and "Notes" (pid 200) running behind.
+struct Fixture {
+    explicit Fixture(UiCaptureConfig config = {}) {
+        mail = ax->addApplication(100, "Mail");
+        inbox = ax->addElement(mail, at({{"AXRole", std::string("AXWindow")}, {"AXTitle", std::string("Inbox")}}, 100, 50, 800, 600));
+        hello = ax->addElement(inbox, at({{"AXRole", std::string("AXStaticText")}, {"AXValue", std::string("Hello")}}, 110, 60, 100, 20));
+        draft = ax->addElement(mail, at({{"AXRole", std::string("AXWindow")}, {"AXTitle", std::string("Draft")}}, 100, 50, 800, 600));
+        ax->setFocusedWindow(mail, inbox);
+        workspace->launch({.pid = 100, .id = "org.example.Mail", .localizedName = "Mail", .version = "2.1",
+                           .executableName = "mail"});
+        workspace->launch({.pid = 200, .id = "org.example.Notes", .localizedName = "Notes"});
+        workspace->activate(100);
+        executor.drain();
+        make(std::move(config));
+    }
+
+    ~Fixture() { executor.drain(); }
+
+    void make(UiCaptureConfig config) {
+        recorder = UiRecorder::make({.config = std::move(config),
+                                     .accessibility = tap,
+                                     .workspace = workspace,
+                                     .mainThread = mainThread,
+                                     .clock = clock,
+                                     .executor = executor.executor(),
+                                     .processID = 1,
+                                     .secureInput = secureInput,
+                                     .enhancedAccessibility = enhanced});
+    }
+
+    void settle(const std::function<bool()>& done) {
+        for (long i = 0; i < 50'000'000; ++i) {
+            executor.drain();
+            if (done()) return;
+            std::this_thread::yield();
+        }
+        FAIL() << "the snapshot did not end";
+    }
+
+    struct Outcome {
+        std::optional<TreeSnapshot> snapshot;
+        std::optional<CaptureError> error;
+    };
+    Platform::Task<void> begin(Outcome& outcome, TreeWalkerConfig config, std::optional<std::int32_t> diagnosticPid) {
+        auto body = [](std::shared_ptr<UiRecorder> recorder, Outcome& outcome, TreeWalkerConfig config,
+                       std::optional<std::int32_t> pid) -> Platform::Awaitable<void> {
+            try {
+                if (pid) {
+                    auto taking = recorder->diagnosticSnapshot(*pid, std::move(config));
+                    outcome.snapshot.emplace(co_await std::move(taking));
+                } else {
+                    auto taking = recorder->snapshot(std::move(config));
+                    outcome.snapshot.emplace(co_await std::move(taking));
+                }
+            } catch (const CaptureError& error) {
+                outcome.error = error;
+            }
+        };
+        return Platform::spawn(executor.executor(), body(recorder, outcome, std::move(config), diagnosticPid));
+    }
+    Outcome take(TreeWalkerConfig config = {}, std::optional<std::int32_t> diagnosticPid = std::nullopt) {
+        Outcome outcome;
+        auto task = begin(outcome, std::move(config), diagnosticPid);
+        settle([&] { return task.isDone(); });
+        return outcome;
+    }
+    TreeSnapshot snapshot(TreeWalkerConfig config = {}, std::optional<std::int32_t> diagnosticPid = std::nullopt) {
+        Outcome outcome = take(std::move(config), diagnosticPid);
+        if (outcome.error) throw *outcome.error;
+        return std::move(*outcome.snapshot);
+    }
+
+    // Runs `change` once, when the walk reads `element` (after the window's own first read).
+    void during(const AccessibilityElement& element, std::function<void()> change) {
+        tap->beforeBatch = [this, element, change = std::move(change)](const AccessibilityElement& read) {
+            if (!(read == element)) return;
+            auto run = change;
+            tap->beforeBatch = nullptr;
+            run();
+        };
+    }
+
+    Platform::ManualExecutor executor;
+    std::shared_ptr<Platform::VirtualClock> virtualClock =
+        std::make_shared<Platform::VirtualClock>(Platform::VirtualClock::Parameters{.executor = &executor});
+    std::shared_ptr<CountingClock> clock = std::make_shared<CountingClock>(virtualClock);
+    std::shared_ptr<Platform::MainThread> mainThread =
+        std::make_shared<Platform::ExecutorMainThread>(executor.executor());
+    std::shared_ptr<Platform::ScriptedAccessibility> ax = std::make_shared<Platform::ScriptedAccessibility>();
+    std::shared_ptr<Tap> tap = std::make_shared<Tap>(ax);
+    std::shared_ptr<Platform::ScriptedWorkspace> workspace = std::make_shared<Platform::ScriptedWorkspace>(mainThread);
+    std::shared_ptr<Platform::ScriptedSecureInput> secureInput = std::make_shared<Platform::ScriptedSecureInput>();
+    std::shared_ptr<EnhancedAccessibility> enhanced = std::make_shared<EnhancedAccessibility>(clock);
+    AccessibilityElement mail{"", ""};
+    AccessibilityElement inbox{"", ""};
+    AccessibilityElement hello{"", ""};
+    AccessibilityElement draft{"", ""};
+    std::shared_ptr<UiRecorder> recorder;
+};
+
+TEST(UiRecorderSnapshotTests, EveryRefusalHasItsError) {
+    struct Case {
+        const char* condition;
+        std::function<void(Fixture&, UiCaptureConfig&, TreeWalkerConfig&)> arrange;
+        CaptureError expected;
+    };
+    const std::vector<Case> cases{
+        {"not trusted", [](Fixture& f, UiCaptureConfig&, TreeWalkerConfig&) { f.ax->setTrusted(false); },
+         CaptureError::permission()},
+        {"no frontmost application",
+         [](Fixture& f, UiCaptureConfig&, TreeWalkerConfig&) { f.workspace->activate(std::nullopt); },
+         CaptureError::noForeground()},
+        {"permits refuses: an excluded application",
+         [](Fixture&, UiCaptureConfig& capture, TreeWalkerConfig&) { capture.excludedApps = {"mai"}; },
+         CaptureError::excluded()},
+        {"permits refuses: capture off",
+         [](Fixture&, UiCaptureConfig& capture, TreeWalkerConfig&) { capture.enabled = false; },
+         CaptureError::excluded()},
+        {"the password application's identifier",
+         [](Fixture& f, UiCaptureConfig&, TreeWalkerConfig&) {
+             f.workspace->launch({.pid = 100, .id = "com.apple.Passwords", .localizedName = "Mail"});
+         },
+         CaptureError::excluded()},
+        {"a name no walk reads",
+         [](Fixture& f, UiCaptureConfig&, TreeWalkerConfig&) {
+             f.workspace->launch({.pid = 100, .id = "org.example.Shot", .localizedName = "Screenshot"});
+         },
+         CaptureError::excluded()},
+        {"secure entry while skipped",
+         [](Fixture& f, UiCaptureConfig&, TreeWalkerConfig&) { f.secureInput->set(true); },
+         CaptureError::protectedInput()},
+        {"no focused window",
+         [](Fixture& f, UiCaptureConfig&, TreeWalkerConfig&) { f.ax->setFocusedWindow(f.mail, std::nullopt); },
+         CaptureError::noForeground()},
+        {"the application publishes no tree",
+         [](Fixture& f, UiCaptureConfig&, TreeWalkerConfig&) {
+             f.workspace->launch({.pid = 300, .id = "org.example.Plain", .localizedName = "Plain"});
+             f.workspace->activate(300);
+         },
+         CaptureError::noForeground()},
+        {"the capture rules refuse the title",
+         [](Fixture&, UiCaptureConfig& capture, TreeWalkerConfig&) { capture.ignoredWindows = {"Inbox"}; },
+         CaptureError::excluded()},
+        {"the walk's window rules refuse the title",
+         [](Fixture&, UiCaptureConfig&, TreeWalkerConfig& walk) { walk.ignoredWindows = {"Inbox"}; },
+         CaptureError::excluded()},
+        {"a private window",
+         [](Fixture& f, UiCaptureConfig&, TreeWalkerConfig&) {
+             f.ax->set(f.inbox, "AXTitle", std::string("Inbox - Private Browsing"));
+         },
+         CaptureError::excluded()},
+        {"the window is gone after the walk",
+         [](Fixture& f, UiCaptureConfig&, TreeWalkerConfig&) { f.during(f.hello, [&f] { f.ax->setFocusedWindow(f.mail, std::nullopt); }); },
+         CaptureError::incoherent()},
+        {"another window is focused after the walk",
+         [](Fixture& f, UiCaptureConfig&, TreeWalkerConfig&) { f.during(f.hello, [&f] { f.ax->setFocusedWindow(f.mail, f.draft); }); },
+         CaptureError::incoherent()},
+        {"the window was retitled during the walk",
+         [](Fixture& f, UiCaptureConfig&, TreeWalkerConfig&) {
+             f.during(f.hello, [&f] { f.ax->set(f.inbox, "AXTitle", std::string("Outbox")); });
+         },
+         CaptureError::incoherent()},
+        {"an untitled window",
+         [](Fixture& f, UiCaptureConfig&, TreeWalkerConfig&) { f.ax->set(f.inbox, "AXTitle", std::nullopt); },
+         CaptureError::incoherent()},
+        {"the window was minimised during the walk",
+         [](Fixture& f, UiCaptureConfig&, TreeWalkerConfig&) { f.during(f.hello, [&f] { f.ax->set(f.inbox, "AXMinimized", true); }); },
+         CaptureError::incoherent()},
+        {"the address rules refuse the page",
+         [](Fixture& f, UiCaptureConfig&, TreeWalkerConfig& walk) {
+             f.workspace->launch({.pid = 100, .id = "com.google.Chrome", .localizedName = "Google Chrome"});
+             f.ax->set(f.inbox, "AXDocument", std::string("https://blocked.example.com/page"));
+             walk.ignoredURLs = {UrlRule::legacy("blocked.example.com")};
+         },
+         CaptureError::excluded()},
+        {"another process is in front after the walk",
+         [](Fixture& f, UiCaptureConfig&, TreeWalkerConfig&) { f.during(f.hello, [&f] { f.workspace->activate(200); }); },
+         CaptureError::incoherent()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.condition);
+        Fixture f;
+        UiCaptureConfig capture;
+        TreeWalkerConfig walk;
+        c.arrange(f, capture, walk);
+        f.make(capture);
+        const auto outcome = f.take(walk);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(*outcome.error, c.expected);
+    }
+}
+
+TEST(UiRecorderSnapshotTests, SecureEntryStopsTheWalkOnlyWhileItIsSkipped) {
+    Fixture f;
+    f.secureInput->set(true);
+    UiCaptureConfig capture;
+    capture.skipSecureInput = false;
+    f.make(capture);
+    EXPECT_NO_THROW(f.snapshot());
+}
+
+TEST(UiRecorderSnapshotTests, AWorkerReadPastItsTimeFailsWithTimeout) {
+    Fixture f;
+    TreeWalkerConfig walk;
+    walk.timeout = 0.25;
+    f.ax->holdReads();
+    Fixture::Outcome outcome;
+    auto task = f.begin(outcome, walk, std::nullopt);
+    f.executor.drain();  // up to the worker read, which waits at the gate
+    f.ax->waitForHeldReads(1);
+    f.virtualClock->advance(0.25 + UiRecorder::snapshotMargin);
+    f.settle([&] { return task.isDone(); });
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(*outcome.error, CaptureError::timeout());
+
+    // The walk goes on by itself once the application answers, holding the recorder until it ends.
+    std::weak_ptr<UiRecorder> recorder = f.recorder;
+    f.recorder.reset();
+    EXPECT_FALSE(recorder.expired());
+    f.ax->releaseReads();
+    f.settle([&] { return recorder.expired(); });
+}
+
+TEST(UiRecorderSnapshotTests, TheSnapshotIsAssembledFromTheWalk) {
+    Fixture f;
+    // Two focused nodes, one off screen, one empty.
+    f.ax->addElement(f.inbox, at({{"AXRole", std::string("AXStaticText")}, {"AXValue", std::string("Far away")}}, 3000, 3000, 100, 20));
+    f.ax->addElement(f.inbox, at({{"AXRole", std::string("AXStaticText")}, {"AXValue", std::string("")}}, 110, 90, 100, 20));
+    f.ax->set(f.hello, "AXFocused", true);
+    f.ax->addElement(f.inbox, at({{"AXRole", std::string("AXTextField")}, {"AXValue", std::string("World")}, {"AXFocused", true}}, 110, 120, 100, 20));
+
+    const TreeSnapshot plain = f.snapshot();
+    EXPECT_EQ(plain.appID, "org.example.Mail");
+    EXPECT_EQ(plain.appName, "Mail");
+    EXPECT_EQ(plain.windowTitle, "Inbox");
+    EXPECT_EQ(plain.sourceWindowTitle, std::nullopt);
+    EXPECT_EQ(plain.windowID, std::to_string(f.inbox.hash()));
+    EXPECT_EQ(plain.textContent, "Inbox\nHello\nWorld");  // the window's own title, then its texts on screen
+    std::vector<std::uint8_t> bytes(plain.textContent.begin(), plain.textContent.end());
+    bytes.push_back(0xFF);
+    EXPECT_EQ(plain.contentHash, TreeSnapshot::sipHash(bytes));
+    EXPECT_EQ(plain.simhash, TreeSnapshot::computeSimhash(plain.textContent));
+    ASSERT_EQ(plain.nodeCount, 5);
+    EXPECT_EQ(plain.focusedNode, 4);
+    EXPECT_EQ(plain.maxDepthReached, 1);
+    EXPECT_EQ(plain.windowBounds, (NodeBounds{0, 0, 1, 1}));
+    EXPECT_TRUE(plain.semanticNodes.empty());
+    EXPECT_EQ(plain.appVersion, std::nullopt);
+    EXPECT_EQ(plain.executable, std::nullopt);
+    EXPECT_EQ(plain.players, std::nullopt);
+    EXPECT_EQ(plain.browserURL, std::nullopt);
+    EXPECT_EQ(plain.truncationReason, TruncationReason::completed);
+    EXPECT_FALSE(plain.retainedWorkPending);
+
+    TreeWalkerConfig rich;
+    rich.semanticStructure = true;
+    rich.captureAppIdentity = true;
+    rich.monitorWidth = 1600;
+    rich.monitorHeight = 1200;
+    const TreeSnapshot full = f.snapshot(rich);
+    EXPECT_EQ(full.semanticNodes, full.nodes);
+    EXPECT_EQ(full.appVersion, "2.1");
+    EXPECT_EQ(full.executable, "mail");
+    EXPECT_EQ(full.windowBounds, (NodeBounds{100.0 / 1600, 50.0 / 1200, 0.5, 0.5}));
+}
+
+TEST(UiRecorderSnapshotTests, AWindowWithoutReadableNodesGivesAnEmptySnapshot) {
+    Fixture f;
+    f.ax->set(f.inbox, "AXRole", std::nullopt);  // no role: the walk keeps nothing
+    const TreeSnapshot snapshot = f.snapshot();
+    EXPECT_EQ(snapshot.nodeCount, 0);
+    EXPECT_EQ(snapshot.maxDepthReached, 0);
+    EXPECT_EQ(snapshot.textContent, "");
+    EXPECT_EQ(snapshot.focusedNode, std::nullopt);
+}
+
+TEST(UiRecorderSnapshotTests, ChromesOwnAddressReadingReplacesTheNodesEvenWhenItFindsNone) {
+    Fixture f;
+    // A focused address field: the node reader takes its address, the browser's reading does not.
+    f.ax->addElement(f.inbox, at({{"AXRole", std::string("AXTextField")}, {"AXDescription", std::string("Address and search bar")},
+                                  {"AXValue", std::string("https://typed.example.com/")}, {"AXFocused", true}},
+                                 110, 90, 300, 20));
+    const TreeSnapshot mail = f.snapshot();
+    EXPECT_EQ(mail.browserURL, "https://typed.example.com/");
+    EXPECT_EQ(mail.players, std::nullopt);
+
+    f.workspace->launch({.pid = 100, .id = "com.google.Chrome", .localizedName = "Google Chrome"});
+    const TreeSnapshot chrome = f.snapshot();
+    EXPECT_EQ(chrome.browserURL, std::nullopt);
+    EXPECT_TRUE(chrome.players);
+
+    f.ax->set(f.inbox, "AXDocument", std::string("https://document.example.com/watch"));
+    const TreeSnapshot page = f.snapshot();
+    EXPECT_EQ(page.browserURL, "https://document.example.com/watch");
+    EXPECT_TRUE(page.players);
+}
+
+TEST(UiRecorderSnapshotTests, AnEditorsTerminalNamesTheWindow) {
+    Fixture f;
+    f.workspace->launch({.pid = 100, .id = "com.microsoft.VSCode", .localizedName = "Code"});
+    // The focus sits in a terminal deep below the editor's web area.
+    AccessibilityElement parent = f.ax->addElement(f.inbox, at({{"AXRole", std::string("AXWebArea")}}, 100, 50, 800, 600));
+    for (int level = 0; level < 25; ++level) {
+        Attributes attributes{{"AXRole", std::string(level == 24 ? "AXTextArea" : "AXGroup")}};
+        if (level == 20) attributes.insert_or_assign("AXDescription", std::string("Terminal 2"));
+        parent = f.ax->addElement(parent, at(attributes, 110, 60, 100, 20));
+    }
+    f.ax->set(f.mail, "AXFocusedUIElement", parent);
+    f.ax->set(f.inbox, "AXDocument", std::string("file:///home/bob/notes%20file.txt"));
+    const TreeSnapshot snapshot = f.snapshot();
+    EXPECT_EQ(snapshot.windowTitle, "Terminal 2");
+    EXPECT_EQ(snapshot.sourceWindowTitle, "Inbox");
+    EXPECT_EQ(snapshot.documentPath, std::nullopt);  // a terminal's window has no document
+
+    f.workspace->launch({.pid = 100, .id = "org.example.Mail", .localizedName = "Mail"});
+    EXPECT_EQ(f.snapshot().documentPath, "/home/bob/notes file.txt");
+
+    // Redacted on the way out, like the titles.
+    f.ax->set(f.inbox, "AXDocument", std::string("file:///home/bob/for%20bob@example.com"));
+    EXPECT_EQ(f.snapshot().documentPath, "/home/bob/for [EMAIL]");
+}
+
+TEST(UiRecorderSnapshotTests, ADiagnosticSnapshotReadsAProcessBehindTheFront) {
+    Fixture f;
+    const AccessibilityElement notes = f.ax->addApplication(300, "Plain");
+    const AccessibilityElement page = f.ax->addElement(notes, at({{"AXRole", std::string("AXWindow")}, {"AXTitle", std::string("Page")}}, 0, 0, 400, 300));
+    f.ax->setFocusedWindow(notes, page);
+    f.workspace->launch({.pid = 300, .localizedName = "Plain"});
+    const TreeSnapshot snapshot = f.snapshot({}, 300);
+    EXPECT_EQ(snapshot.appID, "pid:300");
+    EXPECT_EQ(snapshot.windowTitle, "Page");
+
+    const auto missing = f.take({}, 999);
+    ASSERT_TRUE(missing.error);
+    EXPECT_EQ(*missing.error, CaptureError::noForeground());
+}
+
+TEST(UiRecorderSnapshotTests, SwitchingFullTreesOnPausesOnTheInjectedClock) {
+    Fixture f;
+    f.ax->allowWrite(f.mail, "AXManualAccessibility");
+    Fixture::Outcome outcome;
+    auto task = f.begin(outcome, {}, std::nullopt);
+    // The walk waits for the pause: nothing ends until the clock moves.
+    f.settle([&] { return f.virtualClock->pendingTimers() >= 2; });
+    EXPECT_FALSE(task.isDone());
+    f.virtualClock->advance(UiRecorder::enhancedPause);
+    f.settle([&] { return task.isDone(); });
+    ASSERT_TRUE(outcome.snapshot);
+    EXPECT_GE(outcome.snapshot->walkDurationMS, UiRecorder::enhancedPause * 1000);
+}
+
+TEST(UiRecorderSnapshotTests, ARedactedTitleStillMatchesItsEvent) {
+    Fixture f;
+    f.ax->set(f.inbox, "AXTitle", std::string("Inbox - bob@example.com"));
+    auto handle = [&] {
+        std::optional<RecordingHandle> started;
+        auto body = [](std::shared_ptr<UiRecorder> recorder, std::optional<RecordingHandle>& started) -> Platform::Awaitable<void> {
+            auto starting = recorder->start();
+            started.emplace(co_await std::move(starting));
+        };
+        auto task = Platform::spawn(f.executor.executor(), body(f.recorder, started));
+        f.settle([&] { return task.isDone() && f.clock->pauses >= 1; });
+        return std::move(*started);
+    }();
+    std::vector<UiEvent> events;
+    auto reading = [](Platform::Stream<UiEvent> stream, std::vector<UiEvent>& events) -> Platform::Awaitable<void> {
+        for (;;) {
+            auto next = stream.next();
+            auto event = co_await std::move(next);
+            if (!event) break;
+            events.push_back(std::move(*event));
+        }
+    };
+    auto consumer = Platform::spawn(f.executor.executor(), reading(handle.events, events));
+    f.settle([&] { return events.size() >= 2; });
+    const UiEvent& focus = events[1];
+    ASSERT_EQ(focus.data.eventType, EventType::windowFocus);
+    EXPECT_EQ(focus.windowTitle, "Inbox - [EMAIL]");
+
+    const TreeSnapshot snapshot = f.snapshot();
+    EXPECT_EQ(snapshot.windowTitle, "Inbox - [EMAIL]");
+    EXPECT_TRUE(snapshot.contains(focus));
+
+    auto stopping = Platform::spawn(f.executor.executor(), f.recorder->stop());
+    f.settle([&] { return stopping.isDone() && consumer.isDone(); });
+}
+
+// ----- the focused element's ancestors -----
+
+struct Chain : Fixture {
+    // A focused text inside `depth` groups inside a web area inside the window.
+    explicit Chain(int depth) {
+        web = ax->addElement(inbox, {{"AXRole", std::string("AXWebArea")}, {"AXTitle", std::string("Page")}});
+        AccessibilityElement parent = web;
+        for (int level = 0; level < depth; ++level) {
+            parent = ax->addElement(parent, {{"AXRole", std::string("AXGroup")}, {"AXDescription", std::string("g")}});
+            groups.push_back(parent);
+        }
+        focused = ax->addElement(parent, {{"AXRole", std::string("AXTextArea")}, {"AXTitle", std::string("Text")}});
+        ax->set(mail, "AXFocusedUIElement", focused);
+    }
+    std::vector<std::string> roles(double deadline = 10) {
+        std::vector<std::string> result;
+        for (const auto& ancestor : UiRecorder::focusedAncestors(*tap, *clock, mail, deadline)) result.push_back(ancestor.role);
+        return result;
+    }
+    AccessibilityElement web{"", ""};
+    AccessibilityElement focused{"", ""};
+    std::vector<AccessibilityElement> groups;
+};
+
+std::vector<std::string> chainOf(std::string first, int groups, std::vector<std::string> after) {
+    std::vector<std::string> roles{std::move(first)};
+    roles.insert(roles.end(), static_cast<std::size_t>(groups), "AXGroup");
+    roles.insert(roles.end(), after.begin(), after.end());
+    return roles;
+}
+
+TEST(UiRecorderSnapshotTests, FocusedAncestorsStopWhereTheChainEndsOrBreaks) {
+    {
+        SCOPED_TRACE("up to the web area, which is kept, with texts that are not texts left out");
+        Chain c(3);
+        c.ax->set(c.groups[1], "AXTitle", std::int64_t{7});
+        const auto ancestors = UiRecorder::focusedAncestors(*c.tap, *c.clock, c.mail, 10);
+        ASSERT_EQ(ancestors.size(), 5u);
+        EXPECT_EQ(ancestors[0].role, "AXTextArea");
+        EXPECT_EQ(ancestors[0].title, "Text");
+        EXPECT_EQ(ancestors[2].title, std::nullopt);
+        EXPECT_EQ(ancestors[2].description, "g");
+        EXPECT_EQ(ancestors[4].role, "AXWebArea");
+    }
+    {
+        SCOPED_TRACE("at most 60");
+        Chain c(80);
+        EXPECT_EQ(c.roles().size(), UiRecorder::maxAncestors);
+    }
+    {
+        SCOPED_TRACE("up to the window without a web area");
+        Chain c(2);
+        c.ax->set(c.web, "AXRole", std::string("AXGroup"));
+        EXPECT_EQ(c.roles(), chainOf("AXTextArea", 3, {"AXWindow"}));
+    }
+    {
+        SCOPED_TRACE("a role that is not a text");
+        Chain c(3);
+        c.ax->set(c.groups[1], "AXRole", true);
+        EXPECT_EQ(c.roles(), chainOf("AXTextArea", 1, {}));
+    }
+    {
+        SCOPED_TRACE("a failed batch");
+        Chain c(3);
+        c.ax->setFailing(c.groups[0], true);
+        EXPECT_EQ(c.roles(), chainOf("AXTextArea", 2, {}));
+    }
+    {
+        SCOPED_TRACE("a short batch");
+        Chain c(3);
+        c.tap->afterBatch = [&c](const AccessibilityElement& element, std::optional<std::vector<AccessibilityReading>>& answer) {
+            if (element == c.groups[1] && answer) answer->pop_back();
+        };
+        EXPECT_EQ(c.roles(), chainOf("AXTextArea", 1, {}));
+    }
+    {
+        SCOPED_TRACE("a repeated element");
+        Chain c(3);
+        c.tap->afterBatch = [&c](const AccessibilityElement& element, std::optional<std::vector<AccessibilityReading>>& answer) {
+            if (element == c.groups[0] && answer) (*answer)[3] = c.groups[2];
+        };
+        EXPECT_EQ(c.roles(), chainOf("AXTextArea", 3, {}));
+    }
+    {
+        SCOPED_TRACE("a parent that is not an element");
+        Chain c(3);
+        c.tap->afterBatch = [&c](const AccessibilityElement& element, std::optional<std::vector<AccessibilityReading>>& answer) {
+            if (element == c.groups[1] && answer) (*answer)[3] = std::string("parent");
+        };
+        EXPECT_EQ(c.roles(), chainOf("AXTextArea", 2, {}));
+    }
+    {
+        SCOPED_TRACE("no focused element, or a deadline that has passed");
+        Chain c(3);
+        EXPECT_TRUE(c.roles(0).empty());
+        c.ax->set(c.mail, "AXFocusedUIElement", std::nullopt);
+        EXPECT_TRUE(c.roles().empty());
+    }
+}
+
+}  // namespace
+}  // namespace ruvuzavoreduvoz
