@@ -33,8 +33,15 @@ struct CollectorProbe {
     static Platform::Awaitable<void> fail(std::shared_ptr<Collector> collector, std::exception_ptr error) {
         return collector->isolated(Collector::failOn(collector, std::move(error)));
     }
+    // One sampling attempt, as the loop (unforced) or an application switch (forced) asks for it.
+    static Platform::Awaitable<void> sample(std::shared_ptr<Collector> collector, bool force) {
+        return collector->isolated(Collector::sampleOn(collector, force));
+    }
     static std::size_t pendingCount(const Collector& collector) { return collector.pending_.size(); }
     static bool running(const Collector& collector) { return collector.running_; }
+    static double nextWalkAt(const Collector& collector) { return collector.nextWalkAt_; }
+    static const ruvuzavoreduvoz::AppWalkBudget& walkBudget(const Collector& collector) { return collector.walkBudget_; }
+    static const std::vector<ruvuzavoreduvoz::UiEvent>& inputs(const Collector& collector) { return collector.inputs_; }
 
 private:
     static Platform::Awaitable<void> deliverOn(std::shared_ptr<Collector> collector, CaptureBatch batch) {
@@ -168,6 +175,30 @@ struct CollectorFixture {
         Platform::spawn(executor.executor(), outcome(task, &error));
         executor.drain();
         return error;
+    }
+
+    // Starts `operation` and runs what is ready; the operation may go on waiting.
+    Platform::Task<void> launch(Platform::Awaitable<void> operation) {
+        auto task = Platform::spawn(executor.executor(), std::move(operation));
+        executor.drain();
+        return task;
+    }
+
+    // Hands `event` to the collector through the recording's stream.
+    void feed(ruvuzavoreduvoz::UiEvent event) {
+        ASSERT_EQ(recorder->events.yield(std::move(event)), Platform::YieldResult::enqueued);
+        executor.drain();
+    }
+
+    // The virtual wall clock, now, plus `seconds`.
+    Platform::Instant at(double seconds = 0) const { return clock->now() + seconds; }
+
+    // Answers the walk in progress with a snapshot of the editor's window taken at `taken`.
+    void releaseSnapshot(Platform::Instant taken, double walkMS = 12.5, std::string appID = "org.example.Editor") {
+        auto taken_ = CaptureTest::snapshot(taken.secondsSinceReference, std::move(appID));
+        taken_.walkDurationMS = walkMS;
+        recorder->releaseSnapshot(std::move(taken_));
+        executor.drain();
     }
 
     void start() { ASSERT_EQ(run(collector->start()), nullptr); }
