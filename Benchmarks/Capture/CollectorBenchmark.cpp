@@ -134,7 +134,7 @@ struct Rig {
                                            .executor = &executor});
     std::shared_ptr<PreparedRecorder> recorder = std::make_shared<PreparedRecorder>();
     std::shared_ptr<Capture::Collector> collector;
-    std::vector<Capture::CaptureBatch> taken;
+    std::vector<Capture::DeliveredBatch> taken;
 
     Rig() {
         collector = Capture::Collector::make({.recorder = recorder,
@@ -144,8 +144,8 @@ struct Rig {
                                               .executor = executor.executor()});
         recorder->next = largeSnapshot(clock->now());
         run(collector->start());  // the loop's first sample, then it sleeps in virtual time
-        auto consume = [](Platform::Stream<Capture::CaptureBatch> stream,
-                          std::vector<Capture::CaptureBatch>* taken) -> Platform::Awaitable<void> {
+        auto consume = [](Platform::Stream<Capture::DeliveredBatch> stream,
+                          std::vector<Capture::DeliveredBatch>* taken) -> Platform::Awaitable<void> {
             for (;;) {
                 auto next = stream.next();
                 auto batch = co_await std::move(next);

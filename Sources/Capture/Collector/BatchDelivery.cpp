@@ -7,8 +7,8 @@ namespace Capture {
 
 namespace {
 
-Platform::StreamPair<CaptureBatch> newPair(std::int64_t capacity) {
-    return Platform::makeStream<CaptureBatch>(
+Platform::StreamPair<DeliveredBatch> newPair(std::int64_t capacity) {
+    return Platform::makeStream<DeliveredBatch>(
         Platform::StreamBuffering::keepingOldest(static_cast<std::size_t>(capacity)));
 }
 
@@ -17,7 +17,7 @@ Platform::StreamPair<CaptureBatch> newPair(std::int64_t capacity) {
 BatchDelivery::BatchDelivery(std::int64_t capacity)
     : capacity_(std::max<std::int64_t>(capacity, 1)), pair_(newPair(capacity_)) {}
 
-Platform::Stream<CaptureBatch> BatchDelivery::stream() const {
+Platform::Stream<DeliveredBatch> BatchDelivery::stream() const {
     std::lock_guard lock(lock_);
     return pair_.stream;
 }
@@ -29,7 +29,7 @@ void BatchDelivery::resume() {
     finished_ = false;
 }
 
-Platform::YieldResult BatchDelivery::yield(CaptureBatch batch) {
+Platform::YieldResult BatchDelivery::yield(DeliveredBatch batch) {
     std::lock_guard lock(lock_);
     return pair_.continuation.yield(std::move(batch));
 }

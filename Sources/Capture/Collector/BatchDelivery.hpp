@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Capture/Records/CaptureBatch.hpp"
+#include "Capture/Collector/Capturing.hpp"
 
 #include "Platform/Concurrency/Stream.hpp"
 
@@ -24,13 +24,13 @@ public:
     std::int64_t capacity() const { return capacity_; }
 
     // The current stream.
-    Platform::Stream<CaptureBatch> stream() const;
+    Platform::Stream<DeliveredBatch> stream() const;
 
     // When the current stream has been finished, replaces it by a new one; otherwise keeps it.
     void resume();
 
     // Offers `batch` to the current stream.
-    Platform::YieldResult yield(CaptureBatch batch);
+    Platform::YieldResult yield(DeliveredBatch batch);
 
     // Finishes the current stream, normally without an error; the consumer still takes what is
     // buffered, then sees the end or the error.
@@ -39,7 +39,7 @@ public:
 private:
     mutable std::mutex lock_;
     const std::int64_t capacity_;
-    Platform::StreamPair<CaptureBatch> pair_;
+    Platform::StreamPair<DeliveredBatch> pair_;
     bool finished_ = false;
 };
 

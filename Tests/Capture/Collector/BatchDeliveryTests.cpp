@@ -17,25 +17,26 @@ using Capture::BatchDelivery;
 using Capture::CaptureBatch;
 using Platform::YieldResult;
 
-CaptureBatch batch(double at) {
+Capture::DeliveredBatch batch(double at) {
     static const Platform::Instant now(1000);
-    return CaptureBatch({.capturedAt = Platform::Instant(at), .validThrough = Platform::Instant(at), .localeHint = "en"},
-                        CaptureTest::pinnedContext(&now));
+    return std::make_shared<const CaptureBatch>(
+        CaptureBatch::Parameters{.capturedAt = Platform::Instant(at), .validThrough = Platform::Instant(at), .localeHint = "en"},
+        CaptureTest::pinnedContext(&now));
 }
 
 // Everything `stream` gives until it would wait or ends: the capture instants, then "end" or "error".
-std::vector<std::string> take(Platform::ManualExecutor& executor, Platform::Stream<CaptureBatch> stream) {
+std::vector<std::string> take(Platform::ManualExecutor& executor, Platform::Stream<Capture::DeliveredBatch> stream) {
     std::vector<std::string> taken;
     bool more = true;
     while (more) {
         bool done = false;
-        auto read = [](Platform::Stream<CaptureBatch> stream, std::vector<std::string>* taken, bool* done,
+        auto read = [](Platform::Stream<Capture::DeliveredBatch> stream, std::vector<std::string>* taken, bool* done,
                        bool* more) -> Platform::Awaitable<void> {
             try {
                 auto next = stream.next();
                 auto batch = co_await std::move(next);
                 if (batch) {
-                    taken->push_back(std::to_string(static_cast<int>(batch->capturedAt.secondsSinceReference)));
+                    taken->push_back(std::to_string(static_cast<int>((*batch)->capturedAt.secondsSinceReference)));
                 } else {
                     taken->push_back("end");
                     *more = false;

@@ -211,15 +211,15 @@ struct CollectorFixture {
     }
 
     // Starts a consumer that takes every batch of `stream` until it ends, as the runtime does.
-    std::shared_ptr<Consumer> consume(Platform::Stream<Capture::CaptureBatch> stream) {
+    std::shared_ptr<Consumer> consume(Platform::Stream<Capture::DeliveredBatch> stream) {
         auto consumer = std::make_shared<Consumer>();
-        auto loop = [](Platform::Stream<Capture::CaptureBatch> stream, Consumer* consumer) -> Platform::Awaitable<void> {
+        auto loop = [](Platform::Stream<Capture::DeliveredBatch> stream, Consumer* consumer) -> Platform::Awaitable<void> {
             try {
                 for (;;) {
                     auto next = stream.next();
                     auto batch = co_await std::move(next);
                     if (!batch) break;
-                    consumer->batches.push_back(std::move(*batch));
+                    consumer->batches.push_back(**batch);
                 }
             } catch (...) {
                 consumer->error = std::current_exception();
