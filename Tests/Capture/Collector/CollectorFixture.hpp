@@ -153,9 +153,11 @@ struct CollectorFixture {
     ~CollectorFixture() {
         for (auto& consumer : consumers) consumer->task.cancel();
         executor.drain();
-        auto stopping = Platform::spawn(executor.executor(), collector->stop());
-        executor.drain();
-        collector.reset();
+        if (collector) {
+            auto stopping = Platform::spawn(executor.executor(), collector->stop());
+            executor.drain();
+            collector.reset();
+        }
         executor.drain();
     }
 
