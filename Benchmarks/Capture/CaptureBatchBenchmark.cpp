@@ -3,7 +3,8 @@
 // decode, on a snapshot of the same make). Target: the batch round trip costs at most 10 % more
 // than the snapshot's own; `overhead_percent` reports the measured difference.
 
-#include <chrono>
+#include <time.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -75,7 +76,12 @@ Capture::CaptureBatch batchAround(TreeSnapshot snapshot) {
     return batch;
 }
 
-double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+// CPU time of this thread, so that other work on the machine does not count.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 void SnapshotRoundTrip5000Nodes(benchmark::State& state) {
     const TreeSnapshot snapshot = largeSnapshot(5000);
@@ -100,26 +106,26 @@ void BatchRoundTrip5000Nodes(benchmark::State& state) {
 BENCHMARK(BatchRoundTrip5000Nodes)->Unit(benchmark::kMillisecond);
 
 // Both round trips interleaved in one run, so that both see the same machine state; reports the
-// batch's extra cost over the snapshot's in percent.
+// batch's extra CPU time over the snapshot's in percent.
 void BatchOverheadOverSnapshot(benchmark::State& state) {
     const TreeSnapshot snapshot = largeSnapshot(5000);
     const Capture::CaptureBatch batch = batchAround(snapshot);
     double snapshotTime = 0;
     double batchTime = 0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+        const double start = threadSeconds();
         {
             std::string text = Platform::Json::write(snapshot);
             benchmark::DoNotOptimize(Platform::Json::read<TreeSnapshot>(text));
         }
-        auto middle = std::chrono::steady_clock::now();
+        const double middle = threadSeconds();
         {
             std::string text = Platform::Json::write(batch);
             benchmark::DoNotOptimize(Platform::Json::read<Capture::CaptureBatch>(text));
         }
-        auto end = std::chrono::steady_clock::now();
-        snapshotTime += seconds(middle - start);
-        batchTime += seconds(end - middle);
+        const double end = threadSeconds();
+        snapshotTime += middle - start;
+        batchTime += end - middle;
     }
     state.counters["overhead_percent"] = snapshotTime > 0 ? 100.0 * (batchTime - snapshotTime) / snapshotTime : 0;
 }
