@@ -246,3 +246,66 @@ FAMILY_SHAPE(document, AppFamily::document, documentEditor);
 FAMILY_SHAPE(task, AppFamily::task, taskBoard);
 FAMILY_SHAPE(calendar, AppFamily::calendar, calendarWeek);
 FAMILY_SHAPE(terminal, AppFamily::terminal, terminal);
+
+// ---- Chat assistant parser ----
+
+#include "semantic/Parsers/Apps/ChatGptParser.hpp"
+
+namespace {
+
+// A desktop chat of the chat assistant: toolbar title, then speaker turns with their text, time
+// label and actions, to `size` nodes.
+CapturedWindow assistantChat(std::size_t size) {
+    Nodes n;
+    n.open("AXWindow", "ChatGPT");
+    n.open("AXWebArea", "ChatGPT");
+    n.open("AXToolbar", "Chat toolbar");
+    n.open("AXGroup");
+    n.add("AXStaticText", "Harbour walk plan");
+    n.close();
+    n.open("AXGroup");
+    n.add("AXPopUpButton", "Chat actions");
+    n.close();
+    n.close();
+    for (std::size_t i = 0; n.list.size() + 8 <= size; ++i) {
+        n.open("AXGroup");
+        n.add("AXHeading", i % 2 == 0 ? "You said:" : "ChatGPT said:");
+        n.add("AXStaticText", sentence(i, 12));
+        n.add("AXStaticText", sentence(i + 5, 9));
+        n.add("AXStaticText", std::to_string(9 + i % 9) + ":" + std::to_string(10 + i % 50));
+        n.open("AXGroup");
+        n.add("AXButton", "Copy");
+        n.add("AXButton", "Read aloud");
+        n.close();
+        n.close();
+    }
+    return windowOf(native("com.openai.chat", "ChatGPT"), std::move(n));
+}
+
+void parserOn(benchmark::State& state, const SemanticParser& parser, const CapturedWindow& window) {
+    const SemanticTree tree = window.tree();
+    const ParseContext context = window.context(tree);
+    if (parser.parse(context, tree).outcomeCase() != ParseOutcome::Case::handled) {
+        state.SkipWithError("not handled");
+        return;
+    }
+    for (auto _ : state) {
+        ParseOutcome outcome = parser.parse(context, tree);
+        benchmark::DoNotOptimize(outcome);
+    }
+    state.counters["nodes"] = static_cast<double>(tree.count());
+    state.SetComplexityN(static_cast<std::int64_t>(tree.count()));
+}
+
+void chatgptFixture(benchmark::State& state, const char* name) { parserOn(state, ChatGptParser(), loadWindow(name)); }
+
+void chatgptGrown(benchmark::State& state) {
+    parserOn(state, ChatGptParser(), assistantChat(static_cast<std::size_t>(state.range(0))));
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(chatgptFixture, chatgptDesktop, "app-chatgpt-desktop")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(chatgptFixture, chatgptChrome, "app-chatgpt-chrome")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(chatgptFixture, codexDesktop, "app-codex-desktop")->Unit(benchmark::kMicrosecond);
+BENCHMARK(chatgptGrown)->RangeMultiplier(2)->Range(625, 5000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);

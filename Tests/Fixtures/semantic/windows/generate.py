@@ -930,3 +930,164 @@ if __name__ == "__main__":
     write("app-task-board.json", task_board())
     write("app-calendar-week.json", calendar_week())
     write("app-terminal.json", terminal_window())
+
+
+# ---- Chat assistant windows (desktop chat application, its coding companion, the web site) ----
+
+CHAT_UUID = "6F1C2A3B-4D5E-4F60-8A7B-9C0D1E2F3A4B"
+CHAT_TITLE = "Harbour walk plan"
+
+
+def chat_sidebar(w, selected, folders):
+    """The sidebar: the chat section with 60 chats, then project folders of 6 chats each."""
+    w.open("AXGroup", class_name="app-shell-sidebar")
+    w.open("AXGroup", class_name="group/nav-section")
+    w.add("AXPopUpButton", text="Chat sidebar options")
+    w.add("AXButton", text="New chat")
+    w.add("AXButton", text="Search")
+    chats = [CHAT_TITLE] + [f"{sentence(i, 3)[:-1]} {i}" for i in range(1, 60)]
+    for title in chats:
+        classes = "sidebar-item"
+        if title == selected:
+            classes += " data-[app-action-sidebar-thread-selected=true]:bg-primary-ghost-hover bg-primary-ghost-hover"
+        w.add("AXButton", text=title, class_name=classes)
+    w.close()
+    for folder in folders:
+        w.open("AXGroup", text=folder, class_name="group/cwd")
+        w.add("AXPopUpButton", text=f"Project actions for {folder}")
+        for i in range(6):
+            title = f"{folder} task {i + 1}"
+            classes = "sidebar-item"
+            if title == selected:
+                classes += (" data-[app-action-sidebar-thread-selected=true]:bg-primary-ghost-hover"
+                            " bg-primary-ghost-hover")
+            w.add("AXButton", text=title, class_name=classes)
+        w.close()
+    w.close()
+
+
+def chat_turns(w, count, assistant="ChatGPT"):
+    """Speaker headings with their text, action buttons and time labels."""
+    for i in range(count):
+        user = i % 2 == 0
+        w.open("AXGroup", class_name="conversation-turn-wrapper")
+        w.add("AXHeading", text="You said:" if user else f"{assistant} said:")
+        w.open("AXGroup", class_name="markdown")
+        w.add("AXStaticText", text=sentence(i, 10 if user else 30))
+        if not user:
+            w.add("AXStaticText", text=sentence(i + 40, 18))
+            w.open("AXList")
+            for item in range(6):
+                w.open("AXGroup", subrole="AXListItem")
+                w.add("AXStaticText", text=sentence(i + item, 8))
+                w.close()
+            w.close()
+        w.close()
+        w.add("AXStaticText", text=f"{9 + i // 6}:{(i * 7) % 60:02d}")
+        w.open("AXGroup", class_name="turn-actions")
+        for label in (("Copy", "Edit message") if user else ("Copy", "Good response", "Bad response", "Read aloud")):
+            w.add("AXButton", text=label)
+        w.add("AXButton", text="Share")
+        w.add("AXButton", text="More actions")
+        w.close()
+        w.close()
+
+
+def chat_composer(w):
+    w.open("AXGroup", class_name="composer")
+    w.add("AXButton", text="Add files and more")
+    w.add("AXTextArea", text="Ask anything", class_name="prompt-textarea", is_keyboard_focusable=True)
+    w.add("AXButton", text="Send")
+    w.close()
+
+
+def chat_toolbar(w, title, project=None, cloud=False):
+    w.open("AXToolbar", text="Chat toolbar")
+    if project:
+        w.add("AXImage", text=f"Project: {project}")
+    w.open("AXGroup")
+    w.add("AXStaticText", text=title, dom_identifier="conversation-title")
+    w.close()
+    if cloud:
+        w.add("AXButton", text="Cloud chat")
+    w.open("AXGroup")
+    w.add("AXPopUpButton", text="Chat actions")
+    w.close()
+    w.close()
+
+
+def chatgpt_desktop():
+    """The desktop chat application: sidebar, header, 40 turns and the composer."""
+    w = Window()
+    w.open("AXWindow", text="ChatGPT", is_focused=True)
+    w.open("AXWebArea", text="ChatGPT")
+    chat_sidebar(w, CHAT_TITLE, ["promenade-site", "tide-tables", "lighthouse-app", "ferry-times", "bird-survey",
+                                 "harbour-fees"])
+    w.open("AXGroup", class_name="main")
+    chat_toolbar(w, CHAT_TITLE)
+    chat_turns(w, 40)
+    chat_composer(w)
+    w.close()
+    w.close()
+    w.close()
+    return {"app": native_app("com.openai.chat", "ChatGPT", "/opt/ChatGPT/chatgpt"), "nodes": w.nodes}
+
+
+def chatgpt_chrome():
+    """The same conversation on the web site in Chrome."""
+    url = f"https://chatgpt.com/c/{CHAT_UUID}"
+    w = Window()
+    browser_frame(w, CHAT_TITLE, url, [CHAT_TITLE])
+    w.open("AXWebArea", text="ChatGPT", url=url, class_name="RootWebArea")
+    w.open("AXGroup", class_name="sidebar")
+    w.add("AXButton", text="New chat")
+    w.add("AXButton", text="Search chats")
+    for i in range(60):
+        w.add("AXLink", text=f"{sentence(i, 3)[:-1]} {i}")
+    w.close()
+    w.open("AXMain")
+    chat_turns(w, 40)
+    chat_composer(w)
+    w.close()
+    w.close()
+    close_frame(w)
+    return {"app": app(url), "nodes": w.nodes}
+
+
+def codex_desktop():
+    """The coding companion: a chat of the project "promenade-site" with its toolbar project image."""
+    title = "promenade-site task 3"
+    w = Window()
+    w.open("AXWindow", text="Codex", is_focused=True)
+    w.open("AXWebArea", text="Codex")
+    chat_sidebar(w, title, ["promenade-site", "tide-tables"])
+    w.open("AXGroup", class_name="main")
+    chat_toolbar(w, title, project="promenade-site", cloud=True)
+    chat_turns(w, 12)
+    chat_composer(w)
+    w.close()
+    w.close()
+    w.close()
+    return {"app": native_app("com.openai.codex", "Codex", "/opt/Codex/codex"), "nodes": w.nodes}
+
+
+def chatgpt_home():
+    """The desktop application's home screen: no conversation open."""
+    w = Window()
+    w.open("AXWindow", text="ChatGPT", is_focused=True)
+    w.open("AXWebArea", text="ChatGPT")
+    chat_sidebar(w, None, ["promenade-site"])
+    w.open("AXGroup", class_name="main")
+    w.add("AXHeading", text="What can I help with?")
+    w.add("AXButton", text="Search")
+    w.close()
+    w.close()
+    w.close()
+    return {"app": native_app("com.openai.chat", "ChatGPT", "/opt/ChatGPT/chatgpt"), "nodes": w.nodes}
+
+
+if __name__ == "__main__":
+    write("app-chatgpt-desktop.json", chatgpt_desktop())
+    write("app-chatgpt-chrome.json", chatgpt_chrome())
+    write("app-codex-desktop.json", codex_desktop())
+    write("app-chatgpt-home.json", chatgpt_home())
