@@ -16,8 +16,9 @@ namespace {
 namespace Text = ::Platform::Text;
 using Markers = std::vector<std::string_view>;
 
-const Markers regionMarkers{"app-shell-sidebar", "sidebar",     "wm-sidebar",        "message-body", "message-item",
-                            "chat-message",      "chat-turn",   "conversation-turn", "human-turn",   "assistant-turn"};
+// Regions that are no chat surface: the sidebars, and these message regions.
+const Markers messageRegionMarkers{"message-body", "message-item", "chat-message", "chat-turn",
+                                   "conversation-turn", "human-turn", "assistant-turn"};
 constexpr std::array<std::string_view, 4> noProjectTexts{"No project", "No Project", "None", "Don't work in a project"};
 constexpr std::array<std::string_view, 4> pickerPrefixes{"Opus ", "Sonnet ", "Haiku ", "Effort: "};
 constexpr std::array<std::string_view, 5> bareTitles{"", "ChatGPT", "Codex", "New chat", "New task"};
@@ -73,8 +74,9 @@ ChatSurface::ChatSurface(const SemanticTree& tree) : sidebar_(tree.count(), fals
         const NodeId id(i);
         const auto parent = tree.parent(id);
         const bool inherited = parent && parent->rawValue < i;
-        sidebar_[i] = tree.exactMarker(id, sidebarMarkers()) || (inherited && sidebar_[parent->rawValue]);
-        region[i] = tree.exactMarker(id, regionMarkers) || (inherited && region[parent->rawValue]);
+        const bool sidebarHere = tree.exactMarker(id, sidebarMarkers());
+        sidebar_[i] = sidebarHere || (inherited && sidebar_[parent->rawValue]);
+        region[i] = sidebarHere || tree.exactMarker(id, messageRegionMarkers) || (inherited && region[parent->rawValue]);
         const std::uint8_t above = inherited ? pages[parent->rawValue] : 0;
         pages[i] = static_cast<std::uint8_t>(std::min(2, above + (tree.roleIs(id, {"AXWebArea", "Document"}) ? 1 : 0)));
         surface_[i] = !region[i] && pages[i] <= 1;
@@ -136,7 +138,12 @@ bool actionsFollow(const SemanticTree& tree, NodeId toolbar, const std::vector<N
 
 std::optional<CodingProject> codexToolbarProject(const SemanticTree& tree, const std::optional<std::string>& chatTitle,
                                                  const std::vector<NodeId>& pages) {
-    const ChatSurface surface(tree);
+    return codexToolbarProject(tree, ChatSurface(tree), chatTitle, pages);
+}
+
+std::optional<CodingProject> codexToolbarProject(const SemanticTree& tree, const ChatSurface& surface,
+                                                 const std::optional<std::string>& chatTitle,
+                                                 const std::vector<NodeId>& pages) {
     std::vector<NodeId> toolbars;
     std::vector<NodeId> images;
     for (NodeId id : tree.allNodes()) {
@@ -164,7 +171,10 @@ std::optional<CodingProject> codexToolbarProject(const SemanticTree& tree, const
 }
 
 CodingProject codexProject(const SemanticTree& tree, const std::optional<std::string>& chatTitle) {
-    const ChatSurface surface(tree);
+    return codexProject(tree, ChatSurface(tree), chatTitle);
+}
+
+CodingProject codexProject(const SemanticTree& tree, const ChatSurface& surface, const std::optional<std::string>& chatTitle) {
     std::vector<NodeId> popUps;
     for (NodeId id : tree.allNodes())
         if (tree.roleIs(id, {"AXPopUpButton"}) && contentStarts(tree, id, projectPopUpPrefix) && surface.onSurface(id))
