@@ -1091,3 +1091,207 @@ if __name__ == "__main__":
     write("app-chatgpt-chrome.json", chatgpt_chrome())
     write("app-codex-desktop.json", codex_desktop())
     write("app-chatgpt-home.json", chatgpt_home())
+
+
+# ---- Editors, notes, terminals and the agent chat ----
+
+CODE_LINES = [
+    "import express from 'express';",
+    "const app = express();",
+    "app.get('/tides', (req, res) => {",
+    "  res.json(loadTides(req.query.day));",
+    "});",
+    "function loadTides(day) {",
+    "  return tables[day] ?? [];",
+    "}",
+]
+
+
+def code(lines, seed=0):
+    return "\n".join(CODE_LINES[(seed + i) % len(CODE_LINES)] for i in range(lines))
+
+
+def editor_view(w, label, lines, seed):
+    """One editor view: its rendered lines, then the text area that holds the file."""
+    w.open("AXGroup", class_name="editor-instance")
+    w.open("AXGroup", class_name="monaco-editor")
+    w.open("AXGroup", class_name="view-lines")
+    for i in range(lines):
+        w.add("AXStaticText", text=CODE_LINES[(seed + i) % len(CODE_LINES)], class_name="view-line")
+    w.close()
+    w.add("AXTextArea", text=label, value=code(lines, seed), class_name="inputarea monaco-mouse-cursor-text",
+          is_keyboard_focusable=True)
+    w.close()
+    w.close()
+
+
+def editor_terminal(w, lines, prompt):
+    w.open("AXGroup", class_name="terminal-wrapper")
+    w.open("AXGroup", class_name="xterm-accessibility-tree")
+    for i in range(lines):
+        w.add("AXStaticText", text=f"[{i + 1}/{lines}] Compiling src/module{i}.ts")
+    w.add("AXStaticText", text=prompt)
+    w.close()
+    w.close()
+
+
+def workbench(w, folder):
+    """The workbench page: activity bar, explorer of 500 rows, two editor groups, two terminals."""
+    w.open("AXGroup", class_name="activitybar")
+    for label in ("Explorer", "Search", "Source Control", "Run and Debug", "Extensions"):
+        w.add("AXTab", text=label)
+    w.close()
+    w.open("AXGroup", class_name="sidebar")
+    w.open("AXButton", text=f"Explorer Section: {folder}", class_name="pane-header")
+    w.add("AXStaticText", text=folder)
+    w.close()
+    w.open("AXOutline", text="Files Explorer")
+    for i in range(500):
+        w.open("AXRow", class_name="monaco-list-row")
+        w.add("AXStaticText", text=f"module{i}.ts" if i % 10 else f"folder{i // 10}")
+        w.close()
+    w.close()
+    w.close()
+    w.open("AXGroup", class_name="editor-group-container")
+    w.open("AXTabGroup", class_name="tabs-container")
+    w.add("AXTab", text="server.js", is_selected=True)
+    w.add("AXTab", text="tides.json")
+    w.close()
+    editor_view(w, "server.js, Editor Group 1", 160, 0)
+    w.close()
+    w.open("AXGroup", class_name="editor-group-container")
+    w.open("AXTabGroup", class_name="tabs-container")
+    w.add("AXTab", text="README.md, preview", is_selected=True)
+    w.close()
+    editor_view(w, "README.md, Editor Group 2, preview", 120, 3)
+    w.close()
+    w.open("AXGroup", class_name="panel")
+    editor_terminal(w, 120, f"ann@harbour:~/{folder}$ ")
+    editor_terminal(w, 80, f"ann@harbour:~/{folder}$ npm test")
+    w.close()
+
+
+def vscode_workbench():
+    w = Window()
+    w.open("AXWindow", text="server.js - promenade-site - Visual Studio Code", is_focused=True)
+    w.open("AXWebArea", text="server.js - promenade-site - Visual Studio Code")
+    workbench(w, "promenade-site")
+    w.close()
+    w.close()
+    return {"app": native_app("com.microsoft.VSCode", "Visual Studio Code", "/usr/share/code/code"), "nodes": w.nodes}
+
+
+ANTIGRAVITY_URL = ("vscode-file://vscode-app/Applications/Antigravity%20IDE.app/Contents/Resources/app/out/vs/code/"
+                   "electron-browser/workbench/workbench.html")
+
+
+def antigravity_workbench():
+    w = Window()
+    w.open("AXWindow", text="promenade-site \u2014 server.js", is_focused=True)
+    w.open("AXWebArea", text="promenade-site \u2014 server.js", url=ANTIGRAVITY_URL)
+    workbench(w, "promenade-site")
+    w.close()
+    w.close()
+    app = native_app("com.google.antigravity-ide", "Antigravity IDE",
+                     "/Applications/Antigravity IDE.app/Contents/MacOS/Electron", platform="macos")
+    app["browser_url"] = ANTIGRAVITY_URL
+    return {"app": app, "nodes": w.nodes}
+
+
+def obsidian_vault():
+    """A vault: file tree, the active pane's source editor, and an inactive rendered pane."""
+    w = Window()
+    w.open("AXWindow", text="Tide tables - harbour - Obsidian 1.5.12", is_focused=True)
+    w.open("AXWebArea", text="Obsidian")
+    w.open("AXGroup", class_name="nav-files-container")
+    for i in range(80):
+        w.add("AXStaticText", text=f"Note {i}", class_name="nav-file-title-content")
+    w.close()
+    w.open("AXGroup", class_name="workspace-leaf")
+    w.open("AXGroup", class_name="markdown-preview-view markdown-rendered")
+    for i in range(30):
+        w.add("AXStaticText", text=sentence(i, 14))
+    w.close()
+    w.close()
+    w.open("AXGroup", class_name="workspace-leaf mod-active")
+    w.add("AXStaticText", text="Tide tables", class_name="view-header-title")
+    w.open("AXGroup", class_name="markdown-source-view cm-s-obsidian")
+    lines = [sentence(i + 5, 12) for i in range(60)]
+    w.open("AXTextArea", value="# Tide tables\n" + "\n".join(lines), class_name="cm-content", is_focused=True)
+    for line in lines:
+        w.add("AXStaticText", text=line, class_name="cm-line")
+    w.close()
+    w.close()
+    w.close()
+    w.close()
+    w.close()
+    return {"app": native_app("md.obsidian", "Obsidian", "/opt/Obsidian/obsidian"), "nodes": w.nodes}
+
+
+def ghostty_splits():
+    """Two split surfaces, the second focused."""
+    w = Window()
+    w.open("AXWindow", text="vim server.js", is_focused=True)
+    w.open("AXGroup", class_name="split")
+    w.add("AXTextArea", help_text="Terminal content area",
+          value="\n".join(f"[{i}/300] Building src/part{i}.o" for i in range(300)))
+    w.add("AXTextArea", help_text="Terminal content area", value=code(200, 2), is_focused=True)
+    w.close()
+    w.close()
+    app = native_app("com.mitchellh.ghostty", "Ghostty", "/Applications/Ghostty.app/Contents/MacOS/ghostty",
+                     platform="macos")
+    return {"app": app, "nodes": w.nodes}
+
+
+CINDY_URL = ("file:///Applications/Cindy.app/Contents/Resources/app.asar/.vite/renderer/main_window/index.html"
+             "#/cc-agent/0b9c6a3e-1f2d-4c5b-8a7e-6d5c4b3a2f10")
+
+
+def cindy_chat():
+    """An agent chat of 40 turns with times and actions."""
+    w = Window()
+    w.open("AXWindow", text="Cindy", is_focused=True)
+    w.open("AXWebArea", text="Cindy", url=CINDY_URL)
+    w.open("AXGroup", class_name="sidebar")
+    for i in range(20):
+        w.add("AXButton", text=f"Chat {i}")
+    w.close()
+    w.open("AXGroup", subrole="AXLandmarkMain", class_name="AXLandmarkMain flex-1")
+    w.open("AXGroup", class_name="AXSectionHeader")
+    w.add("AXStaticText", text="Tide table importer")
+    w.close()
+    w.open("AXGroup", help_text="Chat file drop area")
+    for i in range(40):
+        w.open("AXGroup", class_name="scroll-mt-20 group")
+        w.open("AXGroup", class_name="AXTimeGroup")
+        w.add("AXStaticText", text=f"{9 + i // 10}:{(i * 7) % 60:02d}")
+        w.close()
+        w.add("AXStaticText", text=sentence(i, 14))
+        if i % 2:
+            w.add("AXStaticText", text=sentence(i + 9, 10))
+            w.add("AXStaticText", text=sentence(i + 11, 6))
+        w.open("AXGroup", class_name="message-actions")
+        for label in ("Copy", "Retry", "More"):
+            w.open("AXButton", text=label)
+            w.add("AXStaticText", text=label)
+            w.close()
+        w.open("AXPopUpButton", text="Model")
+        w.add("AXStaticText", text="Sonnet")
+        w.close()
+        w.close()
+        w.close()
+    w.close()
+    w.add("AXTextArea", text="Message Cindy", is_keyboard_focusable=True)
+    w.close()
+    w.close()
+    w.close()
+    app = native_app("com.xd.cindy", "Cindy", "/Applications/Cindy.app/Contents/MacOS/Cindy", platform="macos")
+    return {"app": app, "nodes": w.nodes}
+
+
+if __name__ == "__main__":
+    write("app-vscode-workbench.json", vscode_workbench())
+    write("app-antigravity-workbench.json", antigravity_workbench())
+    write("app-obsidian-vault.json", obsidian_vault())
+    write("app-ghostty-splits.json", ghostty_splits())
+    write("app-cindy-chat.json", cindy_chat())
