@@ -387,3 +387,211 @@ BENCHMARK_CAPTURE(nativeOnShape, mailMailboxes, NativeMacKind::mail, mailboxes)
     ->Range(625, 5000)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMicrosecond);
+// ---- Chat assistant parser ----
+
+#include "semantic/Parsers/Apps/ChatGptParser.hpp"
+
+namespace {
+
+// A desktop chat of the chat assistant: toolbar title, then speaker turns with their text, time
+// label and actions, to `size` nodes.
+CapturedWindow assistantChat(std::size_t size) {
+    Nodes n;
+    n.open("AXWindow", "ChatGPT");
+    n.open("AXWebArea", "ChatGPT");
+    n.open("AXToolbar", "Chat toolbar");
+    n.open("AXGroup");
+    n.add("AXStaticText", "Harbour walk plan");
+    n.close();
+    n.open("AXGroup");
+    n.add("AXPopUpButton", "Chat actions");
+    n.close();
+    n.close();
+    for (std::size_t i = 0; n.list.size() + 8 <= size; ++i) {
+        n.open("AXGroup");
+        n.add("AXHeading", i % 2 == 0 ? "You said:" : "ChatGPT said:");
+        n.add("AXStaticText", sentence(i, 12));
+        n.add("AXStaticText", sentence(i + 5, 9));
+        n.add("AXStaticText", std::to_string(9 + i % 9) + ":" + std::to_string(10 + i % 50));
+        n.open("AXGroup");
+        n.add("AXButton", "Copy");
+        n.add("AXButton", "Read aloud");
+        n.close();
+        n.close();
+    }
+    return windowOf(native("com.openai.chat", "ChatGPT"), std::move(n));
+}
+
+void parserOn(benchmark::State& state, const SemanticParser& parser, const CapturedWindow& window) {
+    const SemanticTree tree = window.tree();
+    const ParseContext context = window.context(tree);
+    if (parser.parse(context, tree).outcomeCase() != ParseOutcome::Case::handled) {
+        state.SkipWithError("not handled");
+        return;
+    }
+    for (auto _ : state) {
+        ParseOutcome outcome = parser.parse(context, tree);
+        benchmark::DoNotOptimize(outcome);
+    }
+    state.counters["nodes"] = static_cast<double>(tree.count());
+    state.SetComplexityN(static_cast<std::int64_t>(tree.count()));
+}
+
+void chatgptFixture(benchmark::State& state, const char* name) { parserOn(state, ChatGptParser(), loadWindow(name)); }
+
+void chatgptGrown(benchmark::State& state) {
+    parserOn(state, ChatGptParser(), assistantChat(static_cast<std::size_t>(state.range(0))));
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(chatgptFixture, chatgptDesktop, "app-chatgpt-desktop")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(chatgptFixture, chatgptChrome, "app-chatgpt-chrome")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(chatgptFixture, codexDesktop, "app-codex-desktop")->Unit(benchmark::kMicrosecond);
+BENCHMARK(chatgptGrown)->RangeMultiplier(2)->Range(625, 5000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+
+// ---- Editors, notes, terminals and the agent chat ----
+
+#include "semantic/Capture/CapturedNodeFlags.hpp"
+#include "semantic/Parsers/Apps/AntigravityParser.hpp"
+#include "semantic/Parsers/Apps/CindyParser.hpp"
+#include "semantic/Parsers/Apps/EditorParser.hpp"
+#include "semantic/Parsers/Apps/GhosttyParser.hpp"
+
+namespace {
+
+const std::string workbenchAddress =
+    "vscode-file://vscode-app/Applications/Antigravity%20IDE.app/Contents/Resources/app/out/vs/code/electron-browser/"
+    "workbench/workbench.html";
+
+AppIdentity macApp(std::string appID, std::string name) {
+    AppIdentity app = native(std::move(appID), std::move(name));
+    app.platform = semantic::Platform::macos;
+    return app;
+}
+
+// A workbench: explorer rows, then editor views of rendered lines and their text area, and a terminal,
+// to `size` nodes.
+Nodes workbenchNodes(std::size_t size, const std::string& url) {
+    Nodes n;
+    n.open("AXWindow", "promenade-site \u2014 server.js");
+    auto& page = n.open("AXWebArea", "promenade-site \u2014 server.js");
+    if (!url.empty()) page.url = url;
+    n.open("AXGroup", {}, "sidebar");
+    n.open("AXButton", "Explorer Section: promenade-site", "pane-header");
+    n.add("AXStaticText", "promenade-site");
+    n.close();
+    n.open("AXOutline", "Files Explorer");
+    for (std::size_t i = 0; i < size / 4; ++i) n.add("AXRow", "module" + std::to_string(i) + ".ts");
+    n.close();
+    n.close();
+    for (std::size_t view = 0; n.list.size() + 60 <= size * 3 / 4; ++view) {
+        n.open("AXGroup", {}, "editor-instance");
+        std::string code;
+        for (std::size_t line = 0; line < 50; ++line) {
+            n.add("AXStaticText", sentence(view + line, 6), "view-line");
+            code += sentence(view + line, 6) + "\n";
+        }
+        n.add("AXTextArea", "file" + std::to_string(view) + ".ts, Editor Group " + std::to_string(view + 1)).value = code;
+        n.close();
+    }
+    n.open("AXGroup", {}, "xterm-accessibility-tree");
+    for (std::size_t i = 0; n.list.size() < size; ++i) n.add("AXStaticText", "[" + std::to_string(i) + "] Compiling");
+    return n;
+}
+
+CapturedWindow editorWorkbench(std::size_t size) {
+    return windowOf(native("com.microsoft.VSCode", "Visual Studio Code"), workbenchNodes(size, {}));
+}
+
+CapturedWindow antigravityWorkbench(std::size_t size) {
+    AppIdentity app = macApp("com.google.antigravity-ide", "Antigravity IDE");
+    app.browserURL = workbenchAddress;
+    return windowOf(std::move(app), workbenchNodes(size, workbenchAddress));
+}
+
+// A vault: file list, then the active pane's source lines, to `size` nodes.
+CapturedWindow obsidianVault(std::size_t size) {
+    Nodes n;
+    n.open("AXWindow", "Tide tables - harbour - Obsidian 1.5.12");
+    for (std::size_t i = 0; i < size / 2; ++i) n.add("AXStaticText", "Note " + std::to_string(i), "nav-file-title-content");
+    n.open("AXGroup", {}, "workspace-leaf mod-active");
+    n.open("AXGroup", {}, "markdown-source-view");
+    for (std::size_t i = 0; n.list.size() < size; ++i) n.add("AXStaticText", sentence(i, 10), "cm-line");
+    return windowOf(native("md.obsidian", "Obsidian"), std::move(n));
+}
+
+// A terminal window whose tree holds many split surfaces, the last one focused, to `size` nodes.
+CapturedWindow ghosttySplits(std::size_t size) {
+    Nodes n;
+    n.open("AXWindow", "vim server.js");
+    for (std::size_t i = 0; n.list.size() < size; ++i) {
+        auto& surface = n.add("AXTextArea");
+        surface.helpText = "Terminal content area";
+        surface.value = sentence(i, 8);
+        if (n.list.size() == size) surface.isFocused = true;
+    }
+    return windowOf(macApp("com.mitchellh.ghostty", "Ghostty"), std::move(n));
+}
+
+// An agent chat of turns with time label, text and actions, to `size` nodes.
+CapturedWindow cindyChat(std::size_t size) {
+    Nodes n;
+    n.open("AXWindow", "Cindy");
+    n.open("AXWebArea", "Cindy").url =
+        "file:///Applications/Cindy.app/Contents/Resources/app.asar/.vite/renderer/main_window/index.html"
+        "#/cc-agent/0b9c6a3e-1f2d-4c5b-8a7e-6d5c4b3a2f10";
+    n.open("AXGroup", {}, "AXLandmarkMain");
+    n.open("AXGroup", {}, "AXSectionHeader");
+    n.add("AXStaticText", "Tide table importer");
+    n.close();
+    n.open("AXGroup").helpText = "Chat file drop area";
+    for (std::size_t i = 0; n.list.size() + 8 <= size; ++i) {
+        n.open("AXGroup", {}, "scroll-mt-20");
+        n.open("AXGroup", {}, "AXTimeGroup");
+        n.add("AXStaticText", std::to_string(9 + i % 9) + ":" + std::to_string(10 + i % 50));
+        n.close();
+        n.add("AXStaticText", sentence(i, 14));
+        n.add("AXStaticText", sentence(i + 3, 8));
+        n.open("AXButton", "Copy");
+        n.add("AXStaticText", "Copy");
+        n.close();
+        n.close();
+    }
+    return windowOf(macApp("com.xd.cindy", "Cindy"), std::move(n));
+}
+
+const EditorFamilyParser editorParser;
+const AntigravityParser antigravityParser;
+const ObsidianParser obsidianParser;
+const GhosttyParser ghosttyParser;
+const CindyParser cindyParser;
+
+void fixtureOf(benchmark::State& state, const SemanticParser* parser, const char* name) {
+    parserOn(state, *parser, loadWindow(name));
+}
+
+void grownOf(benchmark::State& state, const SemanticParser* parser, CapturedWindow (*shape)(std::size_t)) {
+    parserOn(state, *parser, shape(static_cast<std::size_t>(state.range(0))));
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(fixtureOf, vscodeWorkbench, &editorParser, "app-vscode-workbench")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(fixtureOf, antigravityWorkbench, &antigravityParser, "app-antigravity-workbench")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(fixtureOf, obsidianVault, &obsidianParser, "app-obsidian-vault")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(fixtureOf, ghosttySplits, &ghosttyParser, "app-ghostty-splits")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(fixtureOf, cindyChat, &cindyParser, "app-cindy-chat")->Unit(benchmark::kMicrosecond);
+
+#define GROWN(name, parser, shape)                                                                  \
+    BENCHMARK_CAPTURE(grownOf, name, parser, shape)                                                 \
+        ->RangeMultiplier(2)                                                                        \
+        ->Range(625, 5000)                                                                          \
+        ->Complexity(benchmark::oN)                                                                 \
+        ->Unit(benchmark::kMicrosecond)
+GROWN(editorWorkbench, &editorParser, editorWorkbench);
+GROWN(antigravityWorkbench, &antigravityParser, antigravityWorkbench);
+GROWN(obsidianVault, &obsidianParser, obsidianVault);
+GROWN(ghosttySplits, &ghosttyParser, ghosttySplits);
+GROWN(cindyChat, &cindyParser, cindyChat);

@@ -1169,3 +1169,368 @@ if __name__ == "__main__":
           mac_document("com.apple.TextEdit", "TextEdit", "notes.txt", 1, identifier="First Text View"))
     write("mac-word-document.json", mac_document("com.microsoft.Word", "Microsoft Word", "Budget.docx", 3))
     write("mac-mail-mailboxes.json", mac_mail_mailboxes())
+
+
+# ---- Chat assistant windows (desktop chat application, its coding companion, the web site) ----
+
+CHAT_UUID = "6F1C2A3B-4D5E-4F60-8A7B-9C0D1E2F3A4B"
+CHAT_TITLE = "Harbour walk plan"
+
+
+def chat_sidebar(w, selected, folders):
+    """The sidebar: the chat section with 60 chats, then project folders of 6 chats each."""
+    w.open("AXGroup", class_name="app-shell-sidebar")
+    w.open("AXGroup", class_name="group/nav-section")
+    w.add("AXPopUpButton", text="Chat sidebar options")
+    w.add("AXButton", text="New chat")
+    w.add("AXButton", text="Search")
+    chats = [CHAT_TITLE] + [f"{sentence(i, 3)[:-1]} {i}" for i in range(1, 60)]
+    for title in chats:
+        classes = "sidebar-item"
+        if title == selected:
+            classes += " data-[app-action-sidebar-thread-selected=true]:bg-primary-ghost-hover bg-primary-ghost-hover"
+        w.add("AXButton", text=title, class_name=classes)
+    w.close()
+    for folder in folders:
+        w.open("AXGroup", text=folder, class_name="group/cwd")
+        w.add("AXPopUpButton", text=f"Project actions for {folder}")
+        for i in range(6):
+            title = f"{folder} task {i + 1}"
+            classes = "sidebar-item"
+            if title == selected:
+                classes += (" data-[app-action-sidebar-thread-selected=true]:bg-primary-ghost-hover"
+                            " bg-primary-ghost-hover")
+            w.add("AXButton", text=title, class_name=classes)
+        w.close()
+    w.close()
+
+
+def chat_turns(w, count, assistant="ChatGPT"):
+    """Speaker headings with their text, action buttons and time labels."""
+    for i in range(count):
+        user = i % 2 == 0
+        w.open("AXGroup", class_name="conversation-turn-wrapper")
+        w.add("AXHeading", text="You said:" if user else f"{assistant} said:")
+        w.open("AXGroup", class_name="markdown")
+        w.add("AXStaticText", text=sentence(i, 10 if user else 30))
+        if not user:
+            w.add("AXStaticText", text=sentence(i + 40, 18))
+            w.open("AXList")
+            for item in range(6):
+                w.open("AXGroup", subrole="AXListItem")
+                w.add("AXStaticText", text=sentence(i + item, 8))
+                w.close()
+            w.close()
+        w.close()
+        w.add("AXStaticText", text=f"{9 + i // 6}:{(i * 7) % 60:02d}")
+        w.open("AXGroup", class_name="turn-actions")
+        for label in (("Copy", "Edit message") if user else ("Copy", "Good response", "Bad response", "Read aloud")):
+            w.add("AXButton", text=label)
+        w.add("AXButton", text="Share")
+        w.add("AXButton", text="More actions")
+        w.close()
+        w.close()
+
+
+def chat_composer(w):
+    w.open("AXGroup", class_name="composer")
+    w.add("AXButton", text="Add files and more")
+    w.add("AXTextArea", text="Ask anything", class_name="prompt-textarea", is_keyboard_focusable=True)
+    w.add("AXButton", text="Send")
+    w.close()
+
+
+def chat_toolbar(w, title, project=None, cloud=False):
+    w.open("AXToolbar", text="Chat toolbar")
+    if project:
+        w.add("AXImage", text=f"Project: {project}")
+    w.open("AXGroup")
+    w.add("AXStaticText", text=title, dom_identifier="conversation-title")
+    w.close()
+    if cloud:
+        w.add("AXButton", text="Cloud chat")
+    w.open("AXGroup")
+    w.add("AXPopUpButton", text="Chat actions")
+    w.close()
+    w.close()
+
+
+def chatgpt_desktop():
+    """The desktop chat application: sidebar, header, 40 turns and the composer."""
+    w = Window()
+    w.open("AXWindow", text="ChatGPT", is_focused=True)
+    w.open("AXWebArea", text="ChatGPT")
+    chat_sidebar(w, CHAT_TITLE, ["promenade-site", "tide-tables", "lighthouse-app", "ferry-times", "bird-survey",
+                                 "harbour-fees"])
+    w.open("AXGroup", class_name="main")
+    chat_toolbar(w, CHAT_TITLE)
+    chat_turns(w, 40)
+    chat_composer(w)
+    w.close()
+    w.close()
+    w.close()
+    return {"app": native_app("com.openai.chat", "ChatGPT", "/opt/ChatGPT/chatgpt"), "nodes": w.nodes}
+
+
+def chatgpt_chrome():
+    """The same conversation on the web site in Chrome."""
+    url = f"https://chatgpt.com/c/{CHAT_UUID}"
+    w = Window()
+    browser_frame(w, CHAT_TITLE, url, [CHAT_TITLE])
+    w.open("AXWebArea", text="ChatGPT", url=url, class_name="RootWebArea")
+    w.open("AXGroup", class_name="sidebar")
+    w.add("AXButton", text="New chat")
+    w.add("AXButton", text="Search chats")
+    for i in range(60):
+        w.add("AXLink", text=f"{sentence(i, 3)[:-1]} {i}")
+    w.close()
+    w.open("AXMain")
+    chat_turns(w, 40)
+    chat_composer(w)
+    w.close()
+    w.close()
+    close_frame(w)
+    return {"app": app(url), "nodes": w.nodes}
+
+
+def codex_desktop():
+    """The coding companion: a chat of the project "promenade-site" with its toolbar project image."""
+    title = "promenade-site task 3"
+    w = Window()
+    w.open("AXWindow", text="Codex", is_focused=True)
+    w.open("AXWebArea", text="Codex")
+    chat_sidebar(w, title, ["promenade-site", "tide-tables"])
+    w.open("AXGroup", class_name="main")
+    chat_toolbar(w, title, project="promenade-site", cloud=True)
+    chat_turns(w, 12)
+    chat_composer(w)
+    w.close()
+    w.close()
+    w.close()
+    return {"app": native_app("com.openai.codex", "Codex", "/opt/Codex/codex"), "nodes": w.nodes}
+
+
+def chatgpt_home():
+    """The desktop application's home screen: no conversation open."""
+    w = Window()
+    w.open("AXWindow", text="ChatGPT", is_focused=True)
+    w.open("AXWebArea", text="ChatGPT")
+    chat_sidebar(w, None, ["promenade-site"])
+    w.open("AXGroup", class_name="main")
+    w.add("AXHeading", text="What can I help with?")
+    w.add("AXButton", text="Search")
+    w.close()
+    w.close()
+    w.close()
+    return {"app": native_app("com.openai.chat", "ChatGPT", "/opt/ChatGPT/chatgpt"), "nodes": w.nodes}
+
+
+if __name__ == "__main__":
+    write("app-chatgpt-desktop.json", chatgpt_desktop())
+    write("app-chatgpt-chrome.json", chatgpt_chrome())
+    write("app-codex-desktop.json", codex_desktop())
+    write("app-chatgpt-home.json", chatgpt_home())
+
+
+# ---- Editors, notes, terminals and the agent chat ----
+
+CODE_LINES = [
+    "import express from 'express';",
+    "const app = express();",
+    "app.get('/tides', (req, res) => {",
+    "  res.json(loadTides(req.query.day));",
+    "});",
+    "function loadTides(day) {",
+    "  return tables[day] ?? [];",
+    "}",
+]
+
+
+def code(lines, seed=0):
+    return "\n".join(CODE_LINES[(seed + i) % len(CODE_LINES)] for i in range(lines))
+
+
+def editor_view(w, label, lines, seed):
+    """One editor view: its rendered lines, then the text area that holds the file."""
+    w.open("AXGroup", class_name="editor-instance")
+    w.open("AXGroup", class_name="monaco-editor")
+    w.open("AXGroup", class_name="view-lines")
+    for i in range(lines):
+        w.add("AXStaticText", text=CODE_LINES[(seed + i) % len(CODE_LINES)], class_name="view-line")
+    w.close()
+    w.add("AXTextArea", text=label, value=code(lines, seed), class_name="inputarea monaco-mouse-cursor-text",
+          is_keyboard_focusable=True)
+    w.close()
+    w.close()
+
+
+def editor_terminal(w, lines, prompt):
+    w.open("AXGroup", class_name="terminal-wrapper")
+    w.open("AXGroup", class_name="xterm-accessibility-tree")
+    for i in range(lines):
+        w.add("AXStaticText", text=f"[{i + 1}/{lines}] Compiling src/module{i}.ts")
+    w.add("AXStaticText", text=prompt)
+    w.close()
+    w.close()
+
+
+def workbench(w, folder):
+    """The workbench page: activity bar, explorer of 500 rows, two editor groups, two terminals."""
+    w.open("AXGroup", class_name="activitybar")
+    for label in ("Explorer", "Search", "Source Control", "Run and Debug", "Extensions"):
+        w.add("AXTab", text=label)
+    w.close()
+    w.open("AXGroup", class_name="sidebar")
+    w.open("AXButton", text=f"Explorer Section: {folder}", class_name="pane-header")
+    w.add("AXStaticText", text=folder)
+    w.close()
+    w.open("AXOutline", text="Files Explorer")
+    for i in range(500):
+        w.open("AXRow", class_name="monaco-list-row")
+        w.add("AXStaticText", text=f"module{i}.ts" if i % 10 else f"folder{i // 10}")
+        w.close()
+    w.close()
+    w.close()
+    w.open("AXGroup", class_name="editor-group-container")
+    w.open("AXTabGroup", class_name="tabs-container")
+    w.add("AXTab", text="server.js", is_selected=True)
+    w.add("AXTab", text="tides.json")
+    w.close()
+    editor_view(w, "server.js, Editor Group 1", 160, 0)
+    w.close()
+    w.open("AXGroup", class_name="editor-group-container")
+    w.open("AXTabGroup", class_name="tabs-container")
+    w.add("AXTab", text="README.md, preview", is_selected=True)
+    w.close()
+    editor_view(w, "README.md, Editor Group 2, preview", 120, 3)
+    w.close()
+    w.open("AXGroup", class_name="panel")
+    editor_terminal(w, 120, f"ann@harbour:~/{folder}$ ")
+    editor_terminal(w, 80, f"ann@harbour:~/{folder}$ npm test")
+    w.close()
+
+
+def vscode_workbench():
+    w = Window()
+    w.open("AXWindow", text="server.js - promenade-site - Visual Studio Code", is_focused=True)
+    w.open("AXWebArea", text="server.js - promenade-site - Visual Studio Code")
+    workbench(w, "promenade-site")
+    w.close()
+    w.close()
+    return {"app": native_app("com.microsoft.VSCode", "Visual Studio Code", "/usr/share/code/code"), "nodes": w.nodes}
+
+
+ANTIGRAVITY_URL = ("vscode-file://vscode-app/Applications/Antigravity%20IDE.app/Contents/Resources/app/out/vs/code/"
+                   "electron-browser/workbench/workbench.html")
+
+
+def antigravity_workbench():
+    w = Window()
+    w.open("AXWindow", text="promenade-site \u2014 server.js", is_focused=True)
+    w.open("AXWebArea", text="promenade-site \u2014 server.js", url=ANTIGRAVITY_URL)
+    workbench(w, "promenade-site")
+    w.close()
+    w.close()
+    app = native_app("com.google.antigravity-ide", "Antigravity IDE",
+                     "/Applications/Antigravity IDE.app/Contents/MacOS/Electron", platform="macos")
+    app["browser_url"] = ANTIGRAVITY_URL
+    return {"app": app, "nodes": w.nodes}
+
+
+def obsidian_vault():
+    """A vault: file tree, the active pane's source editor, and an inactive rendered pane."""
+    w = Window()
+    w.open("AXWindow", text="Tide tables - harbour - Obsidian 1.5.12", is_focused=True)
+    w.open("AXWebArea", text="Obsidian")
+    w.open("AXGroup", class_name="nav-files-container")
+    for i in range(80):
+        w.add("AXStaticText", text=f"Note {i}", class_name="nav-file-title-content")
+    w.close()
+    w.open("AXGroup", class_name="workspace-leaf")
+    w.open("AXGroup", class_name="markdown-preview-view markdown-rendered")
+    for i in range(30):
+        w.add("AXStaticText", text=sentence(i, 14))
+    w.close()
+    w.close()
+    w.open("AXGroup", class_name="workspace-leaf mod-active")
+    w.add("AXStaticText", text="Tide tables", class_name="view-header-title")
+    w.open("AXGroup", class_name="markdown-source-view cm-s-obsidian")
+    lines = [sentence(i + 5, 12) for i in range(60)]
+    w.open("AXTextArea", value="# Tide tables\n" + "\n".join(lines), class_name="cm-content", is_focused=True)
+    for line in lines:
+        w.add("AXStaticText", text=line, class_name="cm-line")
+    w.close()
+    w.close()
+    w.close()
+    w.close()
+    w.close()
+    return {"app": native_app("md.obsidian", "Obsidian", "/opt/Obsidian/obsidian"), "nodes": w.nodes}
+
+
+def ghostty_splits():
+    """Two split surfaces, the second focused."""
+    w = Window()
+    w.open("AXWindow", text="vim server.js", is_focused=True)
+    w.open("AXGroup", class_name="split")
+    w.add("AXTextArea", help_text="Terminal content area",
+          value="\n".join(f"[{i}/300] Building src/part{i}.o" for i in range(300)))
+    w.add("AXTextArea", help_text="Terminal content area", value=code(200, 2), is_focused=True)
+    w.close()
+    w.close()
+    app = native_app("com.mitchellh.ghostty", "Ghostty", "/Applications/Ghostty.app/Contents/MacOS/ghostty",
+                     platform="macos")
+    return {"app": app, "nodes": w.nodes}
+
+
+CINDY_URL = ("file:///Applications/Cindy.app/Contents/Resources/app.asar/.vite/renderer/main_window/index.html"
+             "#/cc-agent/0b9c6a3e-1f2d-4c5b-8a7e-6d5c4b3a2f10")
+
+
+def cindy_chat():
+    """An agent chat of 40 turns with times and actions."""
+    w = Window()
+    w.open("AXWindow", text="Cindy", is_focused=True)
+    w.open("AXWebArea", text="Cindy", url=CINDY_URL)
+    w.open("AXGroup", class_name="sidebar")
+    for i in range(20):
+        w.add("AXButton", text=f"Chat {i}")
+    w.close()
+    w.open("AXGroup", subrole="AXLandmarkMain", class_name="AXLandmarkMain flex-1")
+    w.open("AXGroup", class_name="AXSectionHeader")
+    w.add("AXStaticText", text="Tide table importer")
+    w.close()
+    w.open("AXGroup", help_text="Chat file drop area")
+    for i in range(40):
+        w.open("AXGroup", class_name="scroll-mt-20 group")
+        w.open("AXGroup", class_name="AXTimeGroup")
+        w.add("AXStaticText", text=f"{9 + i // 10}:{(i * 7) % 60:02d}")
+        w.close()
+        w.add("AXStaticText", text=sentence(i, 14))
+        if i % 2:
+            w.add("AXStaticText", text=sentence(i + 9, 10))
+            w.add("AXStaticText", text=sentence(i + 11, 6))
+        w.open("AXGroup", class_name="message-actions")
+        for label in ("Copy", "Retry", "More"):
+            w.open("AXButton", text=label)
+            w.add("AXStaticText", text=label)
+            w.close()
+        w.open("AXPopUpButton", text="Model")
+        w.add("AXStaticText", text="Sonnet")
+        w.close()
+        w.close()
+        w.close()
+    w.close()
+    w.add("AXTextArea", text="Message Cindy", is_keyboard_focusable=True)
+    w.close()
+    w.close()
+    w.close()
+    app = native_app("com.xd.cindy", "Cindy", "/Applications/Cindy.app/Contents/MacOS/Cindy", platform="macos")
+    return {"app": app, "nodes": w.nodes}
+
+
+if __name__ == "__main__":
+    write("app-vscode-workbench.json", vscode_workbench())
+    write("app-antigravity-workbench.json", antigravity_workbench())
+    write("app-obsidian-vault.json", obsidian_vault())
+    write("app-ghostty-splits.json", ghostty_splits())
+    write("app-cindy-chat.json", cindy_chat())

@@ -1,0 +1,158 @@
+#include "semantic/Parsers/Apps/ConversationTurns.hpp"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "semantic/Parsers/Apps/AppReading.hpp"
+#include "semantic/Parsers/ParserKit.hpp"
+
+using namespace semantic;
+using namespace semantic::testing;
+
+namespace {
+
+N heading(std::string text) { return N("AXHeading", {.value = std::move(text)}); }
+N text(std::string value) { return N("AXStaticText", {.value = std::move(value)}); }
+N button(std::string label) { return N("AXButton", {.description = std::move(label)}); }
+
+std::vector<ActorTurn> chatTurns(const SemanticTree& t, bool requireBoth = false) {
+    return delimitedTurns(t, "ChatGPT", "You said", "ChatGPT said", requireBoth);
+}
+
+std::vector<std::string> bodies(const std::vector<ActorTurn>& turns) {
+    std::vector<std::string> result;
+    for (const auto& turn : turns) result.push_back(turn.actor + "|" + turn.body);
+    return result;
+}
+
+TEST(DelimitedTurns, BodiesFromTheTextBetweenHeadings) {
+    const SemanticTree t = tree({N("AXWebArea", {}, {
+        heading("You said"), text("Plan the trip"), text("Plan the trip"), button("Copy"), text("10:42"),
+        heading("ChatGPT said: Sure"),
+        heading("You said:"),
+        heading("ChatGPT said"), text("Day one: the coast\n\n  Day two: the hills  "), text("Good response"),
+        N("AXGroup", {}, {text("Edit"), N("AXParagraph"), text("Pack light")}),
+    })});
+    const auto turns = chatTurns(t);
+    EXPECT_EQ(bodies(turns), (std::vector<std::string>{"[user]|Plan the trip", "ChatGPT|Sure",
+                                                       "ChatGPT|Day one: the coast\nDay two: the hills\nPack light"}));
+    EXPECT_EQ(turns.front().node, nodeWith(t, "AXHeading"));
+}
+
+TEST(DelimitedTurns, RequireBothWantsBothSpeakers) {
+    const SemanticTree onlyUser = tree({N("AXWebArea", {}, {heading("You said"), text("One"), heading("You said"), text("Two")})});
+    EXPECT_TRUE(chatTurns(onlyUser, true).empty());
+    EXPECT_EQ(bodies(chatTurns(onlyUser, false)), (std::vector<std::string>{"[user]|One", "[user]|Two"}));
+}
+
+TEST(DelimitedTurns, ControlsThatEndOrSkipABody) {
+    struct Case {
+        std::string assistant;
+        N node;
+        std::string expected;  // the first turn's body
+    };
+    const auto composer = [](std::vector<std::string> classes) { return N("AXTextArea", {.value = "draft", .classes = std::move(classes)}); };
+    const Case cases[] = {
+        {"ChatGPT", button("Send"), "before"},
+        {"ChatGPT", button("Stop"), "before"},
+        {"ChatGPT", N("AXPopUpButton", {.description = "Add files and more"}), "before"},
+        {"ChatGPT", button("Show more"), "before\nafter"},
+        {"Claude", button("Show more"), "before"},
+        {"ChatGPT", composer({"prompt-textarea"}), "before"},
+        {"ChatGPT", composer({"notes"}), "before\nafter"},
+        {"Claude", composer({"notes"}), "before"},
+        {"Claude", text("Claude is responding"), "before"},
+        {"ChatGPT", text("Claude is responding"), "before\nafter"},
+        {"ChatGPT", text("Chat mode"), "before"},
+        {"ChatGPT", text("Claude is AI and can make mistakes. Please double-check."), "before"},
+        {"ChatGPT", text("just now"), "before\nafter"},
+    };
+    for (const auto& c : cases) {
+        const std::string marker = c.assistant + " said";
+        const SemanticTree t = tree({N("AXWebArea", {}, {heading(marker), text("before"), c.node, text("after"),
+                                                          heading("You said"), text("next")})});
+        const auto turns = delimitedTurns(t, c.assistant, "You said", marker, false);
+        ASSERT_EQ(turns.size(), 2u) << c.assistant << " " << c.node.role;
+        EXPECT_EQ(turns[0].body, c.expected) << c.assistant << " " << c.node.role << " " << c.expected;
+    }
+}
+
+TEST(DelimitedTurns, AQueuedPromptIsNoPartOfABody) {
+    const SemanticTree t = tree({N("AXWebArea", {}, {heading("ChatGPT said"), text("Answer"), text("Also check the tides"),
+                                                      button("Steer"), text("Tail")})});
+    EXPECT_EQ(bodies(chatTurns(t)), (std::vector<std::string>{"ChatGPT|Answer"}));
+    // The queued prompt is skipped, not an end: text after it (before the ending control) is kept.
+    const SemanticTree queued = tree({N("AXWebArea", {}, {heading("ChatGPT said"), text("Answer"), text("Queued idea"),
+                                                           button("Queued message actions"), text("Tail")})});
+    EXPECT_EQ(bodies(chatTurns(queued)), (std::vector<std::string>{"ChatGPT|Answer"}));
+    const SemanticTree sent = tree({N("AXWebArea", {}, {heading("ChatGPT said"), text("Answer"), text("Kept"),
+                                                         button("Share"), text("Tail")})});
+    EXPECT_EQ(bodies(chatTurns(sent)), (std::vector<std::string>{"ChatGPT|Answer\nKept\nTail"}));
+}
+
+TEST(DelimitedTurns, BodiesShareOneBudgetCutOnAScalar) {
+    // Three turns of 20,000 bytes each in two-byte letters: the third is cut so the total is 49152.
+    const std::string big(10'000 * 2, 'x');
+    std::string wide;
+    for (int i = 0; i < 10'000; ++i) wide += "é";
+    const SemanticTree t = tree({N("AXWebArea", {}, {heading("You said"), text(big), heading("ChatGPT said"), text(big),
+                                                      heading("You said"), text("é" + wide), heading("ChatGPT said"),
+                                                      text("never read")})});
+    const auto turns = chatTurns(t);
+    ASSERT_EQ(turns.size(), 3u);
+    const std::size_t total = std::accumulate(turns.begin(), turns.end(), std::size_t{0},
+                                              [](std::size_t sum, const ActorTurn& turn) { return sum + turn.body.size(); });
+    EXPECT_EQ(total, 49152u);
+    EXPECT_EQ(turns[2].body.size(), 49152u - 40'000u);
+}
+
+TEST(DelimitedTurns, The128thTurnEndsAtTheNextHeading) {
+    std::vector<N> column;
+    for (int i = 0; i < 130; ++i) {
+        column.push_back(heading(i % 2 == 0 ? "You said" : "ChatGPT said"));
+        column.push_back(text("turn " + std::to_string(i)));
+    }
+    const SemanticTree t = tree({N("AXWebArea", {}, column)});
+    const auto turns = chatTurns(t);
+    ASSERT_EQ(turns.size(), 128u);
+    EXPECT_EQ(turns.back().body, "turn 127");
+    EXPECT_EQ(turns.back().actor, "ChatGPT");
+}
+
+TEST(TurnProjection, ConversationThenPositionalMessages) {
+    const SemanticTree t = tree({N("AXWebArea", {}, {heading("You said"), text("Hi"), heading("ChatGPT said"), text("Hello"),
+                                                      heading("You said"), text("Bye")})});
+    const auto turns = chatTurns(t);
+    ASSERT_EQ(turns.size(), 3u);
+    const auto items = turnProjection(turns, "chatgpt", "ChatGPT", "Trip plan",
+                                      {{"family", "conversation"}, {"surface", "actor_delimited_turns"}, {"app", "other"}});
+    ASSERT_EQ(items.size(), 4u);
+    const SemanticItem& conversation = items[0];
+    EXPECT_EQ(conversation.localID, "conversation");
+    EXPECT_EQ(conversation.kind, SemanticKind::conversation);
+    EXPECT_EQ(conversation.itemKey, "chatgpt:conversation:" + nativeKey("Trip plan"));
+    EXPECT_EQ(conversation.identityQuality, IdentityQuality::derived);
+    EXPECT_EQ(conversation.title, "Trip plan");
+    EXPECT_EQ(conversation.body, std::nullopt);
+    EXPECT_EQ(conversation.metadata, (std::map<std::string, std::string>{
+                                         {"family", "conversation"}, {"surface", "actor_delimited_turns"}, {"app", "ChatGPT"}}));
+    EXPECT_EQ(conversation.sourceNodes, std::vector<NodeId>{turns[0].node});
+    for (std::size_t i = 0; i < 3; ++i) {
+        const SemanticItem& message = items[i + 1];
+        EXPECT_EQ(message.localID, "message-" + std::to_string(i));
+        EXPECT_EQ(message.parentLocalID, "conversation");
+        EXPECT_EQ(message.kind, SemanticKind::message);
+        EXPECT_EQ(message.itemKey, "chatgpt:message:" + std::to_string(i));
+        EXPECT_EQ(message.identityQuality, IdentityQuality::ephemeral);
+        EXPECT_EQ(message.body, turns[i].body);
+        EXPECT_EQ(message.actor, turns[i].actor);
+        EXPECT_TRUE(message.metadata.empty());
+        EXPECT_EQ(message.occurredAt, std::nullopt);
+        EXPECT_EQ(message.sourceNodes, std::vector<NodeId>{turns[i].node});
+    }
+}
+
+}  // namespace
