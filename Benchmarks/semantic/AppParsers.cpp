@@ -422,21 +422,6 @@ CapturedWindow assistantChat(std::size_t size) {
     return windowOf(native("com.openai.chat", "ChatGPT"), std::move(n));
 }
 
-void parserOn(benchmark::State& state, const SemanticParser& parser, const CapturedWindow& window) {
-    const SemanticTree tree = window.tree();
-    const ParseContext context = window.context(tree);
-    if (parser.parse(context, tree).outcomeCase() != ParseOutcome::Case::handled) {
-        state.SkipWithError("not handled");
-        return;
-    }
-    for (auto _ : state) {
-        ParseOutcome outcome = parser.parse(context, tree);
-        benchmark::DoNotOptimize(outcome);
-    }
-    state.counters["nodes"] = static_cast<double>(tree.count());
-    state.SetComplexityN(static_cast<std::int64_t>(tree.count()));
-}
-
 void chatgptFixture(benchmark::State& state, const char* name) { parserOn(state, ChatGptParser(), loadWindow(name)); }
 
 void chatgptGrown(benchmark::State& state) {
