@@ -15,6 +15,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <optional>
 
 namespace Platform::Json {
@@ -144,7 +145,11 @@ class TapeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TapeB
 public:
     using Token = Reader::Token;
 
-    explicit TapeBuilder(std::vector<Token>& tokens) : tokens_(tokens) {}
+    explicit TapeBuilder(Reader::Tokens& tokens) : tokens_(tokens) {}
+
+    // Set as the parser passes each string: the string is ASCII and has no escape, so it is valid
+    // UTF-8 without a further look.
+    bool plain = false;
 
     bool Null() {
         begin();
@@ -221,7 +226,7 @@ public:
 
     bool String(const char* text, rapidjson::SizeType length, bool) {
         begin();
-        if (!validUtf8({text, length})) return fail(path(), "The text of a string is not valid UTF-8");
+        if (!plain && !validUtf8({text, length})) return fail(path(), "The text of a string is not valid UTF-8");
         Token token{Token::Type::string};
         token.text = text;
         token.size = length;
@@ -237,7 +242,7 @@ public:
         // Against the key before: while the keys ascend, a repeated one can only be that one.
         const int order = level.sorted && level.key.data() != nullptr ? compareKeys(key, level.key) : 1;
         level.key = key;
-        if (!validUtf8(key)) return fail(path(), "A key of an object is not valid UTF-8");
+        if (!plain && !validUtf8(key)) return fail(path(), "A key of an object is not valid UTF-8");
         ++level.count;
         if (order == 0) return duplicate(key);
         if (order < 0) level.sorted = false;
@@ -280,16 +285,16 @@ private:
     };
 
     // Counts a value into the open array, if the value is an element: called as each value begins.
-    void begin() {
+    [[gnu::always_inline]] void begin() {
         if (!levels_.empty() && !levels_.back().object) ++levels_.back().count;
     }
 
-    bool add(const Token& token) {
+    [[gnu::always_inline]] bool add(const Token& token) {
         tokens_.push_back(token);
         return true;
     }
 
-    bool open(Token::Type type) {
+    [[gnu::always_inline]] bool open(Token::Type type) {
         begin();
         if (levels_.size() >= static_cast<std::size_t>(maximumDepth))
             return fail(path(), "The JSON text nests deeper than " + std::to_string(maximumDepth) + " levels");
@@ -299,7 +304,7 @@ private:
         return add(Token{type});
     }
 
-    bool close(rapidjson::SizeType count, bool sorted) {
+    [[gnu::always_inline]] bool close(rapidjson::SizeType count, bool sorted) {
         const std::size_t start = levels_.back().start;
         levels_.pop_back();
         Token& opening = tokens_[start];
@@ -354,7 +359,7 @@ private:
         std::size_t size_ = 0;
     };
 
-    std::vector<Token>& tokens_;
+    Reader::Tokens& tokens_;
     Levels levels_;
     std::vector<std::string_view> scratch_;
 };
@@ -364,8 +369,14 @@ namespace {
 // The reader's own copy of the text, parsed in place. Its strings are scanned 16 bytes at a time
 // from any position: the copy ends in `padding` NUL bytes, so no load reaches past it, and the scan
 // stops at every byte below 0x20, as a JSON text must not hold one raw in a string.
+//
+// The scan also tells whether the string it has just passed is plain: ASCII with no escape, and so
+// valid UTF-8 without a further look. (The parser copies the stream while it reads a string, so
+// the answer goes where the stream points.)
 struct TapeStream : rapidjson::InsituStringStream {
-    explicit TapeStream(char* text) : rapidjson::InsituStringStream(text) {}
+    TapeStream(char* text, bool& plain_) : rapidjson::InsituStringStream(text), plain(&plain_) {}
+
+    bool* plain;
 };
 
 }  // namespace
@@ -400,32 +411,43 @@ inline void GenericReader<UTF8<>, UTF8<>, CrtAllocator>::ScanCopyUnescapedString
                                                                                   Platform::Json::TapeStream&) {
     char* p = in.src_;
     char* q = in.dst_;
+    // Each string starts with the write position at the read position; it falls behind at the first
+    // escape.
+    const bool unescaped = p == q;
 #ifdef RAPIDJSON_SSE2
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
     const __m128i control = _mm_set1_epi8(0x1F);
+    unsigned high = 0;  // the bytes from 0x80 up, of the blocks passed
     for (;;) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
                                           _mm_cmpeq_epi8(_mm_max_epu8(block, control), control));
         const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+        const auto nonAscii = static_cast<unsigned>(_mm_movemask_epi8(block));
         if (mask != 0) {
             const auto length = static_cast<std::size_t>(__builtin_ctz(mask));
+            high |= nonAscii & (mask - 1);  // only the bytes before the stop
             if (p != q) std::memmove(q, p, length);
             p += length;
             q += length;
             break;
         }
+        high |= nonAscii;
         if (p != q) _mm_storeu_si128(reinterpret_cast<__m128i*>(q), block);
         p += 16;
         q += 16;
     }
+    *in.plain = unescaped && high == 0;
 #else
+    bool ascii = true;
     for (;; ++p, ++q) {
         const auto c = static_cast<unsigned char>(*p);
         if (c == '"' || c == '\\' || c < 0x20) break;
+        ascii = ascii && c < 0x80;
         *q = *p;
     }
+    *in.plain = unescaped && ascii;
 #endif
     in.src_ = p;
     in.dst_ = q;
@@ -436,8 +458,17 @@ namespace Platform::Json {
 
 struct Reader::Spare {
     std::string buffer;
-    std::vector<Token> tokens;
+    Tokens tokens;
 };
+
+void Reader::Tokens::reserve(std::size_t capacity) {
+    if (capacity <= capacity_) return;
+    void* grown = std::realloc(data_, capacity * sizeof(Token));
+    if (grown == nullptr) throw std::bad_alloc();
+    data_ = static_cast<Token*>(grown);
+    capacity_ = capacity;
+}
+
 
 Reader::Spare& Reader::spare() {
     thread_local Spare kept;
@@ -459,7 +490,7 @@ Reader::Reader(std::string_view text) {
 
     TapeBuilder builder(tokens_);
     rapidjson::Reader parser;
-    TapeStream stream(buffer_.data());
+    TapeStream stream(buffer_.data(), builder.plain);
     constexpr unsigned flags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
     const rapidjson::ParseResult result = parser.Parse<flags>(stream, builder);
     if (builder.failure) throw *builder.failure;

@@ -19,8 +19,11 @@
 
 #include "Platform/Foundation/Json.hpp"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -34,11 +37,29 @@ namespace Platform::Json {
 class Reader;
 
 namespace detail {
-// Byte-order comparison of two short texts such as keys, which mostly differ in their first bytes:
-// cheaper inline than a call to memcmp.
-inline int compareKeys(std::string_view a, std::string_view b) {
+// Byte-order comparison of two short texts such as keys, which mostly differ in their first bytes.
+// The first eight bytes, when both texts have them, are compared as one number: keys of a record
+// often share a prefix ("is_editable", "is_enabled"), which a loop over the bytes would step
+// through one unpredictable branch at a time.
+[[gnu::always_inline]] inline int compareKeys(std::string_view a, std::string_view b) {
     const std::size_t common = a.size() < b.size() ? a.size() : b.size();
-    for (std::size_t i = 0; i < common; ++i) {
+    std::size_t i = 0;
+    if (common >= 8) {
+        std::uint64_t x;
+        std::uint64_t y;
+        std::memcpy(&x, a.data(), sizeof x);
+        std::memcpy(&y, b.data(), sizeof y);
+        if (x != y) {
+            if constexpr (std::endian::native == std::endian::little) {
+                x = __builtin_bswap64(x);
+                y = __builtin_bswap64(y);
+            }
+            return x < y ? -1 : 1;
+        }
+        if (const int order = std::memcmp(a.data() + 8, b.data() + 8, common - 8); order != 0) return order;
+        i = common;
+    }
+    for (; i < common; ++i) {
         const auto x = static_cast<unsigned char>(a[i]);
         const auto y = static_cast<unsigned char>(b[i]);
         if (x != y) return x < y ? -1 : 1;
@@ -76,7 +97,7 @@ public:
         // The value under `key`: missing is keyNotFound, null is valueNotFound, and a value that
         // does not read as T fails as Reader::read does, with `key` in front of the coding path.
         template <class T>
-        T required(std::string_view key) {
+        [[gnu::always_inline]] T required(std::string_view key) {
             const std::size_t value = find(key);
             if (value == notFound) detail::throwKeyNotFound(key);
             if (reader_->tokens_[value].type == Token::Type::null) detail::throwValueNotFound(key);
@@ -85,7 +106,7 @@ public:
 
         // The value under `key`, absent when the key is missing or null.
         template <class T>
-        std::optional<T> optional(std::string_view key) {
+        [[gnu::always_inline]] std::optional<T> optional(std::string_view key) {
             const std::size_t value = find(key);
             if (value == notFound || reader_->tokens_[value].type == Token::Type::null) return std::nullopt;
             return readAt<T>(key, value);
@@ -101,7 +122,7 @@ public:
         Object(Reader& reader, std::size_t start);
 
         template <class T>
-        T readAt(std::string_view key, std::size_t value) {
+        [[gnu::noinline]] T readAt(std::string_view key, std::size_t value) {
             const std::size_t saved = reader_->position_;
             reader_->position_ = value;
             T result = detail::withinKey(key, [&] { return reader_->read<T>(); });
@@ -188,6 +209,47 @@ private:
     };
     friend class TapeBuilder;
 
+    // The tokens of a text, appended one by one while it is parsed: an append is a comparison and a
+    // store, with the growing out of line.
+    class Tokens {
+    public:
+        Tokens() = default;
+        Tokens(Tokens&& other) noexcept
+            : data_(std::exchange(other.data_, nullptr)),
+              size_(std::exchange(other.size_, 0)),
+              capacity_(std::exchange(other.capacity_, 0)) {}
+        Tokens& operator=(Tokens&& other) noexcept {
+            if (this != &other) {
+                std::free(data_);
+                data_ = std::exchange(other.data_, nullptr);
+                size_ = std::exchange(other.size_, 0);
+                capacity_ = std::exchange(other.capacity_, 0);
+            }
+            return *this;
+        }
+        ~Tokens() { std::free(data_); }
+
+        Token& operator[](std::size_t position) { return data_[position]; }
+        const Token& operator[](std::size_t position) const { return data_[position]; }
+        std::size_t size() const { return size_; }
+        std::size_t capacity() const { return capacity_; }
+        void clear() { size_ = 0; }
+        // Room for `capacity` tokens; fails with std::bad_alloc.
+        void reserve(std::size_t capacity);
+        [[gnu::always_inline]] void push_back(const Token& token) {
+            if (size_ == capacity_) [[unlikely]]
+                reserve(capacity_ * 2 + 64);
+            data_[size_++] = token;
+        }
+
+    private:
+        // Tokens are trivially copyable, so the block is grown with realloc.
+        Token* data_ = nullptr;
+        std::size_t size_ = 0;
+        std::size_t capacity_ = 0;
+    };
+    static_assert(std::is_trivially_copyable_v<Token>);
+
     // Memory a finished reader leaves to the next one on its thread.
     struct Spare;
     static Spare& spare();
@@ -207,7 +269,7 @@ private:
     double numberValue() const;
 
     std::string buffer_;  // the text, its strings unescaped in place
-    std::vector<Token> tokens_;
+    Tokens tokens_;
     std::size_t position_ = 0;
 };
 
