@@ -67,6 +67,16 @@ namespace detail {
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
+// The first eight bytes of a text as a number, zero bytes after a shorter text, the first byte
+// highest. Two texts whose numbers differ are in the order of their numbers.
+[[gnu::always_inline]] inline std::uint64_t leadingWord(std::string_view text) {
+    std::uint64_t word = 0;
+    const std::size_t count = text.size() < 8 ? text.size() : 8;
+    for (std::size_t i = 0; i < count; ++i)
+        word |= std::uint64_t{static_cast<unsigned char>(text[i])} << (56 - 8 * i);
+    return word;
+}
+
 // Converts to T by calling `make`: lets a container construct an element in place from a
 // function's result.
 template <class T, class Make>
@@ -132,9 +142,11 @@ public:
 
         // The position of the value under `key`, or notFound. Keys in ascending order asked for in
         // ascending order are settled here: each is the next key, or is missing when it falls
-        // between the key before and the next one.
+        // between the key before and the next one, which their first eight bytes mostly tell.
         [[gnu::always_inline]] std::size_t find(std::string_view key) {
             if (sorted_) {
+                const std::uint64_t word = detail::leadingWord(key);
+                if (word < nextWord_ && word > previousWord_) return notFound;
                 const int order = next_ == end_ ? -1 : detail::compareKeys(key, nextKey_);
                 if (order == 0) {
                     const std::size_t value = next_ + 1;
@@ -151,8 +163,17 @@ public:
         // Moves the next key to look at to `position`.
         void advance(std::size_t position) {
             previousKey_ = nextKey_;
+            previousWord_ = nextWord_;
+            setNext(position);
+        }
+        void setNext(std::size_t position) {
             next_ = position;
-            if (position != end_) nextKey_ = reader_->text(reader_->tokens_[position]);
+            if (position != end_) {
+                nextKey_ = reader_->text(reader_->tokens_[position]);
+                nextWord_ = reader_->leadingWord(nextKey_);
+            } else {
+                nextWord_ = std::numeric_limits<std::uint64_t>::max();  // past every key
+            }
         }
 
         Reader* reader_;
@@ -161,6 +182,8 @@ public:
         std::size_t next_;              // the next key to look at
         std::string_view nextKey_;      // its text, when it is not `end_`
         std::string_view previousKey_;  // the key before `next_`, if there is one
+        std::uint64_t nextWord_;        // leadingWord of the next key; the largest at `end_`
+        std::uint64_t previousWord_ = 0;  // leadingWord of the key before, 0 before the first
         bool sorted_;                   // the object's keys are in ascending order
     };
 
@@ -209,8 +232,8 @@ private:
     };
     friend class TapeBuilder;
 
-    // The tokens of a text, appended one by one while it is parsed: an append is a comparison and a
-    // store, with the growing out of line.
+    // The tokens of a text, appended one by one while it is parsed: an append is a comparison and
+    // stores, with the growing out of line.
     class Tokens {
     public:
         Tokens() = default;
@@ -236,10 +259,18 @@ private:
         void clear() { size_ = 0; }
         // Room for `capacity` tokens; fails with std::bad_alloc.
         void reserve(std::size_t capacity);
-        [[gnu::always_inline]] void push_back(const Token& token) {
+        // A new last token of type `type`, its other fields zero. The caller sets them in place: a
+        // token put together elsewhere and copied here would be read back as a whole right after
+        // its fields were written one by one, which stalls the processor.
+        [[gnu::always_inline]] Token& push(Token::Type type) {
             if (size_ == capacity_) [[unlikely]]
                 reserve(capacity_ * 2 + 64);
-            data_[size_++] = token;
+            Token* token = data_ + size_++;
+            token->type = type;
+            token->flag = false;
+            token->size = 0;
+            token->unsignedValue = 0;
+            return *token;
         }
 
     private:
@@ -261,6 +292,15 @@ private:
     }
     const Token& current() const { return tokens_[position_]; }
     std::string_view text(const Token& token) const { return {token.text, token.size}; }
+    // detail::leadingWord of a text in the reader's copy, which holds at least eight bytes from
+    // the start of any of its texts: one load.
+    static std::uint64_t leadingWord(std::string_view text) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data(), sizeof word);
+        if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+        if (text.size() >= 8) return word;
+        return text.empty() ? 0 : word & ~(~std::uint64_t{0} >> (8 * text.size()));
+    }
 
     nlohmann::json tree(std::size_t position) const;
     [[noreturn]] void mismatch(std::string_view expected) const;
