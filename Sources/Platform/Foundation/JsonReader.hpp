@@ -111,7 +111,7 @@ public:
             const std::size_t value = find(key);
             if (value == notFound) detail::throwKeyNotFound(key);
             if (reader_->tokens_[value].type == Token::Type::null) detail::throwValueNotFound(key);
-            return readAt<T>(key, value);
+            return readValue<T>(key, value);
         }
 
         // The value under `key`, absent when the key is missing or null.
@@ -119,7 +119,7 @@ public:
         [[gnu::always_inline]] std::optional<T> optional(std::string_view key) {
             const std::size_t value = find(key);
             if (value == notFound || reader_->tokens_[value].type == Token::Type::null) return std::nullopt;
-            return readAt<T>(key, value);
+            return readValue<T>(key, value);
         }
 
         // Whether the object has a member under `key`.
@@ -130,6 +130,28 @@ public:
         static constexpr std::size_t notFound = static_cast<std::size_t>(-1);
 
         Object(Reader& reader, std::size_t start);
+
+        // The value at `value` as T. A boolean or a number that reads as T is read here, inline;
+        // anything else, failures included, goes through Reader::read.
+        template <class T>
+        [[gnu::always_inline]] T readValue(std::string_view key, std::size_t value) {
+            const Token& token = reader_->tokens_[value];
+            if constexpr (std::is_same_v<T, bool>) {
+                if (token.type == Token::Type::boolean) return token.flag;
+            } else if constexpr (std::is_integral_v<T>) {
+                if (token.type == Token::Type::unsignedInteger && std::in_range<T>(token.unsignedValue))
+                    return static_cast<T>(token.unsignedValue);
+                if (token.type == Token::Type::negativeInteger && std::in_range<T>(token.signedValue))
+                    return static_cast<T>(token.signedValue);
+            } else if constexpr (std::is_same_v<T, float>) {
+                if (token.type == Token::Type::number && token.doubleValue >= -std::numeric_limits<float>::max() &&
+                    token.doubleValue <= std::numeric_limits<float>::max())
+                    return static_cast<float>(token.doubleValue);
+            } else if constexpr (std::is_same_v<T, double>) {
+                if (token.type == Token::Type::number) return token.doubleValue;
+            }
+            return readAt<T>(key, value);
+        }
 
         template <class T>
         [[gnu::noinline]] T readAt(std::string_view key, std::size_t value) {
