@@ -280,6 +280,7 @@ struct Writer::State {
     std::vector<Level> levels;
     std::size_t depth = 0;  // levels in use; `levels` keeps the others for their key buffers
     bool rootWritten = false;
+    KeyOrder order = KeyOrder::ascending;
     std::string scratch;
 
     Level* top() { return depth == 0 ? nullptr : &levels[depth - 1]; }
@@ -317,7 +318,7 @@ struct Writer::State {
         Level* level = top();
         if (level == nullptr || !level->object) misuse("a key outside an object");
         if (level->keyWritten) misuse("two keys in a row");
-        if (level->hasKey) {
+        if (level->hasKey && order == KeyOrder::ascending) {
             const std::string_view last = level->lastKeyStart
                                               ? std::string_view(output.text).substr(*level->lastKeyStart,
                                                                                      level->lastKeySize)
@@ -336,27 +337,28 @@ struct Writer::State {
 
     void writeText(std::string_view text) { writer.quoted(text); }
 
-    void writeDom(const nlohmann::json& value) {
+    template <class Dom>
+    void writeDom(const Dom& value) {
         switch (value.type()) {
         case nlohmann::json::value_t::null: null(); return;
-        case nlohmann::json::value_t::boolean: boolean(value.get<bool>()); return;
+        case nlohmann::json::value_t::boolean: boolean(value.template get<bool>()); return;
         case nlohmann::json::value_t::number_integer:
             beforeValue();
-            writer.integer(value.get<std::int64_t>());
+            writer.integer(value.template get<std::int64_t>());
             return;
         case nlohmann::json::value_t::number_unsigned:
             beforeValue();
-            writer.integer(value.get<std::uint64_t>());
+            writer.integer(value.template get<std::uint64_t>());
             return;
-        case nlohmann::json::value_t::number_float: number(value.get<double>()); return;
+        case nlohmann::json::value_t::number_float: number(value.template get<double>()); return;
         case nlohmann::json::value_t::string:
             beforeValue();
-            writeText(value.get_ref<const std::string&>());
+            writeText(value.template get_ref<const std::string&>());
             return;
         case nlohmann::json::value_t::object:
             open(true);
             writer.StartObject();
-            for (const auto& [name, member] : value.get_ref<const nlohmann::json::object_t&>()) {
+            for (const auto& [name, member] : value.template get_ref<const typename Dom::object_t&>()) {
                 key(name);
                 try {
                     writeDom(member);
@@ -370,7 +372,7 @@ struct Writer::State {
         case nlohmann::json::value_t::array: {
             open(false);
             writer.StartArray();
-            const auto& elements = value.get_ref<const nlohmann::json::array_t&>();
+            const auto& elements = value.template get_ref<const typename Dom::array_t&>();
             for (std::size_t i = 0; i < elements.size(); ++i) {
                 try {
                     writeDom(elements[i]);
@@ -428,7 +430,10 @@ std::size_t& Writer::lastSize() {
     return size;
 }
 
-Writer::Writer() : state_(std::make_unique<State>()) {
+Writer::Writer() : Writer(KeyOrder::ascending) {}
+
+Writer::Writer(KeyOrder order) : state_(std::make_unique<State>()) {
+    state_->order = order;
     state_->output.text.reserve(std::min(lastSize() + lastSize() / 8, std::size_t{64} << 20));
 }
 Writer::~Writer() = default;
@@ -497,11 +502,15 @@ void Writer::string(std::string_view text) {
 
 void Writer::json(const nlohmann::json& value) { state_->writeDom(value); }
 
+void Writer::json(const nlohmann::ordered_json& value) { state_->writeDom(value); }
+
 std::string Writer::take() {
     if (state_->depth != 0 || !state_->rootWritten) misuse("the value is not complete");
     std::string text = std::move(state_->output.text);
     lastSize() = text.size();
+    const KeyOrder order = state_->order;
     state_ = std::make_unique<State>();
+    state_->order = order;
     return text;
 }
 
