@@ -31,7 +31,7 @@ struct Artwork {
     // 45 x the rate: 11.25 to 90.
     double capacity = 0;
     // `updatedAt` + 900 s when deep work was running at `updatedAt`.
-    std::optional<Platform::Instant> focusExpiration;
+    std::optional<Platform::Instant> focusExpiration{};
 
     // The artwork at `at` from the activity spans and the deep work of the days before it. Of spans
     // with the same id only the last in the list counts; only ids and ranges are read, and only the
