@@ -63,8 +63,9 @@ struct ChartSnapshot {
     // are more.
     static ChartSnapshot from(const Domain::FocusAnalysis::Result& result, const Platform::Calendar& calendar);
 
-    // The calendar day that contains `instant`: from its start to one calendar day later, so days
-    // of 23 and 25 hours come out as they are.
+    // The calendar day that contains `instant`: from its start to the start of the next calendar
+    // day, so days of 23 and 25 hours come out as they are, and a day whose midnight the zone skips
+    // ends where the next one starts.
     static Domain::TimeRange dayContaining(Platform::Instant instant, const Platform::Calendar& calendar);
 
     // The charts of the day of `at` without any data.

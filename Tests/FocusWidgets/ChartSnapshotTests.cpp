@@ -226,11 +226,21 @@ TEST(ChartSnapshot, DaysAreCalendarDays) {
                            Row{"2026-06-10T00:00:00+02:00", 24}}) {
         SCOPED_TRACE(row.at);
         const TimeRange day = ChartSnapshot::dayContaining(iso(row.at), berlin);
+        EXPECT_EQ(ChartSnapshot::dayContaining(day.end, berlin).start, day.end);
         EXPECT_EQ(day.seconds(), row.hours * 3600);
         const ChartSnapshot charts = ChartSnapshot::empty(iso(row.at), berlin);
         EXPECT_EQ(charts.day, day);
         EXPECT_TRUE(charts.isValid());
     }
+}
+
+TEST(ChartSnapshot, ADayWhoseMidnightTheZoneSkipsEndsWhereTheNextStarts) {
+    // Sao Paulo went from 00:00 straight to 01:00 on 4 November 2018.
+    const Calendar saoPaulo("America/Sao_Paulo");
+    const TimeRange day = ChartSnapshot::dayContaining(iso("2018-11-04T12:00:00-02:00"), saoPaulo);
+    EXPECT_EQ(day, TimeRange(iso("2018-11-04T01:00:00-02:00"), iso("2018-11-05T00:00:00-02:00")));
+    EXPECT_EQ(ChartSnapshot::dayContaining(iso("2018-11-05T00:30:00-02:00"), saoPaulo).start, day.end);
+    EXPECT_EQ(ChartSnapshot::dayContaining(iso("2018-11-03T12:00:00-03:00"), saoPaulo).end, day.start);
 }
 
 TEST(ChartSnapshot, SameContentIgnoresOnlyAsOf) {
