@@ -25,9 +25,10 @@ public:
     // hostTimeZoneIdentifier()), asked again at every call so that a change of zone is seen.
     static Calendar current();
 
-    // The host's zone: the TZ variable when it names a known zone (":Europe/Berlin", a path into a
-    // zoneinfo folder, or a plain name), otherwise the zone that /etc/localtime links to, otherwise
-    // ICU's own detection of the host's zone, otherwise "UTC". Read afresh at every call.
+    // The host's zone: the zone the TZ variable names (":Europe/Berlin", a path into a zoneinfo
+    // folder, or a plain name; "UTC" when it is set but empty); without TZ, the zone /etc/localtime
+    // links to; failing that (or for rules written out in TZ), ICU's own detection of the host's
+    // zone, else "UTC". Read afresh at every call.
     static std::string hostTimeZoneIdentifier();
 
     // The identifier of the calendar's zone, as it was given.
