@@ -232,6 +232,29 @@ TEST(JsonWriter, KeysMustComeInAscendingOrderEachOnce) {
     }
 }
 
+TEST(JsonWriter, AWriterForFixedKeyOrdersTakesKeysAsWritten) {
+    Json::Writer writer(Json::KeyOrder::asWritten);
+    for (int round = 0; round < 2; ++round) {  // the order holds for every value the writer gives
+        writer.startObject();
+        writer.set("zeta", 1);
+        writer.key("alpha");
+        writer.startObject();
+        writer.set("b", 0.5);
+        writer.set("a", std::vector<std::string>{"x"});
+        writer.endObject();
+        writer.endObject();
+        EXPECT_EQ(writer.take(), R"({"zeta":1,"alpha":{"b":0.5,"a":["x"]}})");
+    }
+    Json::Writer failing(Json::KeyOrder::asWritten);
+    failing.startObject();
+    try {
+        failing.set("share", std::nan(""));
+        ADD_FAILURE() << "written";
+    } catch (const EncodingError& error) {
+        EXPECT_EQ(error.codingPath(), "share");
+    }
+}
+
 TEST(JsonWriter, MisuseIsAProgrammingError) {
     const std::function<void(Json::Writer&)> misuses[] = {
         [](Json::Writer& w) { w.startObject(), w.integer(1); },
