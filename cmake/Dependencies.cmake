@@ -32,3 +32,8 @@ target_link_libraries(tolvi_deps_concurrency INTERFACE Threads::Threads)
 pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2 gobject-2.0 glib-2.0 dbus-1)
 add_library(tolvi_deps_accessibility INTERFACE)
 target_link_libraries(tolvi_deps_accessibility INTERFACE PkgConfig::ATSPI Threads::Threads)
+
+# systemd's sd-bus for the login session (logind on the system bus).
+pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
+add_library(tolvi_deps_session INTERFACE)
+target_link_libraries(tolvi_deps_session INTERFACE PkgConfig::SYSTEMD Threads::Threads)

@@ -1,8 +1,10 @@
-# tolvi_module(<target> <folder under Sources> [THREADS] DEPS <libs...> [DESKTOP_TESTS <files...>]
-#              [RESOURCES <files...>])
+# tolvi_module(<target> <folder under Sources> [THREADS] [EXECUTABLE <name>] DEPS <libs...>
+#              [DESKTOP_TESTS <files...>] [RESOURCES <files...>])
 #
 # Builds every .cpp under Sources/<folder> into the library <target>; headers are included as
-# "<folder>/<File>.hpp" from the Sources root. Tests under Tests/<folder> become the executable
+# "<folder>/<File>.hpp" from the Sources root. With EXECUTABLE, Sources/<folder>/main.cpp is left
+# out of the library and builds the program <name> over it, in the top of the build tree beside the
+# test programs. Tests under Tests/<folder> become the executable
 # <target>Tests, discovered by CTest; benchmarks under Benchmarks/<folder> become one program each.
 #
 # RESOURCES (paths under Sources) are files the module reads beside the running executable. The
@@ -46,9 +48,13 @@ function(tolvi_resources_beside executable)
 endfunction()
 
 function(tolvi_module target folder)
-  cmake_parse_arguments(ARG "THREADS" "" "DEPS;DESKTOP_TESTS;RESOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "THREADS" "EXECUTABLE" "DEPS;DESKTOP_TESTS;RESOURCES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/Sources/${folder}/*.cpp")
+  set(entry "${PROJECT_SOURCE_DIR}/Sources/${folder}/main.cpp")
+  if(ARG_EXECUTABLE)
+    list(REMOVE_ITEM sources "${entry}")
+  endif()
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/Sources/${folder}/*.hpp")
   if(sources)
@@ -59,6 +65,11 @@ function(tolvi_module target folder)
     add_library(${target} INTERFACE ${headers})
     target_include_directories(${target} INTERFACE "${PROJECT_SOURCE_DIR}/Sources")
     target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+  endif()
+  if(ARG_EXECUTABLE)
+    add_executable(${ARG_EXECUTABLE} "${entry}")
+    target_link_libraries(${ARG_EXECUTABLE} PRIVATE ${target})
+    set_target_properties(${ARG_EXECUTABLE} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}")
   endif()
   set(resources "")
   foreach(resource ${ARG_RESOURCES})

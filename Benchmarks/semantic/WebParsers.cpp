@@ -5,8 +5,12 @@
 
 #include "semantic/Parsers/WindowFixture.hpp"
 #include "semantic/Parsers/Web/AiyifanParser.hpp"
+#include "semantic/Parsers/Web/AmazonParser.hpp"
+#include "semantic/Parsers/Web/BilibiliSearchParser.hpp"
 #include "semantic/Parsers/Web/ChromeParser.hpp"
+#include "semantic/Parsers/Web/NotionPageParser.hpp"
 #include "semantic/Parsers/Web/SitePageParser.hpp"
+#include "semantic/Parsers/Web/WebContentParser.hpp"
 #include "semantic/Parsers/Web/Zip0Parser.hpp"
 
 using namespace semantic;
@@ -130,6 +134,111 @@ void aiyifanOnPage(benchmark::State& state) {
     parserOn(state, AiyifanParser(), page(static_cast<std::size_t>(state.range(0)), "https://www.yfsp.tv/play/Xk2Lm9"));
 }
 
+void githubThreadOnPullRequest(benchmark::State& state) {
+    parserOn(state, WebContentParser("github"), loadWindow("chrome-github-pull-request"));
+}
+void hackernewsOnItem(benchmark::State& state) {
+    parserOn(state, WebContentParser("hackernews"), loadWindow("chrome-hackernews-item"));
+}
+void wikipediaOnArticle(benchmark::State& state) {
+    parserOn(state, WebContentParser("wikipedia"), loadWindow("chrome-wikipedia-article"));
+}
+void googleOnResults(benchmark::State& state) {
+    parserOn(state, SitePageParser(SitePageParser::Site::google), loadWindow("chrome-google-results"));
+}
+void xOnPost(benchmark::State& state) {
+    parserOn(state, SitePageParser(SitePageParser::Site::x), loadWindow("chrome-x-post"));
+}
+void githubPageOnPullRequest(benchmark::State& state) {
+    parserOn(state, SitePageParser(SitePageParser::Site::github), loadWindow("chrome-github-pull-request"));
+}
+void amazonOnProduct(benchmark::State& state) { parserOn(state, AmazonParser(), loadWindow("chrome-amazon-product")); }
+void notionOnSharedPage(benchmark::State& state) {
+    parserOn(state, NotionPageParser(), loadWindow("chrome-notion-page"));
+}
+void bilibiliSearchOnResults(benchmark::State& state) {
+    parserOn(state, BilibiliSearchParser(), loadWindow("chrome-bilibili-search"));
+}
+
+// A long pull request: `size` nodes of comments, each a post with a header, an author and a body,
+// below a sidebar; the thread reader decides the exclusion of every node it reads.
+CapturedWindow pullRequest(std::size_t size) {
+    const std::string url = "https://github.com/harbourworks/promenade/pull/128";
+    CapturedWindow window = page(0, url);
+    auto& nodes = window.nodes;
+    nodes.resize(5);  // the window, the toolbar and its buttons
+    auto area = node(1, "AXWebArea", "Pull request");
+    area.url = url;
+    nodes.push_back(area);
+    auto title = node(2, "AXHeading", "Widen the promenade walkway");
+    title.className = "markdown-title";
+    nodes.push_back(title);
+    auto sidebar = node(2, "AXGroup");
+    sidebar.className = "Layout-sidebar";
+    nodes.push_back(sidebar);
+    for (int i = 0; i < 40; ++i) nodes.push_back(node(3, "AXLink", "Reviewer " + std::to_string(i)));
+    for (int post = 0; nodes.size() + 12 <= size; ++post) {
+        auto group = node(2, "AXGroup");
+        group.className = "timeline-comment-group js-minimizable-comment-group";
+        group.domIdentifier = "issuecomment-" + std::to_string(post);
+        nodes.push_back(group);
+        auto header = node(3, "AXGroup");
+        header.className = "timeline-comment-header";
+        nodes.push_back(header);
+        auto author = node(4, "AXLink", "reviewer" + std::to_string(post % 7));
+        author.className = "author Link--primary";
+        nodes.push_back(author);
+        auto actions = node(4, "AXGroup");
+        actions.className = "timeline-comment-actions";
+        nodes.push_back(actions);
+        nodes.push_back(node(5, "AXButton", "Show options"));
+        auto body = node(3, "AXGroup");
+        body.className = "comment-body markdown-body js-comment-body";
+        nodes.push_back(body);
+        for (int p = 0; p < 6; ++p) {
+            nodes.push_back(node(4, "AXStaticText", "Line " + std::to_string(p) + " of comment " + std::to_string(post) +
+                                                        ": widen the walkway by two metres near the lighthouse."));
+        }
+    }
+    while (nodes.size() < size) nodes.push_back(node(2, "AXStaticText", "Footer " + std::to_string(nodes.size())));
+    return window;
+}
+
+void githubThreadOnPage(benchmark::State& state) {
+    parserOn(state, WebContentParser("github"), pullRequest(static_cast<std::size_t>(state.range(0))));
+}
+// A long article read as one Wikipedia article container.
+void wikipediaOnPage(benchmark::State& state) {
+    CapturedWindow window = page(static_cast<std::size_t>(state.range(0)), "https://en.wikipedia.org/wiki/Harbour");
+    for (auto& n : window.nodes) {
+        if (n.className == "AXLandmarkMain article") n.className = "AXLandmarkMain mw-parser-output";
+    }
+    parserOn(state, WebContentParser("wikipedia"), window);
+}
+void notionOnPage(benchmark::State& state) {
+    const std::string url = "https://app.notion.com/p/harbourworks/Roadmap-2c1f0e7a9b3d4e5f8a6b7c8d9e0f1a2b";
+    CapturedWindow window = page(0, url);
+    window.app.platform = semantic::Platform::macos;
+    auto& nodes = window.nodes;
+    nodes.resize(5);
+    auto area = node(1, "AXWebArea", "Roadmap | Notion");
+    area.url = url;
+    nodes.push_back(area);
+    auto frame = node(2, "AXGroup");
+    frame.domIdentifier = "main";
+    frame.className = "notion-frame";
+    nodes.push_back(frame);
+    while (nodes.size() + 2 <= static_cast<std::size_t>(state.range(0))) {
+        auto block = node(3, "AXGroup");
+        block.className = "notion-text-block";
+        nodes.push_back(block);
+        auto text = node(4, "AXTextArea");
+        text.value = "Block " + std::to_string(nodes.size()) + " of the roadmap for the harbour promenade.";
+        nodes.push_back(text);
+    }
+    parserOn(state, NotionPageParser(), window);
+}
+
 // For comparison: one scan of every node for eight class or identifier markers.
 void markerScan(benchmark::State& state) {
     const SemanticTree tree = page(static_cast<std::size_t>(state.range(0))).tree();
@@ -155,4 +264,16 @@ BENCHMARK(aiyifanOnPlayer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(zip0OnWatch)->Unit(benchmark::kMicrosecond);
 BENCHMARK(youtubeOnPage)->RangeMultiplier(2)->Range(625, 5000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
 BENCHMARK(aiyifanOnPage)->RangeMultiplier(2)->Range(625, 5000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+BENCHMARK(githubThreadOnPullRequest)->Unit(benchmark::kMicrosecond);
+BENCHMARK(hackernewsOnItem)->Unit(benchmark::kMicrosecond);
+BENCHMARK(wikipediaOnArticle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(googleOnResults)->Unit(benchmark::kMicrosecond);
+BENCHMARK(xOnPost)->Unit(benchmark::kMicrosecond);
+BENCHMARK(githubPageOnPullRequest)->Unit(benchmark::kMicrosecond);
+BENCHMARK(amazonOnProduct)->Unit(benchmark::kMicrosecond);
+BENCHMARK(notionOnSharedPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bilibiliSearchOnResults)->Unit(benchmark::kMicrosecond);
+BENCHMARK(githubThreadOnPage)->RangeMultiplier(2)->Range(625, 5000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+BENCHMARK(wikipediaOnPage)->RangeMultiplier(2)->Range(625, 5000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+BENCHMARK(notionOnPage)->RangeMultiplier(2)->Range(625, 5000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
 BENCHMARK(markerScan)->Arg(5000)->Unit(benchmark::kMicrosecond);

@@ -7,13 +7,6 @@
 
 namespace LocalStore {
 
-namespace {
-
-// Diagnostic raw batches stay this long after their capture.
-constexpr double diagnosticRetention = 21600;
-
-}  // namespace
-
 std::shared_ptr<Store> Store::open(Parameters parameters) {
     if (!parameters.executor) throw std::invalid_argument("a store needs an executor");
     if (!parameters.clock) throw std::invalid_argument("a store needs a clock");
@@ -35,6 +28,10 @@ Store::Store(Parameters parameters, std::shared_ptr<SQLite> db)
       registry_(std::move(parameters.registry)),
       semanticStorage_(*db_),
       observationTexts_(*db_),
+      converter_(registry_),
+      factCache_(FactCache::Parameters{.itemLimit = 4096, .byteLimit = 2097152, .decoder = {}}),
+      intervalStorage_(IntervalStorage::Parameters{.db = db_.get(), .now = [clock = clock_] { return clock->now(); }}),
+      captureCache_(CaptureCache::Parameters{.itemLimit = 2, .byteLimit = 2097152}),
       analysisID_(Platform::Uuid::v4()),
       databaseURL_(std::move(parameters.url)),
       retainRawForDiagnostics_(parameters.retainRawForDiagnostics) {
@@ -72,7 +69,11 @@ void Store::abandoned(bool begun) noexcept {
     activityPublication_.reset();
 }
 
-void Store::discardCaches() noexcept { observationTexts_.forget(); }
+void Store::discardCaches() noexcept {
+    observationTexts_.forget();
+    factCache_.removeAll();
+    captureCache_.removeAll();
+}
 
 void Store::verifyWritable() {
     std::lock_guard lock(mutex_);

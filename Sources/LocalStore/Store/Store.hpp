@@ -1,8 +1,14 @@
 #pragma once
 
+#include "Capture/Records/CaptureBatch.hpp"
+#include "Capture/Records/CaptureReceipt.hpp"
 #include "Domain/FocusAnalysis/FocusAnalysis.hpp"
 #include "Domain/FocusAnalysis/FocusAnalysisReading.hpp"
+#include "LocalStore/Activity/ActivityConverter.hpp"
+#include "LocalStore/Activity/FactCache.hpp"
+#include "LocalStore/Activity/IntervalStorage.hpp"
 #include "LocalStore/Database/SQLite.hpp"
+#include "LocalStore/Frames/CaptureCache.hpp"
 #include "LocalStore/Store/PerformanceSignposts.hpp"
 #include "LocalStore/Support/ObservationTexts.hpp"
 #include "LocalStore/Support/SemanticStorage.hpp"
@@ -11,7 +17,11 @@
 #include "Platform/Concurrency/Stream.hpp"
 #include "Platform/Concurrency/Task.hpp"
 #include "Platform/Foundation/Uuid.hpp"
+#include "semantic/Parsing/ParserManifest.hpp"
+#include "semantic/Records/ParseContext.hpp"
+#include "semantic/Registry/ParserChainResult.hpp"
 #include "semantic/Registry/ParserRegistry.hpp"
+#include "semantic/Tree/SemanticTree.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -21,7 +31,10 @@
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 #include <utility>
+#include <variant>
 
 namespace LocalStore {
 
@@ -64,6 +77,29 @@ public:
 
     // The schema version the store prepares and requires.
     static constexpr std::int64_t schemaVersion = 111;
+    // How long after its capture a parsed frame's raw batch is kept for diagnostics, in seconds.
+    static constexpr double diagnosticRetention = 21600;
+
+    // The parse handed in with a batch: the parser chain's result over the frame's tree, or the
+    // reason the parse failed.
+    struct CaptureParse {
+        struct Parsed {
+            semantic::ParseContext context{};
+            semantic::SemanticTree tree{};
+            semantic::ParserChainResult result{};
+            std::optional<semantic::ParserManifest> manifest{};
+        };
+        struct Failed {
+            std::string reason{};
+        };
+        std::variant<Parsed, Failed> value;
+    };
+
+    struct Recorded {
+        Capture::CaptureReceipt receipt;
+        // Whether bringing the activity projection up to date changed anything.
+        bool activityChanged = false;
+    };
 
     // Opens the database (preparing it: creating, checking or upgrading the file), so call it off
     // the interface's thread. Fails with the preparation's error, and with std::invalid_argument
@@ -84,6 +120,32 @@ public:
     // commit has to reach the write-ahead log. Fails with the StoreError of the step that failed;
     // leaves the analysis revision and the streams alone.
     void verifyWritable();
+
+    // Records one delivered batch as a frame, in one write transaction, and returns the receipt for
+    // the collector. Recording is idempotent per batch id: a batch recorded before gives the same
+    // frame id and writes nothing. Until parse results are stored, the raw batch is always kept, so
+    // that the frame can still be parsed; `parse` is not stored yet.
+    Recorded record(const Capture::CaptureBatch& batch, const std::optional<CaptureParse>& parse);
+
+    // Stores one batch as a frame (see `record`) in a write transaction of its own, or in the open
+    // one:
+    //   - the interface events the snapshot's window holds (all of them without a snapshot), less
+    //     events already recorded: an event whose id is in the interactions of a frame captured
+    //     since the event (at most an hour before this capture) or earlier in this batch;
+    //   - the application, window and address of the snapshot, else of the scene every kept event
+    //     shares; the snapshot's on-screen text areas and static texts, cut to 4000 characters;
+    //   - the media mark of a page player, after checking the playback timing; the source window;
+    //   - with a snapshot, the raw batch as JSON or DEFLATE when `storingRaw` (encoded in any case,
+    //     so a batch with a non-finite number is CaptureEncodingError and stores nothing);
+    //   - the change row of revision 0.
+    // Playback that does not hold is StoreError 1: "Estimate has no playback coverage" (an estimate
+    // without a start), "Invalid playback coverage", "Playback has no video source". A failure
+    // stores nothing of the batch.
+    Capture::CaptureReceipt persist(const Capture::CaptureBatch& batch, bool storingRaw);
+
+    // Deletes the raw batches whose diagnostic deadline is at or before `at`, with their deadlines.
+    // One statement outside any transaction; a failure leaves every row for the next call.
+    void cleanExpiredRaw(Platform::Instant at);
 
     // The identity of the stored analysis data: this store instance and its count of commits with
     // counted changes. Does not fail.
@@ -111,6 +173,16 @@ private:
     template <class Body>
     auto analysisTransaction(Body&& body) -> std::invoke_result_t<Body&>;
 
+    Capture::CaptureReceipt persistLocked(const Capture::CaptureBatch& batch, bool storingRaw);
+    // Ends the raw batch of a parsed frame captured at `capturedAt` (seconds since 1970): deleted at
+    // once, or under diagnostic retention kept until six hours after the capture (each call counts
+    // one more attempt). The frame leaves the capture cache.
+    void finishRaw(std::int64_t frameID, double capturedAt);
+    // The ids of the events among `events` that a frame captured since the event (at most an hour
+    // before `capturedAt`) already holds.
+    std::unordered_set<std::string> recordedEvents(const std::vector<const ruvuzavoreduvoz::UiEvent*>& events,
+                                                   Platform::Instant capturedAt);
+
     // After COMMIT: the revision and the subscribers, then the activity publication.
     void committed(std::int64_t changesBefore);
     // After a failure inside the transaction (`begun`: BEGIN succeeded).
@@ -137,6 +209,12 @@ private:
     semantic::ParserRegistry registry_;
     SemanticStorage semanticStorage_;
     ObservationTexts observationTexts_;
+    ActivityConverter converter_;
+    // Decoded facts of the frames the activity projection re-reads; emptied by a rollback.
+    FactCache factCache_;
+    IntervalStorage intervalStorage_;
+    // Raw batches of pending frames in decoded form; emptied by a rollback.
+    CaptureCache captureCache_;
     Platform::Uuid analysisID_;
     std::int64_t analysisRevision_ = 0;
     bool writing_ = false;

@@ -72,7 +72,7 @@ std::string dump(const nlohmann::json& value) {
 }
 
 std::string dump(const nlohmann::ordered_json& value) {
-    Writer writer(KeyOrder::asWritten);
+    Writer writer;
     writer.json(value);
     return writer.take();
 }

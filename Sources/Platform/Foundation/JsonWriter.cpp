@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 
 namespace Platform::Json {
 
@@ -268,6 +269,7 @@ struct Writer::State {
         bool object;
         bool keyWritten;  // an object's key waits for its value
         bool hasKey;      // the object has had a key
+        bool ascending;   // the object's keys must come in ascending byte order
         // The object's previous key: its bytes in the output when they went in as they are,
         // otherwise a copy.
         std::optional<std::size_t> lastKeyStart;
@@ -280,7 +282,6 @@ struct Writer::State {
     std::vector<Level> levels;
     std::size_t depth = 0;  // levels in use; `levels` keeps the others for their key buffers
     bool rootWritten = false;
-    KeyOrder order = KeyOrder::ascending;
     std::string scratch;
 
     Level* top() { return depth == 0 ? nullptr : &levels[depth - 1]; }
@@ -298,13 +299,14 @@ struct Writer::State {
         }
     }
 
-    void open(bool object) {
+    void open(bool object, bool ascending = true) {
         beforeValue();
         if (depth == levels.size()) levels.emplace_back();
         Level& level = levels[depth++];
         level.object = object;
         level.keyWritten = false;
         level.hasKey = false;
+        level.ascending = ascending;
     }
 
     void close(bool object) {
@@ -318,7 +320,7 @@ struct Writer::State {
         Level* level = top();
         if (level == nullptr || !level->object) misuse("a key outside an object");
         if (level->keyWritten) misuse("two keys in a row");
-        if (level->hasKey && order == KeyOrder::ascending) {
+        if (level->hasKey && level->ascending) {
             const std::string_view last = level->lastKeyStart
                                               ? std::string_view(output.text).substr(*level->lastKeyStart,
                                                                                      level->lastKeySize)
@@ -337,6 +339,7 @@ struct Writer::State {
 
     void writeText(std::string_view text) { writer.quoted(text); }
 
+    // A sorted tree's objects go out in ascending key order; an ordered tree's in insertion order.
     template <class Dom>
     void writeDom(const Dom& value) {
         switch (value.type()) {
@@ -356,7 +359,7 @@ struct Writer::State {
             writeText(value.template get_ref<const std::string&>());
             return;
         case nlohmann::json::value_t::object:
-            open(true);
+            open(true, !std::is_same_v<Dom, nlohmann::ordered_json>);
             writer.StartObject();
             for (const auto& [name, member] : value.template get_ref<const typename Dom::object_t&>()) {
                 key(name);
@@ -430,16 +433,18 @@ std::size_t& Writer::lastSize() {
     return size;
 }
 
-Writer::Writer() : Writer(KeyOrder::ascending) {}
-
-Writer::Writer(KeyOrder order) : state_(std::make_unique<State>()) {
-    state_->order = order;
+Writer::Writer() : state_(std::make_unique<State>()) {
     state_->output.text.reserve(std::min(lastSize() + lastSize() / 8, std::size_t{64} << 20));
 }
 Writer::~Writer() = default;
 
 void Writer::startObject() {
     state_->open(true);
+    state_->writer.StartObject();
+}
+
+void Writer::startObjectInWrittenOrder() {
+    state_->open(true, false);
     state_->writer.StartObject();
 }
 
@@ -508,9 +513,7 @@ std::string Writer::take() {
     if (state_->depth != 0 || !state_->rootWritten) misuse("the value is not complete");
     std::string text = std::move(state_->output.text);
     lastSize() = text.size();
-    const KeyOrder order = state_->order;
     state_ = std::make_unique<State>();
-    state_->order = order;
     return text;
 }
 

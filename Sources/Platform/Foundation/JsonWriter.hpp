@@ -20,10 +20,6 @@
 //   EncodingError whose coding path names it.
 // - Members that are small records with only a toJson are written through it (Writer::json).
 //
-// A writer made with KeyOrder::asWritten writes each object's keys in the order they come instead,
-// for the few written forms whose key order is fixed by the record (see Json::dump of an ordered
-// object); it does not check them, so a repeated key is the caller's fault.
-//
 // A writer that failed is left part-way and is not to be used again. The header does not include the
 // JSON library the writer runs on.
 
@@ -78,23 +74,22 @@ template <class>
 inline constexpr bool writerUnsupported = false;
 }  // namespace detail
 
-// The order of the keys of every object a writer writes.
-enum class KeyOrder { ascending, asWritten };
-
 class Writer {
 public:
     Writer();
-    explicit Writer(KeyOrder order);
     ~Writer();
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
+    // An object whose keys must come in ascending byte order (the stored form of Json::dump).
     void startObject();
+    // An object whose keys are written in the order the caller gives them, for the few stored
+    // formats that fix their own member order. The caller writes each key once.
+    void startObjectInWrittenOrder();
     void endObject();
     void startArray();
     void endArray();
-    // The next key of the current object; it must sort after the object's previous key unless the
-    // writer takes keys as written.
+    // The next key of the current object; it must sort after the object's previous key.
     void key(std::string_view key);
 
     void null();
@@ -107,8 +102,8 @@ public:
     void string(std::string_view text);
     // A value tree, written as Json::dump writes it.
     void json(const nlohmann::json& value);
-    // A value tree whose objects keep their keys in insertion order; the keys go out in that order,
-    // which must be ascending unless the writer takes keys as written.
+    // A value tree whose objects keep their keys in insertion order, each object written as
+    // startObjectInWrittenOrder writes it.
     void json(const nlohmann::ordered_json& value);
 
     // Writes `value` as one JSON value: bool, texts, integers, double, float, Instant, a text

@@ -307,6 +307,12 @@ std::optional<TimeParseStatus> timeParseStatusFromRaw(std::string_view text) {
 bool isMessageTimeLabel(std::string_view text) {
     const std::string label = normalizeLabel(text);
     if (label.empty() || label.size() > 96) return false;
+    // Parsers ask this of most texts of a window, and most hold no digit: then only the two label
+    // forms that may be written without one (a relative day, a weekday) can match.
+    bool digit = false;
+    for (std::size_t offset = 0; offset < label.size() && !digit;)
+        digit = (U_GET_GC_MASK(static_cast<UChar32>(Text::nextScalar(label, offset))) & U_GC_ND_MASK) != 0;
+    if (!digit) return relativeDayLabelPattern().isFound(label) || weekdayLabelPattern().isFound(label);
     for (auto pattern : {relativePattern, clockOnlyPattern, relativeDayLabelPattern, weekdayLabelPattern,
                          numericDateLabelPattern, namedDateLabelPattern})
         if (pattern().isFound(label)) return true;

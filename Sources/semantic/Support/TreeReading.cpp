@@ -32,17 +32,99 @@ std::optional<std::string> firstPresentTrimmed(std::initializer_list<std::option
     return std::nullopt;
 }
 
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Text::containsIgnoringCase without its copies for the common case of two ASCII texts, which
+// markers are read for every node of a tree.
+bool containsMarker(std::string_view text, std::string_view marker) {
+    if (!Text::isAscii(text) || !Text::isAscii(marker)) return Text::containsIgnoringCase(text, marker);
+    if (marker.size() > text.size()) return false;
+    for (std::size_t start = 0; start + marker.size() <= text.size(); ++start) {
+        std::size_t i = 0;
+        while (i < marker.size() && asciiLower(text[start + i]) == asciiLower(marker[i])) ++i;
+        if (i == marker.size()) return true;
+    }
+    return false;
+}
+
 bool markedBy(const SemanticTree& tree, NodeId id, std::span<const std::string_view> markers) {
     std::vector<std::string_view> candidates = tree.classes(id);
     if (auto identifier = tree.identifier(id)) candidates.push_back(*identifier);
     if (auto domIdentifier = tree.domIdentifier(id)) candidates.push_back(*domIdentifier);
     for (auto candidate : candidates)
         for (auto marker : markers)
-            if (Text::containsIgnoringCase(candidate, marker)) return true;
+            if (containsMarker(candidate, marker)) return true;
     return false;
 }
 
+bool exactlyMarkedBy(const SemanticTree& tree, NodeId id, std::span<const std::string_view> markers) {
+    if (markers.empty()) return false;
+    const auto matches = [&](std::string_view candidate) {
+        return std::any_of(markers.begin(), markers.end(),
+                           [&](std::string_view marker) { return Text::equalIgnoringCase(candidate, marker); });
+    };
+    for (auto name : tree.classes(id))
+        if (matches(name)) return true;
+    if (auto identifier = tree.identifier(id); identifier && matches(*identifier)) return true;
+    if (auto domIdentifier = tree.domIdentifier(id); domIdentifier && matches(*domIdentifier)) return true;
+    return false;
+}
+
+std::optional<std::string> firstMarkedContent(const SemanticTree& tree, std::optional<NodeId> root,
+                                              std::span<const std::string_view> markers) {
+    const std::vector<NodeId> candidates = root ? tree.descendants(*root) : tree.allNodes();
+    for (NodeId id : candidates) {
+        if (!markedBy(tree, id, markers)) continue;
+        if (auto text = tree.content(id)) return text;
+    }
+    return std::nullopt;
+}
+
+std::vector<NodeId> innermostMarked(const SemanticTree& tree, std::span<const std::string_view> markers) {
+    const std::size_t count = tree.count();
+    std::vector<bool> marked(count, false);
+    std::vector<bool> markedBelow(count, false);
+    for (std::uint32_t i = 0; i < count; ++i) marked[i] = markedBy(tree, NodeId(i), markers);
+    // A parent is always pushed before its children, so a walk from the last node to the first sees
+    // every node's subtree before the node itself.
+    for (std::uint32_t i = static_cast<std::uint32_t>(count); i-- > 0;) {
+        if (!marked[i] && !markedBelow[i]) continue;
+        const auto parent = tree.parent(NodeId(i));
+        if (parent && parent->rawValue < i) markedBelow[parent->rawValue] = true;
+    }
+    std::vector<NodeId> leaves;
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (marked[i] && !markedBelow[i]) leaves.emplace_back(i);
+    return leaves;
+}
+
 }  // namespace
+
+bool SemanticTree::exactMarker(NodeId id, std::initializer_list<std::string_view> markers) const {
+    return exactlyMarkedBy(*this, id, std::span(markers.begin(), markers.size()));
+}
+
+bool SemanticTree::exactMarker(NodeId id, const std::vector<std::string_view>& markers) const {
+    return exactlyMarkedBy(*this, id, markers);
+}
+
+std::optional<std::string> SemanticTree::markedText(std::optional<NodeId> root,
+                                                    std::initializer_list<std::string_view> markers) const {
+    return firstMarkedContent(*this, root, std::span(markers.begin(), markers.size()));
+}
+
+std::optional<std::string> SemanticTree::markedText(std::optional<NodeId> root,
+                                                    const std::vector<std::string_view>& markers) const {
+    return firstMarkedContent(*this, root, markers);
+}
+
+std::vector<NodeId> SemanticTree::leafMarkers(std::initializer_list<std::string_view> markers) const {
+    return innermostMarked(*this, std::span(markers.begin(), markers.size()));
+}
+
+std::vector<NodeId> SemanticTree::leafMarkers(const std::vector<std::string_view>& markers) const {
+    return innermostMarked(*this, markers);
+}
 
 bool SemanticTree::roleIs(NodeId id, std::initializer_list<std::string_view> names) const {
     return roleIn(*this, id, std::span(names.begin(), names.size()));

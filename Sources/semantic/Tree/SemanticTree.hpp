@@ -82,6 +82,19 @@ public:
     // markers, ignoring case (plainly for ASCII texts, under the user's locale otherwise).
     bool marker(NodeId id, std::initializer_list<std::string_view> markers) const;
     bool marker(NodeId id, const std::vector<std::string_view>& markers) const;
+    // Whether one of the node's class names, its identifier or its DOM identifier equals one of the
+    // markers as a whole text, ignoring case. No markers, or nothing to compare, gives false.
+    bool exactMarker(NodeId id, std::initializer_list<std::string_view> markers) const;
+    bool exactMarker(NodeId id, const std::vector<std::string_view>& markers) const;
+    // The content of the first node, in document order from `root` (the root itself first; the whole
+    // tree when there is no root), that carries one of the markers and has content. A marked node
+    // whose first present attribute is blank is passed over.
+    std::optional<std::string> markedText(std::optional<NodeId> root, std::initializer_list<std::string_view> markers) const;
+    std::optional<std::string> markedText(std::optional<NodeId> root, const std::vector<std::string_view>& markers) const;
+    // The innermost nodes that carry one of the markers: every marked node with no marked node below
+    // it, in document order. One pass over the tree.
+    std::vector<NodeId> leafMarkers(std::initializer_list<std::string_view> markers) const;
+    std::vector<NodeId> leafMarkers(const std::vector<std::string_view>& markers) const;
 
     // The frame's content hash: the first eight bytes, read little-endian, of a SHA-256 digest over a
     // versioned encoding of the whole tree (node rows, strings, class ids and, when any node has one,

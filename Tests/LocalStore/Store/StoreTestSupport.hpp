@@ -45,6 +45,13 @@ public:
     // The connection and the text cache, for use inside `write` or while no operation runs.
     static SQLite& db(Store& store) { return *store.db_; }
     static ObservationTexts& observationTexts(Store& store) { return store.observationTexts_; }
+    static FactCache& factCache(Store& store) { return store.factCache_; }
+    static CaptureCache& captureCache(Store& store) { return store.captureCache_; }
+
+    // What the parse results do once a frame's parse is stored (only inside `write`).
+    static void finishRaw(Store& store, std::int64_t frameID, double capturedAt) {
+        store.finishRaw(frameID, capturedAt);
+    }
 
     static bool writing(Store& store) {
         std::lock_guard lock(store.mutex_);

@@ -100,10 +100,13 @@ TEST_F(StoreTest, AnInnermostFailureRollsBackEveryWriteAndEmptiesTheCaches) {
     SQLite& db = StoreProbe::db(*store);
     StatementLog log;
     std::optional<std::int64_t> remembered;
+    const std::string factText = R"({"at":1,"boundary":true,"evidence":[],"frameID":3,"validThrough":1})";
+    const Platform::Bytes factPayload(factText.begin(), factText.end());
     try {
         StoreProbe::write(*store, [&] {
             insertCursor(db, "outer");
             remembered = StoreProbe::observationTexts(*store).intern("visible text");
+            StoreProbe::factCache(*store).value(3, factPayload);
             StoreProbe::publish(*store, 4);
             StoreProbe::nested(*store, [&] {
                 insertCursor(db, "middle");
@@ -125,6 +128,8 @@ TEST_F(StoreTest, AnInnermostFailureRollsBackEveryWriteAndEmptiesTheCaches) {
     EXPECT_TRUE(cursors(db).empty());
     EXPECT_EQ(integerOf(db, "SELECT COUNT(*) AS n FROM observation_texts", "n"), 0);
     EXPECT_EQ(revision(), 0);
+    EXPECT_EQ(StoreProbe::factCache(*store).count(), 0u);
+    EXPECT_EQ(StoreProbe::factCache(*store).bytes(), 0);
 
     // The text cache forgot the row that went with the transaction: interning the text again
     // stores it again rather than handing out the id of a row that no longer exists.

@@ -392,9 +392,10 @@ TEST(Json, OrderedObjectsKeepTheirKeyOrderAndRefuseNonFiniteNumbers) {
         EXPECT_EQ(encodingFailure([&] { (void)Json::dump(nested); }).codingPath(), "items[0].share");
     }
 
-    // A streaming writer for sorted output still refuses keys out of order in an ordered tree.
-    Json::Writer sorted;
-    EXPECT_THROW(sorted.json(plain.toJson()), EncodingError);
+    // The streaming writer writes an ordered tree as dump does.
+    Json::Writer writer;
+    writer.json(Holder{{plain}}.toJson());
+    EXPECT_EQ(writer.take(), Json::dump(Holder{{plain}}.toJson()));
 }
 
 TEST(Json, TextThatIsNotUtf8) {

@@ -232,27 +232,25 @@ TEST(JsonWriter, KeysMustComeInAscendingOrderEachOnce) {
     }
 }
 
-TEST(JsonWriter, AWriterForFixedKeyOrdersTakesKeysAsWritten) {
-    Json::Writer writer(Json::KeyOrder::asWritten);
-    for (int round = 0; round < 2; ++round) {  // the order holds for every value the writer gives
-        writer.startObject();
-        writer.set("zeta", 1);
-        writer.key("alpha");
-        writer.startObject();
-        writer.set("b", 0.5);
-        writer.set("a", std::vector<std::string>{"x"});
-        writer.endObject();
-        writer.endObject();
-        EXPECT_EQ(writer.take(), R"({"zeta":1,"alpha":{"b":0.5,"a":["x"]}})");
-    }
-    Json::Writer failing(Json::KeyOrder::asWritten);
-    failing.startObject();
-    try {
-        failing.set("share", std::nan(""));
-        ADD_FAILURE() << "written";
-    } catch (const EncodingError& error) {
-        EXPECT_EQ(error.codingPath(), "share");
-    }
+TEST(JsonWriter, AnObjectInWrittenOrderKeepsItsOrderWhileObjectsInsideStayAscending) {
+    Json::Writer writer;
+    writer.startObjectInWrittenOrder();
+    writer.set("id", 1);
+    writer.key("b");
+    writer.startObject();
+    writer.set("y", 1);
+    writer.set("z", 2);
+    writer.endObject();
+    writer.set("a", "x");
+    writer.endObject();
+    EXPECT_EQ(writer.take(), R"({"id":1,"b":{"y":1,"z":2},"a":"x"})");
+
+    Json::Writer nested;
+    nested.startObjectInWrittenOrder();
+    nested.key("b");
+    nested.startObject();
+    nested.set("z", 1);
+    EXPECT_THROW(nested.set("y", 2), EncodingError);
 }
 
 TEST(JsonWriter, MisuseIsAProgrammingError) {

@@ -32,6 +32,7 @@ struct Attrs {
     std::optional<std::string> url = std::nullopt;
     std::vector<std::string> classes = {};
     std::uint16_t flags = 0;
+    std::optional<NodeBounds> bounds = std::nullopt;
 };
 
 // One node with its subtree: N("AXWebArea", {.text = "Page", .url = "https://a.example/"}, {...}).
@@ -58,6 +59,7 @@ inline void push(SemanticTreeBuilder& builder, std::optional<NodeId> parent, con
     input.url = node.attrs.url;
     input.classes = node.attrs.classes;
     input.flags = node.attrs.flags;
+    input.bounds = node.attrs.bounds;
     const NodeId id = builder.push(parent, input);
     for (const N& child : node.children) push(builder, id, child);
 }

@@ -1,5 +1,8 @@
 #include "semantic/Parsers/Web/BrowserPage.hpp"
 
+#include <charconv>
+#include <cstdint>
+
 #include <unicode/uchar.h>
 
 #include "Platform/Foundation/Crypto.hpp"
@@ -117,6 +120,20 @@ std::vector<std::string_view> pathSegments(std::string_view path) {
         path.remove_prefix(slash + 1);
     }
     return segments;
+}
+
+bool isInteger(std::string_view text) {
+    std::string_view digits = text;
+    if (digits.starts_with('+') || digits.starts_with('-')) digits.remove_prefix(1);
+    if (digits.empty()) return false;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return false;
+    }
+    // A "-" stays for the range check: "-9223372036854775808" fits although its digits alone do not.
+    const std::string_view number = text.starts_with('-') ? text : digits;
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    return error == std::errc() && end == number.data() + number.size();
 }
 
 std::string githubPageKey(std::string_view address) {

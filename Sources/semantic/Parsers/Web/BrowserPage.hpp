@@ -40,6 +40,10 @@ inline std::optional<std::string_view> optionalView(const std::optional<std::str
 // The pieces of an address path between its "/", empty pieces dropped.
 std::vector<std::string_view> pathSegments(std::string_view path);
 
+// Whether the text is a decimal integer that fits 64 signed bits: an optional "+" or "-" followed by
+// one or more ASCII digits, nothing else.
+bool isInteger(std::string_view text);
+
 // The longest address that is read, in UTF-8 bytes.
 inline constexpr std::size_t browserAddressLimit = 8192;
 // Page titles and the "url" metadata are kept up to this many UTF-8 bytes.

@@ -3,8 +3,11 @@
 #include <string>
 #include <vector>
 
+#include <unicode/uchar.h>
+
 #include "Platform/Foundation/Regex.hpp"
 #include "Platform/Foundation/Text.hpp"
+#include "Platform/Foundation/Url.hpp"
 #include "semantic/Parsers/Web/BrowserPage.hpp"
 #include "semantic/Parsers/Web/BrowserPageSelection.hpp"
 #include "semantic/Parsers/Web/Website.hpp"
@@ -77,6 +80,13 @@ bool inPage(const SemanticTree& tree, NodeId page, NodeId id) {
     for (auto ancestor = tree.parent(id); ancestor; ancestor = tree.parent(*ancestor)) {
         if (*ancestor == page) return true;
         if (tree.roleIs(*ancestor, {"AXWebArea", "Document", "AXDialog", "AXMenu"})) return false;
+    }
+    return false;
+}
+
+bool hasClassPrefix(const SemanticTree& tree, NodeId id, std::string_view prefix) {
+    for (std::string_view name : tree.classes(id)) {
+        if (name.starts_with(prefix)) return true;
     }
     return false;
 }
@@ -295,6 +305,122 @@ std::optional<PageDecision> youtubeRule(Page& page) {
     return std::nullopt;
 }
 
+// ---- Google ----
+
+std::optional<PageDecision> googleRule(Page& page) {
+    auto& components = page.components;
+    // A "+" written for a space reads as a space; an encoded plus stays a plus.
+    if (const auto& query = components.query()) {
+        std::string spaced;
+        for (char c : *query) {
+            if (c == '+') spaced += "%20";
+            else spaced += c;
+        }
+        components.setQuery(std::move(spaced));
+    }
+    if (components.path() != "/search") return std::nullopt;
+    const auto items = components.queryItems();
+    if (!items) return std::nullopt;
+    std::optional<std::string> query;
+    for (const QueryItem& item : *items) {
+        if (item.name != "q") continue;
+        if (item.value) query = ::Platform::Url::percentDecode(*item.value);
+        break;
+    }
+    if (!query || query->empty()) return std::nullopt;
+    filterQuery(components, [](const QueryItem& item) {
+        for (std::string_view dropped : {"rlz", "oq", "gs_lcrp", "sourceid", "source", "ie"}) {
+            if (item.name == dropped) return false;
+        }
+        return true;
+    });
+    PageDecision decision = titled(*query + " · Google 搜索", "site");
+    decision.titleAsBody = false;
+    return decision;
+}
+
+// ---- X ----
+
+// Whether every scalar of the text is a number character of any script.
+bool isNumeric(std::string_view text) {
+    for (std::size_t offset = 0; offset < text.size();) {
+        const char32_t scalar = Text::nextScalar(text, offset);
+        if (u_getIntPropertyValue(static_cast<UChar32>(scalar), UCHAR_NUMERIC_TYPE) == U_NT_NONE) return false;
+    }
+    return !text.empty();
+}
+
+std::optional<PageDecision> xRule(Page& page) {
+    auto& components = page.components;
+    const auto& segments = page.segments;
+    if (segments.size() >= 3 && segments[1] == "status" &&
+        isNumeric(::Platform::Url::percentDecode(segments[2]).value_or(std::string(segments[2])))) {
+        const bool media = segments.size() == 5 && (segments[3] == "photo" || segments[3] == "video") &&
+                           isInteger(segments[4]);
+        if (segments.size() != 3 && !media) return std::nullopt;
+        const std::string handle(segments[0]), id(segments[2]);
+        components.setPath("/" + handle + "/status/" + id);
+        filterQuery(components, [](const QueryItem& item) { return item.name != "s" && item.name != "t"; });
+        auto title = removing(page.text, " / X");
+        if (!title || *title == "Home") {
+            const auto decoded = [](const std::string& segment) {
+                return ::Platform::Url::percentDecode(segment).value_or(segment);
+            };
+            title = "@" + decoded(handle) + " · 帖子 " + decoded(id);
+        }
+        return titled(std::move(title), "site");
+    }
+    if (segments.size() == 1 && segments[0] == "home") return titled("X 首页", "site");
+    if (segments.size() == 1 && segments[0] == "notifications") return titled("X 通知", "site");
+    if (segments.size() == 1 && SitePageParser::xProfileHandle(segments[0])) {
+        const std::string bare = "/" + std::string(segments[0]);
+        if (components.path() == bare || components.path() == bare + "/")
+            return titled("@" + std::string(segments[0]) + " 的主页", "chrome");
+    }
+    return std::nullopt;
+}
+
+// ---- GitHub ----
+
+std::optional<PageDecision> githubRule(Page& page) {
+    auto& components = page.components;
+    const auto& segments = page.segments;
+    if (segments.size() == 2) {
+        for (std::string_view reserved :
+             {"settings", "orgs", "users", "search", "login", "features", "topics", "collections"}) {
+            if (segments[0] == reserved) return std::nullopt;
+        }
+        PageDecision decision = titled(std::string(segments[0]) + "/" + std::string(segments[1]), "site");
+        decision.titleAsBody = false;
+        return decision;
+    }
+    if (segments.size() >= 4 && (segments[2] == "pull" || segments[2] == "issues") && isInteger(segments[3])) {
+        std::string path;
+        for (std::size_t i = 0; i < 4; ++i) path += "/" + std::string(segments[i]);
+        PageDecision decision;
+        decision.titleAsBody = false;
+        // The first node that looks like the issue title decides; one without text gives the fallback.
+        for (NodeId id : page.nodes) {
+            if (!page.tree.hasClass(id, "markdown-title") &&
+                !hasClassPrefix(page.tree, id, "PullRequestHeader-module__inlineTitle__"))
+                continue;
+            if (auto text = nodeText(page.tree, id)) {
+                decision.title = std::move(text);
+                decision.titleNode = id;
+            }
+            break;
+        }
+        if (!decision.title)
+            decision.title = std::string(segments[0]) + "/" + std::string(segments[1]) + " #" + std::string(segments[3]);
+        // The segments view the path: edit it only when they are no longer needed.
+        components.setPath(std::move(path));
+        components.setQuery(std::nullopt);
+        components.setFragment(std::nullopt);
+        return decision;
+    }
+    return std::nullopt;
+}
+
 std::string_view hostOf(SitePageParser::Site site) {
     switch (site) {
         case SitePageParser::Site::olevod: return H::olevod;
@@ -308,6 +434,19 @@ std::string_view hostOf(SitePageParser::Site site) {
 }
 
 }  // namespace
+
+bool SitePageParser::xProfileHandle(std::string_view text) {
+    static constexpr std::array<std::string_view, 22> reserved{
+        "home",  "notifications", "explore", "search", "messages", "settings", "i",     "intent",
+        "compose", "login",       "logout",  "signup", "account",  "accounts", "oauth", "tos",
+        "privacy", "about",       "help",    "download", "jobs",   "premium"};
+    const std::string lower = Text::lowercased(text);
+    for (std::string_view name : reserved) {
+        if (lower == name) return false;
+    }
+    static const BuiltinPattern handle("^[A-Za-z0-9_]{1,15}$");
+    return handle.isFound(text);
+}
 
 std::string_view SitePageParser::rawValue(Site site) {
     switch (site) {
@@ -374,7 +513,9 @@ ParseOutcome SitePageParser::parse(const ParseContext& context, const SemanticTr
     if (*siteName == "欧乐影院") decision = olevodRule(page);
     else if (*siteName == "哔哩哔哩") decision = bilibiliRule(page);
     else if (*siteName == "YouTube") decision = youtubeRule(page);
-    // Google, X and GitHub pages are left to the Chrome parser for now.
+    else if (*siteName == "Google") decision = googleRule(page);
+    else if (*siteName == "X") decision = xRule(page);
+    else if (*siteName == "GitHub") decision = githubRule(page);
     if (!decision) return ParseOutcome::notHandled();
 
     if (const auto items = components.queryItems(); items && items->empty()) components.setQuery(std::nullopt);

@@ -29,6 +29,10 @@ public:
     const ParserManifest& manifest() const override { return manifest_; }
     ParseOutcome parse(const ParseContext& context, const SemanticTree& tree) const override;
 
+    // Whether the text can be an X handle: 1 to 15 ASCII letters, digits or "_", and none of X's
+    // reserved first path segments ("home", "explore", ...) in any letter case.
+    static bool xProfileHandle(std::string_view text);
+
     // The site's bare host (without "www."), lower case.
     const std::string& host() const { return host_; }
 

@@ -15,6 +15,7 @@ inline constexpr std::string_view olevod = "olevod.com";  // 欧乐影院
 inline constexpr std::string_view olevodWww = "www.olevod.com";
 inline constexpr std::string_view bilibili = "bilibili.com";
 inline constexpr std::string_view bilibiliWww = "www.bilibili.com";
+inline constexpr std::string_view bilibiliSearch = "search.bilibili.com";  // its search result pages
 inline constexpr std::string_view yfsp = "yfsp.tv";  // 爱壹帆
 inline constexpr std::string_view yfspWww = "www.yfsp.tv";
 inline constexpr std::string_view zip0 = "zip0.com";
@@ -40,6 +41,7 @@ inline constexpr std::string_view openaiWww = "www.openai.com";
 inline constexpr std::string_view openaiHelp = "help.openai.com";
 inline constexpr std::string_view yahooJapan = "yahoo.co.jp";
 inline constexpr std::string_view yahooJapanWww = "www.yahoo.co.jp";
+inline constexpr std::string_view notionApp = "app.notion.com";  // Notion's application host
 
 // ---- The browser's own pages ----
 

@@ -321,6 +321,354 @@ def zip0_watch():
     return {"app": app(url), "nodes": w.nodes}
 
 
+NAMES = ["Ann Lee", "Bob Marsh", "Carol Diaz", "Dan Okafor", "Eve Novak", "Finn Berg"]
+
+
+def github_pull_request():
+    url = "https://github.com/harbourworks/promenade/pull/128/files?diff=split#r1"
+    title = "Widen the promenade walkway by harbourdev · Pull Request #128 · harbourworks/promenade"
+    w = Window()
+    browser_frame(w, title, url, [title, "Issues · harbourworks/promenade"])
+    w.open("AXWebArea", text=title, url=url, class_name="RootWebArea")
+    w.open("AXGroup", subrole="AXLandmarkBanner", class_name="AXLandmarkBanner AppHeader")
+    for label in ("Code", "Issues", "Pull requests", "Actions", "Projects", "Wiki", "Security", "Insights"):
+        w.add("AXLink", text=label, url="https://github.com/harbourworks/promenade")
+    w.close()
+    w.open("AXGroup", subrole="AXLandmarkMain", class_name="AXLandmarkMain application-main")
+    w.add("AXHeading", text="Widen the promenade walkway",
+          class_name="PullRequestHeader-module__inlineTitle__Kb2Zq markdown-title")
+    w.add("AXStaticText", text="#128")
+    w.add("AXStaticText", text="harbourdev wants to merge 6 commits into main")
+    w.open("AXGroup", class_name="Layout-sidebar")
+    for section in ("Reviewers", "Assignees", "Labels", "Projects", "Milestone", "Development"):
+        w.add("AXHeading", text=section)
+        for i in range(20):
+            w.add("AXLink", text=f"{section} entry {i + 1}", url="https://github.com/harbourworks")
+    w.close()
+    w.open("AXGroup", class_name="file-tree")
+    for i in range(200):
+        w.add("AXLink", text=f"src/promenade/segment_{i + 1}.rs", url=f"https://github.com/harbourworks/promenade/pull/128/files#f{i}")
+    w.close()
+    w.open("AXGroup", class_name="commit-list")
+    for i in range(60):
+        w.add("AXLink", text=f"Adjust segment {i + 1}", url=f"https://github.com/harbourworks/promenade/commit/{i:040x}")
+        w.add("AXStaticText", text=f"{i:07x}")
+    w.close()
+    w.open("AXGroup", class_name="js-discussion")
+    for i in range(20):
+        author = ("harbourdev", "mara-lind", "jonsen", "reviewer-bot")[i % 4]
+        w.open("AXGroup", dom_identifier=("issue-2040" if i == 0 else f"issuecomment-{3100 + i}"),
+               class_name="timeline-comment-group js-minimizable-comment-group")
+        w.open("AXGroup", class_name="timeline-comment-header")
+        w.add("AXImage", description=f"@{author}")
+        w.add("AXLink", text=author, class_name="author Link--primary text-bold", url=f"https://github.com/{author}")
+        w.add("AXLink", text=f"{i + 2} days ago", url=f"https://github.com/harbourworks/promenade/pull/128#c{i}")
+        w.open("AXGroup", class_name="timeline-comment-actions")
+        w.add("AXButton", text="Show options")
+        w.close()
+        w.close()
+        w.open("AXGroup", class_name="comment-body markdown-body js-comment-body")
+        for p in range(6):
+            w.add("AXStaticText", text=sentence(1000 + i * 6 + p, 20))
+        if i % 5 == 2:
+            w.add("AXLink", text="@mara-lind", class_name="user-mention", url="https://github.com/mara-lind")
+            w.open("AXGroup", class_name="highlight")
+            for line in range(8):
+                w.add("AXStaticText", text=f"    width: {12 + line}m;")
+            w.close()
+        w.close()
+        w.open("AXGroup", class_name="comment-reactions")
+        w.add("AXButton", text="+1 3")
+        w.close()
+        w.close()
+        if i % 4 == 3:
+            w.open("AXGroup", class_name="js-timeline-item TimelineItem")
+            w.add("AXStaticText", text=f"{author} requested a review")
+            w.add("AXLink", text="View changes", url="https://github.com/harbourworks/promenade/pull/128/files")
+            w.close()
+        if i % 6 == 5:
+            w.open("AXGroup", dom_identifier=f"pullrequestreview-{900 + i}",
+                   class_name="js-comment review-comment react-issue-comment")
+            w.add("AXLink", text="jonsen", class_name="author", url="https://github.com/jonsen")
+            w.open("AXGroup", class_name="markdown-body")
+            w.add("AXStaticText", text=sentence(2000 + i, 12))
+            w.close()
+            w.close()
+    w.close()
+    w.open("AXGroup", class_name="timeline-new-comment js-new-comment-form")
+    w.add("AXHeading", text="Add a comment")
+    w.add("AXTextArea", text="Leave a comment", value="")
+    w.add("AXButton", text="Comment")
+    w.close()
+    w.close()  # main
+    w.open("AXGroup", subrole="AXLandmarkContentInfo", class_name="AXLandmarkContentInfo footer")
+    link_list(w, "Footer link", 10, "https://github.com/about")
+    w.close()
+    w.close()  # web area
+    close_frame(w)
+    return {"app": app(url), "nodes": w.nodes}
+
+
+def hackernews_item():
+    url = "https://news.ycombinator.com/item?id=42424242&p=2#42424300"
+    title = "Harbour town builds a two-kilometre promenade | Hacker News"
+    w = Window()
+    browser_frame(w, title, url, [title])
+    w.open("AXWebArea", text=title, url=url, class_name="RootWebArea")
+    w.open("AXTable", dom_identifier="hnmain")
+    w.open("AXRow")
+    w.add("AXLink", text="Hacker News", url="https://news.ycombinator.com/news")
+    for label in ("new", "past", "comments", "ask", "show", "jobs", "submit"):
+        w.add("AXLink", text=label, url=f"https://news.ycombinator.com/{label}")
+    w.close()
+    w.open("AXTable", dom_identifier="42424242", class_name="fatitem")
+    w.open("AXGroup", class_name="titleline")
+    w.add("AXLink", text="Harbour town builds a two-kilometre promenade", url="https://harbour.example/story")
+    w.close()
+    w.add("AXStaticText", text="312 points by")
+    w.add("AXLink", text="maralind", class_name="hnuser", url="https://news.ycombinator.com/user?id=maralind")
+    w.add("AXLink", text="5 hours ago", url=url)
+    w.open("AXGroup", class_name="toptext")
+    w.add("AXStaticText", text=sentence(3000, 30))
+    w.close()
+    w.add("AXTextArea", value="")
+    w.add("AXButton", text="add comment")
+    w.close()
+    w.open("AXTable", class_name="comment-tree")
+    for i in range(40):
+        depth = (0, 1, 2, 1, 0, 1, 2, 3)[i % 8]
+        w.open("AXRow", dom_identifier=str(42424300 + i), class_name="athing comtr")
+        w.add("AXImage", description=f"indent {depth}")
+        w.add("AXLink", text=f"reader{i + 1}", class_name="hnuser", url=f"https://news.ycombinator.com/user?id=r{i}")
+        w.add("AXLink", text=f"{i + 1} hours ago", url=f"https://news.ycombinator.com/item?id={42424300 + i}")
+        w.open("AXGroup", class_name="commtext c00")
+        for p in range(1 + i % 3):
+            w.add("AXStaticText", text=sentence(3100 + i * 3 + p, 18))
+        w.close()
+        w.add("AXLink", text="reply", url=f"https://news.ycombinator.com/reply?id={42424300 + i}")
+        w.close()
+    w.close()
+    w.close()  # hnmain
+    w.close()  # web area
+    close_frame(w)
+    return {"app": app(url), "nodes": w.nodes}
+
+
+def wikipedia_article():
+    url = "https://en.wikipedia.org/wiki/Harbour_promenade#History"
+    title = "Harbour promenade - Wikipedia"
+    w = Window()
+    browser_frame(w, title, url, [title])
+    w.open("AXWebArea", text=title, url=url, class_name="RootWebArea")
+    w.open("AXGroup", subrole="AXLandmarkBanner", class_name="AXLandmarkBanner vector-header")
+    w.add("AXLink", text="Wikipedia The Free Encyclopedia", url="https://en.wikipedia.org/wiki/Main_Page")
+    w.add("AXComboBox", text="Search Wikipedia")
+    w.close()
+    w.open("AXGroup", dom_identifier="vector-toc", class_name="vector-toc")
+    w.add("AXHeading", text="Contents")
+    for i in range(12):
+        w.add("AXLink", text=f"{i + 1} Section {i + 1}", url=f"{url}#s{i}")
+    w.close()
+    w.add("AXHeading", text="Harbour promenade", dom_identifier="firstHeading", class_name="firstHeading mw-first-heading")
+    w.open("AXGroup", dom_identifier="bodyContent", class_name="vector-body")
+    w.open("AXGroup", class_name="mw-content-ltr mw-parser-output")
+    w.open("AXTable", class_name="infobox vcard")
+    for row in ("Location", "Length", "Opened", "Designer", "Surface"):
+        w.add("AXStaticText", text=row)
+        w.add("AXStaticText", text=f"{row} value")
+    w.close()
+    for section in range(12):
+        w.add("AXHeading", text=f"Section {section + 1}")
+        w.add("AXLink", text="edit", class_name="mw-editsection", url=f"{url}?action=edit&section={section}")
+        for p in range(4):
+            w.add("AXStaticText", text=sentence(4000 + section * 4 + p, 28))
+            if p == 1:
+                w.add("AXLink", text=f"[{section * 4 + p + 1}]", url=f"{url}#cite_note-{section}")
+    w.open("AXGroup", class_name="reflist")
+    for i in range(48):
+        w.add("AXStaticText", text=f"{i + 1}. Harbour archive, volume {i + 3}.")
+    w.close()
+    for box in range(3):
+        w.open("AXGroup", class_name="navbox")
+        w.add("AXHeading", text=f"Harbours of the coast {box + 1}")
+        for i in range(20):
+            w.add("AXLink", text=f"Harbour {box}-{i}", url="https://en.wikipedia.org/wiki/Harbour")
+        w.close()
+    w.close()  # parser output
+    w.open("AXGroup", dom_identifier="catlinks", class_name="catlinks")
+    for i in range(6):
+        w.add("AXLink", text=f"Category {i + 1}", url="https://en.wikipedia.org/wiki/Category:Harbours")
+    w.close()
+    w.close()  # body content
+    w.close()  # web area
+    close_frame(w)
+    return {"app": app(url), "nodes": w.nodes}
+
+
+def google_results():
+    url = "https://www.google.com/search?q=harbour+promenade+walk&oq=harbour+prom&gs_lcrp=EgZjaHJvbWU&sourceid=chrome&ie=UTF-8"
+    title = "harbour promenade walk - Google Search"
+    w = Window()
+    browser_frame(w, title, url, [title])
+    w.open("AXWebArea", text=title, url=url, class_name="RootWebArea")
+    w.open("AXGroup", subrole="AXLandmarkBanner", class_name="AXLandmarkBanner")
+    w.add("AXComboBox", text="Search", value="harbour promenade walk")
+    for label in ("All", "Images", "Maps", "News", "Videos"):
+        w.add("AXLink", text=label, url="https://www.google.com/search")
+    w.close()
+    w.open("AXGroup", subrole="AXLandmarkMain", class_name="AXLandmarkMain", dom_identifier="rcnt")
+    for i in range(10):
+        w.open("AXGroup", class_name="g")
+        w.add("AXHeading", text=f"Harbour promenade walk, part {i + 1}")
+        w.add("AXLink", text=f"https://harbour.example/walk/{i + 1}", url=f"https://harbour.example/walk/{i + 1}")
+        w.add("AXStaticText", text=sentence(5000 + i, 26))
+        w.close()
+    w.add("AXHeading", text="People also ask")
+    for i in range(4):
+        w.add("AXButton", text=f"How long is the harbour promenade {i + 1}?")
+    w.close()
+    w.close()  # web area
+    close_frame(w)
+    return {"app": app(url), "nodes": w.nodes}
+
+
+def x_post():
+    url = "https://x.com/harbourcouncil/status/1867000000000000001/photo/1?s=20&t=abc"
+    title = "Harbour Council on X: \"The promenade extension is approved.\" / X"
+    w = Window()
+    browser_frame(w, title, url, [title])
+    w.open("AXWebArea", text=title, url=url, class_name="RootWebArea")
+    w.open("AXGroup", subrole="AXLandmarkNavigation", class_name="AXLandmarkNavigation")
+    for label in ("Home", "Explore", "Notifications", "Messages", "Profile", "More"):
+        w.add("AXLink", text=label, url=f"https://x.com/{label.lower()}")
+    w.close()
+    w.open("AXGroup", subrole="AXLandmarkMain", class_name="AXLandmarkMain")
+    w.add("AXHeading", text="Post")
+    for i in range(30):
+        w.open("AXGroup", class_name="article")
+        w.add("AXLink", text=("Harbour Council" if i == 0 else f"Neighbour {i}"), url="https://x.com/harbourcouncil")
+        w.add("AXStaticText", text=sentence(6000 + i, 16))
+        for label in ("Reply", "Repost", "Like", "Bookmark", "Share"):
+            w.add("AXButton", text=label)
+        w.close()
+    w.close()
+    w.close()  # web area
+    close_frame(w)
+    return {"app": app(url), "nodes": w.nodes}
+
+
+def amazon_product():
+    url = "https://www.amazon.co.jp/Harbour-Lantern-Brass/dp/b0c7lantrn?ref=sr_1_3&th=1#customerReviews"
+    title = "Amazon.co.jp: Harbour Lantern, brass, 30 cm : Home & Kitchen"
+    w = Window()
+    browser_frame(w, title, url, [title])
+    w.open("AXWebArea", text=title, url=url, class_name="RootWebArea")
+    w.open("AXGroup", subrole="AXLandmarkNavigation", class_name="AXLandmarkNavigation", dom_identifier="nav-belt")
+    w.add("AXLink", text="Amazon.co.jp", url="https://www.amazon.co.jp/ref=nav_logo")
+    w.add("AXComboBox", text="Search Amazon.co.jp")
+    link_list(w, "Department", 16, "https://www.amazon.co.jp/b")
+    w.close()
+    w.open("AXGroup", dom_identifier="dp-container")
+    w.open("AXGroup", dom_identifier="centerCol")
+    w.open("AXHeading", dom_identifier="title")
+    w.add("AXStaticText", text="  Harbour Lantern, brass, 30 cm  ", dom_identifier="productTitle",
+          class_name="a-size-large product-title-word-break")
+    w.close()
+    w.add("AXLink", text="Visit the Harbourworks Store", url="https://www.amazon.co.jp/stores/harbourworks")
+    w.add("AXStaticText", text="¥4,980")
+    w.open("AXList", dom_identifier="feature-bullets")
+    for i in range(8):
+        w.add("AXStaticText", text=sentence(7000 + i, 14))
+    w.close()
+    w.close()
+    w.open("AXGroup", dom_identifier="rightCol")
+    for label in ("Add to Cart", "Buy Now"):
+        w.add("AXButton", text=label)
+    w.close()
+    w.open("AXGroup", dom_identifier="customerReviews")
+    for i in range(30):
+        w.open("AXGroup", class_name="review")
+        w.add("AXLink", text=f"Customer {i + 1}", url="https://www.amazon.co.jp/gp/profile")
+        w.add("AXStaticText", text=sentence(7100 + i, 18))
+        w.add("AXButton", text="Helpful")
+        w.close()
+    w.close()
+    w.close()
+    w.close()  # web area
+    close_frame(w)
+    return {"app": app(url), "nodes": w.nodes}
+
+
+def notion_page():
+    url = "https://app.notion.com/p/harbourworks/Promenade-Roadmap-2c1f0e7a9b3d4e5f8a6b7c8d9e0f1a2b?pvs=4"
+    title = "(2) Promenade Roadmap | Notion"
+    w = Window()
+    browser_frame(w, title, url, [title])
+    w.open("AXWebArea", text=title, url=url, class_name="RootWebArea")
+    w.open("AXGroup", class_name="notion-sidebar-container")
+    for i in range(25):
+        w.add("AXLink", text=f"Workspace page {i + 1}", url="https://app.notion.com/p/harbourworks")
+    w.close()
+    w.open("AXGroup", dom_identifier="main", class_name="notion-frame")
+    w.open("AXGroup", class_name="notion-page-block")
+    w.add("AXTextArea", value="Promenade Roadmap", class_name="content-editable-leaf-rtl")
+    w.close()
+    for i in range(30):
+        kind = ("notion-text-block", "notion-bulleted_list-block", "notion-sub_sub_header-block")[i % 3]
+        w.open("AXGroup", class_name=kind)
+        w.add("AXTextArea", value=sentence(8000 + i, 16))
+        w.close()
+    w.open("AXTable", class_name="notion-table-view")
+    for r in range(8):
+        w.open("AXRow")
+        for c in range(4):
+            w.open("AXCell")
+            w.open("AXGroup", class_name="notion-text-block")
+            w.add("AXTextArea", value=f"Cell {r}.{c}")
+            w.close()
+            w.close()
+        w.close()
+    w.close()
+    w.open("AXGroup", class_name="notion-collection-item")
+    w.open("AXGroup", class_name="notion-text-block")
+    w.add("AXTextArea", value="Collection card")
+    w.close()
+    w.close()
+    w.add("AXButton", text="Share")
+    w.open("AXGroup", class_name="notion-page-view-discussion")
+    for i in range(6):
+        w.open("AXGroup", class_name="notion-text-block")
+        w.add("AXTextArea", value=f"Discussion comment {i + 1}")
+        w.close()
+    w.close()
+    w.close()  # frame
+    w.close()  # web area
+    close_frame(w)
+    window = {"app": app(url), "nodes": w.nodes}
+    window["app"]["platform"] = "macos"
+    return window
+
+
+def bilibili_search():
+    url = "https://search.bilibili.com/all?keyword=%E6%B8%AF%E5%8F%A3%20%E6%95%A3%E6%AD%A5&from_source=webtop_search"
+    title = "港口 散步-哔哩哔哩_bilibili"
+    w = Window()
+    browser_frame(w, title, url, [title])
+    w.open("AXWebArea", text=title, url=url, class_name="RootWebArea")
+    w.add("AXComboBox", text="搜索", value="港口 散步")
+    for label in ("综合", "视频", "番剧", "影视", "直播", "专栏", "用户"):
+        w.add("AXLink", text=label, url="https://search.bilibili.com/all")
+    for i in range(42):
+        w.open("AXGroup", class_name="bili-video-card")
+        w.add("AXLink", text=f"港口散步 第{i + 1}集", url=f"https://www.bilibili.com/video/BV1x{i:08d}")
+        w.add("AXStaticText", text=f"UP主{i + 1}")
+        w.add("AXStaticText", text=f"{i + 2}万播放")
+        w.close()
+    w.close()  # web area
+    close_frame(w)
+    return {"app": app(url), "nodes": w.nodes}
+
+
 def app(url):
     return {"platform": "linux", "app_id": "com.google.Chrome", "executable": "/opt/google/chrome/chrome",
             "display_name": "Google Chrome", "version": "131.0.6778.139", "browser_url": url}
@@ -335,6 +683,458 @@ def write(name, window):
     print(f"{name}: {len(window['nodes'])} nodes")
 
 
+def native_app(app_id, name, executable=None, platform="linux"):
+    app = {"platform": platform, "display_name": name}
+    if app_id:
+        app["app_id"] = app_id
+    if executable:
+        app["executable"] = executable
+    return app
+
+
+def team_chat():
+    """A team chat web app: a channel of 60 messages, each a marked turn with author and time."""
+    url = "https://teams.microsoft.com/v2/?chat=19:harbour-promenade"
+    title = "Harbour promenade | Microsoft Teams"
+    w = Window()
+    browser_frame(w, title, url, [title])
+    w.open("AXWebArea", text="Harbour promenade | Microsoft Teams", url=url, class_name="RootWebArea")
+    w.open("AXGroup", class_name="app-bar")
+    for label in ("Activity", "Chat", "Teams", "Calendar", "Files"):
+        w.add("AXButton", text=label)
+    w.close()
+    w.open("AXList", class_name="chat-list")
+    for i in range(20):
+        w.add("AXLink", text=f"Chat {i + 1}", class_name="chat-list-item")
+    w.close()
+    w.open("AXGroup", class_name="chat-message-list", dom_identifier="message-list")
+    for i in range(60):
+        own = i % 5 == 2
+        w.open("AXGroup", class_name="chat-message" + (" message-out" if own else ""),
+               dom_identifier=f"message-{1000 + i}")
+        if not own:
+            w.add("AXStaticText", text=NAMES[i % len(NAMES)], class_name="message-author")
+        w.add("AXStaticText", text=f"{9 + i // 12}:{(i * 7) % 60:02d}", class_name="message-timestamp")
+        w.open("AXGroup", class_name="message-content")
+        w.add("AXStaticText", text=sentence(i, 12 + i % 9))
+        if i % 4 == 0:
+            w.add("AXStaticText", text=sentence(i + 50, 8))
+        w.close()
+        w.open("AXGroup", class_name="message-reactions")
+        w.add("AXButton", text="Like")
+        w.add("AXButton", text="More options")
+        w.close()
+        w.close()
+    w.close()
+    w.open("AXGroup", class_name="compose-box")
+    w.add("AXTextArea", text="Type a message", class_name="ck-editor", is_keyboard_focusable=True)
+    w.add("AXButton", text="Send")
+    w.close()
+    w.close()  # web area
+    close_frame(w)
+    return {"app": app(url), "nodes": w.nodes}
+
+
+def gmail_inbox():
+    """A Gmail inbox of 50 rows."""
+    url = "https://mail.google.com/mail/u/0/#inbox"
+    title = "Inbox (12) - ann.lee@example.com - Gmail"
+    w = Window()
+    browser_frame(w, title, url, [title])
+    w.open("AXWebArea", text=title, url=url, class_name="RootWebArea")
+    w.open("AXGroup", class_name="nH oy8Mbf")
+    w.add("AXButton", text="Compose", class_name="T-I T-I-KE L3")
+    w.open("AXList", class_name="aim")
+    for label in ("Inbox", "Starred", "Snoozed", "Sent", "Drafts", "More"):
+        w.add("AXLink", text=label, class_name="J-Ke n0")
+    w.close()
+    w.close()
+    w.add("AXTextField", text="Search mail", class_name="gb_Oe", is_keyboard_focusable=True)
+    w.open("AXTable", class_name="F cf zt")
+    for i in range(50):
+        unread = i % 4 == 0
+        w.open("AXRow", class_name="zA " + ("zE" if unread else "yO"), dom_identifier=f":{300 + i}")
+        w.add("AXCheckBox", text="Select", class_name="oZ-jc T-Jo J-J5-Ji")
+        w.open("AXCell", class_name="yX xY")
+        w.add("AXStaticText", text=NAMES[i % len(NAMES)], class_name="zF" if unread else "yP")
+        w.close()
+        subject = f"Promenade update {i + 1}"
+        snippet = sentence(i, 14)
+        w.open("AXCell", class_name="xY a4W", text=subject + "\u00a0-\u00a0" + snippet)
+        w.add("AXStaticText", text=subject, class_name="bog")
+        w.add("AXStaticText", text=snippet, class_name="y2")
+        w.close()
+        w.add("AXCell", text=f"{1 + i % 12}:{(i * 13) % 60:02d} PM", class_name="xW xY")
+        w.close()
+    w.close()
+    w.close()  # web area
+    close_frame(w)
+    return {"app": app(url), "nodes": w.nodes}
+
+
+def proton_thread():
+    """A Proton Mail desktop thread of five messages."""
+    w = Window()
+    w.open("AXWindow", text="Harbour promenade budget - Proton Mail", is_focused=True)
+    w.open("AXGroup", class_name="sidebar")
+    for label in ("Inbox", "Drafts", "Sent", "Starred", "Archive", "Spam", "Trash"):
+        w.add("AXLink", text=label, class_name="navigation-link")
+    w.close()
+    w.open("AXGroup", class_name="items-column-list")
+    for i in range(30):
+        w.open("AXGroup", class_name="item-container")
+        w.add("AXStaticText", text=NAMES[i % len(NAMES)], class_name="item-senders")
+        w.add("AXStaticText", text=f"Thread {i + 1}", class_name="item-subject")
+        w.close()
+    w.close()
+    w.open("AXGroup", class_name="message-conversation-view")
+    w.add("AXHeading", text="Harbour promenade budget", class_name="message-conversation-summary-header")
+    for i in range(5):
+        w.open("AXGroup", class_name="message-container")
+        w.open("AXGroup", class_name="message-header message-header--expanded")
+        w.open("AXGroup", class_name="message-header-recipient-labels")
+        w.add("AXStaticText", text=NAMES[i % len(NAMES)])
+        w.add("AXStaticText", text=f"<{NAMES[i % len(NAMES)].split()[0].lower()}@example.com>")
+        w.close()
+        w.add("AXStaticText", text=f"Mon, 8 Dec 2026 {9 + i}:15", class_name="message-header-time")
+        w.close()
+        w.open("AXGroup", class_name="message-content")
+        for p in range(3):
+            w.add("AXStaticText", text=sentence(i * 3 + p, 30))
+        w.close()
+        w.open("AXGroup", class_name="message-actions")
+        for label in ("Reply", "Reply all", "Forward"):
+            w.add("AXButton", text=label)
+        w.close()
+        w.close()
+    w.close()
+    w.close()
+    return {"app": native_app("ch.protonmail.desktop", "Proton Mail", "/opt/proton-mail/proton-mail"),
+            "nodes": w.nodes}
+
+
+def document_editor():
+    """A web document editor: toolbar, outline, search box and the page's editable body."""
+    url = "https://www.notion.so/harbour/Promenade-plan-3f2a9c0d8e7b4a1f9c2d3e4f5a6b7c8d"
+    title = "Promenade plan"
+    w = Window()
+    browser_frame(w, title, url, [title])
+    w.open("AXWebArea", text=title, url=url, class_name="RootWebArea")
+    w.open("AXGroup", class_name="notion-sidebar")
+    w.add("AXTextField", text="Search", class_name="notion-search-input")
+    for i in range(25):
+        w.add("AXLink", text=f"Page {i + 1}", class_name="notion-page-link")
+    w.close()
+    w.open("AXToolbar", class_name="notion-topbar")
+    for label in ("Share", "Comments", "Updates", "Favorite"):
+        w.add("AXButton", text=label)
+    w.close()
+    body = "\n".join(sentence(i, 40) for i in range(30))
+    w.open("AXTextArea", text="Promenade plan", value=body, class_name="notion-page-content editor",
+           on_screen=True, is_keyboard_focusable=True)
+    for i in range(30):
+        w.add("AXStaticText", text=sentence(i, 40), class_name="notion-text-block")
+    w.close()
+    w.add("AXTextField", text="Add a comment", value="Looks good to me", class_name="comment-input")
+    w.close()  # web area
+    close_frame(w)
+    return {"app": app(url), "nodes": w.nodes}
+
+
+def task_board():
+    """A task board of 60 tasks in four columns."""
+    w = Window()
+    w.open("AXWindow", text="Promenade - Todoist", is_focused=True)
+    w.open("AXGroup", class_name="board")
+    columns = ["To do", "In progress", "Review", "Done"]
+    for c, column in enumerate(columns):
+        w.open("AXGroup", class_name="board-section")
+        w.add("AXHeading", text=column, class_name="section-title")
+        w.open("AXList", class_name="items")
+        for i in range(15):
+            n = c * 15 + i
+            classes = "task-list-item task-item" + (" is-done" if c == 3 else "")
+            w.open("AXGroup", class_name=classes, dom_identifier=f"task-{9000 + n}")
+            w.add("AXCheckBox", text="Complete task", class_name="task-checkbox")
+            w.add("AXStaticText", text=f"Task {n + 1}: " + sentence(n, 5), class_name="task-content task-title")
+            w.add("AXStaticText", text=sentence(n + 7, 10), class_name="task-description")
+            w.add("AXStaticText", text=NAMES[n % len(NAMES)], class_name="task-assignee")
+            w.add("AXStaticText", text=f"{1 + n % 28} Dec", class_name="task-due-date")
+            w.add("AXStaticText", text=f"P{1 + n % 4}", class_name="task-priority")
+            if c == 1:
+                w.add("AXStaticText", text="In progress", class_name="task-status")
+            w.close()
+        w.close()
+        w.close()
+    w.close()
+    w.close()
+    return {"app": native_app("com.todoist.mac.Todoist", "Todoist", "/opt/Todoist/todoist"), "nodes": w.nodes}
+
+
+def calendar_week():
+    """A calendar week of five days with 28 events."""
+    days = ["Monday", "Tuesday", "Wednesday", "Thursday", "Friday"]
+    titles = ["Standup", "Design review", "Budget sync", "Lunch with Carol", "Site visit", "Planning"]
+    w = Window()
+    w.open("AXWindow", text="Fantastical", is_focused=True)
+    w.open("AXGroup", class_name="week-view")
+    for d, day in enumerate(days):
+        w.open("AXGroup", class_name="day-column")
+        w.add("AXHeading", text=f"{day} {8 + d} December")
+        for e in range(5 + d % 2 + (1 if d == 2 else 0)):
+            start = 9 + e
+            title = titles[(d + e) % len(titles)]
+            w.open("AXGroup", class_name="event-cell", help_text=f"{day}, {start}:00 to {start}:45")
+            w.add("AXStaticText", text=title, class_name="event-title")
+            w.add("AXStaticText", text=f"Room {1 + e}", class_name="event-location")
+            w.close()
+        w.close()
+    w.close()
+    w.close()
+    return {"app": native_app("com.flexibits.fantastical2.mac", "Fantastical", platform="macos"), "nodes": w.nodes}
+
+
+def terminal_window():
+    """A terminal window with a build log."""
+    w = Window()
+    w.open("AXWindow", text="ann@harbour: ~/promenade", is_focused=True)
+    w.open("AXGroup", class_name="terminal-tabs")
+    w.add("AXButton", text="New tab")
+    w.close()
+    lines = ["$ ninja -C build"] + [f"[{i}/240] Building CXX object src/part{i}.cpp.o" for i in range(1, 241)]
+    lines.append("$ ")
+    w.add("AXTextArea", text="", value="\n".join(lines), class_name="terminal-output", is_focused=True)
+    w.close()
+    return {"app": native_app(None, "Warp", "/opt/warpdotdev/warp-terminal/warp-terminal"), "nodes": w.nodes}
+
+
+def mac(bundle, name):
+    return native_app(bundle, name, platform="macos")
+
+
+def mac_calendar():
+    """Calendar's week view: five days of events, each a static text described by title, place and date."""
+    days = ["Monday, 8 December", "Tuesday, 9 December", "Wednesday, 10 December", "Thursday, 11 December",
+            "Friday, 12 December"]
+    titles = ["Standup", "Design review", "Budget sync", "Lunch with Carol", "Site visit", "Planning"]
+    w = Window()
+    w.open("AXWindow", text="Calendar", is_focused=True)
+    w.open("AXToolbar")
+    for label in ("Day", "Week", "Month", "Year", "Today"):
+        w.add("AXButton", text=label)
+    w.close()
+    w.open("AXGroup", automation_id="active-view")
+    for d, day in enumerate(days):
+        w.open("AXGroup", text=day)
+        for e in range(6):
+            title = titles[(d + e) % len(titles)]
+            w.open("AXStaticText", help_text=f"{title}, Room {1 + e}. {day}, {9 + e}:00")
+            w.add("AXStaticText", text=title)
+            w.close()
+        w.close()
+    w.close()
+    w.close()
+    return {"app": mac("com.apple.iCal", "Calendar"), "nodes": w.nodes}
+
+
+def mac_messages():
+    """A Messages transcript of 40 balloons, sides told apart by their position."""
+    w = Window()
+    w.open("AXWindow", text="Messages", is_focused=True, bounds={"left": 0, "top": 0, "width": 1, "height": 1})
+    w.open("AXGroup", text="Conversations")
+    for i in range(12):
+        w.add("AXStaticText", text=NAMES[i % len(NAMES)])
+    w.close()
+    w.add("AXStaticText", text="Ann Lee", automation_id="ConversationTitle")
+    w.open("AXScrollArea", automation_id="TranscriptCollectionView",
+           bounds={"left": 0.3, "top": 0.05, "width": 0.7, "height": 0.85})
+    for i in range(40):
+        mine = i % 3 == 1
+        left = 0.72 if mine else 0.32
+        w.open("AXGroup")
+        w.add("AXTextArea", value=sentence(i, 6 + i % 10), automation_id="CKBalloonTextView",
+              bounds={"left": left, "top": 0.05 + i * 0.02, "width": 0.25, "height": 0.018})
+        if i % 8 == 0:
+            w.add("AXStaticText", text=f"Today {9 + i // 8}:{(i * 3) % 60:02d}")
+        if mine and i % 6 == 1:
+            w.add("AXStaticText", text="Delivered")
+        w.close()
+    w.close()
+    w.add("AXTextArea", text="iMessage", is_keyboard_focusable=True)
+    w.close()
+    return {"app": mac("com.apple.MobileSMS", "Messages"), "nodes": w.nodes}
+
+
+def mac_whatsapp():
+    """A WhatsApp chat of 50 message cells."""
+    w = Window()
+    w.open("AXWindow", text="WhatsApp", is_focused=True)
+    w.add("AXButton", text="Harbour walkers", automation_id="NavigationBar_HeaderViewButton")
+    w.open("AXTable", automation_id="ChatMessagesTableView")
+    for i in range(50):
+        mine = i % 4 == 3
+        w.open("AXCell", automation_id="WAMessageBubbleTableViewCell",
+               class_name="message-out" if mine else "message-in")
+        if not mine:
+            w.add("AXStaticText", text=NAMES[i % len(NAMES)], class_name="sender")
+        w.add("AXStaticText", text=sentence(i, 8 + i % 7))
+        w.add("AXStaticText", text=f"{10 + i // 10}:{(i * 7) % 60:02d}")
+        if mine:
+            w.add("AXStaticText", text="Read")
+        w.close()
+    w.close()
+    w.close()
+    return {"app": mac("net.whatsapp.WhatsApp", "WhatsApp"), "nodes": w.nodes}
+
+
+def mac_discord():
+    """A Discord channel: a content list of 60 message articles."""
+    w = Window()
+    w.open("AXWindow", text="#promenade | Harbour - Discord", is_focused=True)
+    w.open("AXList", subrole="AXContentList", text="Servers")
+    for i in range(8):
+        w.add("AXButton", text=f"Server {i + 1}")
+    w.close()
+    w.open("AXList", subrole="AXContentList", text="Messages in promenade")
+    for i in range(60):
+        w.open("AXGroup", subrole="AXDocument", dom_identifier=f"chat-messages-1183-{4000 + i}")
+        if i % 3 == 0:
+            w.add("AXHeading", text=NAMES[i % len(NAMES)])
+            w.add("AXStaticText", text=f"Today at {9 + i // 10}:{(i * 7) % 60:02d}")
+        w.add("AXStaticText", text=sentence(i, 10 + i % 8))
+        for label in ("Add reaction", "Reply", "More"):
+            w.add("AXButton", text=label)
+        w.close()
+    w.close()
+    w.close()
+    return {"app": mac("com.hnc.Discord", "Discord"), "nodes": w.nodes}
+
+
+def mac_gemini():
+    """A Gemini conversation: table rows of prompts and responses with their actions."""
+    w = Window()
+    w.open("AXWindow", text="Promenade budget - Gemini", is_focused=True)
+    w.open("AXTable")
+    for i in range(24):
+        response = i % 2 == 1
+        w.open("AXRow", subrole="AXTableRow")
+        w.open("AXCell")
+        for p in range(3 if response else 1):
+            w.add("AXStaticText", text=sentence(i * 3 + p, 18 if response else 10))
+        if response:
+            for label in ("Good response", "Bad response", "Copy response", "Regenerate"):
+                w.add("AXButton", text=label)
+        w.close()
+        w.close()
+    w.close()
+    w.close()
+    return {"app": mac("com.google.GeminiMacOS", "Gemini"), "nodes": w.nodes}
+
+
+def mac_todo():
+    """Microsoft To Do: a list of 40 task cells."""
+    w = Window()
+    w.open("AXWindow", text="Microsoft To Do", is_focused=True)
+    w.open("AXTable")
+    for i in range(40):
+        w.open("AXCell", automation_id="WLTaskCellView")
+        w.add("AXCheckBox", text="Complete")
+        w.add("AXTextField", value=f"Task {i + 1}: " + sentence(i, 4),
+              automation_id="Tasks View - Task Cell - Title Text Field")
+        w.add("AXStaticText", text="Tasks")
+        w.add("AXButton", text="Importance")
+        w.close()
+    w.close()
+    w.close()
+    return {"app": mac("com.microsoft.to-do-mac", "Microsoft To Do"), "nodes": w.nodes}
+
+
+def mac_omnifocus():
+    """OmniFocus: the sidebar outline and the main outline of 40 rows."""
+    w = Window()
+    w.open("AXWindow", text="Inbox", is_focused=True)
+    w.open("AXOutline", text="Sidebar")
+    for label in ("Inbox", "Projects", "Tags", "Forecast", "Flagged", "Review"):
+        w.open("AXRow")
+        w.open("AXCell")
+        w.add("AXTextField", value=label)
+        w.close()
+        w.close()
+    w.close()
+    w.open("AXOutline")
+    for i in range(40):
+        w.open("AXRow")
+        w.open("AXCell")
+        w.add("AXCheckBox", text="Complete")
+        w.add("AXTextField", value=f"{1 + i % 28} Dec", automation_id="dateDue")
+        w.add("AXTextField", value="Promenade", automation_id="project")
+        w.add("AXTextField", value=sentence(i, 5), automation_id="title")
+        w.close()
+        w.open("AXCell")
+        w.add("AXTextField", value="Harbour")
+        w.close()
+        w.close()
+    w.close()
+    w.close()
+    return {"app": mac("com.omnigroup.OmniFocus4", "OmniFocus"), "nodes": w.nodes}
+
+
+def mac_document(bundle, name, title, areas, description=None, identifier=None):
+    w = Window()
+    w.open("AXWindow", text=title, is_focused=True)
+    w.open("AXToolbar")
+    for label in ("Format", "Insert", "Table", "Chart", "Share"):
+        w.add("AXButton", text=label)
+    w.close()
+    w.open("AXScrollArea")
+    for i in range(areas):
+        fields = {}
+        if description:
+            fields["help_text"] = description
+        if identifier and i == 0:
+            fields["automation_id"] = identifier
+        w.add("AXTextArea", value="\n".join(sentence(i * 12 + p, 30) for p in range(12)), **fields)
+    w.close()
+    w.open("AXGroup", text="Status bar")
+    w.add("AXStaticText", text="1,204 words")
+    w.close()
+    w.close()
+    return {"app": mac(bundle, name), "nodes": w.nodes}
+
+
+def mac_mail_mailboxes():
+    """Mail's main viewer with its mailbox list and a message list, no message open."""
+    w = Window()
+    w.open("AXWindow", text="Inbox — Work · 312 messages, 4 unread", subrole="AXStandardWindow",
+           automation_id="Mail.messageViewer.window.1", is_focused=True)
+    w.open("AXToolbar")
+    for label in ("Get Mail", "New Message", "Archive", "Delete", "Junk", "Reply", "Flag", "Search"):
+        w.add("AXButton", text=label)
+    w.close()
+    w.open("AXOutline", automation_id="MailboxesOutlineView")
+    rows = ["Favourites", "All Inboxes", "Work", "Home", "Flagged", "All Drafts", "All Sent", "Smart Mailboxes",
+            "Work", "Archive", "Receipts", "Travel", "Home", "Family"]
+    for i, label in enumerate(rows):
+        w.open("AXRow", is_selected=(i == 2))
+        w.open("AXCell")
+        w.add("AXImage", help_text="mailbox")
+        w.add("AXStaticText", text=label, automation_id="mailbox_title")
+        w.close()
+        w.close()
+    w.close()
+    w.open("AXTable", automation_id="MessageList")
+    for i in range(110):
+        w.open("AXRow")
+        w.add("AXStaticText", text=NAMES[i % len(NAMES)])
+        w.add("AXStaticText", text=f"Promenade update {i + 1}")
+        w.add("AXStaticText", text=sentence(i, 12))
+        w.add("AXStaticText", text=f"{1 + i % 12}:{(i * 13) % 60:02d}")
+        w.close()
+    w.close()
+    w.close()
+    return {"app": mac("com.apple.mail", "Mail"), "nodes": w.nodes}
+
+
 if __name__ == "__main__":
     write("chrome-news-article.json", news_article())
     write("chrome-youtube-watch.json", youtube_watch())
@@ -342,3 +1142,30 @@ if __name__ == "__main__":
     write("chrome-olevod-player.json", olevod_player())
     write("chrome-aiyifan-player.json", aiyifan_player())
     write("chrome-zip0-watch.json", zip0_watch())
+    write("chrome-github-pull-request.json", github_pull_request())
+    write("chrome-hackernews-item.json", hackernews_item())
+    write("chrome-wikipedia-article.json", wikipedia_article())
+    write("chrome-google-results.json", google_results())
+    write("chrome-x-post.json", x_post())
+    write("chrome-amazon-product.json", amazon_product())
+    write("chrome-notion-page.json", notion_page())
+    write("chrome-bilibili-search.json", bilibili_search())
+    write("app-team-chat.json", team_chat())
+    write("app-gmail-inbox.json", gmail_inbox())
+    write("app-proton-thread.json", proton_thread())
+    write("app-document-editor.json", document_editor())
+    write("app-task-board.json", task_board())
+    write("app-calendar-week.json", calendar_week())
+    write("app-terminal.json", terminal_window())
+    write("mac-calendar-week.json", mac_calendar())
+    write("mac-messages-transcript.json", mac_messages())
+    write("mac-whatsapp-chat.json", mac_whatsapp())
+    write("mac-discord-channel.json", mac_discord())
+    write("mac-gemini-chat.json", mac_gemini())
+    write("mac-todo-list.json", mac_todo())
+    write("mac-omnifocus-outline.json", mac_omnifocus())
+    write("mac-pages-document.json", mac_document("com.apple.iWork.Pages", "Pages", "Promenade report", 4, description="Body"))
+    write("mac-textedit-document.json",
+          mac_document("com.apple.TextEdit", "TextEdit", "notes.txt", 1, identifier="First Text View"))
+    write("mac-word-document.json", mac_document("com.microsoft.Word", "Microsoft Word", "Budget.docx", 3))
+    write("mac-mail-mailboxes.json", mac_mail_mailboxes())

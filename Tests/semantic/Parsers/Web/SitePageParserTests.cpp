@@ -4,6 +4,9 @@
 
 #include "Platform/Foundation/Regex.hpp"
 #include "semantic/Parsers/ParserKit.hpp"
+#include "semantic/Parsers/Web/BrowserPage.hpp"
+#include "semantic/Parsers/Web/BrowserPageSelection.hpp"
+#include "semantic/Parsers/Web/WebContentParser.hpp"
 #include "semantic/Support/ParserText.hpp"
 
 using namespace semantic;
@@ -371,5 +374,198 @@ TEST(SitePageParser, RealisticBilibiliAndOlevodWindows) {
         EXPECT_EQ(item.itemKey, "site:page:" + fingerprint({"https://www.olevod.com/player/vod/2-45678-3.html"}));
         ASSERT_EQ(item.sourceNodes.size(), 1u);
         EXPECT_EQ(t.domIdentifier(item.sourceNodes.front()), "vodTitle");
+    }
+}
+
+namespace {
+
+const SitePageParser google(Site::google);
+const SitePageParser xSite(Site::x);
+const SitePageParser githubSite(Site::github);
+
+// A page of Google, X or GitHub: address, page text and nodes, and what comes out (title none: not
+// handled). The body is the page's text unless the title stands in for it.
+struct SiteCase {
+    std::string name;
+    std::string url;
+    std::optional<std::string> pageText;
+    std::optional<std::string> title;
+    std::optional<std::string> pageAddress = std::nullopt;  // none: the address as given
+    std::string keyNamespace = "site";
+    bool titleIsBody = false;
+    std::vector<N> children = {};
+};
+
+void checkSite(const SitePageParser& parser, const std::vector<SiteCase>& cases) {
+    for (const SiteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto outcome = parsePage(parser, c.url, c.pageText, c.children);
+        if (!c.title) {
+            EXPECT_EQ(outcome.outcomeCase(), ParseOutcome::Case::notHandled);
+            continue;
+        }
+        const SemanticItem item = itemOf(outcome);
+        const std::string address = c.pageAddress.value_or(c.url);
+        EXPECT_EQ(item.title, *c.title);
+        EXPECT_EQ(item.metadata.at("url"), address);
+        EXPECT_FALSE(isFallback(item));
+        if (&parser == &githubSite) {
+            EXPECT_EQ(item.itemKey, githubPageKey(address));
+        } else {
+            EXPECT_EQ(item.itemKey, c.keyNamespace + ":page:" + fingerprint({address}));
+        }
+        if (c.titleIsBody) {
+            EXPECT_EQ(item.body, c.title);
+        } else {
+            // The page's own text, as the generic page item reads it.
+            const auto t = pageTree(c.url, c.pageText, c.children);
+            EXPECT_EQ(item.body, browserBody(t, NodeId(1)));
+        }
+    }
+}
+
+}  // namespace
+
+TEST(SitePageParser, GooglePages) {
+    const std::vector<N> results{N("AXHeading", {.text = "Harbour promenade - Wikipedia"}),
+                                 N("AXStaticText", {.text = "The promenade was built in 1890."})};
+    const std::vector<SiteCase> cases{
+        {.name = "words joined by plus, tracking dropped",
+         .url = "https://www.google.com/search?q=harbour+walk&oq=harbour&gs_lcrp=EgZ&sourceid=chrome&ie=UTF-8&hl=en&"
+                "rlz=1C5&source=hp&start=10",
+         .pageText = "harbour walk - Google Search", .title = "harbour walk · Google 搜索",
+         .pageAddress = "https://www.google.com/search?q=harbour%20walk&hl=en&start=10", .children = results},
+        {.name = "encoded space and plus", .url = "https://google.com/search?q=a%20b%2Bc", .pageText = "x",
+         .title = "a b+c · Google 搜索", .children = results},
+        {.name = "only dropped items left", .url = "https://www.google.com/search?oq=x&q=%E6%B8%AF%E5%8F%A3",
+         .pageText = "x", .title = "港口 · Google 搜索", .pageAddress = "https://www.google.com/search?q=%E6%B8%AF%E5%8F%A3"},
+        {.name = "no q", .url = "https://www.google.com/search?hl=en", .pageText = "x", .title = std::nullopt},
+        {.name = "empty q", .url = "https://www.google.com/search?q=&hl=en", .pageText = "x", .title = std::nullopt},
+        {.name = "q without value", .url = "https://www.google.com/search?q", .pageText = "x", .title = std::nullopt},
+        {.name = "another path", .url = "https://www.google.com/maps?q=harbour", .pageText = "x", .title = std::nullopt},
+        {.name = "search with a slash", .url = "https://www.google.com/search/?q=a", .pageText = "x",
+         .title = std::nullopt},
+    };
+    checkSite(google, cases);
+}
+
+TEST(SitePageParser, XPages) {
+    const std::string post = "https://x.com/harbourcouncil/status/1867000000000000001";
+    const std::vector<SiteCase> cases{
+        {.name = "post with page title", .url = post + "?s=20&t=abc&lang=en",
+         .pageText = "Harbour Council on X: \"The promenade opens\" / X",
+         .title = "Harbour Council on X: \"The promenade opens\"", .pageAddress = post + "?lang=en",
+         .titleIsBody = true},
+        {.name = "post with only dropped items", .url = post + "?s=20", .pageText = "Post / X", .title = "Post",
+         .pageAddress = post, .titleIsBody = true},
+        {.name = "photo suffix goes", .url = post + "/photo/1", .pageText = "Photo / X", .title = "Photo",
+         .pageAddress = post, .titleIsBody = true},
+        {.name = "video suffix goes", .url = post + "/video/+2", .pageText = "x", .title =
+         "@harbourcouncil · 帖子 1867000000000000001", .pageAddress = post, .titleIsBody = true},
+        {.name = "Home as title", .url = post, .pageText = "Home / X",
+         .title = "@harbourcouncil · 帖子 1867000000000000001", .titleIsBody = true},
+        {.name = "no page text", .url = post, .pageText = std::nullopt,
+         .title = "@harbourcouncil · 帖子 1867000000000000001", .titleIsBody = true},
+        {.name = "digits of another script", .url = "https://x.com/a/status/%D9%A1%D9%A2", .pageText = "x",
+         .title = "@a · 帖子 ١٢", .titleIsBody = true},
+        {.name = "photo x", .url = post + "/photo/x", .pageText = "x", .title = std::nullopt},
+        {.name = "four segments", .url = post + "/photo", .pageText = "x", .title = std::nullopt},
+        {.name = "analytics tab", .url = post + "/analytics/1", .pageText = "x", .title = std::nullopt},
+        {.name = "status not numeric", .url = "https://x.com/harbourcouncil/status/abc", .pageText = "x",
+         .title = std::nullopt},
+        {.name = "home", .url = "https://x.com/home", .pageText = "Home / X", .title = "X 首页", .titleIsBody = true},
+        {.name = "notifications", .url = "https://x.com/notifications", .pageText = "x", .title = "X 通知",
+         .titleIsBody = true},
+        {.name = "profile", .url = "https://x.com/HarbourCouncil", .pageText = "x", .title = "@HarbourCouncil 的主页",
+         .keyNamespace = "chrome", .titleIsBody = true},
+        {.name = "profile with slash", .url = "https://www.x.com/harbour_1/", .pageText = "x",
+         .title = "@harbour_1 的主页", .keyNamespace = "chrome", .titleIsBody = true},
+        {.name = "16 characters", .url = "https://x.com/abcdefghijklmnop", .pageText = "x", .title = std::nullopt},
+        {.name = "hyphen", .url = "https://x.com/harbour-council", .pageText = "x", .title = std::nullopt},
+        {.name = "reserved", .url = "https://x.com/Explore", .pageText = "x", .title = std::nullopt},
+        {.name = "profile tab", .url = "https://x.com/harbour/media", .pageText = "x", .title = std::nullopt},
+    };
+    checkSite(xSite, cases);
+
+    struct HandleCase {
+        std::string text;
+        bool handle;
+    };
+    const std::vector<HandleCase> handles{
+        {"a", true},          {"A_1", true},       {"abcdefghijklmno", true}, {"abcdefghijklmnop", false},
+        {"", false},          {"a-b", false},      {"é", false},              {"EXPLORE", false},
+        {"i", false},         {"Premium", false},  {"tos", false},            {"settings", false},
+        {"homes", true},
+    };
+    for (const HandleCase& c : handles) EXPECT_EQ(SitePageParser::xProfileHandle(c.text), c.handle) << c.text;
+}
+
+TEST(SitePageParser, GitHubPages) {
+    const std::string pull = "https://github.com/harbour/promenade/pull/42";
+    const std::vector<N> thread{N("AXHeading", {.text = "Widen the promenade", .classes = {"markdown-title"}}),
+                                N("AXStaticText", {.text = "Description"})};
+    const std::vector<SiteCase> cases{
+        {.name = "repository", .url = "https://github.com/harbour/promenade", .pageText = "x",
+         .title = "harbour/promenade", .children = thread},
+        {.name = "owner with orgs", .url = "https://github.com/harbour/orgs", .pageText = "x", .title = "harbour/orgs"},
+        {.name = "orgs first", .url = "https://github.com/orgs/harbour", .pageText = "x", .title = std::nullopt},
+        {.name = "settings", .url = "https://github.com/settings/profile", .pageText = "x", .title = std::nullopt},
+        {.name = "pull request with tab, query and fragment", .url = pull + "/files?diff=split#r1", .pageText = "x",
+         .title = "Widen the promenade", .pageAddress = pull, .children = thread},
+        {.name = "pull request title module",
+         .url = pull, .pageText = "x", .title = "Widen it",
+         .children = {N("AXHeading", {.text = "Widen it", .classes = {"PullRequestHeader-module__inlineTitle__x1"}})}},
+        {.name = "issue without title node", .url = "https://github.com/harbour/promenade/issues/7?q=1",
+         .pageText = "x", .title = "harbour/promenade #7", .pageAddress = "https://github.com/harbour/promenade/issues/7"},
+        {.name = "new issue", .url = "https://github.com/harbour/promenade/issues/new", .pageText = "x",
+         .title = std::nullopt},
+        {.name = "one segment", .url = "https://github.com/harbour", .pageText = "x", .title = std::nullopt},
+        {.name = "three segments", .url = "https://github.com/harbour/promenade/issues", .pageText = "x",
+         .title = std::nullopt},
+    };
+    checkSite(githubSite, cases);
+
+    // The title node is the item's source node.
+    const auto t = pageTree(pull, "x", thread);
+    EXPECT_EQ(itemOf(parseWith(githubSite, pull, t)).sourceNodes, std::vector<NodeId>{NodeId(2)});
+}
+
+TEST(SitePageParser, GitHubKeysAgreeWithTheThreadReader) {
+    // Whichever parser reads a pull request at its normalised address, the page has one key.
+    const std::string pull = "https://github.com/harbour/promenade/pull/42";
+    const WebContentParser threads("github");
+    for (const std::string& url : {pull, pull + "/commits?x=1#c"}) {
+        SCOPED_TRACE(url);
+        const auto t = pageTree(url, "x",
+                                {N("AXHeading", {.text = "Widen the promenade", .classes = {"markdown-title"}}),
+                                 N("AXGroup", {.domIdentifier = "issue-1", .classes = {"timeline-comment"}},
+                                   {N("AXGroup", {.classes = {"markdown-body"}}, {N("AXStaticText", {.text = "Body"})})})});
+        const auto page = runParser(githubSite, contextFor(chromeApp(url), t), t);
+        const auto thread = runParser(threads, contextFor(chromeApp(url), t), t);
+        ASSERT_EQ(page.outcomeCase(), ParseOutcome::Case::handled);
+        ASSERT_EQ(thread.outcomeCase(), ParseOutcome::Case::handled);
+        EXPECT_EQ(page.items().front().itemKey, thread.items().front().itemKey);
+        EXPECT_EQ(page.items().front().itemKey, githubPageKey(pull));
+    }
+}
+
+TEST(SitePageParser, RealisticGoogleAndXWindows) {
+    {
+        const CapturedWindow window = loadWindow("chrome-google-results");
+        const SemanticTree t = window.tree();
+        const SemanticItem item = itemOf(runParser(google, window.context(t), t));
+        EXPECT_EQ(item.title, "harbour promenade walk · Google 搜索");
+        EXPECT_EQ(item.metadata.at("url"), "https://www.google.com/search?q=harbour%20promenade%20walk");
+        ASSERT_TRUE(item.body);
+        EXPECT_TRUE(item.body->starts_with("Harbour promenade walk, part 1\n"));
+    }
+    {
+        const CapturedWindow window = loadWindow("chrome-x-post");
+        const SemanticTree t = window.tree();
+        const SemanticItem item = itemOf(runParser(xSite, window.context(t), t));
+        const std::string post = "https://x.com/harbourcouncil/status/1867000000000000001";
+        EXPECT_EQ(item.title, "Harbour Council on X: \"The promenade extension is approved.\"");
+        EXPECT_EQ(item.body, item.title);
+        EXPECT_EQ(item.itemKey, "site:page:" + fingerprint({post}));
     }
 }

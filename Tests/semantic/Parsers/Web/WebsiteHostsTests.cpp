@@ -34,6 +34,7 @@ TEST(WebsiteHosts, AgreeWithTheCatalogWhereTheyNameTheSameSite) {
     EXPECT_EQ(WebsiteHosts::claude, unescaped(CatalogHosts::claudeWeb));
     EXPECT_EQ(WebsiteHosts::gmail, unescaped(CatalogHosts::gmailWeb));
     EXPECT_EQ(WebsiteHosts::github, unescaped(CatalogHosts::github));
+    EXPECT_EQ(WebsiteHosts::notionApp, unescaped(CatalogHosts::notionApp));
 }
 
 TEST(WebsiteHosts, AgreeWithTheSiteTablesWhereTheyNameTheSameSite) {
@@ -65,5 +66,6 @@ TEST(WebsiteHosts, WwwHostsAreTheBareHostsWithWww) {
     };
     for (const auto& [bare, www] : pairs) EXPECT_EQ("www." + std::string(bare), www);
     EXPECT_EQ("m." + std::string(WebsiteHosts::youtube), WebsiteHosts::youtubeMobile);
+    EXPECT_EQ("search." + std::string(WebsiteHosts::bilibili), WebsiteHosts::bilibiliSearch);
     EXPECT_EQ(std::string(WebsiteHosts::chromeNewTab[0]) + "/", WebsiteHosts::chromeNewTab[1]);
 }

@@ -1,0 +1,389 @@
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "semantic/Parsers/Apps/AppReading.hpp"
+#include "semantic/Parsers/Apps/FamilyParser.hpp"
+#include "semantic/Parsers/Apps/NativeMacParser.hpp"
+#include "semantic/Parsers/WindowFixture.hpp"
+
+using namespace semantic;
+using namespace semantic::testing;
+
+namespace {
+
+const char* const words[] = {"harbour", "promenade", "council", "budget", "lighthouse", "winter",
+                              "visitors", "trees", "hearing", "residents", "walk", "view"};
+
+std::string sentence(std::size_t seed, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) text += ' ';
+        text += words[(seed * 7 + i * 3) % std::size(words)];
+    }
+    return text + ".";
+}
+
+// Builds captured nodes in document order, like the fixture generator.
+struct Nodes {
+    std::vector<CapturedAccessibilityNode> list;
+    std::uint8_t depth = 0;
+
+    CapturedAccessibilityNode& add(std::string role, std::string text = {}, std::string classes = {}) {
+        CapturedAccessibilityNode node;
+        node.role = std::move(role);
+        node.text = std::move(text);
+        node.depth = depth;
+        if (!classes.empty()) node.className = std::move(classes);
+        list.push_back(std::move(node));
+        return list.back();
+    }
+    CapturedAccessibilityNode& open(std::string role, std::string text = {}, std::string classes = {}) {
+        auto& node = add(std::move(role), std::move(text), std::move(classes));
+        ++depth;
+        return node;
+    }
+    void close() { --depth; }
+};
+
+CapturedWindow windowOf(AppIdentity app, Nodes nodes) { return CapturedWindow{std::move(app), std::move(nodes.list)}; }
+
+AppIdentity chrome(std::string url) {
+    AppIdentity app;
+    app.platform = semantic::Platform::linux;
+    app.appID = "com.google.Chrome";
+    app.displayName = "Google Chrome";
+    app.browserURL = std::move(url);
+    return app;
+}
+
+AppIdentity native(std::string appID, std::string name) {
+    AppIdentity app;
+    app.platform = semantic::Platform::linux;
+    app.appID = std::move(appID);
+    app.displayName = std::move(name);
+    return app;
+}
+
+// A chat channel of marked turns with author, time, text and reaction buttons, to `size` nodes.
+CapturedWindow chat(std::size_t size) {
+    Nodes n;
+    n.open("AXWebArea", "Harbour promenade", "RootWebArea");
+    n.open("AXGroup", {}, "chat-message-list");
+    for (std::size_t i = 0; n.list.size() + 9 <= size; ++i) {
+        n.open("AXGroup", {}, i % 5 == 2 ? "chat-message message-out" : "chat-message");
+        n.add("AXStaticText", "Ann Lee", "message-author");
+        n.add("AXStaticText", std::to_string(9 + i % 9) + ":" + std::to_string(10 + i % 50), "message-timestamp");
+        n.open("AXGroup", {}, "message-content");
+        n.add("AXStaticText", sentence(i, 14));
+        n.add("AXStaticText", sentence(i + 3, 6));
+        n.close();
+        n.open("AXGroup", {}, "message-reactions");
+        n.add("AXButton", "Like");
+        n.add("AXButton", "More options");
+        n.close();
+        n.close();
+    }
+    return windowOf(chrome("https://teams.microsoft.com/v2/"), std::move(n));
+}
+
+// A mail list of "zA" rows with sender, summary and time cells, to `size` nodes.
+CapturedWindow inbox(std::size_t size) {
+    Nodes n;
+    n.open("AXWebArea", "Inbox", "RootWebArea");
+    n.add("AXButton", "Compose");
+    n.open("AXTable", {}, "F cf zt");
+    for (std::size_t i = 0; n.list.size() + 7 <= size; ++i) {
+        n.open("AXRow", {}, i % 4 == 0 ? "zA zE" : "zA yO");
+        n.add("AXCheckBox", "Select");
+        n.open("AXCell", {}, "yX xY");
+        n.add("AXStaticText", "Ann Lee");
+        n.close();
+        n.add("AXCell", "Update " + std::to_string(i) + "\u00a0-\u00a0" + sentence(i, 12), "xY a4W");
+        n.add("AXCell", "1:15 PM", "xW xY");
+        n.close();
+    }
+    return windowOf(chrome("https://mail.google.com/mail/u/0/#inbox"), std::move(n));
+}
+
+// A Proton Mail thread: message containers with header, recipient labels and content, to `size` nodes.
+CapturedWindow protonThread(std::size_t size) {
+    Nodes n;
+    n.open("AXWindow", "Thread - Proton Mail");
+    n.add("AXHeading", "Harbour promenade budget");
+    for (std::size_t i = 0; n.list.size() + 10 <= size; ++i) {
+        n.open("AXGroup", {}, "message-container");
+        n.open("AXGroup", {}, "message-header");
+        n.open("AXGroup", {}, "message-header-recipient-labels");
+        n.add("AXStaticText", "Ann Lee");
+        n.close();
+        n.close();
+        n.open("AXGroup", {}, "message-content");
+        n.add("AXStaticText", sentence(i, 20));
+        n.add("AXStaticText", sentence(i + 1, 20));
+        n.close();
+        n.open("AXGroup", {}, "message-actions");
+        n.add("AXButton", "Reply");
+        n.add("AXButton", "Forward");
+        n.close();
+        n.close();
+    }
+    return windowOf(native("ch.protonmail.desktop", "Proton Mail"), std::move(n));
+}
+
+// A web document editor: a sidebar of links, a search box and editable blocks, to `size` nodes.
+CapturedWindow documentEditor(std::size_t size) {
+    Nodes n;
+    n.open("AXWebArea", "Promenade plan", "RootWebArea");
+    n.add("AXTextField", "Search", "notion-search-input");
+    for (std::size_t i = 0; i < 20; ++i) n.add("AXLink", "Page " + std::to_string(i));
+    for (std::size_t i = 0; n.list.size() + 2 <= size; ++i) {
+        auto& block = n.open("AXTextArea", {}, "notion-text-block editor");
+        block.value = sentence(i, 30);
+        n.add("AXStaticText", sentence(i, 30));
+        n.close();
+    }
+    return windowOf(chrome("https://www.notion.so/harbour/Promenade-plan"), std::move(n));
+}
+
+// A task board of task rows with title, assignee, due date, priority and status, to `size` nodes.
+CapturedWindow taskBoard(std::size_t size) {
+    Nodes n;
+    n.open("AXWindow", "Promenade - Todoist");
+    for (std::size_t i = 0; n.list.size() + 8 <= size; ++i) {
+        n.open("AXGroup", {}, i % 4 == 3 ? "task-list-item task-item is-done" : "task-list-item task-item");
+        n.add("AXCheckBox", "Complete task");
+        n.add("AXStaticText", "Task " + std::to_string(i) + ": " + sentence(i, 5), "task-content task-title");
+        n.add("AXStaticText", sentence(i, 10), "task-description");
+        n.add("AXStaticText", "Ann Lee", "task-assignee");
+        n.add("AXStaticText", "12 Dec", "task-due-date");
+        n.add("AXStaticText", "P2", "task-priority");
+        n.add("AXStaticText", "Open", "task-status");
+        n.close();
+    }
+    return windowOf(native("com.todoist.mac.Todoist", "Todoist"), std::move(n));
+}
+
+// A calendar of day columns and event cells, to `size` nodes.
+CapturedWindow calendarWeek(std::size_t size) {
+    Nodes n;
+    n.open("AXWindow", "Fantastical");
+    for (std::size_t day = 0; n.list.size() + 4 <= size; ++day) {
+        n.open("AXGroup", {}, "day-column");
+        n.add("AXHeading", "Day " + std::to_string(day));
+        for (std::size_t e = 0; e < 8 && n.list.size() + 3 <= size; ++e) {
+            auto& cell = n.open("AXGroup", {}, "event-cell");
+            cell.helpText = "Day " + std::to_string(day) + ", " + std::to_string(9 + e) + ":00";
+            n.add("AXStaticText", "Event " + std::to_string(day * 8 + e), "event-title");
+            n.add("AXStaticText", "Room " + std::to_string(e), "event-location");
+            n.close();
+        }
+        n.close();
+    }
+    return windowOf(native("com.flexibits.fantastical2.mac", "Fantastical"), std::move(n));
+}
+
+// A terminal whose output is one static text per line, to `size` nodes.
+CapturedWindow terminal(std::size_t size) {
+    Nodes n;
+    n.open("AXWindow", "ann@harbour: ~/promenade");
+    n.open("AXGroup", {}, "terminal-output");
+    for (std::size_t i = 0; n.list.size() < size; ++i) {
+        std::string line = "[";
+        line += std::to_string(i);
+        line += "/5000] Building CXX object src/part";
+        line += std::to_string(i);
+        line += ".cpp.o";
+        n.add("AXStaticText", std::move(line));
+    }
+    return windowOf(native("dev.warp.Warp-Stable", "Warp"), std::move(n));
+}
+
+AppIdentity mac(std::string bundle, std::string name) {
+    AppIdentity app = native(std::move(bundle), std::move(name));
+    app.platform = semantic::Platform::macos;
+    return app;
+}
+
+// A Messages transcript of balloons in rows, some with a time or status label, to `size` nodes.
+CapturedWindow transcript(std::size_t size) {
+    Nodes n;
+    n.open("AXWindow", "Messages");
+    n.add("AXStaticText", "Ann Lee").automationID = "ConversationTitle";
+    auto& area = n.open("AXScrollArea");
+    area.automationID = "TranscriptCollectionView";
+    area.bounds = NodeBounds{0.3f, 0.05f, 0.7f, 0.85f};
+    for (std::size_t i = 0; n.list.size() + 3 <= size; ++i) {
+        n.open("AXGroup");
+        auto& balloon = n.add("AXTextArea");
+        balloon.value = sentence(i, 6 + i % 10);
+        balloon.automationID = "CKBalloonTextView";
+        balloon.bounds = NodeBounds{i % 3 == 1 ? 0.72f : 0.32f, 0.1f, 0.25f, 0.02f};
+        if (i % 2 == 0) n.add("AXStaticText", i % 4 == 0 ? "Delivered" : "Today 9:41");
+        n.close();
+    }
+    return windowOf(mac("com.apple.MobileSMS", "Messages"), std::move(n));
+}
+
+// Mail's main viewer: a mailbox list of 40 rows and a message list grown to `size` nodes.
+CapturedWindow mailboxes(std::size_t size) {
+    Nodes n;
+    auto& window = n.open("AXWindow", "Inbox \u2014 Work \u00b7 312 messages, 4 unread");
+    window.subrole = "AXStandardWindow";
+    window.automationID = "Mail.messageViewer.window.1";
+    n.open("AXOutline").automationID = "MailboxesOutlineView";
+    for (std::size_t i = 0; i < 40; ++i) {
+        const std::string label = i == 0 ? "All Inboxes" : i == 1 ? "Work" : i == 3 ? "Flagged" : "Folder " + std::to_string(i);
+        n.open("AXRow").isSelected = i == 1;
+        n.open("AXCell");
+        n.add("AXStaticText", label).automationID = "mailbox_title";
+        n.close();
+        n.close();
+    }
+    n.close();
+    n.open("AXTable").automationID = "MessageList";
+    for (std::size_t i = 0; n.list.size() + 5 <= size; ++i) {
+        n.open("AXRow");
+        n.add("AXStaticText", "Ann Lee");
+        n.add("AXStaticText", "Promenade update " + std::to_string(i));
+        n.add("AXStaticText", sentence(i, 12));
+        n.add("AXStaticText", "1:15 PM");
+        n.close();
+    }
+    return windowOf(mac("com.apple.mail", "Mail"), std::move(n));
+}
+
+void parserOn(benchmark::State& state, const SemanticParser& parser, const CapturedWindow& window) {
+    const SemanticTree tree = window.tree();
+    const ParseContext context = window.context(tree);
+    if (parser.parse(context, tree).outcomeCase() != ParseOutcome::Case::handled) {
+        state.SkipWithError("not handled");
+        return;
+    }
+    for (auto _ : state) {
+        ParseOutcome outcome = parser.parse(context, tree);
+        benchmark::DoNotOptimize(outcome);
+    }
+    state.counters["nodes"] = static_cast<double>(tree.count());
+    state.SetComplexityN(static_cast<std::int64_t>(tree.count()));
+}
+
+void nativeOnFixture(benchmark::State& state, NativeMacKind kind, const char* name) {
+    parserOn(state, NativeMacParser(kind), loadWindow(name));
+}
+
+void nativeOnShape(benchmark::State& state, NativeMacKind kind, CapturedWindow (*shape)(std::size_t)) {
+    parserOn(state, NativeMacParser(kind), shape(static_cast<std::size_t>(state.range(0))));
+}
+
+void familyOn(benchmark::State& state, AppFamily family, const CapturedWindow& window) {
+    const FamilyParser parser(family);
+    const SemanticTree tree = window.tree();
+    const ParseContext context = window.context(tree);
+    if (parser.parse(context, tree).outcomeCase() != ParseOutcome::Case::handled) {
+        state.SkipWithError("not handled");
+        return;
+    }
+    for (auto _ : state) {
+        ParseOutcome outcome = parser.parse(context, tree);
+        benchmark::DoNotOptimize(outcome);
+    }
+    state.counters["nodes"] = static_cast<double>(tree.count());
+    state.SetComplexityN(static_cast<std::int64_t>(tree.count()));
+}
+
+void onFixture(benchmark::State& state, AppFamily family, const char* name) { familyOn(state, family, loadWindow(name)); }
+
+void onShape(benchmark::State& state, AppFamily family, CapturedWindow (*shape)(std::size_t)) {
+    familyOn(state, family, shape(static_cast<std::size_t>(state.range(0))));
+}
+
+// Every node marked and holding both actions: nested groups of messages, each with its buttons.
+CapturedWindow markedEverywhere(std::size_t size) {
+    Nodes n;
+    n.open("AXGroup", {}, "message-item");
+    while (n.list.size() + 4 <= size) {
+        if (n.depth < 40 && n.list.size() % 7 == 0) {
+            n.open("AXHeading", {}, "message-item");
+            continue;
+        }
+        n.add("AXStaticText", "Hello", "message-item");
+        n.add("AXButton", "Reply", "message-item");
+        n.add("AXButton", "Add reaction", "message-item");
+        if (n.depth > 1 && n.list.size() % 5 == 0) n.close();
+    }
+    return windowOf(native("org.example.chat", "Chat"), std::move(n));
+}
+
+void leafMarkersOnMarkedTree(benchmark::State& state) {
+    const SemanticTree tree = markedEverywhere(static_cast<std::size_t>(state.range(0))).tree();
+    for (auto _ : state) benchmark::DoNotOptimize(tree.leafMarkers({"message-item"}));
+    state.SetComplexityN(static_cast<std::int64_t>(tree.count()));
+}
+
+void actionContainersOnMarkedTree(benchmark::State& state) {
+    const SemanticTree tree = markedEverywhere(static_cast<std::size_t>(state.range(0))).tree();
+    for (auto _ : state) benchmark::DoNotOptimize(actionContainers(tree, {"Reply", "Add reaction"}, false));
+    state.SetComplexityN(static_cast<std::int64_t>(tree.count()));
+}
+
+}  // namespace
+
+// The marker helpers where every node is marked and many hold the actions.
+BENCHMARK(leafMarkersOnMarkedTree)->RangeMultiplier(2)->Range(625, 5000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+BENCHMARK(actionContainersOnMarkedTree)
+    ->RangeMultiplier(2)
+    ->Range(625, 5000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMicrosecond);
+
+// Each family on its captured window.
+BENCHMARK_CAPTURE(onFixture, conversationTeamChat, AppFamily::conversation, "app-team-chat")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(onFixture, mailGmailInbox, AppFamily::mail, "app-gmail-inbox")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(onFixture, mailProtonThread, AppFamily::mail, "app-proton-thread")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(onFixture, documentEditor, AppFamily::document, "app-document-editor")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(onFixture, taskBoard, AppFamily::task, "app-task-board")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(onFixture, calendarWeek, AppFamily::calendar, "app-calendar-week")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(onFixture, terminal, AppFamily::terminal, "app-terminal")->Unit(benchmark::kMicrosecond);
+
+// The same shapes grown to the tree budget of 5,000 nodes.
+#define FAMILY_SHAPE(name, family, shape)                                                        \
+    BENCHMARK_CAPTURE(onShape, name, family, shape)                                             \
+        ->RangeMultiplier(2)                                                                     \
+        ->Range(625, 5000)                                                                       \
+        ->Complexity(benchmark::oN)                                                              \
+        ->Unit(benchmark::kMicrosecond)
+FAMILY_SHAPE(conversation, AppFamily::conversation, chat);
+FAMILY_SHAPE(mailRows, AppFamily::mail, inbox);
+FAMILY_SHAPE(mailProton, AppFamily::mail, protonThread);
+FAMILY_SHAPE(document, AppFamily::document, documentEditor);
+FAMILY_SHAPE(task, AppFamily::task, taskBoard);
+FAMILY_SHAPE(calendar, AppFamily::calendar, calendarWeek);
+FAMILY_SHAPE(terminal, AppFamily::terminal, terminal);
+
+// Each native kind on its captured window.
+BENCHMARK_CAPTURE(nativeOnFixture, calendar, NativeMacKind::calendar, "mac-calendar-week")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(nativeOnFixture, messages, NativeMacKind::messages, "mac-messages-transcript")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(nativeOnFixture, whatsapp, NativeMacKind::whatsapp, "mac-whatsapp-chat")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(nativeOnFixture, discord, NativeMacKind::discord, "mac-discord-channel")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(nativeOnFixture, gemini, NativeMacKind::gemini, "mac-gemini-chat")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(nativeOnFixture, microsoftTodo, NativeMacKind::microsoftTodo, "mac-todo-list")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(nativeOnFixture, omnifocus, NativeMacKind::omnifocus, "mac-omnifocus-outline")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(nativeOnFixture, pages, NativeMacKind::pages, "mac-pages-document")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(nativeOnFixture, textedit, NativeMacKind::textedit, "mac-textedit-document")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(nativeOnFixture, word, NativeMacKind::word, "mac-word-document")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(nativeOnFixture, mailMailboxes, NativeMacKind::mail, "mac-mail-mailboxes")->Unit(benchmark::kMicrosecond);
+
+// A transcript and a mailbox window grown to the tree budget.
+BENCHMARK_CAPTURE(nativeOnShape, messagesTranscript, NativeMacKind::messages, transcript)
+    ->RangeMultiplier(2)
+    ->Range(625, 5000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(nativeOnShape, mailMailboxes, NativeMacKind::mail, mailboxes)
+    ->RangeMultiplier(2)
+    ->Range(625, 5000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMicrosecond);
