@@ -88,9 +88,12 @@ std::string readAll(const std::filesystem::path& file) {
 std::optional<std::filesystem::path> directory(const Platform::BundleInfo& bundle) {
     const std::optional<std::string> group = bundle.text(groupKey);
     if (!group || group->empty()) return std::nullopt;
-    std::optional<std::filesystem::path> data = Platform::Paths::dataHome();
-    if (!data) return std::nullopt;
-    return *data / "tolvi";
+    // No home folder at all: no place for the file.
+    try {
+        return Platform::Paths().dataHome() / "tolvi";
+    } catch (const Platform::SystemError&) {
+        return std::nullopt;
+    }
 }
 
 void write(const StatisticsSnapshot& snapshot, const std::filesystem::path& directory) {
