@@ -241,6 +241,18 @@ TEST(ClaudeParser, LongMarkedConversationKeepsItsFirstTurnsInsideTheBudget) {
     EXPECT_EQ(validated.projection()->items().size(), items.size());
 }
 
+TEST(ClaudeParser, ManyShortMarkedTurnsStopAtTheTurnLimit) {
+    // 300 short turns would be more items than one parse may answer; the first 128 are kept.
+    std::vector<N> turns;
+    for (int i = 0; i < 300; ++i)
+        turns.push_back(container(i % 2 == 0 ? "font-user-message" : "font-claude-response", {text("ok " + std::to_string(i))}));
+    const SemanticTree t = tree({page(std::move(turns))});
+    const ParseOutcome outcome = parse(t);
+    ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
+    ASSERT_EQ(outcome.items().size(), 129u);
+    EXPECT_EQ(outcome.items().back().body, "ok 127");
+}
+
 TEST(ClaudeParser, ActivityOfCodingWindows) {
     const auto selected = [](std::string title, std::map<std::string, std::string> metadata = {}) {
         SemanticItem item;
