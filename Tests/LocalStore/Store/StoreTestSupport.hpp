@@ -74,12 +74,16 @@ struct StoreFixture {
     std::shared_ptr<Platform::VirtualClock> clock =
         std::make_shared<Platform::VirtualClock>(Platform::VirtualClock::Parameters{.now = Platform::Instant(7.0e8)});
 
+    // The parsers and the raw-batch retention the stores opened here get.
+    semantic::ParserRegistry registry{};
+    bool retainRawForDiagnostics = false;
+
     std::filesystem::path path() const { return directory / "activity.sqlite"; }
 
     std::shared_ptr<Store> open(std::optional<std::string> applicationIdentifier = std::nullopt) {
         return Store::open({.url = path(),
-                            .retainRawForDiagnostics = false,
-                            .registry = {},
+                            .retainRawForDiagnostics = retainRawForDiagnostics,
+                            .registry = registry,
                             .executor = executor.executor(),
                             .clock = clock,
                             .applicationIdentifier = std::move(applicationIdentifier)});
