@@ -4,6 +4,7 @@
 #include "Capture/Records/CaptureReceipt.hpp"
 #include "Domain/FocusAnalysis/FocusAnalysis.hpp"
 #include "Domain/FocusAnalysis/FocusAnalysisReading.hpp"
+#include "Domain/Activity.hpp"
 #include "LocalStore/Activity/ActivityConverter.hpp"
 #include "LocalStore/Activity/FactCache.hpp"
 #include "LocalStore/Activity/IntervalStorage.hpp"
@@ -29,6 +30,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -180,6 +182,18 @@ public:
     // pending is left as it is.
     bool reject(std::int64_t frameID, const std::string& reason);
 
+    // Brings the activity projection up to date with everything the change feed holds beyond its
+    // cursor, in one write transaction; answers whether activity changed. For the start of the
+    // application.
+    bool recoverActivity();
+
+    // How far the activity projection has consumed the change feed; none before its first step.
+    std::optional<ObservationCursor> activityCursor();
+
+    // The task of the frame's activity fact; none without a fact or for a fact without a task. A
+    // stored fact that does not decode throws the decoder's error.
+    std::optional<Domain::Activity::Task> activityTask(std::int64_t frameID);
+
     // The frame as stored now (sequence 0); none without a row.
     std::optional<Observation> observation(std::int64_t frameID);
 
@@ -232,9 +246,30 @@ private:
     void failParse(std::int64_t frameID, const std::string& reason);
     // `reject` under the store's lock.
     bool rejectLocked(std::int64_t frameID, const std::string& reason);
-    // Brings the activity projection up to date through the change feed; answers whether activity
-    // changed. Joins the caller's write transaction.
+    // Brings the activity projection up to date through the change feed, one step per page of 100
+    // changes; answers whether activity changed. Joins the caller's write transaction.
     bool projectActivity();
+    // One step of the projection over `page`: the facts of its frames, the playback intervals and
+    // sightings, the window around the changed frames re-derived into tasks and intervals, stale
+    // intervals and unreferenced tasks deleted, and the cursor moved to the page's sequence. A page
+    // the cursor has passed does nothing. Answers whether a sighting, playback interval, task,
+    // interval or deletion changed a row (facts and the cursor do not count); when one did, the
+    // page's sequence is published after the commit.
+    bool updateActivity(const ObservationPage& page);
+    std::optional<ObservationCursor> readActivityCursor();
+    void advanceActivity(std::int64_t sequence);
+    // Stores `task` (keeping a stored real title over a fallback one when `preservingTitle`), its
+    // object merged field by field with the stored one, where fields seen in `covering` frames are
+    // rebuilt; writes nothing when the stored task is already equal.
+    void writeTask(const Domain::Activity::Task& task, bool preservingTitle,
+                   const std::function<bool(std::int64_t)>& covering);
+    // Keeps the frame's sighting: a handled video page of a semantic task with a page is one, any
+    // other frame has none. Answers whether a row changed.
+    bool projectSighting(const Observation& observation, const Domain::Activity::Fact& fact);
+    // Turns a frame with a playback start into a playback interval of its task, once per revision,
+    // continuing the task's interval that ends where this one starts under the same estimate flag.
+    // Answers whether a row changed.
+    bool projectPlayback(const Observation& observation);
 
     Capture::CaptureReceipt persistLocked(const Capture::CaptureBatch& batch, bool storingRaw);
     // Ends the raw batch of a parsed frame captured at `capturedAt` (seconds since 1970): deleted at

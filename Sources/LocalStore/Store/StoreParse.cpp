@@ -208,7 +208,6 @@ void Store::failParse(std::int64_t frameID, const std::string& reason) {
     });
 }
 
-bool Store::projectActivity() { return false; }
 
 std::optional<Observation> Store::observation(std::int64_t frameID) {
     std::lock_guard lock(mutex_);

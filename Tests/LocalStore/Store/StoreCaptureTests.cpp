@@ -129,7 +129,6 @@ protected:
     std::int64_t record(const CaptureBatch& batch) {
         const Store::Recorded recorded = store->record(batch, std::nullopt);
         EXPECT_EQ(recorded.receipt.batchID, batch.id);
-        EXPECT_FALSE(recorded.activityChanged);
         return recorded.receipt.frameID;
     }
 
@@ -488,8 +487,14 @@ TEST_F(StoreCaptureTest, RecordingABatchAgainGivesItsFrameAndWritesNothing) {
         StatementLog log;
         const std::int64_t changesBefore = db().changes();
         EXPECT_EQ(record(batch), frame);
-        EXPECT_EQ(log.statements(), (std::vector<std::string>{
-                                        "BEGIN IMMEDIATE", "SELECT id FROM observations WHERE batch_id=?", "COMMIT"}));
+        // The projection finds nothing new in the feed.
+        EXPECT_EQ(log.statements(),
+                  (std::vector<std::string>{
+                      "BEGIN IMMEDIATE", "SELECT id FROM observations WHERE batch_id=?",
+                      "SELECT sequence FROM consumer_cursors WHERE name='activity'",
+                      "SELECT c.seq,o.* FROM observation_changes c JOIN observations o ON o.id=c.frame_id WHERE c.seq>? "
+                      "ORDER BY c.seq LIMIT ?",
+                      "COMMIT"}));
         EXPECT_EQ(log.entries.at(1).arguments, std::vector<SQLValue>{SQLValue::text(batch.id.text())});
         EXPECT_EQ(db().changes(), changesBefore);
         EXPECT_EQ(revision(), revisionBefore);
