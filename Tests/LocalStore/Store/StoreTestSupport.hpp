@@ -53,6 +53,24 @@ public:
         store.finishRaw(frameID, capturedAt);
     }
 
+    // A batch stored as a frame without the projection (only inside `write`).
+    static Capture::CaptureReceipt persist(Store& store, const Capture::CaptureBatch& batch, bool storingRaw) {
+        return store.persistLocked(batch, storingRaw);
+    }
+    // The projection's steps and writes (only inside `write`).
+    static bool updateActivity(Store& store, const ObservationPage& page) { return store.updateActivity(page); }
+    static void writeTask(Store& store, const Domain::Activity::Task& task, bool preservingTitle,
+                          const std::function<bool(std::int64_t)>& covering) {
+        store.writeTask(task, preservingTitle, covering);
+    }
+    static bool projectSighting(Store& store, const Observation& observation, const Domain::Activity::Fact& fact) {
+        return store.projectSighting(observation, fact);
+    }
+    static bool projectPlayback(Store& store, const Observation& observation) {
+        return store.projectPlayback(observation);
+    }
+    static EvidenceQueries& evidence(Store& store) { return store.evidence_; }
+
     static bool writing(Store& store) {
         std::lock_guard lock(store.mutex_);
         return store.writing_;
