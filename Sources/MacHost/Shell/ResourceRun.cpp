@@ -2,8 +2,8 @@
 
 #include "Platform/Foundation/Json.hpp"
 #include "Platform/Foundation/Paths.hpp"
+#include "Platform/Foundation/PrivateFiles.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,33 +123,7 @@ void ResourceRun::attest(const std::optional<std::filesystem::path>& widgetDirec
 }
 
 void ResourceRun::attest(const std::optional<std::filesystem::path>& widgetDirectory, std::int64_t pid) const {
-    const std::string text = attestation(widgetDirectory, pid);
-    std::string temporary = (root / ".resource-session.json.XXXXXX").string();
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) Platform::throwSystemError("mkstemp in " + root.string());
-    bool open = true;
-    try {
-        std::string_view rest = text;
-        while (!rest.empty()) {
-            const ssize_t written = ::write(fd, rest.data(), rest.size());
-            if (written < 0 && errno == EINTR) continue;
-            if (written < 0) Platform::throwSystemError("write " + temporary);
-            rest.remove_prefix(static_cast<std::size_t>(written));
-        }
-        if (::fsync(fd) != 0) Platform::throwSystemError("fsync " + temporary);
-        open = false;
-        if (::close(fd) != 0) Platform::throwSystemError("close " + temporary);
-    } catch (...) {
-        if (open) ::close(fd);
-        ::unlink(temporary.c_str());
-        throw;
-    }
-    const std::filesystem::path target = root / attestationName;
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        throw Platform::SystemError(error, "rename " + temporary);
-    }
+    Platform::PrivateFiles::replace(root / attestationName, attestation(widgetDirectory, pid));
 }
 
 }  // namespace MacHost

@@ -3,10 +3,10 @@
 #include "Platform/Foundation/Error.hpp"
 #include "Platform/Foundation/Json.hpp"
 #include "Platform/Foundation/Paths.hpp"
+#include "Platform/Foundation/PrivateFiles.hpp"
 
 #include <fcntl.h>
 #include <openssl/evp.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -110,23 +110,6 @@ struct Descriptor {
     }
 };
 
-// Makes `folder` and its missing parents, each new one with mode 0700 whatever the umask.
-void makeFolder(const std::filesystem::path& folder) {
-    std::filesystem::path partial;
-    for (const auto& part : folder) {
-        partial /= part;
-        if (part.empty() || part == partial.root_path()) continue;
-        if (::mkdir(partial.c_str(), 0700) == 0) {
-            if (::chmod(partial.c_str(), 0700) != 0) throw SystemError(errno, "chmod " + partial.string());
-            continue;
-        }
-        const int error = errno;
-        struct stat status {};
-        if (error == EEXIST && ::stat(partial.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) continue;
-        throw SystemError(error == EEXIST ? ENOTDIR : error, "mkdir " + partial.string());
-    }
-}
-
 }  // namespace
 
 struct FileDefaults::Contents {
@@ -178,7 +161,7 @@ void FileDefaults::remove(std::string_view key) { change(key, std::nullopt); }
 
 void FileDefaults::change(std::string_view key, std::optional<Value> value) {
     std::lock_guard lock(mutex_);
-    makeFolder(folder_);
+    PrivateFiles::makeFolder(folder_);
     Contents contents = read();
     const std::filesystem::path file = folder_ / fileName;
     if (contents.undecodable) {
@@ -192,24 +175,7 @@ void FileDefaults::change(std::string_view key, std::optional<Value> value) {
         contents.object.erase(std::string(key));
     const std::string text = Json::dump(contents.object);
 
-    std::string temporary = (folder_ / "defaults.json.XXXXXX").string();
-    const Descriptor descriptor{::mkostemp(temporary.data(), O_CLOEXEC)};
-    if (descriptor.fd < 0) throw SystemError(errno, "mkstemp in " + folder_.string());
-    try {
-        if (::fchmod(descriptor.fd, 0600) != 0) throw SystemError(errno, "fchmod " + temporary);
-        std::string_view rest = text;
-        while (!rest.empty()) {
-            const ssize_t written = ::write(descriptor.fd, rest.data(), rest.size());
-            if (written < 0 && errno == EINTR) continue;
-            if (written < 0) throw SystemError(errno, "write " + temporary);
-            rest.remove_prefix(static_cast<std::size_t>(written));
-        }
-        if (::fsync(descriptor.fd) != 0) throw SystemError(errno, "fsync " + temporary);
-        if (::rename(temporary.c_str(), file.c_str()) != 0) throw SystemError(errno, "rename " + temporary);
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
-    }
+    PrivateFiles::replace(file, text);
 }
 
 }  // namespace Platform
