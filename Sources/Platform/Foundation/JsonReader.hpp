@@ -129,8 +129,8 @@ public:
 
         Object(Reader& reader, std::size_t start);
 
-        // The value at `value` as T. A boolean or a number that reads as T is read here, inline;
-        // anything else, failures included, goes through Reader::read.
+        // The value at `value` as T. A boolean, a number or a string that reads as T is read here,
+        // inline; anything else, failures included, goes through Reader::read.
         template <class T>
         [[gnu::always_inline]] T readValue(std::string_view key, std::size_t value) {
             const Token& token = reader_->tokens_[value];
@@ -147,6 +147,8 @@ public:
                     return static_cast<float>(token.doubleValue);
             } else if constexpr (std::is_same_v<T, double>) {
                 if (token.type == Token::Type::number) return token.doubleValue;
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                if (token.type == Token::Type::string) return std::string(token.text, token.size);
             }
             return readAt<T>(key, value);
         }
