@@ -372,7 +372,11 @@ struct Utf8Tables {
 
 bool isValidUtf8(std::string_view text) {
 #if defined(__x86_64__) || defined(__i386__)
-    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    // Initialised here rather than trusted to be: a text may be checked while static objects are built.
+    static const bool ssse3 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
     if (text.size() >= 16 && ssse3) return isValidUtf8Ssse3(text);
 #endif
     return isValidUtf8Scalar(text);
