@@ -222,7 +222,30 @@ public:
         return number(value);
     }
 
-    bool String(const char* text, rapidjson::SizeType length, bool) {
+    // A number of up to 18 digits and no exponent whose digits make `mantissa`, with
+    // `fractionDigits` of them after the point (-1 without a point): an integer as it stands, a
+    // fraction below 2^53 in one correctly rounded division; others as RawNumber reads them.
+    [[gnu::always_inline]] bool ShortNumber(const char* text, const char* end, bool negative, std::uint64_t mantissa,
+                                            std::ptrdiff_t fractionDigits) {
+        if (fractionDigits < 0) {
+            begin();
+            if (negative) {
+                tokens_.push(Token::Type::negativeInteger).signedValue = static_cast<std::int64_t>(0 - mantissa);
+            } else {
+                tokens_.push(Token::Type::unsignedInteger).unsignedValue = mantissa;
+            }
+            return true;
+        }
+        if (mantissa <= exactMantissa) {
+            begin();
+            const double magnitude = static_cast<double>(mantissa) / powersOfTen[fractionDigits];
+            tokens_.push(Token::Type::number).doubleValue = negative ? -magnitude : magnitude;
+            return true;
+        }
+        return RawNumber(text, static_cast<rapidjson::SizeType>(end - text), false);
+    }
+
+    [[gnu::always_inline]] bool String(const char* text, rapidjson::SizeType length, bool) {
         begin();
         if (!plain && !validUtf8({text, length})) return fail(path(), "The text of a string is not valid UTF-8");
         Token& token = tokens_.push(Token::Type::string);
@@ -234,7 +257,7 @@ public:
     bool StartObject() { return open(Token::Type::startObject); }
     bool StartArray() { return open(Token::Type::startArray); }
 
-    bool Key(const char* text, rapidjson::SizeType length, bool) {
+    [[gnu::always_inline]] bool Key(const char* text, rapidjson::SizeType length, bool) {
         Level& level = levels_.back();
         const std::string_view key(text, length);
         // Against the key before: while the keys ascend, a repeated one can only be that one.
@@ -453,6 +476,111 @@ inline void GenericReader<UTF8<>, UTF8<>, CrtAllocator>::ScanCopyUnescapedString
 #endif
     in.src_ = p;
     in.dst_ = q;
+}
+
+// A string without an escape, the bulk of keys and values, is read here in one pass: the scan stops
+// at its closing quote, which becomes the string's terminating NUL. A string the scan stops in at a
+// backslash or a control byte is read again from its opening quote by the parser's own reading,
+// which unescapes it or fails.
+template <>
+template <>
+inline void GenericReader<UTF8<>, UTF8<>, CrtAllocator>::ParseString<
+    kParseInsituFlag | kParseNumbersAsStringsFlag, Platform::Json::TapeStream, Platform::Json::TapeBuilder>(
+    Platform::Json::TapeStream& is, Platform::Json::TapeBuilder& handler, bool isKey) {
+    char* const start = is.src_ + 1;  // past the opening quote
+    char* p = start;
+#ifdef RAPIDJSON_SSE2
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i control = _mm_set1_epi8(0x1F);
+    unsigned high = 0;  // the bytes from 0x80 up, of the blocks passed
+    for (;;) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
+                                          _mm_cmpeq_epi8(_mm_max_epu8(block, control), control));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+        const auto nonAscii = static_cast<unsigned>(_mm_movemask_epi8(block));
+        if (mask != 0) {
+            high |= nonAscii & (mask - 1);  // only the bytes before the stop
+            p += __builtin_ctz(mask);
+            break;
+        }
+        high |= nonAscii;
+        p += 16;
+    }
+    const bool ascii = high == 0;
+#else
+    bool ascii = true;
+    for (;; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '"' || c == '\\' || c < 0x20) break;
+        ascii = ascii && c < 0x80;
+    }
+#endif
+    if (RAPIDJSON_UNLIKELY(*p != '"')) {
+        // The parser's own reading, for a handler of another type.
+        struct Forward : BaseReaderHandler<UTF8<>, Forward> {
+            explicit Forward(Platform::Json::TapeBuilder& builder_) : builder(builder_) {}
+            bool String(const char* text, SizeType length, bool copy) { return builder.String(text, length, copy); }
+            bool Key(const char* text, SizeType length, bool copy) { return builder.Key(text, length, copy); }
+            Platform::Json::TapeBuilder& builder;
+        } forward(handler);
+        ParseString<kParseInsituFlag | kParseNumbersAsStringsFlag>(is, forward, isKey);
+        return;
+    }
+    *p = '\0';
+    is.src_ = p + 1;
+    is.dst_ = p + 1;
+    handler.plain = ascii;
+    const auto length = static_cast<SizeType>(p - start);
+    const bool success = isKey ? handler.Key(start, length, false) : handler.String(start, length, false);
+    if (RAPIDJSON_UNLIKELY(!success)) RAPIDJSON_PARSE_ERROR(kParseErrorTermination, is.Tell());
+}
+
+// Numbers in their short forms, the bulk of stored ones: an optional minus, an integer part, an
+// optional fraction, no exponent, at most 18 digits in all. The parser's own reading accepts exactly
+// these texts with no failure possible, so they are handed over as they stand; any other form, and
+// every failure, takes the parser's own reading.
+template <>
+template <>
+inline void GenericReader<UTF8<>, UTF8<>, CrtAllocator>::ParseNumber<
+    kParseInsituFlag | kParseNumbersAsStringsFlag, Platform::Json::TapeStream, Platform::Json::TapeBuilder>(
+    Platform::Json::TapeStream& is, Platform::Json::TapeBuilder& handler) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    char* const start = is.src_;
+    const bool negative = *start == '-';
+    char* p = start + (negative ? 1 : 0);
+    const char* const integer = p;
+    std::uint64_t mantissa = 0;
+    if (*p == '0') {
+        ++p;
+    } else if (*p >= '1' && *p <= '9') {
+        for (; digit(*p); ++p) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+    }
+    std::ptrdiff_t digits = p - integer;
+    std::ptrdiff_t fractionDigits = -1;  // none: an integer
+    bool simple = digits != 0;
+    if (simple && *p == '.') {
+        const char* const fraction = ++p;
+        for (; digit(*p); ++p) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+        fractionDigits = p - fraction;
+        simple = fractionDigits != 0;
+        digits += fractionDigits;
+    }
+    // 18 digits make at most 10^18 - 1, which the 64-bit mantissa holds.
+    if (simple && digits <= 18 && !digit(*p) && *p != 'e' && *p != 'E') {
+        is.src_ = p;
+        if (RAPIDJSON_UNLIKELY(!handler.ShortNumber(start, p, negative, mantissa, fractionDigits)))
+            RAPIDJSON_PARSE_ERROR(kParseErrorTermination, static_cast<std::size_t>(start - is.head_));
+        return;
+    }
+    // The parser's own reading, for a handler of another type.
+    struct Forward : BaseReaderHandler<UTF8<>, Forward> {
+        explicit Forward(Platform::Json::TapeBuilder& builder_) : builder(builder_) {}
+        bool RawNumber(const char* text, SizeType length, bool copy) { return builder.RawNumber(text, length, copy); }
+        Platform::Json::TapeBuilder& builder;
+    } forward(handler);
+    ParseNumber<kParseInsituFlag | kParseNumbersAsStringsFlag>(is, forward);
 }
 }  // namespace rapidjson
 

@@ -38,17 +38,17 @@ class Reader;
 
 namespace detail {
 // Byte-order comparison of two short texts such as keys, which mostly differ in their first bytes.
-// The first eight bytes, when both texts have them, are compared as one number: keys of a record
+// Eight bytes at a time, while both texts have them, are compared as one number: keys of a record
 // often share a prefix ("is_editable", "is_enabled"), which a loop over the bytes would step
 // through one unpredictable branch at a time.
 [[gnu::always_inline]] inline int compareKeys(std::string_view a, std::string_view b) {
     const std::size_t common = a.size() < b.size() ? a.size() : b.size();
     std::size_t i = 0;
-    if (common >= 8) {
+    for (; i + 8 <= common; i += 8) {
         std::uint64_t x;
         std::uint64_t y;
-        std::memcpy(&x, a.data(), sizeof x);
-        std::memcpy(&y, b.data(), sizeof y);
+        std::memcpy(&x, a.data() + i, sizeof x);
+        std::memcpy(&y, b.data() + i, sizeof y);
         if (x != y) {
             if constexpr (std::endian::native == std::endian::little) {
                 x = __builtin_bswap64(x);
@@ -56,8 +56,6 @@ namespace detail {
             }
             return x < y ? -1 : 1;
         }
-        if (const int order = std::memcmp(a.data() + 8, b.data() + 8, common - 8); order != 0) return order;
-        i = common;
     }
     for (; i < common; ++i) {
         const auto x = static_cast<unsigned char>(a[i]);
@@ -131,8 +129,8 @@ public:
 
         Object(Reader& reader, std::size_t start);
 
-        // The value at `value` as T. A boolean or a number that reads as T is read here, inline;
-        // anything else, failures included, goes through Reader::read.
+        // The value at `value` as T. A boolean, a number or a string that reads as T is read here,
+        // inline; anything else, failures included, goes through Reader::read.
         template <class T>
         [[gnu::always_inline]] T readValue(std::string_view key, std::size_t value) {
             const Token& token = reader_->tokens_[value];
@@ -149,6 +147,8 @@ public:
                     return static_cast<float>(token.doubleValue);
             } else if constexpr (std::is_same_v<T, double>) {
                 if (token.type == Token::Type::number) return token.doubleValue;
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                if (token.type == Token::Type::string) return std::string(token.text, token.size);
             }
             return readAt<T>(key, value);
         }
@@ -183,12 +183,12 @@ public:
         // The rest of `find`: past keys nobody asks for, keys out of order, or asked for out of order.
         std::size_t search(std::string_view key);
         // Moves the next key to look at to `position`.
-        void advance(std::size_t position) {
+        [[gnu::always_inline]] void advance(std::size_t position) {
             previousKey_ = nextKey_;
             previousWord_ = nextWord_;
             setNext(position);
         }
-        void setNext(std::size_t position) {
+        [[gnu::always_inline]] void setNext(std::size_t position) {
             next_ = position;
             if (position != end_) {
                 nextKey_ = reader_->text(reader_->tokens_[position]);
@@ -307,7 +307,7 @@ private:
     struct Spare;
     static Spare& spare();
 
-    std::size_t after(std::size_t position) const {
+    [[gnu::always_inline]] std::size_t after(std::size_t position) const {
         const Token& token = tokens_[position];
         return (token.type == Token::Type::startObject || token.type == Token::Type::startArray) ? token.end + 1
                                                                                                  : position + 1;
@@ -316,7 +316,7 @@ private:
     std::string_view text(const Token& token) const { return {token.text, token.size}; }
     // detail::leadingWord of a text in the reader's copy, which holds at least eight bytes from
     // the start of any of its texts: one load.
-    static std::uint64_t leadingWord(std::string_view text) {
+    [[gnu::always_inline]] static std::uint64_t leadingWord(std::string_view text) {
         std::uint64_t word;
         std::memcpy(&word, text.data(), sizeof word);
         if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);

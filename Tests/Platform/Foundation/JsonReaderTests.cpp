@@ -226,6 +226,26 @@ const std::vector<Rule>& rules() {
         rule<float>("largest float", "3.4028234663852886e38", value("3.4028234663852886e+38")),
         rule<float>("beyond the float range", "1e40", failure(Kind::dataCorrupted)),
 
+        // Numbers of up to 18 digits without an exponent, and those just past them.
+        rule<std::int64_t>("18 digits", "123456789012345678", value("123456789012345678")),
+        rule<std::vector<std::int64_t>>("18 and 19 digits", "[-123456789012345678,1234567890123456789]",
+                                        value("[-123456789012345678,1234567890123456789]")),
+        rule<std::vector<double>>("fractions of 18 digits and past 2^53",
+                                  "[12345678.9012345678,0.12345678901234567,9007199254740993.5,-0.5,0.0]",
+                                  value("[12345678.901234567,0.12345678901234566,9.007199254740994e+15,-0.5,0.0]")),
+        rule<std::vector<double>>("a number right before the next", "[1.5,2,-3.25]", value("[1.5,2.0,-3.25]")),
+        rule<J>("leading zero before a fraction", "[00.5]", failure(Kind::dataCorrupted)),
+        rule<J>("minus alone", "[-]", failure(Kind::dataCorrupted)),
+        rule<J>("second point", "[1.5.2]", failure(Kind::dataCorrupted)),
+        rule<J>("exponent after a short fraction", "[2.5e1]", value("[25.0]")),
+
+        // Strings: an escape past the first block, and keys written with escapes.
+        rule<J>("escape after 20 plain bytes", "\"" + std::string(20, 'x') + "\\n\"",
+                value("\"" + std::string(20, 'x') + "\\n\"")),
+        rule<J>("key with an escape", R"({"a\u0062":1})", value(R"({"ab":1})")),
+        rule<J>("key repeated through an escape", R"({"ab":1,"a\u0062":2})", failure(Kind::dataCorrupted, "ab")),
+        rule<J>("unclosed plain string", "[\"abc", failure(Kind::dataCorrupted)),
+
         // Integers: only from integer numbers, within the type's range, exact over 64 bits.
         rule<std::int64_t>("fraction", "3.5", failure(Kind::typeMismatch)),
         rule<std::int64_t>("integral fraction", "3.0", failure(Kind::typeMismatch)),

@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -168,6 +169,90 @@ TEST(TextUtf8, RepairReplacesMaximalSubparts) {
     // Ill-formed input reads as its repaired form everywhere.
     EXPECT_EQ(scalarCount("a\xE1\x80" "b"), 3u);
     EXPECT_EQ(lowercased("A\xFF"), "a" + fffd);
+}
+
+namespace {
+
+// Well-formed UTF-8 by the table of byte ranges, one sequence at a time.
+bool wellFormedByTable(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        int trailing = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) trailing = 1;
+        else if (lead == 0xE0) trailing = 2, low = 0xA0;
+        else if (lead == 0xED) trailing = 2, high = 0x9F;
+        else if (lead >= 0xE1 && lead <= 0xEF) trailing = 2;
+        else if (lead == 0xF0) trailing = 3, low = 0x90;
+        else if (lead == 0xF4) trailing = 3, high = 0x8F;
+        else if (lead >= 0xF1 && lead <= 0xF3) trailing = 3;
+        else return false;
+        for (int k = 1; k <= trailing; ++k) {
+            if (i + static_cast<std::size_t>(k) >= text.size()) return false;
+            const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+            if (next < low || next > high) return false;
+            low = 0x80;
+            high = 0xBF;
+        }
+        i += static_cast<std::size_t>(trailing) + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+// Every run of four bytes drawn from the values at the edges of the ranges, placed across a boundary
+// of 16 bytes, right before the end of a text whose length is a multiple of 16, and just past one:
+// the validator judges each as the byte-range table does.
+TEST(TextUtf8, ValidityAgreesWithTheByteRangesAtEveryPlace) {
+    const unsigned char edges[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF,
+                                   0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xF8, 0xFF};
+    const struct Place {
+        std::size_t before, after;
+    } places[] = {{14, 16}, {12, 0}, {13, 0}, {0, 0}, {30, 3}};
+    std::size_t disagreements = 0;
+    std::string text;
+    for (const unsigned char a : edges)
+        for (const unsigned char b : edges)
+            for (const unsigned char c : edges)
+                for (const unsigned char d : edges)
+                    for (const Place& place : places) {
+                        text.assign(place.before, 'a');
+                        text += static_cast<char>(a);
+                        text += static_cast<char>(b);
+                        text += static_cast<char>(c);
+                        text += static_cast<char>(d);
+                        text.append(place.after, 'z');
+                        if (isValidUtf8(text) != wellFormedByTable(text) && ++disagreements <= 5)
+                            ADD_FAILURE() << "bytes " << std::hex << int{a} << ' ' << int{b} << ' ' << int{c} << ' '
+                                          << int{d} << std::dec << " after " << place.before << " bytes";
+                    }
+    EXPECT_EQ(disagreements, 0u);
+}
+
+// Long texts: a fault anywhere in many blocks of valid mixed text is found, wherever it lies.
+TEST(TextUtf8, FaultsAreFoundAnywhereInALongText) {
+    std::string valid;
+    while (valid.size() < 5000) valid += "ab " + eAcute + "\xE4\xBD\xA0\xF0\x9F\x91\x8D" + family;
+    EXPECT_TRUE(isValidUtf8(valid));
+    const std::string faults[] = {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80", "\xE2\x82", "\xFF"};
+    for (const std::string& fault : faults)
+        for (const std::size_t at : {std::size_t{0}, std::size_t{1023}, std::size_t{1024}, std::size_t{2049},
+                                     valid.size()}) {
+            std::string text = valid;
+            // Inserted between whole scalars: find the start of a scalar at or before `at`.
+            std::size_t place = at;
+            while (place > 0 && place < text.size() && (static_cast<unsigned char>(text[place]) & 0xC0) == 0x80)
+                --place;
+            text.insert(place, fault);
+            EXPECT_FALSE(isValidUtf8(text)) << "fault inserted at " << place;
+        }
 }
 
 TEST(TextCase, RootMappingsIgnoreTheUserLocale) {
