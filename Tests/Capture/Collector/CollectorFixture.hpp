@@ -16,6 +16,7 @@
 
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -139,14 +140,25 @@ struct Consumer {
     Platform::Task<void> task;
 };
 
+// The login session a collector observes and its screen-lock reader; neither by default.
+struct SessionParts {
+    std::shared_ptr<Platform::LoginSession> session = nullptr;
+    std::function<bool()> readScreenLock = nullptr;
+};
+
 struct CollectorFixture {
-    explicit CollectorFixture(std::int64_t capacity = 32, std::int64_t inputCapacity = 10000) {
+    explicit CollectorFixture(std::int64_t capacity = 32, std::int64_t inputCapacity = 10000)
+        : CollectorFixture(SessionParts{}, capacity, inputCapacity) {}
+
+    explicit CollectorFixture(SessionParts sessionParts, std::int64_t capacity = 32, std::int64_t inputCapacity = 10000) {
         collector = Capture::Collector::make({.recorder = recorder,
                                               .capacity = capacity,
                                               .inputCapacity = inputCapacity,
                                               .clock = clock,
                                               .local = pinnedContext(&wallClock),
-                                              .executor = executor.executor()});
+                                              .executor = executor.executor(),
+                                              .session = std::move(sessionParts.session),
+                                              .readScreenLock = std::move(sessionParts.readScreenLock)});
     }
 
     // Ends what still runs: the consumers, the collector's loops and the recording.
