@@ -2,6 +2,7 @@
 
 #include "Platform/Concurrency/CancellationError.hpp"
 #include "Platform/Foundation/Url.hpp"
+#include "ruvuzavoreduvoz/Players/PlayerInspection.hpp"
 #include "ruvuzavoreduvoz/Privacy/Filter.hpp"
 #include "ruvuzavoreduvoz/Privacy/Incognito.hpp"
 #include "ruvuzavoreduvoz/Privacy/NativeIncognitoCache.hpp"
@@ -270,6 +271,83 @@ Platform::Awaitable<TreeSnapshot> UiRecorder::diagnosticSnapshot(std::int32_t pi
     if (!found) throw CaptureError::noForeground();
     auto walking = walkOnWorker(*found, std::move(config));
     co_return co_await std::move(walking);
+}
+
+// ----- playback snapshots -----
+
+TreeWalkerConfig UiRecorder::playbackConfig() {
+    TreeWalkerConfig config;
+    config.semanticStructure = true;
+    config.captureAppIdentity = true;
+    config.maxNodesOverride = 2000;
+    config.walkTimeoutOverride = 0.25;
+    config.enableLineBounds = false;
+    return config;
+}
+
+std::vector<std::string> UiRecorder::playbackWindowIDs(Platform::Accessibility& ax, std::int32_t pid) {
+    std::vector<std::string> identifiers;
+    const auto application = ax.application(pid);
+    if (!application) return identifiers;
+    ax.setMessagingTimeout(*application, elementTimeout);
+    const auto windows = ax.value(*application, Attr::windows);
+    const auto* list = windows ? std::get_if<std::vector<Platform::AccessibilityElement>>(&*windows) : nullptr;
+    if (!list) return identifiers;
+    const std::size_t count = std::min(list->size(), playbackWindows);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Platform::AccessibilityElement& window = (*list)[i];
+        ax.setMessagingTimeout(window, elementTimeout);
+        const auto minimized = ax.value(window, Attr::minimized);
+        const bool* flag = minimized ? std::get_if<bool>(&*minimized) : nullptr;
+        if (flag && *flag) continue;
+        identifiers.push_back(std::to_string(window.hash()));
+    }
+    return identifiers;
+}
+
+Platform::Awaitable<std::vector<TreeSnapshot>> UiRecorder::playbackSnapshots() {
+    if (!ax_->isTrusted()) throw CaptureError::permission();
+    auto workspace = workspace_;
+    auto looking = Platform::onMainThread(*mainThread_, [workspace]() -> std::optional<Foreground> {
+        for (const Platform::RunningApplication& application : workspace->runningApplications()) {
+            if (application.id != browserIdentifier || !application.pid) continue;
+            return Foreground{.pid = *application.pid,
+                              .id = std::string(browserIdentifier),
+                              .name = application.localizedName.value_or(std::string(browserName)),
+                              .version = std::nullopt,
+                              .executable = std::string(browserName)};
+        }
+        return std::nullopt;
+    });
+    const std::optional<Foreground> browser = co_await std::move(looking);
+    if (!browser) co_return std::vector<TreeSnapshot>{};
+    if (!reader_->permits(browser->pid, browser->name)) throw CaptureError::excluded();
+
+    auto self = shared_from_this();
+    auto listing = reader_->worker().read<std::vector<std::string>>(
+        windowListTimeout, true, [self, pid = browser->pid] { return playbackWindowIDs(*self->ax_, pid); });
+    const std::vector<std::string> windowIDs = co_await std::move(listing);
+
+    std::vector<TreeSnapshot> found;
+    for (const std::string& windowID : windowIDs) {
+        if (!reader_->permits(browser->pid, browser->name)) continue;
+        std::optional<TreeSnapshot> snapshot;
+        try {
+            auto walking = reader_->worker().read<TreeSnapshot>(
+                playbackWalkTimeout, true,
+                [self, browser = *browser, windowID] { return self->walk(browser, playbackConfig(), windowID); });
+            snapshot.emplace(co_await std::move(walking));
+        } catch (const Platform::CancellationError&) {
+            throw;
+        } catch (...) {
+            // A window that cannot be walked, or must not be, is left out.
+            continue;
+        }
+        const bool players = snapshot->players ? !snapshot->players->players.empty()
+                                               : !PlayerInspection::inspect(*snapshot).players.empty();
+        if (players) found.push_back(std::move(*snapshot));
+    }
+    co_return found;
 }
 
 Platform::Awaitable<TreeSnapshot> UiRecorder::walkOnWorker(Foreground foreground, TreeWalkerConfig config) {

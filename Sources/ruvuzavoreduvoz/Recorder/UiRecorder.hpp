@@ -71,6 +71,19 @@ public:
     // The identifier of the system's password application, never walked.
     static constexpr std::string_view passwordsIdentifier = "com.apple.Passwords";
 
+    // The browser whose windows are looked at for media playback, and its name when it has none.
+    static constexpr std::string_view browserIdentifier = "com.google.Chrome";
+    static constexpr std::string_view browserName = "Google Chrome";
+    // The most browser windows walked for playback; the worker's time to list them (with the
+    // messaging timeout of each element), and to walk each one.
+    static constexpr std::size_t playbackWindows = 4;
+    static constexpr double windowListTimeout = 0.3;
+    static constexpr double playbackWalkTimeout = 0.75;
+
+    // The walk of a window looked at for playback: the structure and the application's identity,
+    // 2000 nodes, 0.25 s and no line geometry.
+    static TreeWalkerConfig playbackConfig();
+
     static std::shared_ptr<UiRecorder> make(Parameters parameters);
     ~UiRecorder() override;
 
@@ -97,6 +110,12 @@ public:
     // The focused window of the frontmost application. Fails with CaptureError `permission`,
     // `noForeground`, `excluded`, `protectedInput`, `incoherent` or `timeout`.
     Platform::Awaitable<TreeSnapshot> snapshot(TreeWalkerConfig config) override;
+    // Up to four windows of the running browser, frontmost or not and not minimised, each walked on
+    // its own worker read; those in which media players were found, in window order. Empty when the
+    // browser does not run. Fails with CaptureError `permission` without trust, `excluded` when the
+    // browser may not be captured and `timeout` when its windows are not listed in time; a window
+    // whose walk fails is left out.
+    Platform::Awaitable<std::vector<TreeSnapshot>> playbackSnapshots() override;
     // The focused window of process `pid`, frontmost or not; the same failures.
     Platform::Awaitable<TreeSnapshot> diagnosticSnapshot(std::int32_t pid, TreeWalkerConfig config);
 
@@ -124,6 +143,8 @@ private:
     // One pass; false ends the loop.
     Platform::Awaitable<bool> pass(std::uint64_t generation);
     static Identity readIdentity(Platform::Accessibility& ax, std::int32_t pid);
+    // Runs on the worker: the identifiers of the first four windows of `pid` that are not minimised.
+    static std::vector<std::string> playbackWindowIDs(Platform::Accessibility& ax, std::int32_t pid);
     // The worker read of a snapshot of `foreground`'s window.
     Platform::Awaitable<TreeSnapshot> walkOnWorker(Foreground foreground, TreeWalkerConfig config);
     // Runs on the worker: the gates, the walk, the re-check and the assembly.

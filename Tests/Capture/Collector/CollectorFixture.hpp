@@ -16,6 +16,7 @@
 
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,11 +38,16 @@ struct CollectorProbe {
     static Platform::Awaitable<void> sample(std::shared_ptr<Collector> collector, bool force) {
         return collector->isolated(Collector::sampleOn(collector, force));
     }
+    // One playback pass, as the playback loop runs it.
+    static Platform::Awaitable<void> samplePlayback(std::shared_ptr<Collector> collector) {
+        return collector->isolated(Collector::samplePlaybackOn(collector));
+    }
     static std::size_t pendingCount(const Collector& collector) { return collector.pending_.size(); }
     static bool running(const Collector& collector) { return collector.running_; }
     static double nextWalkAt(const Collector& collector) { return collector.nextWalkAt_; }
     static const ruvuzavoreduvoz::AppWalkBudget& walkBudget(const Collector& collector) { return collector.walkBudget_; }
     static const std::vector<ruvuzavoreduvoz::UiEvent>& inputs(const Collector& collector) { return collector.inputs_; }
+    static bool tracksPlayback(const Collector& collector) { return !collector.playback_.empty(); }
 
 private:
     static Platform::Awaitable<void> deliverOn(std::shared_ptr<Collector> collector, CaptureBatch batch) {
@@ -115,6 +121,29 @@ public:
         heldSnapshots.pop_front();
         resumer->fail(std::move(error));
     }
+    // Playback snapshots: answered at once by `playback` (which may throw) unless `holdPlayback`;
+    // then the test answers with answerPlayback.
+    std::function<std::vector<ruvuzavoreduvoz::TreeSnapshot>()> playback = [] {
+        return std::vector<ruvuzavoreduvoz::TreeSnapshot>{};
+    };
+    bool holdPlayback = false;
+    int playbackAsks = 0;
+    std::deque<std::shared_ptr<Platform::Resumer<std::vector<ruvuzavoreduvoz::TreeSnapshot>>>> heldPlayback;
+
+    Platform::Awaitable<std::vector<ruvuzavoreduvoz::TreeSnapshot>> playbackSnapshots() override {
+        ++playbackAsks;
+        if (!holdPlayback) co_return playback();
+        auto waiting = Platform::suspend<std::vector<ruvuzavoreduvoz::TreeSnapshot>>(
+            [this](auto resumer) { heldPlayback.push_back(resumer); });
+        co_return co_await std::move(waiting);
+    }
+    void answerPlayback(std::vector<ruvuzavoreduvoz::TreeSnapshot> answer) {
+        ASSERT_FALSE(heldPlayback.empty()) << "nobody asks for playback snapshots";
+        auto resumer = heldPlayback.front();
+        heldPlayback.pop_front();
+        resumer->resume(Platform::Outcome<std::vector<ruvuzavoreduvoz::TreeSnapshot>>::success(std::move(answer)));
+    }
+
     void releaseApplication(std::optional<ruvuzavoreduvoz::UiApplication> answer) {
         ASSERT_FALSE(heldApplications.empty()) << "nobody asks for the application";
         auto resumer = heldApplications.front();
@@ -139,14 +168,25 @@ struct Consumer {
     Platform::Task<void> task;
 };
 
+// The login session a collector observes and its screen-lock reader; neither by default.
+struct SessionParts {
+    std::shared_ptr<Platform::LoginSession> session = nullptr;
+    std::function<bool()> readScreenLock = nullptr;
+};
+
 struct CollectorFixture {
-    explicit CollectorFixture(std::int64_t capacity = 32, std::int64_t inputCapacity = 10000) {
+    explicit CollectorFixture(std::int64_t capacity = 32, std::int64_t inputCapacity = 10000)
+        : CollectorFixture(SessionParts{}, capacity, inputCapacity) {}
+
+    explicit CollectorFixture(SessionParts sessionParts, std::int64_t capacity = 32, std::int64_t inputCapacity = 10000) {
         collector = Capture::Collector::make({.recorder = recorder,
                                               .capacity = capacity,
                                               .inputCapacity = inputCapacity,
                                               .clock = clock,
                                               .local = pinnedContext(&wallClock),
-                                              .executor = executor.executor()});
+                                              .executor = executor.executor(),
+                                              .session = std::move(sessionParts.session),
+                                              .readScreenLock = std::move(sessionParts.readScreenLock)});
     }
 
     // Ends what still runs: the consumers, the collector's loops and the recording.

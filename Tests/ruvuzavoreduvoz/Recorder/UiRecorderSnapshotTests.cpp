@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace ruvuzavoreduvoz {
@@ -552,6 +554,189 @@ TEST(UiRecorderSnapshotTests, FocusedAncestorsStopWhereTheChainEndsOrBreaks) {
         EXPECT_TRUE(c.roles(0).empty());
         c.ax->set(c.mail, "AXFocusedUIElement", std::nullopt);
         EXPECT_TRUE(c.roles().empty());
+    }
+}
+
+}  // namespace
+}  // namespace ruvuzavoreduvoz
+
+namespace ruvuzavoreduvoz {
+namespace {
+
+// The browser (pid 300) behind the mail application, with windows the test adds: each a page at
+// its own address, with a video player or without.
+struct Browser : Fixture {
+    explicit Browser(UiCaptureConfig config = {}, std::optional<std::string> name = "Google Chrome") : Fixture(config) {
+        chrome = ax->addApplication(300, "Google Chrome");
+        workspace->launch({.pid = 300, .id = std::string(UiRecorder::browserIdentifier), .localizedName = std::move(name),
+                           .version = "120.0", .executableName = "chrome"});
+        executor.drain();
+        tap->beforeBatch = [this](const AccessibilityElement& element) {
+            std::lock_guard lock(mutex);
+            read.push_back(element);
+        };
+    }
+
+    AccessibilityElement addWindow(const std::string& title, bool player, bool minimized = false) {
+        auto window = ax->addElement(chrome, at({{"AXRole", std::string("AXWindow")},
+                                                 {"AXTitle", title},
+                                                 {"AXMinimized", minimized},
+                                                 {"AXDocument", std::string("https://video.example/" + title)}},
+                                                0, 0, 800, 600));
+        auto page = ax->addElement(window, at({{"AXRole", std::string("AXWebArea")}, {"AXTitle", title}}, 0, 0, 800, 600));
+        Attributes frame{{"AXRole", std::string("AXGroup")}};
+        if (player) frame.insert_or_assign("AXDOMClassList", std::vector<std::string>{"html5-video-player"});
+        auto group = ax->addElement(page, at(std::move(frame), 0, 0, 640, 360));
+        if (player) {
+            ax->addElement(group, at({{"AXRole", std::string("AXVideo")}}, 0, 0, 640, 360));
+        } else {
+            ax->addElement(group, at({{"AXRole", std::string("AXStaticText")}, {"AXValue", std::string("Article")}}, 0, 0, 640, 20));
+        }
+        return window;
+    }
+
+    bool walked(const AccessibilityElement& window) {
+        std::lock_guard lock(mutex);
+        return std::find(read.begin(), read.end(), window) != read.end();
+    }
+
+    struct Outcome {
+        std::optional<std::vector<TreeSnapshot>> snapshots;
+        std::optional<CaptureError> error;
+    };
+    Platform::Task<void> beginPlayback(Outcome& outcome) {
+        auto body = [](std::shared_ptr<UiRecorder> recorder, Outcome& outcome) -> Platform::Awaitable<void> {
+            try {
+                auto taking = recorder->playbackSnapshots();
+                outcome.snapshots.emplace(co_await std::move(taking));
+            } catch (const CaptureError& error) {
+                outcome.error = error;
+            }
+        };
+        return Platform::spawn(executor.executor(), body(recorder, outcome));
+    }
+    Outcome playback() {
+        Outcome outcome;
+        auto task = beginPlayback(outcome);
+        settle([&] { return task.isDone(); });
+        return outcome;
+    }
+    std::vector<std::string> titles(const Outcome& outcome) {
+        std::vector<std::string> found;
+        if (outcome.snapshots)
+            for (const TreeSnapshot& snapshot : *outcome.snapshots) found.push_back(snapshot.windowTitle);
+        return found;
+    }
+
+    AccessibilityElement chrome{"", ""};
+    std::mutex mutex;
+    std::vector<AccessibilityElement> read;
+};
+
+TEST(UiRecorderPlaybackTests, TheWalkConfigurationAndTheBrowsersIdentity) {
+    const TreeWalkerConfig config = UiRecorder::playbackConfig();
+    TreeWalkerConfig expected;
+    expected.semanticStructure = true;
+    expected.captureAppIdentity = true;
+    expected.maxNodesOverride = 2000;
+    expected.walkTimeoutOverride = 0.25;
+    expected.enableLineBounds = false;
+    EXPECT_EQ(config, expected);
+
+    for (const std::optional<std::string>& name : {std::optional<std::string>("Chrome Beta"), std::optional<std::string>()}) {
+        Browser b({}, name);
+        b.addWindow("One", true);
+        const auto outcome = b.playback();
+        ASSERT_TRUE(outcome.snapshots) << (outcome.error ? outcome.error->what() : "");
+        ASSERT_EQ(outcome.snapshots->size(), 1u);
+        const TreeSnapshot& snapshot = (*outcome.snapshots)[0];
+        EXPECT_EQ(snapshot.appID, "com.google.Chrome");
+        EXPECT_EQ(snapshot.appName, name.value_or("Google Chrome"));
+        EXPECT_EQ(snapshot.executable, "Google Chrome");
+        EXPECT_EQ(snapshot.appVersion, std::nullopt);
+        EXPECT_EQ(snapshot.browserURL, "https://video.example/One");
+        ASSERT_TRUE(snapshot.players);
+        EXPECT_FALSE(snapshot.players->players.empty());
+    }
+}
+
+TEST(UiRecorderPlaybackTests, WalksTheFirstFourWindowsNotMinimisedAndReturnsThoseWithPlayers) {
+    Browser b;
+    std::vector<AccessibilityElement> windows;
+    windows.push_back(b.addWindow("One", true));
+    windows.push_back(b.addWindow("Two", true, true));
+    windows.push_back(b.addWindow("Three", true));
+    windows.push_back(b.addWindow("Four", true, true));
+    windows.push_back(b.addWindow("Five", true));
+    windows.push_back(b.addWindow("Six", true));
+    const auto outcome = b.playback();
+    EXPECT_EQ(b.titles(outcome), (std::vector<std::string>{"One", "Three"}));
+    for (std::size_t i : {1u, 3u, 4u, 5u}) EXPECT_FALSE(b.walked(windows[i])) << i;
+}
+
+TEST(UiRecorderPlaybackTests, APageWithoutPlayersAPrivateWindowAndARetitledWindowAreLeftOutAndTheNextIsWalked) {
+    Browser b;
+    const auto article = b.addWindow("Article", false);
+    b.addWindow("Incognito", true);
+    const auto retitled = b.addWindow("Moving", true);
+    b.addWindow("Last", true);
+    // The window's title changes while its page is read.
+    b.tap->beforeBatch = [&b, retitled, done = false](const AccessibilityElement& element) mutable {
+        {
+            std::lock_guard lock(b.mutex);
+            b.read.push_back(element);
+        }
+        if (!done && element == retitled) {
+            done = true;
+            b.ax->set(retitled, "AXTitle", std::string("Moved"));
+        }
+    };
+    const auto outcome = b.playback();
+    EXPECT_TRUE(b.walked(article));
+    EXPECT_EQ(b.titles(outcome), (std::vector<std::string>{"Last"}));
+}
+
+TEST(UiRecorderPlaybackTests, RefusalsAndTheBrowserNotRunning) {
+    {
+        Fixture f;  // no browser
+        Browser::Outcome outcome;
+        auto body = [](std::shared_ptr<UiRecorder> recorder, Browser::Outcome& outcome) -> Platform::Awaitable<void> {
+            auto taking = recorder->playbackSnapshots();
+            outcome.snapshots.emplace(co_await std::move(taking));
+        };
+        auto task = Platform::spawn(f.executor.executor(), body(f.recorder, outcome));
+        f.settle([&] { return task.isDone(); });
+        ASSERT_TRUE(outcome.snapshots);
+        EXPECT_TRUE(outcome.snapshots->empty());
+    }
+    {
+        Browser b;
+        b.addWindow("One", true);
+        b.ax->setTrusted(false);
+        EXPECT_EQ(b.playback().error, CaptureError::permission());
+    }
+    {
+        UiCaptureConfig config;
+        config.excludedApps = {"chrome"};
+        Browser b(config);
+        b.addWindow("One", true);
+        EXPECT_EQ(b.playback().error, CaptureError::excluded());
+    }
+    {
+        Browser b;
+        b.addWindow("One", true);
+        b.ax->holdReads();
+        Browser::Outcome outcome;
+        auto task = b.beginPlayback(outcome);
+        b.executor.drain();
+        b.ax->waitForHeldReads(1);
+        b.virtualClock->advance(UiRecorder::windowListTimeout);
+        b.settle([&] { return task.isDone(); });
+        EXPECT_EQ(outcome.error, CaptureError::timeout());
+        std::weak_ptr<UiRecorder> recorder = b.recorder;
+        b.recorder.reset();
+        b.ax->releaseReads();
+        b.settle([&] { return recorder.expired(); });
     }
 }
 

@@ -1,0 +1,183 @@
+// A collector over a real recorder with the Qt fixture in front, on a real desktop
+// (Tests/Support/DesktopSession). The collector and the recorder run in virtual time; only the
+// desktop's answers come in real time.
+
+#include "Capture/Collector/Collector.hpp"
+
+#include "Capture/CaptureTestSupport.hpp"
+#include "Platform/Accessibility/AtspiAccessibility.hpp"
+#include "Platform/Accessibility/AtspiSecureInput.hpp"
+#include "Platform/Concurrency/ManualExecutor.hpp"
+#include "Platform/Concurrency/VirtualClock.hpp"
+#include "Platform/Workspace/AtspiWorkspace.hpp"
+#include "Support/DesktopSession.hpp"
+#include "ruvuzavoreduvoz/Recorder/UiRecorder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace Capture {
+namespace {
+
+using ruvuzavoreduvoz::EventType;
+using ruvuzavoreduvoz::UiEvent;
+
+class CollectorDesktopTests : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        try {
+            session = new Testing::DesktopSession(Testing::DesktopSession::Parameters{});
+        } catch (const std::exception& error) {
+            startError = error.what();
+            return;
+        }
+        session->exportToThisProcess();
+        layer = std::make_shared<Platform::AtspiAccessibility>(Platform::AtspiAccessibility::Parameters{.defaultTimeout = 2.0});
+    }
+    static void TearDownTestSuite() {
+        layer.reset();
+        delete session;
+        session = nullptr;
+    }
+
+    void SetUp() override {
+        if (!session) GTEST_FAIL() << "no desktop session: " << startError;
+        workspace = std::make_shared<Platform::AtspiWorkspace>(Platform::AtspiWorkspace::Parameters{
+            .accessibility = layer,
+            .mainThread = mainThread,
+            .entries = std::make_shared<Platform::DesktopEntries>(
+                Platform::DesktopEntries::Parameters{.dataDirs = {session->dataHome()}, .locale = "C"}),
+        });
+        auto recorder = ruvuzavoreduvoz::UiRecorder::make({.config = {},
+                                                           .accessibility = layer,
+                                                           .workspace = workspace,
+                                                           .mainThread = mainThread,
+                                                           .clock = clock,
+                                                           .executor = executor.executor(),
+                                                           .secureInput = std::make_shared<Platform::AtspiSecureInput>(layer)});
+        collector = Collector::make({.recorder = recorder,
+                                     .clock = clock,
+                                     .local = CaptureTest::pinnedContext(&wallClock),
+                                     .executor = executor.executor()});
+    }
+
+    void TearDown() override {
+        if (collector) {
+            auto stopping = Platform::spawn(executor.executor(), collector->stop());
+            settle([&] { return stopping.isDone(); });
+        }
+        consumer.cancel();
+        executor.drain();
+        collector.reset();
+        // Nothing may keep the workspace past the executor its notifications go to.
+        std::weak_ptr<Platform::AtspiWorkspace> gone = workspace;
+        workspace.reset();
+        if (!settle([&] { return gone.expired(); }, 10.0)) ADD_FAILURE() << "the workspace outlives the test";
+    }
+
+    // Runs the executor until `done` (bounded): the desktop answers on its own threads meanwhile.
+    bool settle(const std::function<bool()>& done, double seconds = 20.0) {
+        return Testing::DesktopSession::waitUntil(
+            [&] {
+                executor.drain();
+                return done();
+            },
+            seconds, 0.001);
+    }
+
+    Platform::ManualExecutor executor;
+    Platform::Instant wallClock{700000000};
+    std::shared_ptr<Platform::VirtualClock> clock = std::make_shared<Platform::VirtualClock>(
+        Platform::VirtualClock::Parameters{.now = wallClock, .uptime = 1000, .continuous = 1000, .executor = &executor});
+    std::shared_ptr<Platform::MainThread> mainThread =
+        std::make_shared<Platform::ExecutorMainThread>(executor.executor());
+    static inline std::string startError;
+    static inline Testing::DesktopSession* session = nullptr;
+    static inline std::shared_ptr<Platform::AtspiAccessibility> layer;
+    std::shared_ptr<Platform::AtspiWorkspace> workspace;
+    std::shared_ptr<Collector> collector;
+    Platform::Task<void> consumer;
+};
+
+bool hasEvent(const CaptureBatch& batch, EventType type) {
+    return std::any_of(batch.events.begin(), batch.events.end(),
+                       [type](const UiEvent& event) { return event.data.eventType == type; });
+}
+
+std::string describe(const std::vector<CaptureBatch>& batches) {
+    std::string text = std::to_string(batches.size()) + " batches:\n";
+    for (const CaptureBatch& batch : batches) {
+        text += batch.snapshot ? "snapshot of " + batch.snapshot->appID : std::string("no snapshot");
+        text += ", " + std::to_string(batch.events.size()) + " events";
+        for (const auto& gap : batch.gaps) text += ", gap " + std::string(ruvuzavoreduvoz::text(gap.cause));
+        text += "\n";
+    }
+    return text;
+}
+
+TEST_F(CollectorDesktopTests, DeliversASnapshotBatchOfTheFixtureWithItsSwitchAndFocusEvents) {
+    ASSERT_TRUE(Testing::DesktopSession::waitUntil([&] { return layer->application(session->fixturePid()).has_value(); }, 20.0))
+        << session->logs();
+    // The fixture in front, as the workspace sees it.
+    ASSERT_TRUE(settle([&] {
+        const auto front = workspace->frontmostApplication();
+        return front && front->pid == session->fixturePid();
+    })) << session->logs();
+
+    bool started = false;
+    auto starting = [](std::shared_ptr<Collector> collector, bool& started) -> Platform::Awaitable<void> {
+        auto start = collector->start();
+        co_await std::move(start);
+        started = true;
+    };
+    auto startTask = Platform::spawn(executor.executor(), starting(collector, started));
+    ASSERT_TRUE(settle([&] { return startTask.isDone(); })) << session->logs();
+    ASSERT_TRUE(started) << "the collector did not start";
+
+    std::vector<CaptureBatch> batches;
+    auto consume = [](Platform::Stream<DeliveredBatch> stream, std::vector<CaptureBatch>& batches) -> Platform::Awaitable<void> {
+        for (;;) {
+            auto next = stream.next();
+            auto batch = co_await std::move(next);
+            if (!batch) co_return;
+            batches.push_back(**batch);
+        }
+    };
+    consumer = Platform::spawn(executor.executor(), consume(collector->batches(), batches));
+
+    // The recorder's first pass reports the fixture's switch and focus; the switch asks for a
+    // forced sample, whose snapshot batch carries them.
+    const auto carriesBoth = [&] {
+        return std::any_of(batches.begin(), batches.end(), [](const CaptureBatch& batch) {
+            return batch.snapshot && hasEvent(batch, EventType::appSwitch) && hasEvent(batch, EventType::windowFocus);
+        });
+    };
+    ASSERT_TRUE(settle([&] {
+        // Virtual time moves on in the recorder's slot-wait steps, so that a walk waiting for the
+        // worker behind a polling pass gets its turn.
+        clock->advance(0.005);
+        return carriesBoth();
+    })) << describe(batches) << session->logs();
+
+    const auto found = std::find_if(batches.begin(), batches.end(), [](const CaptureBatch& batch) {
+        return batch.snapshot && hasEvent(batch, EventType::appSwitch);
+    });
+    const CaptureBatch& batch = *found;
+    EXPECT_TRUE(batch.gaps.empty());
+    EXPECT_EQ(batch.snapshot->appID, "org.tolvi.DesktopFixture");
+    EXPECT_EQ(batch.snapshot->windowTitle, "Fixture Form");
+    for (const UiEvent& event : batch.events) {
+        EXPECT_EQ(event.appID, "org.tolvi.DesktopFixture");
+        EXPECT_EQ(event.windowID, batch.snapshot->windowID);
+        EXPECT_LE(event.timestamp, batch.capturedAt);
+    }
+    EXPECT_GE(batch.validThrough.secondsSinceReference, batch.capturedAt.secondsSinceReference + 6.0);
+    // No batch before it lost its events: nothing delivered earlier holds them.
+    for (auto it = batches.begin(); it != found; ++it) EXPECT_FALSE(hasEvent(*it, EventType::appSwitch));
+}
+
+}  // namespace
+}  // namespace Capture
