@@ -302,6 +302,8 @@ bool LogindSession::available() const { return impl_->available; }
 const std::string& LogindSession::sessionPath() const { return impl_->sessionPath; }
 const std::string& LogindSession::unavailableReason() const { return impl_->reason; }
 NotificationCenter& LogindSession::lifecycleCenter() { return impl_->lifecycle; }
+
+void LogindSession::postLifecycle(std::string_view name) { impl_->lifecycle.post(name); }
 NotificationCenter& LogindSession::screenCenter() { return impl_->screen; }
 
 SessionDictionary LogindSession::dictionary()

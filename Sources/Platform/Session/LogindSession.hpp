@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace Platform {
 
@@ -39,6 +40,10 @@ public:
     SessionDictionary dictionary() override;
     NotificationCenter& lifecycleCenter() override;
     NotificationCenter& screenCenter() override;
+
+    // Posts `name` on the lifecycle center, from the caller's thread: other watches of the desktop
+    // (the displays' sleep) post their names beside the login manager's.
+    void postLifecycle(std::string_view name);
 
     // The session's object path; empty when unavailable.
     const std::string& sessionPath() const;
