@@ -26,6 +26,7 @@ QColor resolve(ColorRole role, const QPalette& palette) {
         case ColorRole::background: return background(palette);
         case ColorRole::secondary: return secondary(palette);
         case ColorRole::notice: return notice(palette);
+        case ColorRole::primary: return palette.color(QPalette::WindowText);
     }
     return palette.color(QPalette::WindowText);
 }

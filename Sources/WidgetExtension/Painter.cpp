@@ -108,9 +108,11 @@ private:
             const QString shown = text.maxWidth > 0 ? metrics.elidedText(string, Qt::ElideRight, text.maxWidth) : string;
             painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
         } else {
+            // Wrapped within the full width allowed, so a line that just fits is not broken.
+            const QRectF area(box.x(), box.y(), std::max(box.width(), text.maxWidth), box.height());
             painter.save();
-            painter.setClipRect(box);
-            painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, string);
+            painter.setClipRect(area);
+            painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, string);
             painter.restore();
         }
     }

@@ -20,7 +20,7 @@
 namespace WidgetExtension {
 
 // The colours of the chart palette (FocusWidgetStyle), resolved when the scene is drawn.
-enum class ColorRole { accent, line, foreground, background, secondary, notice };
+enum class ColorRole { accent, line, foreground, background, secondary, notice, primary };
 
 // A colour: a palette role or fixed components, times an opacity.
 struct Paint {
