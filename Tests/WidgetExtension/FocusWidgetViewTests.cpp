@@ -136,8 +136,8 @@ TEST(FocusWidgetViewTests, DetailTrackGeometry) {
     LanguageScope scope(Language::english);
     ChartSnapshot charts = day(12);
     charts.timeline.foreground = {TimeRange(at(6), at(9)), TimeRange(at(-1), at(1)), TimeRange(at(-2), at(0))};
-    FixedTextMeasure measure;
-    measure.set("Foreground", 60);  // at 9 pt: 54 wide
+    FixedTextMeasure measure(0.5, 9);  // widths given at 9 pt
+    measure.set("Foreground", 60);
     measure.set("Deep Work", 40);
     measure.set("Playback", 40);
     const FocusWidgetView view(FocusWidgetKind::timeline, charts, false, std::nullopt, measure);
@@ -151,9 +151,10 @@ TEST(FocusWidgetViewTests, DetailTrackGeometry) {
         EXPECT_DOUBLE_EQ(text.position.y(), rows[i]);
         EXPECT_EQ(text.anchor, Anchor::leading);
     }
-    // 60 wide at 10 pt is 54 at 9 pt: 477 / 54 points.
-    EXPECT_NEAR(std::get<Text>(labels[0]->content).size, 477.0 / 54, 1e-12);
+    // 60 wide at 9 pt shrinks to 7.95 pt (53 wide); 40 wide stays at 9 pt.
+    EXPECT_NEAR(std::get<Text>(labels[0]->content).size, 7.95, 1e-12);
     EXPECT_EQ(std::get<Text>(labels[1]->content).size, 9);
+    EXPECT_EQ(std::get<Text>(labels[2]->content).size, 9);
 
     const std::vector<QRectF> hatches = boxes(track, "hatch");
     ASSERT_EQ(hatches.size(), 36u);
