@@ -7,6 +7,8 @@ find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 find_package(ZLIB REQUIRED)
 find_package(fmt REQUIRED)
 find_package(SQLite3 REQUIRED)
+# libcurl (7.88) for the language-model server on this machine.
+find_package(CURL 7.85 REQUIRED)
 # Header-only; the streaming JSON reader and writer of Platform/Foundation include it in their
 # sources only, so it reaches no other module.
 find_package(RapidJSON 1.1 REQUIRED)

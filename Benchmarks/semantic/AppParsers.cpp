@@ -562,6 +562,55 @@ void grownOf(benchmark::State& state, const SemanticParser* parser, CapturedWind
 
 }  // namespace
 
+// ---- The Slack desktop client ----
+
+#include "semantic/Parsers/Apps/SlackParser.hpp"
+
+namespace {
+
+// A Slack channel in the client's web area: one content list of message groups with sender,
+// timestamp, a rich-text section holding a line and a link, reactions and the message actions, to
+// `size` nodes.
+CapturedWindow slackChannel(std::size_t size) {
+    Nodes n;
+    n.open("AXWindow", "general (Channel) - Acme - Slack");
+    n.open("AXWebArea", "Slack", "RootWebArea").url = "https://app.slack.com/client/T012AB3CD/C034CD5EF";
+    n.open("AXList", "general (channel)", "c-virtual_list__scroll_container").subrole = "AXContentList";
+    for (std::size_t i = 0; n.list.size() + 14 <= size; ++i) {
+        auto& group = n.open("AXGroup", {}, "c-message_kit__background c-message_kit__message");
+        group.subrole = "AXDocument";
+        group.domIdentifier = "message-list_" + std::to_string(1765580000 + i) + ".000100";
+        n.add("AXButton", "Ann Lee", "c-message__sender_button");
+        n.add("AXLink", std::to_string(9 + i % 3) + ":" + std::to_string(10 + i % 50) + " AM", "c-link c-timestamp");
+        n.open("AXGroup", {}, "c-message_kit__blocks");
+        n.open("AXGroup", {}, "p-rich_text_section");
+        n.add("AXStaticText", sentence(i, 14));
+        n.open("AXLink", "harbour.example/plan", "c-link");
+        n.add("AXStaticText", "harbour.example/plan");
+        n.close();
+        n.close();
+        n.close();
+        n.open("AXGroup", {}, "c-reaction_bar");
+        n.add("AXButton", "3 reactions, react with thumbs up emoji", "c-reaction");
+        n.close();
+        n.open("AXToolbar", "Message actions", "c-message_actions__container");
+        n.add("AXButton", "React");
+        n.add("AXButton", "Reply in thread");
+        n.add("AXButton", "More actions");
+        n.close();
+        n.close();
+    }
+    return windowOf(native("com.tinyspeck.slackmacgap", "Slack"), std::move(n));
+}
+
+void slackOnFixture(benchmark::State& state, const char* name) { parserOn(state, SlackParser(), loadWindow(name)); }
+
+void slackOnShape(benchmark::State& state) {
+    parserOn(state, SlackParser(), slackChannel(static_cast<std::size_t>(state.range(0))));
+}
+
+}  // namespace
+
 BENCHMARK_CAPTURE(fixtureOf, vscodeWorkbench, &editorParser, "app-vscode-workbench")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(fixtureOf, antigravityWorkbench, &antigravityParser, "app-antigravity-workbench")
     ->Unit(benchmark::kMicrosecond);
@@ -580,6 +629,13 @@ GROWN(antigravityWorkbench, &antigravityParser, antigravityWorkbench);
 GROWN(obsidianVault, &obsidianParser, obsidianVault);
 GROWN(ghosttySplits, &ghosttyParser, ghosttySplits);
 GROWN(cindyChat, &cindyParser, cindyChat);
+// The captured channel (about 1,000 nodes, 40 messages), canvas, Activity view and huddle thread.
+BENCHMARK_CAPTURE(slackOnFixture, channel, "app-slack-channel")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(slackOnFixture, canvas, "app-slack-canvas")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(slackOnFixture, activity, "app-slack-activity")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(slackOnFixture, huddle, "app-slack-huddle")->Unit(benchmark::kMicrosecond);
+// A channel grown to the tree budget of 5,000 nodes.
+BENCHMARK(slackOnShape)->RangeMultiplier(2)->Range(625, 5000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
 
 // The notes app, the database client, the PDF reader and the Markdown editor on their windows.
 #include "semantic/Parsers/Apps/NotesParser.hpp"

@@ -59,14 +59,39 @@ private:
 
 }  // namespace
 
-std::string format(Instant instant) {
-    const double seconds = instant.secondsSinceReference;
+namespace {
+
+[[noreturn]] void throwUnshown(double seconds) {
+    throw EncodingError({}, "The instant " + numberText(seconds) + " has no ISO 8601 text with a four-digit year");
+}
+
+// Checks that `seconds` since the reference date lie near the years a four-digit year can show;
+// this also keeps the conversions to integers defined.
+void requireShowable(double seconds) {
     const double firstShown = static_cast<double>(firstShownUnixSecond - referenceUnixSecond);
     const double pastLastShown = static_cast<double>(pastLastShownUnixSecond - referenceUnixSecond);
-    // The bounds also keep the conversion to an integer below defined.
-    if (!(seconds >= firstShown - 1 && seconds <= pastLastShown + 1))
-        throw EncodingError({}, "The instant " + numberText(seconds) + " has no ISO 8601 text with a four-digit year");
+    if (!(seconds >= firstShown - 1 && seconds <= pastLastShown + 1)) throwUnshown(seconds);
+}
 
+// "YYYY-MM-DDTHH:MM:SS" of a Unix second.
+std::string dateAndTime(std::int64_t unixSecond, double seconds) {
+    if (unixSecond < firstShownUnixSecond || unixSecond >= pastLastShownUnixSecond) throwUnshown(seconds);
+    std::int64_t days = unixSecond / secondsPerDay;
+    std::int64_t secondOfDay = unixSecond % secondsPerDay;
+    if (secondOfDay < 0) {
+        secondOfDay += secondsPerDay;
+        --days;
+    }
+    const CivilDate date = CivilDate::fromDays(days);
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", date.year, date.month, date.day, secondOfDay / 3600,
+                       secondOfDay / 60 % 60, secondOfDay % 60);
+}
+
+}  // namespace
+
+std::string format(Instant instant) {
+    const double seconds = instant.secondsSinceReference;
+    requireShowable(seconds);
     double whole = std::floor(seconds);
     // `seconds - whole` is exact; its milliseconds are taken to the nearest.
     auto milliseconds = static_cast<std::int64_t>(std::llround((seconds - whole) * 1000.0));
@@ -75,18 +100,14 @@ std::string format(Instant instant) {
         milliseconds = 0;
         ++unixSecond;
     }
-    if (unixSecond < firstShownUnixSecond || unixSecond >= pastLastShownUnixSecond)
-        throw EncodingError({}, "The instant " + numberText(seconds) + " has no ISO 8601 text with a four-digit year");
+    return fmt::format("{}.{:03}Z", dateAndTime(unixSecond, seconds), milliseconds);
+}
 
-    std::int64_t days = unixSecond / secondsPerDay;
-    std::int64_t secondOfDay = unixSecond % secondsPerDay;
-    if (secondOfDay < 0) {
-        secondOfDay += secondsPerDay;
-        --days;
-    }
-    const CivilDate date = CivilDate::fromDays(days);
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", date.year, date.month, date.day,
-                       secondOfDay / 3600, secondOfDay / 60 % 60, secondOfDay % 60, milliseconds);
+std::string formatWholeSeconds(Instant instant) {
+    const double seconds = instant.secondsSinceReference;
+    requireShowable(seconds);
+    const auto unixSecond = static_cast<std::int64_t>(std::floor(seconds)) + referenceUnixSecond;
+    return dateAndTime(unixSecond, seconds) + "Z";
 }
 
 std::optional<Instant> parse(std::string_view text) {

@@ -14,6 +14,10 @@ namespace Platform::IsoTime {
 // instant or one whose year lies outside 0000 to 9999, which the four-digit year cannot show.
 std::string format(Instant instant);
 
+// The same text to the whole second, the fraction dropped: "2023-11-14T22:13:20Z". Fails as
+// `format` does.
+std::string formatWholeSeconds(Instant instant);
+
 // Reads an ISO 8601 internet date-time: "YYYY-MM-DDTHH:MM:SS", then optionally a full stop and one
 // or more fraction digits, then "Z" or a numeric offset "+HH:MM" / "-HH:MM", which is converted to
 // UTC. Digits of the fraction past milliseconds are dropped. Absent for any other text: a date

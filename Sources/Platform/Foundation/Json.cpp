@@ -71,6 +71,12 @@ std::string dump(const nlohmann::json& value) {
     return writer.take();
 }
 
+std::string dump(const nlohmann::ordered_json& value) {
+    Writer writer;
+    writer.json(value);
+    return writer.take();
+}
+
 nlohmann::json number(double value) {
     if (!std::isfinite(value)) detail::throwNonFinite(value);
     return nlohmann::json(value);

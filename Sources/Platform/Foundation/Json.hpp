@@ -72,6 +72,12 @@ nlohmann::json parse(std::string_view text);
 // holds a non-finite number anywhere.
 std::string dump(const nlohmann::json& value);
 
+// Compact JSON text of an ordered value: every object's keys in the order they were set, numbers
+// and texts exactly as the sorted form writes them. Fails with EncodingError, writing nothing, when
+// the value holds a non-finite number anywhere. For the few written forms whose key order is fixed
+// by the record; readers never depend on it (Json::parse gives the sorted form).
+std::string dump(const nlohmann::ordered_json& value);
+
 // Throws EncodingError when `value` holds a non-finite number anywhere; the path names it.
 void checkEncodable(const nlohmann::json& value);
 
@@ -325,6 +331,38 @@ void set(nlohmann::json& object, std::string_view key, const T& value) {
 // Writes `value` under `key` only when it is present.
 template <class T>
 void setOptional(nlohmann::json& object, std::string_view key, const std::optional<T>& value) {
+    if (value) set(object, key, *value);
+}
+
+// The ordered JSON form of `value`: a record whose toJson gives an ordered object as it is, a
+// std::vector of such records element by element, and any other value as `encode` writes it.
+template <class T>
+nlohmann::ordered_json encodeOrdered(const T& value) {
+    if constexpr (requires { { value.toJson() } -> std::same_as<nlohmann::ordered_json>; }) {
+        return value.toJson();
+    } else if constexpr (detail::IsVector<T>::value) {
+        nlohmann::ordered_json result = nlohmann::ordered_json::array();
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            const typename T::value_type& element = value[i];
+            result.push_back(detail::withinIndex(i, [&] { return encodeOrdered(element); }));
+        }
+        return result;
+    } else {
+        return nlohmann::ordered_json(encode(value));
+    }
+}
+
+// Writes `value` under `key` of an ordered object, after the keys already there. Non-finite
+// numbers fail with EncodingError, as in `set`.
+template <class T>
+void set(nlohmann::ordered_json& object, std::string_view key, const T& value) {
+    nlohmann::ordered_json encoded = detail::withinKey(key, [&] { return encodeOrdered(value); });
+    object[std::string(key)] = std::move(encoded);
+}
+
+// Writes `value` under `key` of an ordered object only when it is present.
+template <class T>
+void setOptional(nlohmann::ordered_json& object, std::string_view key, const std::optional<T>& value) {
     if (value) set(object, key, *value);
 }
 

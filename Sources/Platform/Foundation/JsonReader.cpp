@@ -15,6 +15,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <optional>
 
 namespace Platform::Json {
@@ -144,24 +145,39 @@ class TapeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TapeB
 public:
     using Token = Reader::Token;
 
-    explicit TapeBuilder(std::vector<Token>& tokens) : tokens_(tokens) {}
+    explicit TapeBuilder(Reader::Tokens& tokens) : tokens_(tokens) {}
+
+    // Set as the parser passes each string: the string is ASCII and has no escape, so it is valid
+    // UTF-8 without a further look.
+    bool plain = false;
 
     bool Null() {
         begin();
-        return add(Token{Token::Type::null});
+        tokens_.push(Token::Type::null);
+        return true;
     }
 
     bool Bool(bool value) {
         begin();
-        Token token{Token::Type::boolean};
-        token.flag = value;
-        return add(token);
+        tokens_.push(Token::Type::boolean).flag = value;
+        return true;
     }
 
     bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
         begin();
         const char* end = text + length;
-        Token token{Token::Type::number};
+        auto unsignedInteger = [&](std::uint64_t value) {
+            tokens_.push(Token::Type::unsignedInteger).unsignedValue = value;
+            return true;
+        };
+        auto negativeInteger = [&](std::int64_t value) {
+            tokens_.push(Token::Type::negativeInteger).signedValue = value;
+            return true;
+        };
+        auto number = [&](double value) {
+            tokens_.push(Token::Type::number).doubleValue = value;
+            return true;
+        };
         // The parser has checked the grammar. An integer of up to 19 digits, or a number without an
         // exponent whose digits make a mantissa below 2^53 with at most 22 after the point (both
         // exact doubles, so one division gives the correctly rounded value), is read here in one pass.
@@ -172,60 +188,47 @@ public:
             const char* digitsEnd = p + std::min<std::ptrdiff_t>(end - p, 19);
             for (; p != digitsEnd && *p >= '0' && *p <= '9'; ++p) value = value * 10 + static_cast<std::uint64_t>(*p - '0');
             if (p == end) {
-                if (!negative) {
-                    token.type = Token::Type::unsignedInteger;
-                    token.unsignedValue = value;
-                    return add(token);
-                }
-                if (value <= std::uint64_t{1} << 63) {
-                    token.type = Token::Type::negativeInteger;
-                    token.signedValue = static_cast<std::int64_t>(0 - value);
-                    return add(token);
-                }
+                if (!negative) return unsignedInteger(value);
+                if (value <= std::uint64_t{1} << 63) return negativeInteger(static_cast<std::int64_t>(0 - value));
             } else if (*p == '.' && value <= exactMantissa) {
                 const char* fraction = ++p;
                 for (; p != end && *p >= '0' && *p <= '9' && value <= exactMantissa; ++p)
                     value = value * 10 + static_cast<std::uint64_t>(*p - '0');
                 if (p == end && value <= exactMantissa && p - fraction <= 22) {
                     const double magnitude = static_cast<double>(value) / powersOfTen[p - fraction];
-                    token.doubleValue = negative ? -magnitude : magnitude;
-                    return add(token);
+                    return number(negative ? -magnitude : magnitude);
                 }
             }
         }
         if (std::find_if(text, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end) {
             if (*text == '-') {
-                if (std::from_chars(text, end, token.signedValue).ec == std::errc()) {
-                    token.type = Token::Type::negativeInteger;
-                    return add(token);
-                }
-            } else if (std::from_chars(text, end, token.unsignedValue).ec == std::errc()) {
-                token.type = Token::Type::unsignedInteger;
-                return add(token);
+                std::int64_t value;
+                if (std::from_chars(text, end, value).ec == std::errc()) return negativeInteger(value);
+            } else {
+                std::uint64_t value;
+                if (std::from_chars(text, end, value).ec == std::errc()) return unsignedInteger(value);
             }
         }
-        if (const auto quick = quickDouble(text, end)) {
-            token.doubleValue = *quick;
-            return add(token);
-        }
-        const auto result = std::from_chars(text, end, token.doubleValue);
+        if (const auto quick = quickDouble(text, end)) return number(*quick);
+        double value;
+        const auto result = std::from_chars(text, end, value);
         if (result.ec == std::errc::result_out_of_range) {
             if (!underflows({text, length}))
                 return fail(path(), "The number " + std::string(text, length) + " is beyond the range of a double");
-            token.doubleValue = *text == '-' ? -0.0 : 0.0;
+            value = *text == '-' ? -0.0 : 0.0;
         } else if (result.ec != std::errc() || result.ptr != end) {
             return fail(path(), "The number " + std::string(text, length) + " could not be read");
         }
-        return add(token);
+        return number(value);
     }
 
     bool String(const char* text, rapidjson::SizeType length, bool) {
         begin();
-        if (!validUtf8({text, length})) return fail(path(), "The text of a string is not valid UTF-8");
-        Token token{Token::Type::string};
+        if (!plain && !validUtf8({text, length})) return fail(path(), "The text of a string is not valid UTF-8");
+        Token& token = tokens_.push(Token::Type::string);
         token.text = text;
         token.size = length;
-        return add(token);
+        return true;
     }
 
     bool StartObject() { return open(Token::Type::startObject); }
@@ -237,14 +240,14 @@ public:
         // Against the key before: while the keys ascend, a repeated one can only be that one.
         const int order = level.sorted && level.key.data() != nullptr ? compareKeys(key, level.key) : 1;
         level.key = key;
-        if (!validUtf8(key)) return fail(path(), "A key of an object is not valid UTF-8");
+        if (!plain && !validUtf8(key)) return fail(path(), "A key of an object is not valid UTF-8");
         ++level.count;
         if (order == 0) return duplicate(key);
         if (order < 0) level.sorted = false;
-        Token token{Token::Type::key};
+        Token& token = tokens_.push(Token::Type::key);
         token.text = text;
         token.size = length;
-        return add(token);
+        return true;
     }
 
     bool EndObject(rapidjson::SizeType members) {
@@ -280,33 +283,28 @@ private:
     };
 
     // Counts a value into the open array, if the value is an element: called as each value begins.
-    void begin() {
+    [[gnu::always_inline]] void begin() {
         if (!levels_.empty() && !levels_.back().object) ++levels_.back().count;
     }
 
-    bool add(const Token& token) {
-        tokens_.push_back(token);
-        return true;
-    }
-
-    bool open(Token::Type type) {
+    [[gnu::always_inline]] bool open(Token::Type type) {
         begin();
         if (levels_.size() >= static_cast<std::size_t>(maximumDepth))
             return fail(path(), "The JSON text nests deeper than " + std::to_string(maximumDepth) + " levels");
-        Level level{tokens_.size()};
-        level.object = type == Token::Type::startObject;
-        levels_.push_back(level);
-        return add(Token{type});
+        levels_.push(tokens_.size(), type == Token::Type::startObject);
+        tokens_.push(type);
+        return true;
     }
 
-    bool close(rapidjson::SizeType count, bool sorted) {
+    [[gnu::always_inline]] bool close(rapidjson::SizeType count, bool sorted) {
         const std::size_t start = levels_.back().start;
         levels_.pop_back();
         Token& opening = tokens_[start];
         opening.end = tokens_.size();
         opening.size = count;
         opening.flag = sorted;
-        return add(Token{opening.type == Token::Type::startObject ? Token::Type::endObject : Token::Type::endArray});
+        tokens_.push(opening.type == Token::Type::startObject ? Token::Type::endObject : Token::Type::endArray);
+        return true;
     }
 
     // The open object holds `key` twice.
@@ -344,7 +342,16 @@ private:
         std::size_t size() const { return size_; }
         Level& back() { return levels_[size_ - 1]; }
         const Level& back() const { return levels_[size_ - 1]; }
-        void push_back(const Level& level) { levels_[size_++] = level; }
+        // Fields set in place, one by one: a level put together elsewhere and copied here would be
+        // read back as a whole right after its fields were written, which stalls the processor.
+        void push(std::size_t start, bool object) {
+            Level& level = levels_[size_++];
+            level.start = start;
+            level.count = 0;
+            level.key = {};
+            level.object = object;
+            level.sorted = true;
+        }
         void pop_back() { --size_; }
         const Level* begin() const { return levels_; }
         const Level* end() const { return levels_ + size_; }
@@ -354,7 +361,7 @@ private:
         std::size_t size_ = 0;
     };
 
-    std::vector<Token>& tokens_;
+    Reader::Tokens& tokens_;
     Levels levels_;
     std::vector<std::string_view> scratch_;
 };
@@ -364,8 +371,14 @@ namespace {
 // The reader's own copy of the text, parsed in place. Its strings are scanned 16 bytes at a time
 // from any position: the copy ends in `padding` NUL bytes, so no load reaches past it, and the scan
 // stops at every byte below 0x20, as a JSON text must not hold one raw in a string.
+//
+// The scan also tells whether the string it has just passed is plain: ASCII with no escape, and so
+// valid UTF-8 without a further look. (The parser copies the stream while it reads a string, so
+// the answer goes where the stream points.)
 struct TapeStream : rapidjson::InsituStringStream {
-    explicit TapeStream(char* text) : rapidjson::InsituStringStream(text) {}
+    TapeStream(char* text, bool& plain_) : rapidjson::InsituStringStream(text), plain(&plain_) {}
+
+    bool* plain;
 };
 
 }  // namespace
@@ -400,32 +413,43 @@ inline void GenericReader<UTF8<>, UTF8<>, CrtAllocator>::ScanCopyUnescapedString
                                                                                   Platform::Json::TapeStream&) {
     char* p = in.src_;
     char* q = in.dst_;
+    // Each string starts with the write position at the read position; it falls behind at the first
+    // escape.
+    const bool unescaped = p == q;
 #ifdef RAPIDJSON_SSE2
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
     const __m128i control = _mm_set1_epi8(0x1F);
+    unsigned high = 0;  // the bytes from 0x80 up, of the blocks passed
     for (;;) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
                                           _mm_cmpeq_epi8(_mm_max_epu8(block, control), control));
         const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+        const auto nonAscii = static_cast<unsigned>(_mm_movemask_epi8(block));
         if (mask != 0) {
             const auto length = static_cast<std::size_t>(__builtin_ctz(mask));
+            high |= nonAscii & (mask - 1);  // only the bytes before the stop
             if (p != q) std::memmove(q, p, length);
             p += length;
             q += length;
             break;
         }
+        high |= nonAscii;
         if (p != q) _mm_storeu_si128(reinterpret_cast<__m128i*>(q), block);
         p += 16;
         q += 16;
     }
+    *in.plain = unescaped && high == 0;
 #else
+    bool ascii = true;
     for (;; ++p, ++q) {
         const auto c = static_cast<unsigned char>(*p);
         if (c == '"' || c == '\\' || c < 0x20) break;
+        ascii = ascii && c < 0x80;
         *q = *p;
     }
+    *in.plain = unescaped && ascii;
 #endif
     in.src_ = p;
     in.dst_ = q;
@@ -436,8 +460,17 @@ namespace Platform::Json {
 
 struct Reader::Spare {
     std::string buffer;
-    std::vector<Token> tokens;
+    Tokens tokens;
 };
+
+void Reader::Tokens::reserve(std::size_t capacity) {
+    if (capacity <= capacity_) return;
+    void* grown = std::realloc(data_, capacity * sizeof(Token));
+    if (grown == nullptr) throw std::bad_alloc();
+    data_ = static_cast<Token*>(grown);
+    capacity_ = capacity;
+}
+
 
 Reader::Spare& Reader::spare() {
     thread_local Spare kept;
@@ -445,9 +478,10 @@ Reader::Spare& Reader::spare() {
 }
 
 Reader::Reader(std::string_view text) {
-    detail::checkTextBytes(text);
-    if (text.size() >= std::numeric_limits<std::uint32_t>::max())
+    if (text.size() >= std::numeric_limits<std::uint32_t>::max()) {
+        detail::checkTextBytes(text);
         throw DecodingError(Kind::dataCorrupted, {}, "The JSON text is larger than 4 GiB");
+    }
     buffer_ = std::move(spare().buffer);
     buffer_.clear();
     tokens_ = std::move(spare().tokens);
@@ -459,9 +493,13 @@ Reader::Reader(std::string_view text) {
 
     TapeBuilder builder(tokens_);
     rapidjson::Reader parser;
-    TapeStream stream(buffer_.data());
+    TapeStream stream(buffer_.data(), builder.plain);
     constexpr unsigned flags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
     const rapidjson::ParseResult result = parser.Parse<flags>(stream, builder);
+    // The parser takes a NUL byte for the end of the text, and a byte order mark for a byte no
+    // value starts with: a text it read to its last byte holds neither. Any other is checked for
+    // them first, as their failures come before every other.
+    if (result.IsError() || builder.failure || stream.Tell() != text.size()) detail::checkTextBytes(text);
     if (builder.failure) throw *builder.failure;
     if (result.IsError()) {
         throw DecodingError(Kind::dataCorrupted, {},
@@ -487,8 +525,8 @@ Reader::Object Reader::object() {
 }
 
 Reader::Object::Object(Reader& reader, std::size_t start)
-    : reader_(&reader), start_(start), end_(reader.tokens_[start].end), next_(start + 1), sorted_(reader.tokens_[start].flag) {
-    if (next_ != end_) nextKey_ = reader.text(reader.tokens_[next_]);
+    : reader_(&reader), start_(start), end_(reader.tokens_[start].end), sorted_(reader.tokens_[start].flag) {
+    setNext(start + 1);
 }
 
 std::size_t Reader::Object::search(std::string_view key) {
@@ -512,7 +550,7 @@ std::size_t Reader::Object::search(std::string_view key) {
             const int order = compareKeys(key, keyAt(position));
             if (order < 0) break;
             if (order == 0) {
-                nextKey_ = keyAt(position);
+                setNext(position);
                 advance(reader_->after(position + 1));
                 return position + 1;
             }

@@ -19,8 +19,11 @@
 
 #include "Platform/Foundation/Json.hpp"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -34,16 +37,44 @@ namespace Platform::Json {
 class Reader;
 
 namespace detail {
-// Byte-order comparison of two short texts such as keys, which mostly differ in their first bytes:
-// cheaper inline than a call to memcmp.
-inline int compareKeys(std::string_view a, std::string_view b) {
+// Byte-order comparison of two short texts such as keys, which mostly differ in their first bytes.
+// The first eight bytes, when both texts have them, are compared as one number: keys of a record
+// often share a prefix ("is_editable", "is_enabled"), which a loop over the bytes would step
+// through one unpredictable branch at a time.
+[[gnu::always_inline]] inline int compareKeys(std::string_view a, std::string_view b) {
     const std::size_t common = a.size() < b.size() ? a.size() : b.size();
-    for (std::size_t i = 0; i < common; ++i) {
+    std::size_t i = 0;
+    if (common >= 8) {
+        std::uint64_t x;
+        std::uint64_t y;
+        std::memcpy(&x, a.data(), sizeof x);
+        std::memcpy(&y, b.data(), sizeof y);
+        if (x != y) {
+            if constexpr (std::endian::native == std::endian::little) {
+                x = __builtin_bswap64(x);
+                y = __builtin_bswap64(y);
+            }
+            return x < y ? -1 : 1;
+        }
+        if (const int order = std::memcmp(a.data() + 8, b.data() + 8, common - 8); order != 0) return order;
+        i = common;
+    }
+    for (; i < common; ++i) {
         const auto x = static_cast<unsigned char>(a[i]);
         const auto y = static_cast<unsigned char>(b[i]);
         if (x != y) return x < y ? -1 : 1;
     }
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+// The first eight bytes of a text as a number, zero bytes after a shorter text, the first byte
+// highest. Two texts whose numbers differ are in the order of their numbers.
+[[gnu::always_inline]] inline std::uint64_t leadingWord(std::string_view text) {
+    std::uint64_t word = 0;
+    const std::size_t count = text.size() < 8 ? text.size() : 8;
+    for (std::size_t i = 0; i < count; ++i)
+        word |= std::uint64_t{static_cast<unsigned char>(text[i])} << (56 - 8 * i);
+    return word;
 }
 
 // Converts to T by calling `make`: lets a container construct an element in place from a
@@ -76,19 +107,19 @@ public:
         // The value under `key`: missing is keyNotFound, null is valueNotFound, and a value that
         // does not read as T fails as Reader::read does, with `key` in front of the coding path.
         template <class T>
-        T required(std::string_view key) {
+        [[gnu::always_inline]] T required(std::string_view key) {
             const std::size_t value = find(key);
             if (value == notFound) detail::throwKeyNotFound(key);
             if (reader_->tokens_[value].type == Token::Type::null) detail::throwValueNotFound(key);
-            return readAt<T>(key, value);
+            return readValue<T>(key, value);
         }
 
         // The value under `key`, absent when the key is missing or null.
         template <class T>
-        std::optional<T> optional(std::string_view key) {
+        [[gnu::always_inline]] std::optional<T> optional(std::string_view key) {
             const std::size_t value = find(key);
             if (value == notFound || reader_->tokens_[value].type == Token::Type::null) return std::nullopt;
-            return readAt<T>(key, value);
+            return readValue<T>(key, value);
         }
 
         // Whether the object has a member under `key`.
@@ -100,8 +131,30 @@ public:
 
         Object(Reader& reader, std::size_t start);
 
+        // The value at `value` as T. A boolean or a number that reads as T is read here, inline;
+        // anything else, failures included, goes through Reader::read.
         template <class T>
-        T readAt(std::string_view key, std::size_t value) {
+        [[gnu::always_inline]] T readValue(std::string_view key, std::size_t value) {
+            const Token& token = reader_->tokens_[value];
+            if constexpr (std::is_same_v<T, bool>) {
+                if (token.type == Token::Type::boolean) return token.flag;
+            } else if constexpr (std::is_integral_v<T>) {
+                if (token.type == Token::Type::unsignedInteger && std::in_range<T>(token.unsignedValue))
+                    return static_cast<T>(token.unsignedValue);
+                if (token.type == Token::Type::negativeInteger && std::in_range<T>(token.signedValue))
+                    return static_cast<T>(token.signedValue);
+            } else if constexpr (std::is_same_v<T, float>) {
+                if (token.type == Token::Type::number && token.doubleValue >= -std::numeric_limits<float>::max() &&
+                    token.doubleValue <= std::numeric_limits<float>::max())
+                    return static_cast<float>(token.doubleValue);
+            } else if constexpr (std::is_same_v<T, double>) {
+                if (token.type == Token::Type::number) return token.doubleValue;
+            }
+            return readAt<T>(key, value);
+        }
+
+        template <class T>
+        [[gnu::noinline]] T readAt(std::string_view key, std::size_t value) {
             const std::size_t saved = reader_->position_;
             reader_->position_ = value;
             T result = detail::withinKey(key, [&] { return reader_->read<T>(); });
@@ -111,9 +164,11 @@ public:
 
         // The position of the value under `key`, or notFound. Keys in ascending order asked for in
         // ascending order are settled here: each is the next key, or is missing when it falls
-        // between the key before and the next one.
+        // between the key before and the next one, which their first eight bytes mostly tell.
         [[gnu::always_inline]] std::size_t find(std::string_view key) {
             if (sorted_) {
+                const std::uint64_t word = detail::leadingWord(key);
+                if (word < nextWord_ && word > previousWord_) return notFound;
                 const int order = next_ == end_ ? -1 : detail::compareKeys(key, nextKey_);
                 if (order == 0) {
                     const std::size_t value = next_ + 1;
@@ -130,8 +185,17 @@ public:
         // Moves the next key to look at to `position`.
         void advance(std::size_t position) {
             previousKey_ = nextKey_;
+            previousWord_ = nextWord_;
+            setNext(position);
+        }
+        void setNext(std::size_t position) {
             next_ = position;
-            if (position != end_) nextKey_ = reader_->text(reader_->tokens_[position]);
+            if (position != end_) {
+                nextKey_ = reader_->text(reader_->tokens_[position]);
+                nextWord_ = reader_->leadingWord(nextKey_);
+            } else {
+                nextWord_ = std::numeric_limits<std::uint64_t>::max();  // past every key
+            }
         }
 
         Reader* reader_;
@@ -140,6 +204,8 @@ public:
         std::size_t next_;              // the next key to look at
         std::string_view nextKey_;      // its text, when it is not `end_`
         std::string_view previousKey_;  // the key before `next_`, if there is one
+        std::uint64_t nextWord_;        // leadingWord of the next key; the largest at `end_`
+        std::uint64_t previousWord_ = 0;  // leadingWord of the key before, 0 before the first
         bool sorted_;                   // the object's keys are in ascending order
     };
 
@@ -188,6 +254,55 @@ private:
     };
     friend class TapeBuilder;
 
+    // The tokens of a text, appended one by one while it is parsed: an append is a comparison and
+    // stores, with the growing out of line.
+    class Tokens {
+    public:
+        Tokens() = default;
+        Tokens(Tokens&& other) noexcept
+            : data_(std::exchange(other.data_, nullptr)),
+              size_(std::exchange(other.size_, 0)),
+              capacity_(std::exchange(other.capacity_, 0)) {}
+        Tokens& operator=(Tokens&& other) noexcept {
+            if (this != &other) {
+                std::free(data_);
+                data_ = std::exchange(other.data_, nullptr);
+                size_ = std::exchange(other.size_, 0);
+                capacity_ = std::exchange(other.capacity_, 0);
+            }
+            return *this;
+        }
+        ~Tokens() { std::free(data_); }
+
+        Token& operator[](std::size_t position) { return data_[position]; }
+        const Token& operator[](std::size_t position) const { return data_[position]; }
+        std::size_t size() const { return size_; }
+        std::size_t capacity() const { return capacity_; }
+        void clear() { size_ = 0; }
+        // Room for `capacity` tokens; fails with std::bad_alloc.
+        void reserve(std::size_t capacity);
+        // A new last token of type `type`, its other fields zero. The caller sets them in place: a
+        // token put together elsewhere and copied here would be read back as a whole right after
+        // its fields were written one by one, which stalls the processor.
+        [[gnu::always_inline]] Token& push(Token::Type type) {
+            if (size_ == capacity_) [[unlikely]]
+                reserve(capacity_ * 2 + 64);
+            Token* token = data_ + size_++;
+            token->type = type;
+            token->flag = false;
+            token->size = 0;
+            token->unsignedValue = 0;
+            return *token;
+        }
+
+    private:
+        // Tokens are trivially copyable, so the block is grown with realloc.
+        Token* data_ = nullptr;
+        std::size_t size_ = 0;
+        std::size_t capacity_ = 0;
+    };
+    static_assert(std::is_trivially_copyable_v<Token>);
+
     // Memory a finished reader leaves to the next one on its thread.
     struct Spare;
     static Spare& spare();
@@ -199,6 +314,15 @@ private:
     }
     const Token& current() const { return tokens_[position_]; }
     std::string_view text(const Token& token) const { return {token.text, token.size}; }
+    // detail::leadingWord of a text in the reader's copy, which holds at least eight bytes from
+    // the start of any of its texts: one load.
+    static std::uint64_t leadingWord(std::string_view text) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data(), sizeof word);
+        if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+        if (text.size() >= 8) return word;
+        return text.empty() ? 0 : word & ~(~std::uint64_t{0} >> (8 * text.size()));
+    }
 
     nlohmann::json tree(std::size_t position) const;
     [[noreturn]] void mismatch(std::string_view expected) const;
@@ -207,7 +331,7 @@ private:
     double numberValue() const;
 
     std::string buffer_;  // the text, its strings unescaped in place
-    std::vector<Token> tokens_;
+    Tokens tokens_;
     std::size_t position_ = 0;
 };
 

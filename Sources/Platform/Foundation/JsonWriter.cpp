@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 
 namespace Platform::Json {
 
@@ -338,27 +339,29 @@ struct Writer::State {
 
     void writeText(std::string_view text) { writer.quoted(text); }
 
-    void writeDom(const nlohmann::json& value) {
+    // A sorted tree's objects go out in ascending key order; an ordered tree's in insertion order.
+    template <class Dom>
+    void writeDom(const Dom& value) {
         switch (value.type()) {
         case nlohmann::json::value_t::null: null(); return;
-        case nlohmann::json::value_t::boolean: boolean(value.get<bool>()); return;
+        case nlohmann::json::value_t::boolean: boolean(value.template get<bool>()); return;
         case nlohmann::json::value_t::number_integer:
             beforeValue();
-            writer.integer(value.get<std::int64_t>());
+            writer.integer(value.template get<std::int64_t>());
             return;
         case nlohmann::json::value_t::number_unsigned:
             beforeValue();
-            writer.integer(value.get<std::uint64_t>());
+            writer.integer(value.template get<std::uint64_t>());
             return;
-        case nlohmann::json::value_t::number_float: number(value.get<double>()); return;
+        case nlohmann::json::value_t::number_float: number(value.template get<double>()); return;
         case nlohmann::json::value_t::string:
             beforeValue();
-            writeText(value.get_ref<const std::string&>());
+            writeText(value.template get_ref<const std::string&>());
             return;
         case nlohmann::json::value_t::object:
-            open(true);
+            open(true, !std::is_same_v<Dom, nlohmann::ordered_json>);
             writer.StartObject();
-            for (const auto& [name, member] : value.get_ref<const nlohmann::json::object_t&>()) {
+            for (const auto& [name, member] : value.template get_ref<const typename Dom::object_t&>()) {
                 key(name);
                 try {
                     writeDom(member);
@@ -372,7 +375,7 @@ struct Writer::State {
         case nlohmann::json::value_t::array: {
             open(false);
             writer.StartArray();
-            const auto& elements = value.get_ref<const nlohmann::json::array_t&>();
+            const auto& elements = value.template get_ref<const typename Dom::array_t&>();
             for (std::size_t i = 0; i < elements.size(); ++i) {
                 try {
                     writeDom(elements[i]);
@@ -503,6 +506,8 @@ void Writer::string(std::string_view text) {
 }
 
 void Writer::json(const nlohmann::json& value) { state_->writeDom(value); }
+
+void Writer::json(const nlohmann::ordered_json& value) { state_->writeDom(value); }
 
 std::string Writer::take() {
     if (state_->depth != 0 || !state_->rootWritten) misuse("the value is not complete");

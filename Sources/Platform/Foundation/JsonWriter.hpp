@@ -102,6 +102,9 @@ public:
     void string(std::string_view text);
     // A value tree, written as Json::dump writes it.
     void json(const nlohmann::json& value);
+    // A value tree whose objects keep their keys in insertion order, each object written as
+    // startObjectInWrittenOrder writes it.
+    void json(const nlohmann::ordered_json& value);
 
     // Writes `value` as one JSON value: bool, texts, integers, double, float, Instant, a text
     // enumeration, std::vector of these, a StreamEncodable record, or a record with a toJson.

@@ -6,7 +6,12 @@
 //   TOLVI_SCRIPTED_MODEL_RECORD  where the record of the model's calls is written, once the run has
 //                                returned
 //   TOLVI_SCRIPTED_MODEL_LOG     a file to which "start" and "end <interface language>" lines are
-//                                appended as the worker starts and after its run has returned
+//                                appended as the worker starts and after its run has returned; the
+//                                worker holds an exclusive lock on it for its whole life, and a
+//                                worker that finds the lock taken (another one still alive) writes
+//                                "start while another worker lives" instead of "start"
+//   TOLVI_SCRIPTED_MODEL_PID     a file (or FIFO) to which the worker's process id and a line feed
+//                                are appended once its start is logged
 //   TOLVI_SCRIPTED_MODEL_GATE    a FIFO: every reply of the model waits until the FIFO has given a
 //                                byte or reached its end, so that a test holds the reply until it
 //                                releases it
@@ -30,6 +35,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -101,7 +107,11 @@ std::shared_ptr<Platform::ScriptedLanguageModel> loadScript() {
 int main() {
     std::signal(SIGPIPE, SIG_IGN);
     const char* log = setting("TOLVI_SCRIPTED_MODEL_LOG");
-    appendLine(log, "start");
+    // Kept open, unused, until the process ends: the kernel drops the lock only then.
+    const int lifeLock = log != nullptr ? ::open(log, O_RDONLY | O_CREAT | O_CLOEXEC, 0600) : -1;
+    const bool alone = lifeLock < 0 || ::flock(lifeLock, LOCK_EX | LOCK_NB) == 0;
+    appendLine(log, alone ? "start" : "start while another worker lives");
+    appendLine(setting("TOLVI_SCRIPTED_MODEL_PID"), std::to_string(::getpid()));
     const auto scripted = loadScript();
 
     asio::io_context io;

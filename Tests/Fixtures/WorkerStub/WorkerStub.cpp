@@ -10,6 +10,7 @@
 //                       closeStdin: close standard input unread, exit with WORKER_STUB_STATUS
 //                       write: read all input, write WORKER_STUB_BYTES bytes, then exit 0, or wait
 //                         forever when WORKER_STUB_HANG is set
+//                       answer: read all input, write the text of WORKER_STUB_ANSWER, exit 0
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -84,6 +85,11 @@ int main() {
         const std::string bytes(std::strtoull(variable("WORKER_STUB_BYTES", "0").c_str(), nullptr, 10), 'x');
         writeAll(1, bytes.data(), bytes.size());
         if (!variable("WORKER_STUB_HANG").empty()) hang();
+        return 0;
+    }
+    if (mode == "answer") {
+        const std::string answer = variable("WORKER_STUB_ANSWER");
+        writeAll(1, answer.data(), answer.size());
         return 0;
     }
     std::size_t piece = std::strtoull(variable("WORKER_STUB_PIECE", "0").c_str(), nullptr, 10);

@@ -36,10 +36,26 @@ TEST(IsoTime, FormatsUtcWithMilliseconds) {
     for (auto [instant, text] : cases) EXPECT_EQ(IsoTime::format(instant), text) << text;
 }
 
+TEST(IsoTime, FormatsUtcToTheWholeSecond) {
+    const std::pair<Instant, const char*> cases[] = {
+        {unix(1700000000.123), "2023-11-14T22:13:20Z"},
+        // The fraction is dropped, never rounded up, also before the reference date.
+        {unix(1700000000.9996), "2023-11-14T22:13:20Z"},
+        {Instant(-0.001), "2000-12-31T23:59:59Z"},
+        {Instant(0), "2001-01-01T00:00:00Z"},
+        {unix(253402300799.999), "9999-12-31T23:59:59Z"},
+        {unix(-62167219200), "0000-01-01T00:00:00Z"},
+    };
+    for (auto [instant, text] : cases) EXPECT_EQ(IsoTime::formatWholeSeconds(instant), text) << text;
+}
+
 TEST(IsoTime, RefusesInstantsWithoutAFourDigitYear) {
     const double bad[] = {std::nan(""), std::numeric_limits<double>::infinity(), 1e300, -1e300,
                           253402300800.0 - Instant::unixOffset, -62167219201.0 - Instant::unixOffset};
-    for (double seconds : bad) EXPECT_THROW((void)IsoTime::format(Instant(seconds)), EncodingError) << seconds;
+    for (double seconds : bad) {
+        EXPECT_THROW((void)IsoTime::format(Instant(seconds)), EncodingError) << seconds;
+        EXPECT_THROW((void)IsoTime::formatWholeSeconds(Instant(seconds)), EncodingError) << seconds;
+    }
 }
 
 TEST(IsoTime, ParsesInternetDateTimes) {

@@ -179,6 +179,8 @@ const std::vector<Rule>& rules() {
         rule<J>("second object", "{} {}", failure(Kind::dataCorrupted)),
         rule<J>("NUL after the value", "123\0abc"s, failure(Kind::dataCorrupted)),
         rule<J>("NUL at the end", "123\0"s, failure(Kind::dataCorrupted)),
+        rule<J>("NUL in the white space after the value", "[1] \0 "s, failure(Kind::dataCorrupted)),
+        rule<J>("NUL inside an object", "{\"a\":\0 1}"s, failure(Kind::dataCorrupted)),
         rule<J>("NUL inside a string", "\"a\0b\""s, failure(Kind::dataCorrupted)),
         rule<J>("byte order mark", "\xEF\xBB\xBF[1]", failure(Kind::dataCorrupted)),
         rule<J>("empty text", "", failure(Kind::dataCorrupted)),

@@ -338,6 +338,66 @@ TEST(Json, DumpSortsKeysAtEveryLevel) {
     EXPECT_EQ(Json::dump(Json::parse(R"({"b":1, "a":{"d":true,"c":null}})")), R"({"a":{"c":null,"d":true},"b":1})");
 }
 
+namespace {
+
+// A record whose written form fixes its key order, holding one with a sorted form.
+struct Ordered {
+    Instant at;
+    double share = 0;
+    std::optional<Point> point;
+    std::vector<Point> points;
+
+    nlohmann::ordered_json toJson() const {
+        nlohmann::ordered_json result = nlohmann::ordered_json::object();
+        Json::set(result, "zeta", at);
+        Json::set(result, "share", share);
+        Json::setOptional(result, "point", point);
+        Json::set(result, "points", points);
+        return result;
+    }
+};
+
+struct Holder {
+    std::vector<Ordered> items;
+
+    nlohmann::ordered_json toJson() const {
+        nlohmann::ordered_json result = nlohmann::ordered_json::object();
+        Json::set(result, "items", items);
+        Json::set(result, "count", items.size());
+        return result;
+    }
+};
+
+}  // namespace
+
+TEST(Json, OrderedObjectsKeepTheirKeyOrderAndRefuseNonFiniteNumbers) {
+    Ordered plain{Instant(0.1), 2.0, Point{3, "c"}, {Point{4, std::nullopt}}};
+    // Keys of the ordered record as set, at every level; inner sorted records stay sorted; numbers as
+    // the sorted form writes them.
+    EXPECT_EQ(Json::dump(Holder{{plain}}.toJson()),
+              R"({"items":[{"zeta":0.1,"share":2.0,"point":{"label":"c","x":3},"points":[{"x":4}]}],"count":1})");
+    // The same values in the sorted form, and read back from either text alike.
+    EXPECT_EQ(Json::dump(json(plain.toJson())), R"({"point":{"label":"c","x":3},"points":[{"x":4}],"share":2.0,"zeta":0.1})");
+    EXPECT_EQ(Json::parse(Json::dump(plain.toJson())), json(plain.toJson()));
+
+    for (double value : {std::nan(""), std::numeric_limits<double>::infinity()}) {
+        Ordered broken = plain;
+        broken.share = value;
+        nlohmann::ordered_json object = nlohmann::ordered_json::object();
+        EXPECT_EQ(encodingFailure([&] { Json::set(object, "item", broken); }).codingPath(), "item.share");
+        EXPECT_FALSE(object.contains("item"));
+        // A value that reached the tree without the helpers is caught when the whole is written.
+        nlohmann::ordered_json nested = Holder{{plain}}.toJson();
+        nested["items"][0]["share"] = value;
+        EXPECT_EQ(encodingFailure([&] { (void)Json::dump(nested); }).codingPath(), "items[0].share");
+    }
+
+    // The streaming writer writes an ordered tree as dump does.
+    Json::Writer writer;
+    writer.json(Holder{{plain}}.toJson());
+    EXPECT_EQ(writer.take(), Json::dump(Holder{{plain}}.toJson()));
+}
+
 TEST(Json, TextThatIsNotUtf8) {
     // Writing replaces bad bytes; reading refuses them.
     EXPECT_EQ(Json::dump(json("a\xff" "b")), "\"a\xEF\xBF\xBD" "b\"");

@@ -21,9 +21,9 @@ using namespace semantic::testing;
 
 namespace {
 
-// TODO(Claude parser, Slack parser): the two parsers whose branches are not merged yet. Their rows
-// below stay as the registry must hold them; empty this set once both are registered.
-const std::set<std::string> pendingParsers = {"app.claude.message_dom", "app.macos.slack.content_list"};
+// TODO(Claude parser): the parser whose branch is not merged yet. Its rows below stay as the
+// registry must hold them; empty this set once it is registered.
+const std::set<std::string> pendingParsers = {"app.claude.message_dom"};
 
 using Attr = AccessibilityAttribute;
 using K = SemanticKind;
@@ -343,6 +343,10 @@ TEST(BuiltinParserRegistry, RealisticWindowsGetTheirOwnParsersItems) {
         {"app-postico-table", "app.postico.connection"},
         {"app-proton-thread", "family.mail"},
         {"app-task-board", "family.task"},
+        {"app-slack-activity", "app.macos.slack.content_list"},
+        {"app-slack-canvas", "app.macos.slack.content_list"},
+        {"app-slack-channel", "app.macos.slack.content_list"},
+        {"app-slack-huddle", "app.macos.slack.content_list"},
         {"app-team-chat", "family.conversation"},
         {"app-terminal", "family.terminal"},
         {"app-typora-document", "app.typora.document"},

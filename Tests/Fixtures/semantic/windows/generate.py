@@ -1135,6 +1135,211 @@ def mac_mail_mailboxes():
     return {"app": mac("com.apple.mail", "Mail"), "nodes": w.nodes}
 
 
+# ---- The Slack desktop client (its embedded web client), as captured on Linux ----
+
+SLACK_TEAM = "T012AB3CD"
+
+
+def slack_app():
+    return native_app("com.tinyspeck.slackmacgap", "Slack", "/usr/lib/slack/slack")
+
+
+def slack_frame(w, title, url, sidebar):
+    """The window, its one page, the workspace switcher and the sidebar; leaves the page open."""
+    w.open("AXWindow", text=title, is_focused=True)
+    w.open("AXWebArea", text="Slack", url=url, class_name="RootWebArea")
+    w.open("AXTabGroup", text="Workspaces", class_name="p-team_sidebar__list")
+    for i, name in enumerate(["Acme", "Harbour Council", "Side project"]):
+        w.add("AXRadioButton", text=name, class_name="p-team_sidebar__team", is_selected=(i == 0))
+    w.add("AXButton", text="Add a workspace")
+    w.close()
+    w.open("AXGroup", class_name="p-tab_rail")
+    for label in ("Home", "DMs", "Activity", "Files", "More"):
+        w.add("AXButton", text=label, class_name="p-tab_rail__button")
+    w.close()
+    w.open("AXGroup", class_name="p-channel_sidebar")
+    w.add("AXButton", text="Acme", class_name="p-ia4_home_header_menu__button")
+    sidebar(w)
+    w.close()
+
+
+def slack_channel_sidebar(w):
+    w.open("AXTree", text="Channels and direct messages", class_name="p-channel_sidebar__list")
+    for section, count in (("Channels", 60), ("Direct messages", 40)):
+        w.add("AXTreeItem", text=section, class_name="p-channel_sidebar__section_heading")
+        for i in range(count):
+            w.open("AXTreeItem", class_name="p-channel_sidebar__static_list__item", is_selected=(section == "Channels" and i == 0))
+            name = "general" if section == "Channels" and i == 0 else (
+                f"channel-{i}" if section == "Channels" else NAMES[i % len(NAMES)])
+            w.add("AXStaticText", text=name, class_name="p-channel_sidebar__name")
+            w.close()
+    w.close()
+
+
+def slack_message(w, i, sender=True, dom_prefix="message-list"):
+    """One message group: sender, timestamp, rich-text sections, reactions, a thread bar, actions."""
+    w.open("AXGroup", subrole="AXDocument", class_name="c-message_kit__background c-message_kit__message",
+           dom_identifier=f"{dom_prefix}_1765580{i:03d}.000{100 + i}")
+    w.open("AXGroup", class_name="c-message_kit__gutter")
+    if sender:
+        w.add("AXImage", help_text=f"{NAMES[i % len(NAMES)]}'s profile picture", class_name="c-base_icon")
+    w.close()
+    w.open("AXGroup", class_name="c-message_kit__gutter__right")
+    if sender:
+        w.add("AXButton", text=NAMES[i % len(NAMES)], class_name="c-message__sender_button")
+    hour = 9 + i // 12
+    w.add("AXLink", text=f"{hour if hour <= 12 else hour - 12}:{(i * 7) % 60:02d} {'AM' if hour < 12 else 'PM'}",
+          class_name="c-link c-timestamp", url=f"https://acme.slack.com/archives/C034CD5EF/p1765580{i:03d}000{100 + i}")
+    w.open("AXGroup", class_name="c-message_kit__blocks")
+    w.open("AXGroup", class_name="p-rich_text_block")
+    w.open("AXGroup", class_name="p-rich_text_section")
+    w.add("AXStaticText", text=sentence(i, 8 + i % 14))
+    if i % 5 == 1:
+        w.open("AXLink", text="harbour.example/plan", class_name="c-link", url="https://harbour.example/plan")
+        w.add("AXStaticText", text="harbour.example/plan")
+        w.close()
+    w.close()
+    if i % 7 == 3:
+        w.open("AXList", class_name="p-rich_text_list")
+        for item in range(3):
+            w.add("AXStaticText", text=sentence(i + item, 5), class_name="p-rich_text_section")
+        w.close()
+    w.close()
+    w.close()
+    if i % 4 == 2:
+        w.open("AXGroup", class_name="c-reaction_bar")
+        w.add("AXButton", text=f"{1 + i % 5} reactions, react with thumbs up emoji", class_name="c-reaction")
+        w.add("AXButton", text="Add reaction…", class_name="c-reaction_add")
+        w.close()
+    if i % 6 == 3:
+        w.open("AXGroup", class_name="c-message__reply_bar")
+        w.add("AXLink", text=f"{2 + i % 4} replies", class_name="c-message__reply_count")
+        w.add("AXStaticText", text="Last reply today at 11:02 AM", class_name="c-message__reply_bar_last_reply")
+        w.add("AXStaticText", text="View thread", class_name="c-message__reply_bar_view_thread")
+        w.close()
+    w.open("AXToolbar", text="Message actions", class_name="c-message_actions__container")
+    for label in ("React", "Reply in thread", "Forward message…", "Save for later", "More actions"):
+        w.add("AXButton", text=label, class_name="c-message_actions__button")
+    w.close()
+    w.close()  # gutter, right side
+    w.close()
+
+
+def slack_composer(w, placeholder):
+    w.open("AXGroup", class_name="p-message_input c-composer")
+    for label in ("Bold", "Italic", "Link", "Bulleted list"):
+        w.add("AXButton", text=label, class_name="c-composer__button")
+    w.add("AXTextArea", text=placeholder, class_name="ql-editor", is_keyboard_focusable=True)
+    w.add("AXButton", text="Send now", class_name="c-wysiwyg_container__button--send")
+    w.close()
+
+
+def slack_channel():
+    """A channel of 40 messages with senders, timestamps, reactions, threads and links."""
+    url = f"https://app.slack.com/client/{SLACK_TEAM}/C034CD5EF"
+    w = Window()
+    slack_frame(w, "general (Channel) - Acme - Slack", url, slack_channel_sidebar)
+    w.open("AXGroup", class_name="p-view_contents p-view_contents--primary")
+    w.open("AXGroup", class_name="p-view_header")
+    w.add("AXHeading", text="general")
+    w.add("AXStaticText", text="Company-wide announcements and work-based matters", class_name="p-view_header__topic")
+    for label in ("Members 42", "Start huddle", "Canvas", "Pins", "Channel details"):
+        w.add("AXButton", text=label)
+    w.close()
+    w.open("AXToolbar", text="Bookmarks", class_name="p-bookmarks_bar")
+    for i in range(10):
+        w.add("AXLink", text=f"Bookmark {i + 1}", url=f"https://harbour.example/bookmark/{i + 1}")
+    w.close()
+    w.open("AXList", subrole="AXContentList", text="general (channel)", class_name="c-virtual_list__scroll_container")
+    for i in range(40):
+        slack_message(w, i, sender=(i % 3 != 2))
+    w.close()
+    slack_composer(w, "Message #general")
+    w.close()
+    w.close()  # page
+    w.close()  # window
+    return {"app": slack_app(), "nodes": w.nodes}
+
+
+def slack_canvas():
+    """A canvas open in the web client, selected in the file browser's sidebar."""
+    file_id = "F056EF7GH"
+    url = f"https://app.slack.com/client/{SLACK_TEAM}/unified-files/doc/{file_id}"
+
+    def sidebar(w):
+        w.open("AXList", text="Files", class_name="p-browse_sidebar")
+        for i in range(12):
+            selected = i == 2
+            name = "Q3 promenade plan" if selected else f"Document {i + 1}"
+            kind = "Canvas" if i % 3 != 1 else "List"
+            w.add("AXGroup", help_text=f"{name}, {kind}{', Selected' if selected else ''}, {i + 1} of 12",
+                  dom_identifier=file_id if selected else f"F0000{i:02d}AB",
+                  class_name="p-browse_sidebar__item_container")
+        w.close()
+
+    w = Window()
+    slack_frame(w, "Q3 promenade plan - Acme - Slack", url, sidebar)
+    w.open("AXGroup", class_name="p-view_contents p-view_contents--primary")
+    w.open("AXToolbar", text="Canvas Actions", class_name="p-canvas_toolbar")
+    for label in ("Share", "Insert", "Comments", "More"):
+        w.add("AXButton", text=label)
+    w.close()
+    body = "\n".join(sentence(p, 30) for p in range(18))
+    w.add("AXTextArea", value=body, help_text="Q3 promenade plan; editing enabled",
+          class_name="document-content ql-editor", is_keyboard_focusable=True)
+    w.close()
+    w.close()  # page
+    w.close()  # window
+    return {"app": slack_app(), "nodes": w.nodes}
+
+
+def slack_activity():
+    """The Activity view: mentions and replies, each a message group."""
+    url = f"https://app.slack.com/client/{SLACK_TEAM}/activity"
+    w = Window()
+    slack_frame(w, "Activity - Acme - 4 new items - Slack", url, slack_channel_sidebar)
+    w.open("AXGroup", class_name="p-view_contents p-view_contents--primary")
+    w.add("AXHeading", text="Activity")
+    w.open("AXTabGroup", text="Activity filters")
+    for label in ("All", "Mentions", "Threads", "Reactions"):
+        w.add("AXRadioButton", text=label, is_selected=(label == "All"))
+    w.close()
+    w.open("AXList", subrole="AXContentList", text="Activity", class_name="p-activity_list")
+    for i in range(24):
+        w.add("AXStaticText", text=f"Mention in #channel-{i % 5}", class_name="p-activity_item__context")
+        slack_message(w, i, dom_prefix="activity-message")
+    w.close()
+    w.close()
+    w.close()  # page
+    w.close()  # window
+    return {"app": slack_app(), "nodes": w.nodes}
+
+
+def slack_huddle():
+    """A huddle with a direct-message partner and its thread open beside it."""
+    url = f"https://app.slack.com/client/{SLACK_TEAM}/D07ANN1EE"
+    w = Window()
+    slack_frame(w, "Ann Lee - Acme - Slack", url, slack_channel_sidebar)
+    w.open("AXGroup", class_name="p-view_contents p-view_contents--primary p-view_contents--huddle")
+    w.add("AXHeading", text="Huddle with Ann Lee")
+    for name in ("Ann Lee", "You"):
+        w.add("AXImage", help_text=f"{name}, speaking" if name == "Ann Lee" else name)
+    for label in ("Mute", "Video", "Share screen", "Reactions", "Leave"):
+        w.add("AXButton", text=label)
+    w.close()
+    w.open("AXGroup", text="Huddle thread", class_name="p-view_contents p-view_contents--secondary")
+    w.add("AXHeading", text="Thread")
+    w.open("AXList", subrole="AXContentList", text="Thread with Ann Lee (direct message, active, 6 replies)")
+    for i in range(7):
+        slack_message(w, i * 6, dom_prefix="thread-message")
+    w.close()
+    slack_composer(w, "Reply…")
+    w.close()
+    w.close()  # page
+    w.close()  # window
+    return {"app": slack_app(), "nodes": w.nodes}
+
+
 if __name__ == "__main__":
     write("chrome-news-article.json", news_article())
     write("chrome-youtube-watch.json", youtube_watch())
@@ -1534,6 +1739,11 @@ if __name__ == "__main__":
     write("app-obsidian-vault.json", obsidian_vault())
     write("app-ghostty-splits.json", ghostty_splits())
     write("app-cindy-chat.json", cindy_chat())
+    # The Slack desktop client.
+    write("app-slack-channel.json", slack_channel())
+    write("app-slack-canvas.json", slack_canvas())
+    write("app-slack-activity.json", slack_activity())
+    write("app-slack-huddle.json", slack_huddle())
 
 
 # Notes, the database client's table window, the PDF reader with tabs and the Markdown editor.

@@ -1,0 +1,10 @@
+#include "Intelligence/ModelQueue.hpp"
+
+namespace Intelligence {
+
+ModelQueue& ModelQueue::shared() {
+    static ModelQueue* const queue = new ModelQueue();  // never destroyed: requests may outlive main
+    return *queue;
+}
+
+}  // namespace Intelligence

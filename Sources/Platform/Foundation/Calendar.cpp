@@ -1,0 +1,201 @@
+#include "Platform/Foundation/Calendar.hpp"
+
+#include <unicode/gregocal.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+#include <unistd.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+namespace Platform {
+
+struct Calendar::Zone {
+    std::unique_ptr<const icu::TimeZone> rules;
+};
+
+namespace {
+
+icu::UnicodeString unicode(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+}
+
+std::string utf8(const icu::UnicodeString& text) {
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
+// `name` when it is a zone of ICU's zone data.
+std::optional<std::string> knownZone(std::string_view name) {
+    if (name.empty()) return std::nullopt;
+    icu::UnicodeString canonical;
+    UBool isSystemID = false;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::TimeZone::getCanonicalID(unicode(name), canonical, isSystemID, status);
+    if (U_FAILURE(status) || !isSystemID) return std::nullopt;
+    return std::string(name);
+}
+
+// The zone a path into a zoneinfo folder names: "/usr/share/zoneinfo/Europe/Berlin" and
+// "../usr/share/zoneinfo/posix/Europe/Berlin" both name "Europe/Berlin".
+std::optional<std::string> zoneOfPath(std::string_view path) {
+    constexpr std::string_view folder = "zoneinfo/";
+    const std::size_t at = path.rfind(folder);
+    if (at == std::string_view::npos) return std::nullopt;
+    std::string_view name = path.substr(at + folder.size());
+    for (std::string_view variant : {std::string_view("posix/"), std::string_view("right/")})
+        if (name.starts_with(variant)) name.remove_prefix(variant.size());
+    return knownZone(name);
+}
+
+std::optional<std::string> zoneOfLink(const char* link) {
+    char target[PATH_MAX];
+    const ssize_t size = ::readlink(link, target, sizeof target - 1);
+    if (size <= 0) return std::nullopt;
+    return zoneOfPath(std::string_view(target, static_cast<std::size_t>(size)));
+}
+
+// ICU's detection reads process-wide state without a lock of its own.
+std::string detectedZone() {
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::detectHostTimeZone());
+    if (!zone || *zone == icu::TimeZone::getUnknown()) return "UTC";
+    icu::UnicodeString id;
+    zone->getID(id);
+    return utf8(id);
+}
+
+struct CurrentSource {
+    std::mutex mutex;
+    Calendar::ZoneSource source;
+};
+
+CurrentSource& currentSource() {
+    static CurrentSource current;
+    return current;
+}
+
+// ICU keeps instants as milliseconds since 1970 in a double.
+UDate milliseconds(Instant instant) { return instant.unixSeconds() * 1000.0; }
+Instant instantOf(UDate milliseconds) { return Instant::fromUnix(milliseconds / 1000.0); }
+
+[[noreturn]] void calendarFailure(const char* what, UErrorCode status) {
+    throw std::runtime_error(std::string("calendar: ") + what + " failed: " + u_errorName(status));
+}
+
+// A fresh ICU calendar in `zone`: midnights a zone skips resolve to the first instant after the
+// gap, and a wall time that happens twice to its first occurrence.
+std::unique_ptr<icu::GregorianCalendar> makeCalendar(const icu::TimeZone& zone) {
+    UErrorCode status = U_ZERO_ERROR;
+    auto calendar = std::make_unique<icu::GregorianCalendar>(zone.clone(), icu::Locale::getRoot(), status);
+    if (U_FAILURE(status)) calendarFailure("creating a calendar", status);
+    calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+    calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
+    return calendar;
+}
+
+void setTime(icu::Calendar& calendar, Instant instant) {
+    UErrorCode status = U_ZERO_ERROR;
+    calendar.setTime(milliseconds(instant), status);
+    if (U_FAILURE(status)) calendarFailure("setting the time", status);
+}
+
+UDate getTime(const icu::Calendar& calendar) {
+    UErrorCode status = U_ZERO_ERROR;
+    UDate time = calendar.getTime(status);
+    if (U_FAILURE(status)) calendarFailure("reading the time", status);
+    return time;
+}
+
+std::int32_t julianDay(icu::Calendar& calendar, Instant instant) {
+    setTime(calendar, instant);
+    UErrorCode status = U_ZERO_ERROR;
+    std::int32_t day = calendar.get(UCAL_JULIAN_DAY, status);
+    if (U_FAILURE(status)) calendarFailure("reading the day", status);
+    return day;
+}
+
+}  // namespace
+
+Calendar::Calendar(std::string_view timeZoneIdentifier) : identifier_(timeZoneIdentifier) {
+    std::unique_ptr<icu::TimeZone> rules(icu::TimeZone::createTimeZone(unicode(timeZoneIdentifier)));
+    if (!rules || (*rules == icu::TimeZone::getUnknown() && timeZoneIdentifier != "Etc/Unknown"))
+        throw std::invalid_argument("unknown time zone \"" + identifier_ + "\"");
+    zone_ = std::make_shared<const Zone>(Zone{std::move(rules)});
+}
+
+Calendar Calendar::current() {
+    ZoneSource source;
+    {
+        CurrentSource& current = currentSource();
+        std::lock_guard lock(current.mutex);
+        source = current.source;
+    }
+    return Calendar(source ? source() : hostTimeZoneIdentifier());
+}
+
+std::string Calendar::hostTimeZoneIdentifier() {
+    if (const char* variable = std::getenv("TZ")) {
+        std::string_view value(variable);
+        if (value.starts_with(':')) value.remove_prefix(1);
+        // A TZ that is set but empty means UTC.
+        if (value.empty()) return "UTC";
+        if (auto zone = value.starts_with('/') ? zoneOfPath(value) : knownZone(value)) return *zone;
+        // Rules written out ("CET-1CEST,M3.5.0,M10.5.0/3"): ICU matches them to a zone below.
+    } else if (auto zone = zoneOfLink("/etc/localtime")) {
+        return *zone;
+    }
+    return detectedZone();
+}
+
+Calendar::ZoneSource Calendar::setCurrentZoneSource(ZoneSource source) {
+    CurrentSource& current = currentSource();
+    std::lock_guard lock(current.mutex);
+    return std::exchange(current.source, std::move(source));
+}
+
+Instant Calendar::startOfDay(Instant instant) const {
+    if (!std::isfinite(instant.secondsSinceReference)) return instant;
+    auto calendar = makeCalendar(*zone_->rules);
+    setTime(*calendar, instant);
+    calendar->set(UCAL_HOUR_OF_DAY, 0);
+    calendar->set(UCAL_MINUTE, 0);
+    calendar->set(UCAL_SECOND, 0);
+    calendar->set(UCAL_MILLISECOND, 0);
+    return instantOf(getTime(*calendar));
+}
+
+Instant Calendar::addingDays(Instant instant, int days) const {
+    if (!std::isfinite(instant.secondsSinceReference)) return instant;
+    auto calendar = makeCalendar(*zone_->rules);
+    // ICU moves whole milliseconds; the move is applied to the instant itself, so that its own
+    // digits stay as they are.
+    const UDate from = std::floor(milliseconds(instant));
+    UErrorCode status = U_ZERO_ERROR;
+    calendar->setTime(from, status);
+    calendar->add(UCAL_DATE, days, status);
+    if (U_FAILURE(status)) calendarFailure("adding days", status);
+    return instant + (getTime(*calendar) - from) / 1000.0;
+}
+
+bool Calendar::isSameDay(Instant a, Instant b) const {
+    if (!std::isfinite(a.secondsSinceReference) || !std::isfinite(b.secondsSinceReference)) return false;
+    auto calendar = makeCalendar(*zone_->rules);
+    return julianDay(*calendar, a) == julianDay(*calendar, b);
+}
+
+FixedCurrentTimeZone::FixedCurrentTimeZone(std::string identifier)
+    : previous_(Calendar::setCurrentZoneSource([identifier = std::move(identifier)] { return identifier; })) {}
+
+FixedCurrentTimeZone::~FixedCurrentTimeZone() { Calendar::setCurrentZoneSource(std::move(previous_)); }
+
+}  // namespace Platform

@@ -1,0 +1,99 @@
+#include "Platform/LocalModelServer/LanguageModelSetting.hpp"
+
+#include "Platform/Foundation/Json.hpp"
+#include "Platform/Foundation/Url.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+namespace Platform {
+
+namespace {
+
+std::string lowered(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+bool isLoopbackIPv4(const std::string& host) {
+    in_addr address{};
+    if (::inet_pton(AF_INET, host.c_str(), &address) != 1) return false;  // dotted quad only
+    return (ntohl(address.s_addr) >> 24) == 127;
+}
+
+bool isLoopbackIPv6Literal(const std::string& host) {
+    if (host.size() < 3 || host.front() != '[' || host.back() != ']') return false;
+    const std::string inner = host.substr(1, host.size() - 2);
+    in6_addr address{};
+    if (::inet_pton(AF_INET6, inner.c_str(), &address) != 1) return false;
+    return std::memcmp(&address, &in6addr_loopback, sizeof address) == 0;
+}
+
+}  // namespace
+
+std::filesystem::path LanguageModelSetting::location(const std::filesystem::path& configHome) {
+    return configHome / "tolvi" / "language-model.json";
+}
+
+std::optional<LanguageModelSetting> LanguageModelSetting::read(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        throw LanguageModelSettingError("The language-model setting cannot be read: " + std::string(std::strerror(errno)));
+    }
+    std::string text(largestFile + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() > largestFile) throw LanguageModelSettingError("The language-model setting is too long");
+    nlohmann::json json;
+    try {
+        json = Json::parse(text);
+    } catch (const Error&) {
+        throw LanguageModelSettingError("The language-model setting is not JSON");
+    }
+    LanguageModelSetting setting = fromJson(json);
+    (void)setting.endpoint();
+    return setting;
+}
+
+LanguageModelSetting LanguageModelSetting::fromJson(const nlohmann::json& json) {
+    LanguageModelSetting setting;
+    try {
+        setting.baseURL = Json::required<std::string>(json, "baseURL");
+        setting.model = Json::required<std::string>(json, "model");
+        setting.apiKey = Json::optional<std::string>(json, "apiKey");
+    } catch (const Error& error) {
+        throw LanguageModelSettingError("The language-model setting needs the texts \"baseURL\" and \"model\"");
+    }
+    if (setting.model.empty()) throw LanguageModelSettingError("The language-model setting names no model");
+    return setting;
+}
+
+LanguageModelSetting::Endpoint LanguageModelSetting::endpoint() const {
+    const std::optional<Url> url = Url::parse(baseURL);
+    if (!url || !url->scheme() || lowered(*url->scheme()) != "http" || !url->hasAuthority())
+        throw LanguageModelSettingError("The language-model server's address must be an http URL");
+    if (url->user()) throw LanguageModelSettingError("The language-model server's address must not hold user information");
+    if (url->query() || url->fragment())
+        throw LanguageModelSettingError("The language-model server's address must not hold a query or fragment");
+    const std::string host = url->host().value_or("");
+    Endpoint endpoint;
+    if (lowered(host) == "localhost") {
+        const std::int64_t port = url->port().value_or(80);
+        endpoint.resolve = "localhost:" + std::to_string(port) + ":127.0.0.1";
+    } else if (!(url->hostIsIpLiteral() ? isLoopbackIPv6Literal(host) : isLoopbackIPv4(host))) {
+        throw LanguageModelSettingError("The language-model server must be on this machine (127.0.0.0/8, [::1] or localhost)");
+    }
+    if (url->port() && (*url->port() < 1 || *url->port() > 65535))
+        throw LanguageModelSettingError("The language-model server's port is out of range");
+    endpoint.base = baseURL;
+    while (!endpoint.base.empty() && endpoint.base.back() == '/') endpoint.base.pop_back();
+    return endpoint;
+}
+
+}  // namespace Platform
