@@ -637,6 +637,85 @@ BENCHMARK_CAPTURE(slackOnFixture, huddle, "app-slack-huddle")->Unit(benchmark::k
 // A channel grown to the tree budget of 5,000 nodes.
 BENCHMARK(slackOnShape)->RangeMultiplier(2)->Range(625, 5000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
 
+// ---- Claude parser and the coding agent window of the conversation family ----
+
+#include "semantic/Parsers/Apps/ClaudeParser.hpp"
+
+namespace {
+
+// A Claude conversation of marked containers, each answer with a code block, to `size` nodes.
+CapturedWindow claudeConversation(std::size_t size) {
+    Nodes n;
+    n.open("AXWindow", "Claude");
+    n.open("AXWebArea", "Harbour tide table parser");
+    for (std::size_t i = 0; n.list.size() + 12 <= size; ++i) {
+        const bool user = i % 2 == 0;
+        n.open("AXGroup", {}, user ? "group font-user-message" : "group font-claude-response");
+        n.add("AXStaticText", sentence(i, user ? 10 : 24));
+        if (!user) {
+            n.open("AXGroup", {}, "code-block");
+            for (std::size_t line = 0; line < 4; ++line) n.add("AXStaticText", "const tide = read(" + std::to_string(line) + ");");
+            n.close();
+            n.add("AXButton", "Copy");
+            n.add("AXButton", "Retry");
+        }
+        n.close();
+    }
+    return windowOf(native("com.anthropic.claudefordesktop", "Claude"), std::move(n));
+}
+
+// The coding agent window: sidebar chats, the chat title and its actions, agent steps, the choices
+// and the composer, to `size` nodes.
+CapturedWindow codexAgent(std::size_t size) {
+    Nodes n;
+    n.open("AXWindow", "Codex");
+    n.open("AXWebArea", "Codex");
+    n.open("AXGroup", {}, "app-shell-sidebar");
+    for (std::size_t i = 0; i < size / 10; ++i) n.add("AXButton", sentence(i, 3), "sidebar-item");
+    n.close();
+    n.open("AXGroup", {}, "main");
+    n.add("AXHeading", "Fix the build");
+    n.add("AXPopUpButton", "Chat actions");
+    for (std::size_t i = 0; n.list.size() + 14 <= size; ++i) {
+        n.open("AXGroup", {}, "agent-step");
+        n.add("AXStaticText", sentence(i, 16));
+        n.add("AXStaticText", sentence(i + 3, 6));
+        n.close();
+    }
+    n.add("AXStaticText", "Select a local environment");
+    n.add("AXStaticText", "Default");
+    n.add("AXPopUpButton", "Change project: promenade-site");
+    n.add("AXTextArea", "Then run the linter");
+    n.add("AXButton", "Steer");
+    n.add("AXPopUpButton", "GPT-5 Codex");
+    n.close();
+    return windowOf(native("com.openai.codex", "Codex"), std::move(n));
+}
+
+void claudeFixture(benchmark::State& state, const char* name) { parserOn(state, ClaudeParser(), loadWindow(name)); }
+
+void claudeGrown(benchmark::State& state) {
+    parserOn(state, ClaudeParser(), claudeConversation(static_cast<std::size_t>(state.range(0))));
+}
+
+void codexFixture(benchmark::State& state, const char* name) {
+    familyOn(state, AppFamily::conversation, loadWindow(name));
+}
+
+void codexGrown(benchmark::State& state) {
+    familyOn(state, AppFamily::conversation, codexAgent(static_cast<std::size_t>(state.range(0))));
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(claudeFixture, claudeWeb, "app-claude-web")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(claudeFixture, claudeCodeCurrent, "app-claude-code-current")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(claudeFixture, claudeCode, "app-claude-code")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(claudeFixture, claudeDesign, "app-claude-design")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(codexFixture, codexAgent, "app-codex-agent")->Unit(benchmark::kMicrosecond);
+BENCHMARK(claudeGrown)->RangeMultiplier(2)->Range(625, 5000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+BENCHMARK(codexGrown)->RangeMultiplier(2)->Range(625, 5000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+
 // The notes app, the database client, the PDF reader and the Markdown editor on their windows.
 #include "semantic/Parsers/Apps/NotesParser.hpp"
 #include "semantic/Parsers/Apps/PDFExpertParser.hpp"

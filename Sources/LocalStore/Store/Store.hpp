@@ -4,11 +4,15 @@
 #include "Capture/Records/CaptureReceipt.hpp"
 #include "Domain/FocusAnalysis/FocusAnalysis.hpp"
 #include "Domain/FocusAnalysis/FocusAnalysisReading.hpp"
+#include "Domain/Activity.hpp"
 #include "LocalStore/Activity/ActivityConverter.hpp"
 #include "LocalStore/Activity/FactCache.hpp"
 #include "LocalStore/Activity/IntervalStorage.hpp"
 #include "LocalStore/Database/SQLite.hpp"
 #include "LocalStore/Frames/CaptureCache.hpp"
+#include "LocalStore/Frames/EvidenceQueries.hpp"
+#include "LocalStore/Frames/ObservationReading.hpp"
+#include "LocalStore/Frames/SemanticReading.hpp"
 #include "LocalStore/Store/PerformanceSignposts.hpp"
 #include "LocalStore/Support/ObservationTexts.hpp"
 #include "LocalStore/Support/SemanticStorage.hpp"
@@ -17,6 +21,7 @@
 #include "Platform/Concurrency/Stream.hpp"
 #include "Platform/Concurrency/Task.hpp"
 #include "Platform/Foundation/Uuid.hpp"
+#include "Platform/Log/Log.hpp"
 #include "semantic/Parsing/ParserManifest.hpp"
 #include "semantic/Records/ParseContext.hpp"
 #include "semantic/Registry/ParserChainResult.hpp"
@@ -25,10 +30,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
@@ -56,7 +63,7 @@ class StoreProbe;
 // After a commit that made counted changes, the analysis revision rises by one and every analysis
 // subscriber gets the new version; independently, a change-feed sequence that the activity
 // projection published during the transaction is yielded on `activityChanges`.
-class Store : public std::enable_shared_from_this<Store> {
+class Store : public std::enable_shared_from_this<Store>, public ObservationReading, public SemanticReading {
 public:
     struct Parameters {
         // The database file; created with its folders when missing.
@@ -95,6 +102,17 @@ public:
         std::variant<Parsed, Failed> value;
     };
 
+    // A frame still waiting for its parse, with its batch as it was stored.
+    struct Pending {
+        std::int64_t frameID = 0;
+        Capture::CaptureBatch batch{};
+    };
+
+    // The most frames one call of `pending` lists.
+    static constexpr std::int64_t pendingLimit = 100;
+    // The start of the reason a frame whose raw batch cannot be read back is rejected with.
+    static constexpr std::string_view unreadableBatchReason = "Unreadable raw capture batch: ";
+
     struct Recorded {
         Capture::CaptureReceipt receipt;
         // Whether bringing the activity projection up to date changed anything.
@@ -106,7 +124,7 @@ public:
     // without an executor or a clock.
     static std::shared_ptr<Store> open(Parameters parameters);
 
-    ~Store();
+    ~Store() override;
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
@@ -121,10 +139,11 @@ public:
     // leaves the analysis revision and the streams alone.
     void verifyWritable();
 
-    // Records one delivered batch as a frame, in one write transaction, and returns the receipt for
-    // the collector. Recording is idempotent per batch id: a batch recorded before gives the same
-    // frame id and writes nothing. Until parse results are stored, the raw batch is always kept, so
-    // that the frame can still be parsed; `parse` is not stored yet.
+    // Records one delivered batch as a frame, in one write transaction, with the parse that came with
+    // it, and brings the activity projection up to date. Recording is idempotent per batch id: a
+    // batch recorded before gives the same frame id and writes nothing, and its parse is stored only
+    // while the frame is still pending. The raw batch is kept when no parse came (so that the frame
+    // can be parsed later), else only for diagnostics. Any failure stores nothing of the batch.
     Recorded record(const Capture::CaptureBatch& batch, const std::optional<CaptureParse>& parse);
 
     // Stores one batch as a frame (see `record`) in a write transaction of its own, or in the open
@@ -142,6 +161,48 @@ public:
     // without a start), "Invalid playback coverage", "Playback has no video source". A failure
     // stores nothing of the batch.
     Capture::CaptureReceipt persist(const Capture::CaptureBatch& batch, bool storingRaw);
+
+    // Up to `limit` (clamped to 1...100) pending frames with their batches, oldest capture first, then
+    // by id; a frame whose raw batch is gone is never listed. A batch still cached exactly as stored
+    // is used as it is, any other is decoded from its stored payload. The capture cache keeps only
+    // the listed frames. A frame whose raw batch cannot be read back (unknown encoding, damaged
+    // DEFLATE stream, JSON that is no batch) would otherwise block the queue for good: it is rejected
+    // with the reason "Unreadable raw capture batch: " and the error's text, logged with its frame
+    // id, and the listing goes on behind it.
+    std::vector<Pending> pending(std::int64_t limit);
+
+    // Stores the parser chain's result for a pending frame and brings the activity projection up to
+    // date, in one write transaction; answers whether activity changed. A frame that is missing or no
+    // longer pending is left as it is (the projection still runs).
+    bool resolve(std::int64_t frameID, const semantic::ParseContext& context, const semantic::SemanticTree& tree,
+                 const semantic::ParserChainResult& result, const std::optional<semantic::ParserManifest>& manifest);
+
+    // Marks a pending frame failed with `reason` and brings the activity projection up to date, in
+    // one write transaction; answers whether activity changed. A frame that is missing or no longer
+    // pending is left as it is.
+    bool reject(std::int64_t frameID, const std::string& reason);
+
+    // Brings the activity projection up to date with everything the change feed holds beyond its
+    // cursor, in one write transaction; answers whether activity changed. For the start of the
+    // application.
+    bool recoverActivity();
+
+    // How far the activity projection has consumed the change feed; none before its first step.
+    std::optional<ObservationCursor> activityCursor();
+
+    // The task of the frame's activity fact; none without a fact or for a fact without a task. A
+    // stored fact that does not decode throws the decoder's error.
+    std::optional<Domain::Activity::Task> activityTask(std::int64_t frameID);
+
+    // The frame as stored now (sequence 0); none without a row.
+    std::optional<Observation> observation(std::int64_t frameID);
+
+    // The change feed, on the store's executor.
+    Platform::Awaitable<ObservationPage> readObservations(std::optional<ObservationCursor> after,
+                                                          std::int64_t limit) override;
+
+    // The semantic context of a handled frame, on the store's executor.
+    Platform::Awaitable<std::optional<SemanticFrameContext>> getFrameSemanticContext(std::int64_t frameID) override;
 
     // Deletes the raw batches whose diagnostic deadline is at or before `at`, with their deadlines.
     // One statement outside any transaction; a failure leaves every row for the next call.
@@ -172,6 +233,43 @@ private:
     // it only runs the body: the outermost call decides. The caller holds `mutex_`.
     template <class Body>
     auto analysisTransaction(Body&& body) -> std::invoke_result_t<Body&>;
+
+    // Stores the chain's result for the frame when it is still pending: the parse run (shared by
+    // equal input and output) with its items, the frame's selection, status, run, failure and
+    // revision, the media mark a playback policy asks for, the change row, and the end of the raw
+    // batch. Joins the caller's write transaction.
+    void commitParse(std::int64_t frameID, const semantic::ParseContext& context, const semantic::SemanticTree& tree,
+                     const semantic::ParserChainResult& result,
+                     const std::optional<semantic::ParserManifest>& manifest);
+    // Marks the frame failed with `reason` when it is still pending, with its change row and the end
+    // of its raw batch. Joins the caller's write transaction.
+    void failParse(std::int64_t frameID, const std::string& reason);
+    // `reject` under the store's lock.
+    bool rejectLocked(std::int64_t frameID, const std::string& reason);
+    // Brings the activity projection up to date through the change feed, one step per page of 100
+    // changes; answers whether activity changed. Joins the caller's write transaction.
+    bool projectActivity();
+    // One step of the projection over `page`: the facts of its frames, the playback intervals and
+    // sightings, the window around the changed frames re-derived into tasks and intervals, stale
+    // intervals and unreferenced tasks deleted, and the cursor moved to the page's sequence. A page
+    // the cursor has passed does nothing. Answers whether a sighting, playback interval, task,
+    // interval or deletion changed a row (facts and the cursor do not count); when one did, the
+    // page's sequence is published after the commit.
+    bool updateActivity(const ObservationPage& page);
+    std::optional<ObservationCursor> readActivityCursor();
+    void advanceActivity(std::int64_t sequence);
+    // Stores `task` (keeping a stored real title over a fallback one when `preservingTitle`), its
+    // object merged field by field with the stored one, where fields seen in `covering` frames are
+    // rebuilt; writes nothing when the stored task is already equal.
+    void writeTask(const Domain::Activity::Task& task, bool preservingTitle,
+                   const std::function<bool(std::int64_t)>& covering);
+    // Keeps the frame's sighting: a handled video page of a semantic task with a page is one, any
+    // other frame has none. Answers whether a row changed.
+    bool projectSighting(const Observation& observation, const Domain::Activity::Fact& fact);
+    // Turns a frame with a playback start into a playback interval of its task, once per revision,
+    // continuing the task's interval that ends where this one starts under the same estimate flag.
+    // Answers whether a row changed.
+    bool projectPlayback(const Observation& observation);
 
     Capture::CaptureReceipt persistLocked(const Capture::CaptureBatch& batch, bool storingRaw);
     // Ends the raw batch of a parsed frame captured at `capturedAt` (seconds since 1970): deleted at
@@ -213,6 +311,7 @@ private:
     // Decoded facts of the frames the activity projection re-reads; emptied by a rollback.
     FactCache factCache_;
     IntervalStorage intervalStorage_;
+    EvidenceQueries evidence_;
     // Raw batches of pending frames in decoded form; emptied by a rollback.
     CaptureCache captureCache_;
     Platform::Uuid analysisID_;
@@ -223,6 +322,7 @@ private:
     std::unordered_map<Platform::Uuid, Platform::Continuation<Version>> analysisSubscribers_;
     std::filesystem::path databaseURL_;
     bool retainRawForDiagnostics_ = false;
+    Platform::Log::Logger logger_{"store"};
 };
 
 namespace detail {

@@ -10,11 +10,12 @@
 
 namespace Platform {
 
+BundleInfo::BundleInfo() : object_(std::make_shared<const nlohmann::json>(nlohmann::json::object())) {}
+
 BundleInfo BundleInfo::fromJson(const nlohmann::json& object) {
     if (!object.is_object()) Json::detail::throwTypeMismatch("an object", object);
     BundleInfo bundle;
-    for (auto it = object.begin(); it != object.end(); ++it)
-        if (it.value().is_string()) bundle.texts_.emplace(it.key(), it.value().get<std::string>());
+    bundle.object_ = std::make_shared<const nlohmann::json>(object);
     return bundle;
 }
 
@@ -45,14 +46,26 @@ BundleInfo BundleInfo::load(const std::filesystem::path& folder) {
 BundleInfo BundleInfo::main() {
     std::error_code error;
     const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) throw SystemError(error.value(), "readlink /proc/self/exe");
-    return load(executable.parent_path());
+    if (error) return {};
+    try {
+        return load(executable.parent_path());
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
+const nlohmann::json* BundleInfo::value(std::string_view key) const { return Json::detail::member(*object_, key); }
+
 std::optional<std::string> BundleInfo::text(std::string_view key) const {
-    auto found = texts_.find(key);
-    if (found == texts_.end()) return std::nullopt;
-    return found->second;
+    const nlohmann::json* found = value(key);
+    if (found == nullptr || !found->is_string()) return std::nullopt;
+    return found->get<std::string>();
+}
+
+std::optional<bool> BundleInfo::boolean(std::string_view key) const {
+    const nlohmann::json* found = value(key);
+    if (found == nullptr || !found->is_boolean()) return std::nullopt;
+    return found->get<bool>();
 }
 
 }  // namespace Platform

@@ -38,6 +38,15 @@ Paths::Source Paths::processSource() {
             if (found == nullptr || found->pw_dir == nullptr) return std::nullopt;
             return std::string(found->pw_dir);
         },
+        .workingDirectory = []() -> std::optional<std::string> {
+            static const std::optional<std::string> atFirstUse = []() -> std::optional<std::string> {
+                std::error_code error;
+                std::filesystem::path current = std::filesystem::current_path(error);
+                if (error) return std::nullopt;
+                return current.string();
+            }();
+            return atFirstUse;
+        },
     };
 }
 
@@ -58,5 +67,24 @@ std::filesystem::path Paths::stateHome() const { return baseFolder("XDG_STATE_HO
 std::filesystem::path Paths::configHome() const { return baseFolder("XDG_CONFIG_HOME", ".config"); }
 std::filesystem::path Paths::dataHome() const { return baseFolder("XDG_DATA_HOME", ".local/share"); }
 std::filesystem::path Paths::cacheHome() const { return baseFolder("XDG_CACHE_HOME", ".cache"); }
+
+std::filesystem::path Paths::temporary() const {
+    if (auto fromVariable = absolute(source_.variable ? source_.variable("TMPDIR") : std::nullopt)) return *fromVariable;
+    return "/tmp";
+}
+
+std::optional<std::filesystem::path> Paths::dataDirectoryOverride() const {
+    const std::optional<std::string> value = source_.variable ? source_.variable("TOLVI_DATA_DIRECTORY") : std::nullopt;
+    if (!value) return std::nullopt;
+    std::filesystem::path folder(*value);
+    if (!folder.is_absolute()) {
+        auto base = absolute(source_.workingDirectory ? source_.workingDirectory() : std::nullopt);
+        if (!base) throw SystemError(ENOENT, "find the working directory");
+        folder = *base / folder;
+    }
+    folder = folder.lexically_normal();
+    if (!folder.has_filename() && folder != folder.root_path()) folder = folder.parent_path();
+    return folder;
+}
 
 }  // namespace Platform

@@ -20,9 +20,13 @@ public:
         std::function<std::optional<std::string>(std::string_view name)> variable;
         // The home folder of the user's password entry; absent when there is none.
         std::function<std::optional<std::string>()> passwordHome;
+        // The working directory against which relative folders are resolved; absent when unknown.
+        std::function<std::optional<std::string>()> workingDirectory{};
     };
 
-    // This process's environment and the password entry of its real user.
+    // This process's environment and the password entry of its real user. Its working directory
+    // is the one the process had at the first call that asked for it, so that a later change of
+    // directory moves no folder.
     static Source processSource();
 
     explicit Paths(Source source = processSource());
@@ -34,6 +38,15 @@ public:
     std::filesystem::path configHome() const;  // XDG_CONFIG_HOME, else ~/.config
     std::filesystem::path dataHome() const;    // XDG_DATA_HOME, else ~/.local/share
     std::filesystem::path cacheHome() const;   // XDG_CACHE_HOME, else ~/.cache
+
+    // The folder for temporary files: TMPDIR when it holds an absolute path, else /tmp.
+    std::filesystem::path temporary() const;
+
+    // The folder named by TOLVI_DATA_DIRECTORY: absent when the variable is unset; set to any value,
+    // even an empty one, it names a folder, a relative one (the empty one included) resolved against
+    // the working directory, with "." and ".." steps and a trailing slash removed. Fails with
+    // SystemError (ENOENT) for a relative value when the working directory is unknown.
+    std::optional<std::filesystem::path> dataDirectoryOverride() const;
 
 private:
     std::filesystem::path baseFolder(std::string_view variable, std::string_view belowHome) const;

@@ -3,6 +3,7 @@
 #include "LocalStore/Frames/CaptureBatchTestSupport.hpp"
 #include "LocalStore/Frames/CaptureEncodingError.hpp"
 #include "LocalStore/Frames/CapturePayload.hpp"
+#include "LocalStore/Store/ParseTestSupport.hpp"
 #include "LocalStore/Store/StoreTestSupport.hpp"
 #include "Platform/Foundation/Json.hpp"
 
@@ -129,7 +130,6 @@ protected:
     std::int64_t record(const CaptureBatch& batch) {
         const Store::Recorded recorded = store->record(batch, std::nullopt);
         EXPECT_EQ(recorded.receipt.batchID, batch.id);
-        EXPECT_FALSE(recorded.activityChanged);
         return recorded.receipt.frameID;
     }
 
@@ -488,8 +488,14 @@ TEST_F(StoreCaptureTest, RecordingABatchAgainGivesItsFrameAndWritesNothing) {
         StatementLog log;
         const std::int64_t changesBefore = db().changes();
         EXPECT_EQ(record(batch), frame);
-        EXPECT_EQ(log.statements(), (std::vector<std::string>{
-                                        "BEGIN IMMEDIATE", "SELECT id FROM observations WHERE batch_id=?", "COMMIT"}));
+        // The projection finds nothing new in the feed.
+        EXPECT_EQ(log.statements(),
+                  (std::vector<std::string>{
+                      "BEGIN IMMEDIATE", "SELECT id FROM observations WHERE batch_id=?",
+                      "SELECT sequence FROM consumer_cursors WHERE name='activity'",
+                      "SELECT c.seq,o.* FROM observation_changes c JOIN observations o ON o.id=c.frame_id WHERE c.seq>? "
+                      "ORDER BY c.seq LIMIT ?",
+                      "COMMIT"}));
         EXPECT_EQ(log.entries.at(1).arguments, std::vector<SQLValue>{SQLValue::text(batch.id.text())});
         EXPECT_EQ(db().changes(), changesBefore);
         EXPECT_EQ(revision(), revisionBefore);
@@ -645,6 +651,87 @@ TEST(StoreCaptureCrash, ABatchIsStoredWholeOrNotAtAllWhereverTheProcessDies) {
         EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(stored.size())),
                   stored);
         EXPECT_EQ(countOf(db, "observation_changes"), static_cast<std::int64_t>(batches.size()));
+    }
+}
+
+// Every row of what a recorded batch leads to: frames, parse runs and selections, facts, tasks,
+// sightings, activity and playback intervals, and the projection's cursor.
+std::vector<std::string> recordedState(SQLite& db) {
+    std::vector<std::string> state = quotedRows(db, frameColumns, "FROM observations ORDER BY id");
+    const std::vector<std::pair<std::string, std::vector<std::string>>> tables{
+        {"parse_runs", {"sequence", "id", "status", "failure"}},
+        {"run_items", {"run_id", "ordinal", "local_id", "version_id"}},
+        {"observation_selection", {"frame_id", "versions"}},
+        {"observation_changes", {"seq", "frame_id", "revision"}},
+        {"activity_facts", {"frame_id", "payload"}},
+        {"tasks", {"id", "payload"}},
+        {"task_sightings", {"frame_id", "task_id", "at", "captured_at"}},
+        {"activity_intervals", {"id", "task_id", "start", "end", "payload"}},
+        {"playback_intervals", {"id", "task_id", "start", "end", "payload"}},
+        {"consumer_cursors", {"name", "sequence"}},
+    };
+    for (const auto& [table, columns] : tables) {
+        state.push_back("-- " + table);
+        for (std::string& row : quotedRows(db, columns, "FROM " + table + " ORDER BY 1")) state.push_back(std::move(row));
+    }
+    return state;
+}
+
+TEST(StoreCaptureCrash, ARecordWithItsParseAndProjectionIsStoredWholeOrNotAtAllWhereverTheProcessDies) {
+    const std::vector<CaptureBatch> batches = {
+        snapshotBatch({nodeOf("AXStaticText", "first")}),
+        snapshotBatch({nodeOf("AXStaticText", "second")}, capturedAt + 3),
+        withEvents(snapshotBatch({nodeOf("AXTextArea", "third")}, capturedAt + 6), {clickOn("pane", -5)}),
+    };
+    const std::vector<Store::CaptureParse> parses = {
+        Store::CaptureParse{handledParse()},
+        Store::CaptureParse{Store::CaptureParse::Failed{"no parser"}},
+        Store::CaptureParse{handledParse(editorItems("Changed"))},
+    };
+    const auto recordAll = [&](Store& store, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) store.record(batches[i], parses[i]);
+    };
+    const auto prepare = [&](const std::filesystem::path& path) {
+        Platform::ManualExecutor executor;
+        auto store = openIn(path, executor);
+        recordAll(*store, batches.size() - 1);
+    };
+
+    std::size_t statements = 0;
+    std::vector<std::string> uninterrupted;
+    {
+        TemporaryDirectory directory;
+        prepare(directory / "activity.sqlite");
+        Platform::ManualExecutor executor;
+        auto store = openIn(directory / "activity.sqlite", executor);
+        {
+            StatementLog log;
+            store->record(batches.back(), parses.back());
+            statements = log.entries.size();
+        }
+        uninterrupted = recordedState(StoreProbe::db(*store));
+    }
+    ASSERT_GE(statements, 20u);
+
+    for (std::size_t n = 1; n <= statements; ++n) {
+        SCOPED_TRACE("stopped at statement " + std::to_string(n));
+        TemporaryDirectory directory;
+        const std::filesystem::path path = directory / "activity.sqlite";
+        prepare(path);
+        const int status = inChild([&] {
+            Platform::ManualExecutor executor;
+            auto store = openIn(path, executor);
+            StopAtStatement stop(n);
+            SQLite::observe(&stop);
+            store->record(batches.back(), parses.back());
+            return 0;
+        });
+        ASSERT_EQ(status, StopAtStatement::exitCode);
+
+        Platform::ManualExecutor executor;
+        auto store = openIn(path, executor);
+        recordAll(*store, batches.size());
+        EXPECT_EQ(recordedState(StoreProbe::db(*store)), uninterrupted);
     }
 }
 

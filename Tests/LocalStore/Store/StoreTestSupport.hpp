@@ -53,6 +53,24 @@ public:
         store.finishRaw(frameID, capturedAt);
     }
 
+    // A batch stored as a frame without the projection (only inside `write`).
+    static Capture::CaptureReceipt persist(Store& store, const Capture::CaptureBatch& batch, bool storingRaw) {
+        return store.persistLocked(batch, storingRaw);
+    }
+    // The projection's steps and writes (only inside `write`).
+    static bool updateActivity(Store& store, const ObservationPage& page) { return store.updateActivity(page); }
+    static void writeTask(Store& store, const Domain::Activity::Task& task, bool preservingTitle,
+                          const std::function<bool(std::int64_t)>& covering) {
+        store.writeTask(task, preservingTitle, covering);
+    }
+    static bool projectSighting(Store& store, const Observation& observation, const Domain::Activity::Fact& fact) {
+        return store.projectSighting(observation, fact);
+    }
+    static bool projectPlayback(Store& store, const Observation& observation) {
+        return store.projectPlayback(observation);
+    }
+    static EvidenceQueries& evidence(Store& store) { return store.evidence_; }
+
     static bool writing(Store& store) {
         std::lock_guard lock(store.mutex_);
         return store.writing_;
@@ -74,12 +92,16 @@ struct StoreFixture {
     std::shared_ptr<Platform::VirtualClock> clock =
         std::make_shared<Platform::VirtualClock>(Platform::VirtualClock::Parameters{.now = Platform::Instant(7.0e8)});
 
+    // The parsers and the raw-batch retention the stores opened here get.
+    semantic::ParserRegistry registry{};
+    bool retainRawForDiagnostics = false;
+
     std::filesystem::path path() const { return directory / "activity.sqlite"; }
 
     std::shared_ptr<Store> open(std::optional<std::string> applicationIdentifier = std::nullopt) {
         return Store::open({.url = path(),
-                            .retainRawForDiagnostics = false,
-                            .registry = {},
+                            .retainRawForDiagnostics = retainRawForDiagnostics,
+                            .registry = registry,
                             .executor = executor.executor(),
                             .clock = clock,
                             .applicationIdentifier = std::move(applicationIdentifier)});

@@ -50,6 +50,36 @@ TEST(BundleInfo, KeepsTheTextKeysOfInfoJson) {
     for (const char* key : {"Count", "Flag", "Nested", "a", "Missing"}) EXPECT_EQ(bundle.text(key), std::nullopt) << key;
 }
 
+TEST(BundleInfo, KeepsTheTypesOfItsValues) {
+    const BundleInfo bundle = BundleInfo::fromJson(Json::parse(
+        R"({"TolviResourceBaseline":true,"TolviDistributionBuild":"true","TolviRetainRawForDiagnostics":false,)"
+        R"("CFBundleIdentifier":"app.tolvi.mac","Count":1})"));
+    EXPECT_EQ(bundle.boolean("TolviResourceBaseline"), true);
+    EXPECT_EQ(bundle.boolean("TolviRetainRawForDiagnostics"), false);
+    EXPECT_EQ(bundle.boolean("TolviDistributionBuild"), std::nullopt);
+    EXPECT_EQ(bundle.text("TolviDistributionBuild"), "true");
+    EXPECT_EQ(bundle.text("TolviResourceBaseline"), std::nullopt);
+    EXPECT_EQ(bundle.boolean("Count"), std::nullopt);
+    EXPECT_EQ(bundle.identifier(), "app.tolvi.mac");
+    ASSERT_NE(bundle.value("Count"), nullptr);
+    EXPECT_EQ(*bundle.value("Count"), 1);
+    EXPECT_EQ(bundle.value("Missing"), nullptr);
+    EXPECT_EQ(BundleInfo().identifier(), std::nullopt);
+}
+
+TEST(BundleInfo, TheRunningProgramReadsTheBuildsInfoJson) {
+    // The build writes Info.json into the top of the build tree, beside every program and test.
+    const BundleInfo bundle = BundleInfo::main();
+    EXPECT_EQ(bundle.identifier(), "app.tolvi.mac");
+    EXPECT_EQ(bundle.text("CFBundleDisplayName"), "Tolvi");
+    EXPECT_TRUE(bundle.text("CFBundleShortVersionString"));
+    EXPECT_TRUE(bundle.text("CFBundleVersion"));
+    EXPECT_EQ(bundle.boolean("TolviRetainRawForDiagnostics"), false);
+    EXPECT_TRUE(bundle.boolean("TolviDistributionBuild"));
+    EXPECT_TRUE(bundle.boolean("TolviResourceBaseline"));
+    EXPECT_EQ(bundle.text("TolviWidgetGroup"), "K4R7T2W8N3.app.tolvi.mac.widgets");
+}
+
 TEST(BundleInfo, MalformedFilesFailClearly) {
     struct Row {
         const char* text;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
+#include <optional>
+#include <string>
 
 using Platform::Paths;
 
@@ -12,13 +15,15 @@ namespace {
 
 // A made-up environment and password entry.
 Paths pathsWith(std::map<std::string, std::string, std::less<>> variables,
-                std::optional<std::string> passwordHome = "/home/entry") {
+                std::optional<std::string> passwordHome = "/home/entry",
+                std::optional<std::string> workingDirectory = "/work/dir") {
     return Paths({.variable = [variables](std::string_view name) -> std::optional<std::string> {
                       auto found = variables.find(name);
                       if (found == variables.end()) return std::nullopt;
                       return found->second;
                   },
-                  .passwordHome = [passwordHome] { return passwordHome; }});
+                  .passwordHome = [passwordHome] { return passwordHome; },
+                  .workingDirectory = [workingDirectory] { return workingDirectory; }});
 }
 
 }  // namespace
@@ -66,6 +71,40 @@ TEST(Paths, WithoutAnyHomeOnlyAbsoluteVariablesAnswer) {
     EXPECT_EQ(paths.stateHome(), "/s");
     EXPECT_THROW((void)paths.configHome(), Platform::SystemError);
     EXPECT_THROW((void)pathsWith({{"HOME", "relative"}}, "also/relative").home(), Platform::SystemError);
+}
+
+TEST(Paths, TheTemporaryFolderIsAnAbsoluteTmpdirElseTmp) {
+    struct Case {
+        std::optional<std::string> tmpdir;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"/var/tmp/u", "/var/tmp/u"}, Case{"relative", "/tmp"}, Case{"", "/tmp"},
+                          Case{std::nullopt, "/tmp"}}) {
+        std::map<std::string, std::string, std::less<>> variables{{"HOME", "/home/u"}};
+        if (c.tmpdir) variables.emplace("TMPDIR", *c.tmpdir);
+        EXPECT_EQ(pathsWith(variables).temporary(), c.expected) << c.tmpdir.value_or("<unset>");
+    }
+}
+
+TEST(Paths, TheDataDirectoryVariableNamesAFolderWhenSetEvenEmpty) {
+    struct Case {
+        std::optional<std::string> value;
+        std::optional<std::string> expected;
+    };
+    for (const Case& c : {Case{std::nullopt, std::nullopt}, Case{"", "/work/dir"}, Case{".", "/work/dir"},
+                          Case{"data", "/work/dir/data"}, Case{"a/../b/", "/work/dir/b"}, Case{"../up", "/work/up"},
+                          Case{"/abs/data/", "/abs/data"}, Case{"/abs/./x/..", "/abs"}, Case{"/", "/"}}) {
+        std::map<std::string, std::string, std::less<>> variables{{"HOME", "/home/u"}};
+        if (c.value) variables.emplace("TOLVI_DATA_DIRECTORY", *c.value);
+        const auto folder = pathsWith(variables).dataDirectoryOverride();
+        EXPECT_EQ(folder ? std::optional<std::string>(folder->string()) : std::nullopt, c.expected)
+            << c.value.value_or("<unset>");
+    }
+    // A relative value needs the working directory; an absolute one does not.
+    EXPECT_THROW((void)pathsWith({{"TOLVI_DATA_DIRECTORY", "data"}}, "/home/entry", std::nullopt).dataDirectoryOverride(),
+                 Platform::SystemError);
+    EXPECT_EQ(pathsWith({{"TOLVI_DATA_DIRECTORY", "/d"}}, "/home/entry", std::nullopt).dataDirectoryOverride(),
+              std::filesystem::path("/d"));
 }
 
 TEST(Paths, TheProcessSourceReadsThisProcess) {

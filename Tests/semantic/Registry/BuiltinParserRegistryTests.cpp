@@ -21,10 +21,6 @@ using namespace semantic::testing;
 
 namespace {
 
-// TODO(Claude parser): the parser whose branch is not merged yet. Its rows below stay as the
-// registry must hold them; empty this set once it is registered.
-const std::set<std::string> pendingParsers = {"app.claude.message_dom"};
-
 using Attr = AccessibilityAttribute;
 using K = SemanticKind;
 using P = semantic::Platform;
@@ -44,11 +40,6 @@ std::vector<std::string> ids(const std::vector<ParserRegistry::Parser>& parsers)
     std::vector<std::string> out;
     for (const auto& parser : parsers) out.push_back(parser->manifest().id);
     return out;
-}
-
-std::vector<std::string> withoutPending(std::vector<std::string> list) {
-    std::erase_if(list, [](const std::string& id) { return pendingParsers.contains(id); });
-    return list;
 }
 
 ParserManifest manifest(std::string id, std::string version, std::int16_t priority, std::vector<P> platforms,
@@ -215,8 +206,8 @@ TEST(BuiltinParserRegistry, HoldsEveryBuiltinParserInRankOrder) {
     ParserRegistry registry;
     ASSERT_NO_THROW(registry = builtinParserRegistry());
     EXPECT_EQ(rankOrder.size(), 45u);
-    EXPECT_EQ(registry.count(), 45u - pendingParsers.size());
-    EXPECT_EQ(ids(registry.parsers()), withoutPending(rankOrder));
+    EXPECT_EQ(registry.count(), 45u);
+    EXPECT_EQ(ids(registry.parsers()), rankOrder);
     ASSERT_TRUE(registry.parser("family.editor"));
     EXPECT_EQ(registry.parser("family.editor")->manifest().id, "family.editor");
     ASSERT_TRUE(registry.parser("app.macos.calendar.active_view"));
@@ -228,11 +219,11 @@ TEST(BuiltinParserRegistry, HoldsEveryBuiltinParserInRankOrder) {
     std::reverse(parsers.begin(), parsers.end());
     ParserRegistry reversed;
     for (auto& parser : parsers) reversed.registerParser(parser);
-    EXPECT_EQ(ids(reversed.parsers()), withoutPending(rankOrder));
+    EXPECT_EQ(ids(reversed.parsers()), rankOrder);
     std::rotate(parsers.begin(), parsers.begin() + 17, parsers.end());
     ParserRegistry rotated;
     for (auto& parser : parsers) rotated.registerParser(parser);
-    EXPECT_EQ(ids(rotated.parsers()), withoutPending(rankOrder));
+    EXPECT_EQ(ids(rotated.parsers()), rankOrder);
 }
 
 TEST(BuiltinParserRegistry, EveryManifestAsTabulated) {
@@ -244,10 +235,6 @@ TEST(BuiltinParserRegistry, EveryManifestAsTabulated) {
         SCOPED_TRACE(row.id);
         EXPECT_TRUE(seen.insert(row.id).second);
         const auto parser = registry.parser(row.id);
-        if (pendingParsers.contains(row.id)) {
-            EXPECT_FALSE(parser);
-            continue;
-        }
         ASSERT_TRUE(parser);
         EXPECT_EQ(parser->manifest(), row);
         // Address patterns: one per website parser, the web-content ones from the catalog.
@@ -270,7 +257,6 @@ TEST(BuiltinParserRegistry, SecondNativeParserOfAnOwnParsersKindIsADuplicate) {
     for (NativeMacKind kind : {NativeMacKind::notes, NativeMacKind::slack}) {
         auto parser = std::make_shared<NativeMacParser>(kind);
         const std::string id = parser->manifest().id;
-        if (pendingParsers.contains(id)) continue;
         try {
             registry.registerParser(parser);
             ADD_FAILURE() << id << " registered twice";
@@ -299,7 +285,7 @@ TEST(BuiltinParserRegistry, SharedRegistryIsBuiltOnceForEveryThread) {
         EXPECT_EQ(seen[i], &ParserRegistry::builtins());
         EXPECT_EQ(candidates[i], candidates[0]);
     }
-    EXPECT_EQ(ids(ParserRegistry::builtins().parsers()), withoutPending(rankOrder));
+    EXPECT_EQ(ids(ParserRegistry::builtins().parsers()), rankOrder);
 }
 
 // Whole frames through the chain, as the runtime runs it: the built-in registry, the runtime's budget
@@ -334,6 +320,13 @@ TEST(BuiltinParserRegistry, RealisticWindowsGetTheirOwnParsersItems) {
         {"app-chatgpt-desktop", "app.chatgpt.turn_markers"},
         {"app-chatgpt-home", "app.chatgpt.turn_markers"},
         {"app-cindy-chat", "app.cindy.conversation"},
+        {"app-claude-code", "app.claude.message_dom"},
+        {"app-claude-code-current", "app.claude.message_dom"},
+        {"app-claude-design", "app.claude.message_dom"},
+        {"app-claude-web", "app.claude.message_dom"},
+        // The assistant's parser lists the coding agent's id and takes this window before the
+        // conversation family's last resort for it is asked.
+        {"app-codex-agent", "app.chatgpt.turn_markers"},
         {"app-codex-desktop", "app.chatgpt.turn_markers"},
         {"app-document-editor", "family.document"},
         {"app-ghostty-splits", "app.ghostty.terminal"},

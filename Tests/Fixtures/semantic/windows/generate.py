@@ -1746,6 +1746,194 @@ if __name__ == "__main__":
     write("app-slack-huddle.json", slack_huddle())
 
 
+# ---- Claude conversations, Claude Code sessions, Claude Design and the Codex agent window ----
+
+CLAUDE_LOCAL_URL = "https://claude.ai/epitaxy/local_3f2e1d0c-9b8a-4765-8432-10fedcba9876"
+CLAUDE_SESSION = "Tide importer retries"
+
+
+def claude_app(url=None, platform="linux"):
+    app = native_app("com.anthropic.claudefordesktop", "Claude", "/usr/lib/claude-desktop/claude", platform=platform)
+    if url:
+        app["browser_url"] = url
+    return app
+
+
+def claude_web():
+    """A conversation on Claude's web site in Chrome: 30 marked turns with code blocks."""
+    url = "https://claude.ai/chat/0d9e8f7a-6b5c-4d3e-8f1a-2b3c4d5e6f70"
+    title = "Harbour tide table parser"
+    w = Window()
+    browser_frame(w, title, url, [title])
+    w.open("AXWebArea", text=title, url=url, class_name="RootWebArea")
+    w.open("AXGroup", class_name="sidebar")
+    w.add("AXButton", text="New chat")
+    w.add("AXLink", text="Chats")
+    for i in range(60):
+        w.add("AXLink", text=f"{sentence(i, 3)[:-1]} {i}")
+    w.close()
+    w.open("AXMain")
+    for i in range(30):
+        user = i % 2 == 0
+        w.open("AXGroup", class_name="group relative " + ("font-user-message" if user else "font-claude-response"))
+        w.add("AXStaticText", text=sentence(i, 12 if user else 30))
+        if not user:
+            w.open("AXGroup", class_name="code-block")
+            w.add("AXButton", text="Copy")
+            for line in range(16):
+                w.open("AXGroup", class_name="code-line")
+                w.add("AXStaticText", text=CODE_LINES[(i + line) % len(CODE_LINES)])
+                w.close()
+            w.close()
+            w.add("AXStaticText", text=sentence(i + 17, 20))
+            for label in ("Copy", "Retry", "Good response", "Bad response"):
+                w.add("AXButton", text=label)
+        else:
+            w.add("AXButton", text="Edit")
+        w.close()
+    w.open("AXGroup", class_name="composer")
+    w.add("AXTextArea", text="Write a message…", is_keyboard_focusable=True)
+    w.add("AXButton", text="Send message")
+    w.close()
+    w.close()
+    w.close()
+    close_frame(w)
+    return {"app": app(url), "nodes": w.nodes}
+
+
+def claude_code_current():
+    """The desktop application's current local coding session, with its session sidebar."""
+    w = Window()
+    w.open("AXWindow", text="Claude", is_focused=True)
+    w.open("AXWebArea", text=f"{CLAUDE_SESSION} - Claude Code", url=CLAUDE_LOCAL_URL)
+    w.open("AXGroup", class_name="dframe-sidebar")
+    for project in ("tide-tables", "promenade-site"):
+        w.open("AXGroup", class_name="group/section")
+        w.add("AXButton", text=project, class_name="group/label")
+        w.add("AXButton", text=f"New session in {project}")
+        for i in range(5):
+            w.add("AXStaticText", text=f"{project} session {i}")
+            w.add("AXPopUpButton", text=f"More options for {project} session {i}")
+        w.close()
+    w.close()
+    w.open("AXGroup", class_name="dframe-pane-primary")
+    w.open("AXGroup", class_name="epitaxy-chat-panel")
+    w.open("AXGroup", class_name="epitaxy-titlebar")
+    w.open("AXGroup")
+    w.add("AXPopUpButton", text="Remote Control")
+    w.add("AXButton", text=f"{CLAUDE_SESSION}, rename session")
+    w.add("AXPopUpButton", text=f"More options for {CLAUDE_SESSION}")
+    w.add("AXPopUpButton", text="tide-tables")
+    w.close()
+    for label in ("Terminal", "Changes", "Browser", "Files"):
+        w.add("AXCheckBox", text=label)
+    w.close()
+    for i in range(12):
+        user = i % 2 == 0
+        w.open("AXGroup", class_name="message-body")
+        w.add("AXStaticText", text=sentence(i, 10 if user else 26))
+        if not user:
+            for line in range(5):
+                w.add("AXStaticText", text=CODE_LINES[(i + line) % len(CODE_LINES)])
+        w.close()
+    w.add("AXTextArea", text="Retry the import three times before giving up", is_keyboard_focusable=True)
+    w.add("AXButton", text="Send")
+    w.close()
+    w.close()
+    w.close()
+    w.close()
+    return {"app": claude_app(CLAUDE_LOCAL_URL, platform="macos"), "nodes": w.nodes}
+
+
+def claude_code_general():
+    """The general coding layout: title, session actions, panes, pickers and a running session."""
+    w = Window()
+    w.open("AXWindow", text="Claude", is_focused=True)
+    w.open("AXWebArea", text="Claude")
+    w.open("AXGroup", class_name="sidebar")
+    for i in range(20):
+        w.add("AXButton", text=f"{sentence(i, 3)[:-1]} {i}")
+    w.close()
+    w.open("AXGroup", class_name="header")
+    w.add("AXButton", text=CLAUDE_SESSION)
+    w.add("AXPopUpButton", text="Session actions")
+    for label in ("Terminal", "Diff", "Browser"):
+        w.add("AXCheckBox", text=label)
+    w.close()
+    for i in range(16):
+        w.add("AXHeading", text="You said:" if i % 2 == 0 else "Claude responded:")
+        w.add("AXStaticText", text=sentence(i, 14))
+    w.open("AXGroup", class_name="composer")
+    w.add("AXTextArea", text="Type / for commands", is_keyboard_focusable=True)
+    w.add("AXPopUpButton", text="Local")
+    w.add("AXPopUpButton", text="tide-tables")
+    w.add("AXComboBox", text="main")
+    w.add("AXCheckBox", text="worktree")
+    w.add("AXPopUpButton", text="Sonnet 4.5")
+    w.add("AXPopUpButton", text="Effort: high")
+    w.add("AXButton", text="Stop")
+    w.close()
+    w.close()
+    w.close()
+    return {"app": claude_app(), "nodes": w.nodes}
+
+
+def claude_design():
+    """The design screen with a typed prompt."""
+    w = Window()
+    w.open("AXWindow", text="Claude", is_focused=True)
+    w.open("AXWebArea", text="Claude")
+    w.add("AXHeading", text="Claude Design")
+    for i in range(12):
+        w.add("AXButton", text=f"Template {i}")
+    w.add("AXTextArea", text="A poster for the harbour festival with the tide times", is_keyboard_focusable=True)
+    w.add("AXButton", text="Send")
+    w.close()
+    w.close()
+    return {"app": claude_app(), "nodes": w.nodes}
+
+
+def codex_agent():
+    """The coding agent window of the chat application: sidebar, chat title, choices and a typed prompt."""
+    w = Window()
+    w.open("AXWindow", text="Codex", is_focused=True)
+    w.open("AXWebArea", text="Codex")
+    w.open("AXGroup", class_name="app-shell-sidebar")
+    for i in range(40):
+        w.add("AXButton", text=f"{sentence(i, 3)[:-1]} {i}", class_name="sidebar-item")
+    w.add("AXTextArea", text="Search chats")
+    w.close()
+    w.open("AXGroup", class_name="main")
+    w.add("AXHeading", text="Fix the build")
+    w.add("AXPopUpButton", text="Chat actions")
+    for i in range(20):
+        w.open("AXGroup", class_name="agent-step")
+        w.add("AXStaticText", text=sentence(i, 18))
+        w.add("AXStaticText", text=CODE_LINES[i % len(CODE_LINES)])
+        w.close()
+    w.add("AXStaticText", text="Working for 3m")
+    for label, value in (("Select where to run the chat", "Local"), ("Select a local environment", "Default"),
+                         ("What branch should this chat start from?", "main"), ("Change permissions", "Auto")):
+        w.add("AXStaticText", text=label)
+        w.add("AXStaticText", text=value)
+    w.add("AXPopUpButton", text="Change project: promenade-site")
+    w.add("AXTextArea", text="Then run the linter", is_keyboard_focusable=True)
+    w.add("AXButton", text="Steer")
+    w.add("AXPopUpButton", text="GPT-5 Codex")
+    w.close()
+    w.close()
+    w.close()
+    return {"app": native_app("com.openai.codex", "Codex", "/opt/Codex/codex"), "nodes": w.nodes}
+
+
+if __name__ == "__main__":
+    write("app-claude-web.json", claude_web())
+    write("app-claude-code-current.json", claude_code_current())
+    write("app-claude-code.json", claude_code_general())
+    write("app-claude-design.json", claude_design())
+    write("app-codex-agent.json", codex_agent())
+
+
 # Notes, the database client's table window, the PDF reader with tabs and the Markdown editor.
 
 def notes_window():
