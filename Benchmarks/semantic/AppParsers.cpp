@@ -715,3 +715,23 @@ BENCHMARK_CAPTURE(claudeFixture, claudeDesign, "app-claude-design")->Unit(benchm
 BENCHMARK_CAPTURE(codexFixture, codexAgent, "app-codex-agent")->Unit(benchmark::kMicrosecond);
 BENCHMARK(claudeGrown)->RangeMultiplier(2)->Range(625, 5000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
 BENCHMARK(codexGrown)->RangeMultiplier(2)->Range(625, 5000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+
+// The notes app, the database client, the PDF reader and the Markdown editor on their windows.
+#include "semantic/Parsers/Apps/NotesParser.hpp"
+#include "semantic/Parsers/Apps/PDFExpertParser.hpp"
+#include "semantic/Parsers/Apps/PosticoParser.hpp"
+#include "semantic/Parsers/Apps/TyporaParser.hpp"
+
+namespace {
+
+const NotesParser notesParser;
+const PosticoParser posticoParser;
+const PDFExpertParser pdfExpertParser;
+const TyporaParser typoraParser;
+
+}  // namespace
+
+BENCHMARK_CAPTURE(fixtureOf, notesNote, &notesParser, "mac-notes-note")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(fixtureOf, posticoTable, &posticoParser, "app-postico-table")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(fixtureOf, pdfExpertTabs, &pdfExpertParser, "app-pdfexpert-tabs")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(fixtureOf, typoraDocument, &typoraParser, "app-typora-document")->Unit(benchmark::kMicrosecond);

@@ -104,6 +104,13 @@ std::vector<ParserRegistry::Parser> ParserRegistry::matching(const AppIdentity& 
     return parsers;
 }
 
+std::vector<ParserRegistry::Parser> ParserRegistry::parsers() const {
+    std::vector<Parser> parsers;
+    parsers.reserve(entries_.size());
+    for (const Entry& entry : entries_) parsers.push_back(entry.parser);
+    return parsers;
+}
+
 ParserRegistry::Parser ParserRegistry::select(const AppIdentity& app) const {
     for (const Entry& entry : entries_) {
         if (matches(entry, app)) return entry.parser;

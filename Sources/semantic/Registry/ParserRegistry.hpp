@@ -35,12 +35,18 @@ public:
 
     ParserRegistry() = default;
 
+    // The registry of every built-in parser (builtinParserRegistry), built on first use, thread-safe,
+    // and kept for the life of the process.
+    static const ParserRegistry& builtins();
+
     // Adds a parser; throws RegistryError (invalid manifest, duplicate id, URL pattern that does not
     // compile, checked in that order) and is then unchanged.
     void registerParser(Parser parser);
 
     std::size_t count() const { return entries_.size(); }
     bool isEmpty() const { return entries_.empty(); }
+    // Every registered parser, in rank order.
+    std::vector<Parser> parsers() const;
 
     // The parsers that may read this application, best first, at most four.
     std::vector<Parser> matching(const AppIdentity& app) const;

@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Url.hpp"
 #include "semantic/Parsers/Apps/EditorParser.hpp"
 #include "semantic/Support/BuiltinPattern.hpp"
+#include "semantic/Support/DesktopPlatform.hpp"
 
 namespace semantic {
 
@@ -81,7 +82,7 @@ AntigravityParser::AntigravityParser() {
     manifest_.parserVersion = "1";
     manifest_.schemaVersion = 1;
     manifest_.scope = ParserScope::app;
-    manifest_.platforms = {Platform::macos};
+    manifest_.platforms = macDesktopPlatforms();
     manifest_.appIDs = {std::string(appID)};
     manifest_.requiredAttributes = {subrole, title, description, value, children, identifier, domIdentifier, domClasses};
     manifest_.appVersion = AppVersionRequirement::any();

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/Text.hpp"
 #include "semantic/Parsers/Apps/AppReading.hpp"
 #include "semantic/Parsers/Apps/CodingProjects.hpp"
+#include "semantic/Support/DesktopPlatform.hpp"
 #include "semantic/Support/ParserText.hpp"
 
 namespace semantic {
@@ -69,7 +70,7 @@ SemanticItem sessionItem(const std::string& title) {
 
 std::optional<SemanticItem> claudeCurrentCode(const ParseContext& context, const SemanticTree& tree) {
     const AppIdentity& app = context.app;
-    if (app.platform != Platform::macos || app.appID != claudeID || !app.browserURL) return std::nullopt;
+    if (!isMacDesktop(app.platform) || app.appID != claudeID || !app.browserURL) return std::nullopt;
     const auto route = claudeCodeRoute(app.browserURL);
     if (!route) return std::nullopt;
 

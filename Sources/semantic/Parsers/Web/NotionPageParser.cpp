@@ -10,6 +10,7 @@
 #include "semantic/Parsers/Web/WebsiteHosts.hpp"
 #include "semantic/Support/BuiltinPattern.hpp"
 #include "semantic/Support/ParserText.hpp"
+#include "semantic/Support/DesktopPlatform.hpp"
 
 namespace semantic {
 
@@ -24,7 +25,7 @@ constexpr std::string_view titleSuffix = " | Notion";
 // The canonical address of a shared Notion page ("/p/<space>/<slug-><32 hex digits>") shown in
 // Chrome on macOS; none otherwise.
 std::optional<std::string> sharedPageAddress(const AppIdentity& app) {
-    if (app.platform != Platform::macos || !isChromeApp(app)) return std::nullopt;
+    if (!isMacDesktop(app.platform) || !isChromeApp(app)) return std::nullopt;
     const auto address = browserAddress(optionalView(app.browserURL));
     if (!address || address->components.scheme() != "https" || address->host != H::notionApp ||
         address->components.portText())
@@ -70,7 +71,7 @@ NotionPageParser::NotionPageParser() {
     manifest_.parserVersion = "1";
     manifest_.schemaVersion = 1;
     manifest_.scope = ParserScope::app;
-    manifest_.platforms = {Platform::macos};
+    manifest_.platforms = macDesktopPlatforms();
     manifest_.urlPatterns = {"^https://" + ::Platform::Regex::escape(H::notionApp) + "/p/"};
     manifest_.requiredAttributes = {AccessibilityAttribute::subrole,    AccessibilityAttribute::title,
                                     AccessibilityAttribute::description, AccessibilityAttribute::value,

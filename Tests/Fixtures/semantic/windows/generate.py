@@ -1932,3 +1932,117 @@ if __name__ == "__main__":
     write("app-claude-code.json", claude_code_general())
     write("app-claude-design.json", claude_design())
     write("app-codex-agent.json", codex_agent())
+
+
+# Notes, the database client's table window, the PDF reader with tabs and the Markdown editor.
+
+def notes_window():
+    """A note in the notes app: folder list, note list and the note's text view."""
+    w = Window()
+    w.open("AXWindow", text="Notes", is_focused=True)
+    w.open("AXSplitGroup")
+    w.open("AXOutline", text="Folders")
+    for name in ("iCloud", "All iCloud", "Notes", "Recipes", "Harbour", "Recently Deleted"):
+        w.open("AXRow")
+        w.add("AXStaticText", text=name)
+        w.close()
+    w.close()
+    w.open("AXTable", text="Notes list")
+    for i in range(40):
+        w.open("AXRow", is_selected=(i == 0))
+        w.add("AXStaticText", text="Groceries" if i == 0 else f"Note {i}")
+        w.add("AXStaticText", text=f"{9 + i % 12}:{(i * 7) % 60:02d}")
+        w.close()
+    w.close()
+    w.open("AXScrollArea", automation_id="Note Body Scroll View")
+    w.add("AXStaticText", text="12 December 2026 at 09:14", automation_id="_NS:7")
+    body = "Groceries\nmilk\neggs\n" + "\n".join(sentence(9000 + i, 10) for i in range(30))
+    w.add("AXTextArea", value=body, automation_id="Note Body Text View", is_focused=True)
+    w.close()
+    w.close()
+    w.close()
+    return {"app": native_app("com.apple.Notes", "Notes", platform="macos"), "nodes": w.nodes}
+
+
+def postico_table():
+    """A connection's window with the table sidebar (80 tables, users selected) and the content view."""
+    w = Window()
+    w.open("AXWindow", text="users \u2013 harbour_db", subrole="AXStandardWindow",
+           automation_id="PGEDatabaseWindow", is_focused=True)
+    w.open("AXToolbar")
+    w.add("AXButton", text="Disconnect")
+    w.add("AXButton", text="Refresh")
+    w.close()
+    w.open("AXSplitGroup")
+    w.add("AXCheckBox", text="Tables")
+    w.add("AXCheckBox", text="Functions")
+    w.open("AXScrollArea")
+    w.open("AXOutline")
+    for i in range(80):
+        name = "users" if i == 17 else f"table_{i:02d}"
+        w.open("AXRow", subrole="AXOutlineRow", is_selected=(i == 17))
+        w.add("AXStaticText", text=name)
+        w.close()
+    w.close()
+    w.close()
+    w.add("AXCheckBox", text="Queries")
+    w.open("AXGroup")
+    for label in ("Content", "Structure", "DDL"):
+        w.add("AXRadioButton", text=label)
+    w.open("AXTable")
+    for r in range(30):
+        w.open("AXRow")
+        for c in range(5):
+            w.add("AXStaticText", text=f"cell {r}.{c}")
+        w.close()
+    w.close()
+    w.close()
+    w.close()
+    w.close()
+    return {"app": native_app("at.eggerapps.Postico", "Postico", platform="macos"), "nodes": w.nodes}
+
+
+def pdfexpert_tabs():
+    """Three open PDFs; the front tab's content and document views carry its path."""
+    path = "/Users/ann/Documents/Harbour/./tide-tables-2026.pdf"
+    w = Window()
+    w.open("AXWindow", text="tide-tables-2026.pdf", is_focused=True)
+    w.open("AXTabGroup")
+    for i, name in enumerate(("tide-tables-2026.pdf", "promenade-plan.pdf", "minutes.pdf")):
+        w.add("AXRadioButton", text=name, is_selected=(i == 0))
+    w.close()
+    w.open("AXGroup", automation_id="PDFTabContentView " + path)
+    w.open("AXUnknown", automation_id="PDFDocumentView " + path.replace("/./", "/"))
+    for page in range(12):
+        w.add("AXGroup", text=f"Page {page + 1}")
+    w.close()
+    w.open("AXGroup", text="Thumbnails")
+    for page in range(12):
+        w.add("AXImage", text=f"Page {page + 1}")
+    w.close()
+    w.close()
+    w.close()
+    return {"app": native_app("com.readdle.PDFExpert-Mac", "PDF Expert", platform="macos"), "nodes": w.nodes}
+
+
+def typora_document():
+    """A Markdown file: outline sidebar and the editing surface."""
+    w = Window()
+    w.open("AXWindow", text="harbour-notes.md", is_focused=True)
+    w.open("AXWebArea", text="Typora")
+    w.open("AXGroup", dom_identifier="typora-sidebar")
+    for i in range(12):
+        w.add("AXStaticText", text=f"Section {i + 1}")
+    w.close()
+    lines = ["# Harbour notes"] + [sentence(9500 + i, 14) for i in range(40)]
+    w.add("AXTextArea", value="\n\n".join(lines), dom_identifier="write", is_focused=True)
+    w.close()
+    w.close()
+    return {"app": native_app("abnerworks.Typora", "Typora", platform="macos"), "nodes": w.nodes}
+
+
+if __name__ == "__main__":
+    write("mac-notes-note.json", notes_window())
+    write("app-postico-table.json", postico_table())
+    write("app-pdfexpert-tabs.json", pdfexpert_tabs())
+    write("app-typora-document.json", typora_document())

@@ -67,7 +67,7 @@ TEST(AntigravityParser, Manifest) {
     EXPECT_EQ(m.id, "app.antigravity.workspace");
     EXPECT_EQ(m.parserVersion, "1");
     EXPECT_EQ(m.scope, ParserScope::app);
-    EXPECT_EQ(m.platforms, std::vector<semantic::Platform>{semantic::Platform::macos});
+    EXPECT_EQ(m.platforms, (std::vector<semantic::Platform>{semantic::Platform::macos, semantic::Platform::linux}));
     EXPECT_EQ(m.appIDs, std::vector<std::string>{"com.google.antigravity-ide"});
     EXPECT_TRUE(m.executables.empty());
     EXPECT_EQ(m.supportedKinds, (std::vector<SemanticKind>{SemanticKind::task, SemanticKind::document}));

@@ -62,7 +62,7 @@ TEST(CindyParser, Manifest) {
     const ParserManifest& m = parser.manifest();
     EXPECT_EQ(m.id, "app.cindy.conversation");
     EXPECT_EQ(m.parserVersion, "1");
-    EXPECT_EQ(m.platforms, std::vector<semantic::Platform>{semantic::Platform::macos});
+    EXPECT_EQ(m.platforms, (std::vector<semantic::Platform>{semantic::Platform::macos, semantic::Platform::linux}));
     EXPECT_EQ(m.appIDs, std::vector<std::string>{"com.xd.cindy"});
     EXPECT_EQ(m.supportedKinds, (std::vector<SemanticKind>{SemanticKind::conversation, SemanticKind::message}));
     EXPECT_EQ(m.priority, 110);

@@ -118,7 +118,7 @@ TEST(ClaudeCode, CurrentSessionNeedsEveryPartOfTheLayout) {
         {"cloud environment", with([](Session& s) { s.environment = "Cloud"; })},
         {"other page address", with([](Session& s) { s.pageURL = localURL + "?tab=2"; })},
         {"other browser address", {}, "https://claude.ai/new"},
-        {"not macOS", {}, localURL, semantic::Platform::linux},
+        {"not the Mac desktop", {}, localURL, semantic::Platform::windows},
     };
     for (const Case& c : cases) {
         const SemanticTree t = currentSession(c.session);

@@ -279,7 +279,7 @@ TEST(ClaudeParser, ActivityOfCodingWindows) {
          ActivityPolicy::Attribution::Case::automatic},
         {"not a session address", semantic::Platform::macos, "https://claude.ai/new", selected("New chat"),
          ActivityPolicy::Attribution::Case::automatic},
-        {"not macOS", semantic::Platform::linux, localURL, selected("New chat"),
+        {"not the Mac desktop", semantic::Platform::windows, localURL, selected("New chat"),
          ActivityPolicy::Attribution::Case::automatic},
     };
     for (const Case& c : cases) {

@@ -44,7 +44,7 @@ TEST(GhosttyParser, ManifestAndRecognition) {
     const ParserManifest& m = parser.manifest();
     EXPECT_EQ(m.id, "app.ghostty.terminal");
     EXPECT_EQ(m.parserVersion, "1");
-    EXPECT_EQ(m.platforms, std::vector<semantic::Platform>{semantic::Platform::macos});
+    EXPECT_EQ(m.platforms, (std::vector<semantic::Platform>{semantic::Platform::macos, semantic::Platform::linux}));
     EXPECT_EQ(m.appIDs, std::vector<std::string>{"com.mitchellh.ghostty"});
     EXPECT_EQ(m.executables, std::vector<std::string>{"ghostty"});
     EXPECT_EQ(m.supportedKinds, std::vector<SemanticKind>{SemanticKind::document});
@@ -52,7 +52,9 @@ TEST(GhosttyParser, ManifestAndRecognition) {
 
     EXPECT_TRUE(GhosttyParser::matches(ghostty("COM.MitchellH.Ghostty")));
     EXPECT_TRUE(GhosttyParser::matches(ghostty(std::nullopt, "/Applications/Ghostty.app/Contents/MacOS/Ghostty")));
-    EXPECT_FALSE(GhosttyParser::matches(ghostty("com.mitchellh.ghostty", {}, semantic::Platform::linux)));
+    // Linux capture records the same application on the Linux desktop; Windows stays apart.
+    EXPECT_TRUE(GhosttyParser::matches(ghostty("com.mitchellh.ghostty", {}, semantic::Platform::linux)));
+    EXPECT_FALSE(GhosttyParser::matches(ghostty("com.mitchellh.ghostty", {}, semantic::Platform::windows)));
     EXPECT_FALSE(GhosttyParser::matches(ghostty("org.example.term", "/usr/bin/xterm")));
     EXPECT_EQ(parseWindow("vim", {surface("x")}, ghostty("org.example.term")).outcomeCase(), ParseOutcome::Case::notHandled);
 }

@@ -58,7 +58,7 @@ TEST(NotionPageParser, Manifest) {
     const ParserManifest& m = notion.manifest();
     EXPECT_EQ(m.id, "web.notion.page");
     EXPECT_EQ(m.parserVersion, "1");
-    EXPECT_EQ(m.platforms, std::vector<semantic::Platform>{semantic::Platform::macos});
+    EXPECT_EQ(m.platforms, (std::vector<semantic::Platform>{semantic::Platform::macos, semantic::Platform::linux}));
     EXPECT_EQ(m.urlPatterns, std::vector<std::string>{"^https://app\\.notion\\.com/p/"});
     EXPECT_EQ(m.priority, 110);
     EXPECT_EQ(m.requiredAttributes.size(), 8u);
@@ -88,8 +88,9 @@ TEST(NotionPageParser, SharedPageAddresses) {
         EXPECT_EQ(parseAt(t, macChrome(row.url)).outcomeCase(),
                   row.handled ? ParseOutcome::Case::handled : ParseOutcome::Case::notHandled);
     }
-    // Chrome on macOS only.
-    EXPECT_EQ(parseAt(t, chromeApp(shared)).outcomeCase(), ParseOutcome::Case::notHandled);
+    // Chrome on the Mac desktop only: macOS, or Linux capturing the same browser; never Windows.
+    EXPECT_EQ(parseAt(t, chromeApp(shared)).outcomeCase(), ParseOutcome::Case::handled);
+    EXPECT_EQ(parseAt(t, chromeApp(shared, semantic::Platform::windows)).outcomeCase(), ParseOutcome::Case::notHandled);
     AppIdentity other = macChrome(shared);
     other.appID = "com.apple.Safari";
     EXPECT_EQ(parseAt(t, other).outcomeCase(), ParseOutcome::Case::notHandled);
@@ -195,7 +196,8 @@ TEST(NotionPageParser, Activity) {
     const auto automatic = ask(macChrome(shared), SemanticItem{});
     ASSERT_TRUE(automatic);
     EXPECT_EQ(*automatic, ActivityPolicy(ActivityPolicy::Attribution::automatic(), "Notion", false));
-    EXPECT_EQ(ask(chromeApp(shared), std::nullopt), std::nullopt);
+    EXPECT_EQ(ask(chromeApp(shared, semantic::Platform::windows), std::nullopt), std::nullopt);
+    EXPECT_EQ(ask(chromeApp(shared), std::nullopt), ask(macChrome(shared), std::nullopt));
     EXPECT_EQ(ask(macChrome("https://app.notion.com/"), std::nullopt), std::nullopt);
 }
 

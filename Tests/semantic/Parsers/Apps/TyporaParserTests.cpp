@@ -1,0 +1,124 @@
+#include "semantic/Parsers/Apps/TyporaParser.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "semantic/Parsers/ParserKit.hpp"
+#include "semantic/Support/ParserText.hpp"
+
+using namespace semantic;
+using namespace semantic::testing;
+
+namespace {
+
+const TyporaParser parser;
+
+AppIdentity typora(std::optional<std::string> appID = "abnerworks.Typora") {
+    AppIdentity app;
+    app.platform = semantic::Platform::linux;
+    app.appID = std::move(appID);
+    app.displayName = "Typora";
+    return app;
+}
+
+N surface(std::optional<std::string> value, std::optional<std::string> text = std::nullopt, std::string dom = "write") {
+    return N("AXTextArea", {.text = std::move(text), .value = std::move(value), .domIdentifier = std::move(dom)});
+}
+
+ParseOutcome parseRoots(std::vector<N> roots, const AppIdentity& app = typora()) {
+    const SemanticTree t = tree(roots);
+    return runParser(parser, contextFor(app, t), t);
+}
+
+TEST(TyporaParser, ManifestAndDocument) {
+    const ParserManifest& m = parser.manifest();
+    EXPECT_EQ(m.id, "app.typora.document");
+    EXPECT_EQ(m.parserVersion, "1");
+    EXPECT_EQ(m.platforms, (std::vector<semantic::Platform>{semantic::Platform::macos, semantic::Platform::linux}));
+    EXPECT_EQ(m.appIDs, std::vector<std::string>{"abnerworks.Typora"});
+    EXPECT_EQ(m.supportedKinds, std::vector<SemanticKind>{SemanticKind::document});
+
+    const ParseOutcome outcome =
+        parseRoots({N("AXWindow", {.title = " notes.md "}, {N("AXGroup", {}, {surface("\n# Notes\n\ntext  ")})})});
+    ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
+    const SemanticItem& item = outcome.items().front();
+    EXPECT_EQ(item.localID, "document");
+    EXPECT_EQ(item.kind, SemanticKind::document);
+    EXPECT_EQ(item.itemKey, "typora:document:" + fingerprint({"notes.md"}));
+    EXPECT_EQ(item.identityQuality, IdentityQuality::derived);
+    EXPECT_EQ(item.title, "notes.md");
+    EXPECT_EQ(item.body, "# Notes\n\ntext");
+    EXPECT_EQ(item.metadata, (std::map<std::string, std::string>{{"app", "Typora"}, {"surface", "markdown_editor"}}));
+    EXPECT_EQ(item.sourceNodes, std::vector<NodeId>{NodeId(2)});
+
+    // Renaming the file renames the window and changes the key.
+    const ParseOutcome renamed = parseRoots({N("AXWindow", {.title = "plan.md"}, {surface("# Notes")})});
+    EXPECT_NE(renamed.items().front().itemKey, item.itemKey);
+}
+
+TEST(TyporaParser, UntitledDocumentsShareOneKey) {
+    const ParseOutcome first = parseRoots({N("AXWindow", {}, {surface("one")})});
+    ASSERT_EQ(first.outcomeCase(), ParseOutcome::Case::handled);
+    EXPECT_EQ(first.items().front().title, "Untitled");
+    EXPECT_EQ(first.items().front().itemKey, "typora:document:093c53fe2bd7b7871c4d75dbe8e38ca3");
+    EXPECT_EQ(parseRoots({N("AXWindow", {}, {surface("two")})}).items().front().itemKey, first.items().front().itemKey);
+}
+
+TEST(TyporaParser, SurfaceChoiceAndBlankText) {
+    struct Case {
+        std::string name;
+        std::vector<N> children;
+        ParseOutcome::Case expected;
+    };
+    const Case cases[] = {
+        {"surface of another DOM id case", {surface("text", std::nullopt, "Write")}, ParseOutcome::Case::notHandled},
+        {"no surface", {N("AXTextArea", {.value = "text"})}, ParseOutcome::Case::notHandled},
+        {"two surfaces", {surface("a"), surface("b")}, ParseOutcome::Case::notHandled},
+        {"surface of another role", {N("AXTextField", {.value = "a", .domIdentifier = "write"})}, ParseOutcome::Case::notHandled},
+        {"blank value with text", {surface("   ", "words")}, ParseOutcome::Case::empty},
+        {"no value, no text", {surface(std::nullopt)}, ParseOutcome::Case::empty},
+        {"no value, text", {surface(std::nullopt, "words")}, ParseOutcome::Case::handled},
+        {"role in another case", {N("axtextarea", {.value = "a", .domIdentifier = "write"})}, ParseOutcome::Case::handled},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parseRoots({N("AXWindow", {.title = "a.md"}, c.children)}).outcomeCase(), c.expected) << c.name;
+    }
+    for (const char* other : {"abnerworks.typora", "com.example.md"}) {
+        EXPECT_EQ(parseRoots({N("AXWindow", {.title = "a.md"}, {surface("a")})}, typora(other)).outcomeCase(),
+                  ParseOutcome::Case::notHandled)
+            << other;
+    }
+}
+
+TEST(TyporaParser, LongBodyIsCutOnAScalarBoundary) {
+    std::string body = "a";
+    while (body.size() < 100'000) body += "\u00e9";  // two bytes each
+    const ParseOutcome outcome = parseRoots({N("AXWindow", {.title = "a.md"}, {surface(body)})});
+    ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
+    EXPECT_EQ(outcome.items().front().body, body.substr(0, 49151));
+}
+
+TEST(TyporaParser, DocumentFixture) {
+    CapturedWindow window = loadWindow("app-typora-document");
+    window.app.platform = semantic::Platform::linux;
+    const SemanticTree t = window.tree();
+    const ParseOutcome outcome = runParser(parser, window.context(t), t);
+    ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
+    EXPECT_EQ(outcome.items().front().title, "harbour-notes.md");
+    EXPECT_EQ(outcome.items().front().body->rfind("# Harbour notes\n\n", 0), 0u);
+}
+
+TEST(TyporaParser, Activity) {
+    ActivityInput input = activityFor(typora(), "a.md");
+    EXPECT_EQ(parser.activity(input), ActivityPolicy(ActivityPolicy::Attribution::omit(), std::nullopt, false));
+    input.documentPath = "/a.md";
+    EXPECT_EQ(parser.activity(input), ActivityPolicy::defaultPolicy());
+    input.documentPath.reset();
+    input.selected = SemanticItem{};
+    EXPECT_EQ(parser.activity(input), ActivityPolicy::defaultPolicy());
+    EXPECT_EQ(parser.activity(activityFor(typora("com.example.md"), "a.md")), std::nullopt);
+}
+
+}  // namespace
