@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "semantic/Catalog/BuiltinAppProfile.hpp"
+#include "semantic/Support/DesktopPlatform.hpp"
 
 namespace semantic {
 
@@ -26,6 +27,23 @@ ParserManifest familyManifest(AppFamily family, std::string id, std::string vers
     manifest.appVersion = AppVersionRequirement::any();
     manifest.supportedKinds = std::move(kinds);
     manifest.priority = priority;
+    return manifest;
+}
+
+ParserManifest desktopAppManifest(std::string id, std::string version, std::string appID,
+                                  std::vector<SemanticKind> kinds) {
+    ParserManifest manifest;
+    manifest.id = std::move(id);
+    manifest.parserVersion = std::move(version);
+    manifest.schemaVersion = 1;
+    manifest.scope = ParserScope::app;
+    manifest.platforms = macDesktopPlatforms();
+    manifest.appIDs = {std::move(appID)};
+    using enum AccessibilityAttribute;
+    manifest.requiredAttributes = {subrole, title, description, value, children, identifier, domIdentifier, domClasses};
+    manifest.appVersion = AppVersionRequirement::any();
+    manifest.supportedKinds = std::move(kinds);
+    manifest.priority = 110;
     return manifest;
 }
 

@@ -16,4 +16,9 @@ namespace semantic {
 ParserManifest familyManifest(AppFamily family, std::string id, std::string version,
                               std::vector<SemanticKind> kinds, std::int16_t priority);
 
+// The manifest of a parser for one desktop application: app scope on the desktop platforms, any
+// version, the standard attributes, priority 110.
+ParserManifest desktopAppManifest(std::string id, std::string version, std::string appID,
+                                  std::vector<SemanticKind> kinds);
+
 }  // namespace semantic

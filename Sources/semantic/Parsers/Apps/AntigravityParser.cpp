@@ -1,3 +1,4 @@
+#include "semantic/Support/FamilyManifest.hpp"
 #include "semantic/Parsers/Apps/AntigravityParser.hpp"
 
 #include <algorithm>
@@ -77,17 +78,7 @@ std::optional<std::pair<std::string, NodeId>> confirmedWorkspace(const SemanticT
 }  // namespace
 
 AntigravityParser::AntigravityParser() {
-    using enum AccessibilityAttribute;
-    manifest_.id = "app.antigravity.workspace";
-    manifest_.parserVersion = "1";
-    manifest_.schemaVersion = 1;
-    manifest_.scope = ParserScope::app;
-    manifest_.platforms = macDesktopPlatforms();
-    manifest_.appIDs = {std::string(appID)};
-    manifest_.requiredAttributes = {subrole, title, description, value, children, identifier, domIdentifier, domClasses};
-    manifest_.appVersion = AppVersionRequirement::any();
-    manifest_.supportedKinds = {SemanticKind::task, SemanticKind::document};
-    manifest_.priority = 110;
+    manifest_ = desktopAppManifest("app.antigravity.workspace", "1", std::string(appID), {SemanticKind::task, SemanticKind::document});
 }
 
 bool AntigravityParser::meaningful(std::string_view name) {

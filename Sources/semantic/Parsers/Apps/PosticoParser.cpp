@@ -1,3 +1,4 @@
+#include "semantic/Support/FamilyManifest.hpp"
 #include "semantic/Parsers/Apps/PosticoParser.hpp"
 
 #include <algorithm>
@@ -58,17 +59,7 @@ std::string metadataValue(const SemanticItem& item, const std::string& key) {
 }  // namespace
 
 PosticoParser::PosticoParser() {
-    using enum AccessibilityAttribute;
-    manifest_.id = "app.postico.connection";
-    manifest_.parserVersion = "1";
-    manifest_.schemaVersion = 1;
-    manifest_.scope = ParserScope::app;
-    manifest_.platforms = macDesktopPlatforms();
-    manifest_.appIDs = {std::string(appID)};
-    manifest_.requiredAttributes = {subrole, title, description, value, children, identifier, domIdentifier, domClasses};
-    manifest_.appVersion = AppVersionRequirement::any();
-    manifest_.supportedKinds = {SemanticKind::page};
-    manifest_.priority = 110;
+    manifest_ = desktopAppManifest("app.postico.connection", "1", std::string(appID), {SemanticKind::page});
 }
 
 bool PosticoParser::matches(const AppIdentity& app) {
