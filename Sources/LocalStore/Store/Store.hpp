@@ -8,6 +8,7 @@
 #include "LocalStore/Activity/ActivityConverter.hpp"
 #include "LocalStore/Activity/FactCache.hpp"
 #include "LocalStore/Activity/IntervalStorage.hpp"
+#include "LocalStore/Activity/ActivityListing.hpp"
 #include "LocalStore/Database/SQLite.hpp"
 #include "LocalStore/Frames/CaptureCache.hpp"
 #include "LocalStore/Frames/EvidenceQueries.hpp"
@@ -34,6 +35,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -194,6 +196,18 @@ public:
     // stored fact that does not decode throws the decoder's error.
     std::optional<Domain::Activity::Task> activityTask(std::int64_t frameID);
 
+    // The full listing of `range` as of `at`, read on the store's connection in its own read
+    // transaction.
+    ActivityListing activityListing(const Domain::TimeRange& range, Platform::Instant at);
+    // The activity and playback spans of `query` in start and id order, cut to its range and to
+    // before `at`; at most 10000 rows are read.
+    std::vector<Domain::Activity::Span> spans(const Domain::IntervalQuery& query, Platform::Instant at);
+    // The stored tasks among `ids`, presented, ascending by id.
+    std::vector<Domain::Activity::Task> tasks(const std::set<std::string>& ids);
+    // The store's one listing reader, created on first use beside the store's lock; a failed
+    // creation is tried again on the next call.
+    std::shared_ptr<ActivityListReader> activityReader();
+
     // The frame as stored now (sequence 0); none without a row.
     std::optional<Observation> observation(std::int64_t frameID);
 
@@ -321,6 +335,9 @@ private:
     std::optional<std::int64_t> activityPublication_;
     std::unordered_map<Platform::Uuid, Platform::Continuation<Version>> analysisSubscribers_;
     std::filesystem::path databaseURL_;
+    // Guarded by its own mutex, never by `mutex_`, so handing out the reader never waits for a write.
+    std::mutex readerMutex_;
+    std::shared_ptr<ActivityListReader> listingReader_;
     bool retainRawForDiagnostics_ = false;
     Platform::Log::Logger logger_{"store"};
 };

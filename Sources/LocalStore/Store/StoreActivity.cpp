@@ -70,6 +70,27 @@ std::optional<Task> Store::activityTask(std::int64_t frameID) {
     return FactCache::decode(rows.front().data("payload")).task;
 }
 
+ActivityListing Store::activityListing(const Domain::TimeRange& range, Platform::Instant at) {
+    std::lock_guard lock(mutex_);
+    return ActivityListingQueries(*db_, registry_).listing(range, at);
+}
+
+std::vector<Domain::Activity::Span> Store::spans(const Domain::IntervalQuery& query, Platform::Instant at) {
+    std::lock_guard lock(mutex_);
+    return ActivityListingQueries(*db_, registry_).spans(query, at);
+}
+
+std::vector<Task> Store::tasks(const std::set<std::string>& ids) {
+    std::lock_guard lock(mutex_);
+    return ActivityListingQueries(*db_, registry_).tasks(ids);
+}
+
+std::shared_ptr<ActivityListReader> Store::activityReader() {
+    std::lock_guard lock(readerMutex_);
+    if (!listingReader_) listingReader_ = std::make_shared<ActivityListReader>(databaseURL_, registry_);
+    return listingReader_;
+}
+
 bool Store::projectActivity() {
     bool changed = false;
     for (;;) {
