@@ -65,7 +65,8 @@ class StoreProbe;
 // After a commit that made counted changes, the analysis revision rises by one and every analysis
 // subscriber gets the new version; independently, a change-feed sequence that the activity
 // projection published during the transaction is yielded on `activityChanges`.
-class Store : public std::enable_shared_from_this<Store>, public ObservationReading, public SemanticReading {
+class Store : public std::enable_shared_from_this<Store>, public ObservationReading, public SemanticReading,
+              public Domain::ActivityReading {
 public:
     struct Parameters {
         // The database file; created with its folders when missing.
@@ -201,9 +202,33 @@ public:
     ActivityListing activityListing(const Domain::TimeRange& range, Platform::Instant at);
     // The activity and playback spans of `query` in start and id order, cut to its range and to
     // before `at`; at most 10000 rows are read.
-    std::vector<Domain::Activity::Span> spans(const Domain::IntervalQuery& query, Platform::Instant at);
+    std::vector<Domain::Activity::Span> readSpans(const Domain::IntervalQuery& query, Platform::Instant at);
+    // The stored tasks of `query`, presented, ascending by id: every task is decoded and filtered
+    // in memory (titles compared case-insensitively under the user's locale); at most 1000.
+    std::vector<Domain::Activity::Task> readTasks(const Domain::TaskQuery& query);
+    // The stored intervals of `query` (paged by its limit and offset), cut at now.
+    std::vector<Domain::Activity::Interval> readIntervals(const Domain::IntervalQuery& query);
     // The stored tasks among `ids`, presented, ascending by id.
     std::vector<Domain::Activity::Task> tasks(const std::set<std::string>& ids);
+    // The stored tasks the intervals refer to, each once.
+    std::vector<Domain::Activity::Task> tasks(const std::vector<Domain::Activity::Interval>& intervals);
+    // One activity or playback interval by id, cut at now.
+    std::optional<Domain::Activity::Interval> interval(const std::string& id);
+    // The frames behind an interval: the 8 highest distinct evidence frame ids, ascending; frames
+    // no longer stored are left out.
+    std::vector<Observation> activityEvidence(const Domain::Activity::Interval& interval);
+    struct ActivityRecord {
+        Domain::Activity::Interval interval;
+        std::optional<Domain::Activity::Task> task;
+    };
+    // An interval with its task (none when the task row is missing).
+    std::optional<ActivityRecord> activityRecord(const std::string& id);
+
+    // Domain::ActivityReading, on the store's executor.
+    Platform::Awaitable<std::vector<Domain::Activity::Task>> tasks(Domain::TaskQuery query) override;
+    Platform::Awaitable<std::vector<Domain::Activity::Interval>> intervals(Domain::IntervalQuery query) override;
+    Platform::Awaitable<std::vector<Domain::Activity::Span>> spans(Domain::IntervalQuery query,
+                                                                   Platform::Instant at) override;
     // The store's one listing reader, created on first use beside the store's lock; a failed
     // creation is tried again on the next call.
     std::shared_ptr<ActivityListReader> activityReader();
@@ -284,6 +309,10 @@ private:
     // continuing the task's interval that ends where this one starts under the same estimate flag.
     // Answers whether a row changed.
     bool projectPlayback(const Observation& observation);
+
+    // Runs `body` in one deferred read transaction; the caller holds `mutex_`.
+    template <class Body>
+    auto readTransaction(Body&& body) -> std::invoke_result_t<Body&>;
 
     Capture::CaptureReceipt persistLocked(const Capture::CaptureBatch& batch, bool storingRaw);
     // Ends the raw batch of a parsed frame captured at `capturedAt` (seconds since 1970): deleted at

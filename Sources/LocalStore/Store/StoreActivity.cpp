@@ -3,9 +3,11 @@
 
 #include "LocalStore/Store/Store.hpp"
 #include "Platform/Foundation/Json.hpp"
+#include "Platform/Foundation/Text.hpp"
 
 #include <algorithm>
 #include <limits>
+#include <set>
 #include <unordered_map>
 
 namespace LocalStore {
@@ -75,9 +77,105 @@ ActivityListing Store::activityListing(const Domain::TimeRange& range, Platform:
     return ActivityListingQueries(*db_, registry_).listing(range, at);
 }
 
-std::vector<Domain::Activity::Span> Store::spans(const Domain::IntervalQuery& query, Platform::Instant at) {
+template <class Body>
+auto Store::readTransaction(Body&& body) -> std::invoke_result_t<Body&> {
+    db_->rows("BEGIN DEFERRED");
+    try {
+        auto result = body();
+        db_->rows("COMMIT");
+        return result;
+    } catch (...) {
+        try {
+            db_->rows("ROLLBACK");
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+std::vector<Domain::Activity::Span> Store::readSpans(const Domain::IntervalQuery& query, Platform::Instant at) {
     std::lock_guard lock(mutex_);
     return ActivityListingQueries(*db_, registry_).spans(query, at);
+}
+
+std::vector<Task> Store::readTasks(const Domain::TaskQuery& query) {
+    std::lock_guard lock(mutex_);
+    const std::int64_t limit = query.effectiveLimit();
+    std::int64_t skip = query.effectiveOffset();
+    std::vector<Task> result;
+    if (limit == 0) return result;
+    for (const SQLRow& row : db_->rows("SELECT payload FROM tasks ORDER BY id")) {
+        const SQLValue* payload = row.value("payload");
+        const Platform::Bytes* bytes = payload ? payload->asBlob() : nullptr;
+        Task task = ActivityConverter::presentation(decodedPayload<Task>(bytes ? *bytes : Platform::Bytes()), registry_);
+        if (query.appID && task.appID != *query.appID) continue;
+        if (query.text && !Platform::Text::localizedContainsIgnoringCase(task.title, *query.text)) continue;
+        if (skip > 0) {
+            --skip;
+            continue;
+        }
+        result.push_back(std::move(task));
+        if (static_cast<std::int64_t>(result.size()) == limit) break;
+    }
+    return result;
+}
+
+std::vector<Interval> Store::readIntervals(const Domain::IntervalQuery& query) {
+    std::lock_guard lock(mutex_);
+    return readTransaction([&] { return intervalStorage_.intervalRows(query, true, clock_->now(), false); });
+}
+
+std::vector<Task> Store::tasks(const std::vector<Interval>& intervals) {
+    std::set<std::string> ids;
+    for (const Interval& interval : intervals) ids.insert(interval.taskID);
+    return tasks(ids);
+}
+
+std::optional<Interval> Store::interval(const std::string& id) {
+    std::lock_guard lock(mutex_);
+    return readTransaction([&] { return intervalStorage_.interval(id); });
+}
+
+std::vector<Observation> Store::activityEvidence(const Interval& interval) {
+    std::set<std::int64_t> frames;
+    for (const Domain::Activity::Evidence& evidence : interval.evidence) frames.insert(evidence.frameID);
+    while (frames.size() > 8) frames.erase(frames.begin());
+    std::lock_guard lock(mutex_);
+    return readTransaction([&] {
+        std::vector<Observation> result;
+        for (const std::int64_t frame : frames) {
+            const std::vector<SQLRow> rows =
+                db_->rows("SELECT * FROM observations WHERE id=?", {SQLValue::integer(frame)});
+            if (!rows.empty()) result.push_back(evidence_.observation(rows.front(), 0));
+        }
+        return result;
+    });
+}
+
+std::optional<Store::ActivityRecord> Store::activityRecord(const std::string& id) {
+    std::lock_guard lock(mutex_);
+    return readTransaction([&]() -> std::optional<ActivityRecord> {
+        std::optional<Interval> found = intervalStorage_.interval(id);
+        if (!found) return std::nullopt;
+        std::vector<Task> tasks = ActivityListingQueries(*db_, registry_).tasks({found->taskID});
+        ActivityRecord record{.interval = std::move(*found), .task = std::nullopt};
+        if (!tasks.empty()) record.task = std::move(tasks.front());
+        return record;
+    });
+}
+
+Platform::Awaitable<std::vector<Task>> Store::tasks(Domain::TaskQuery query) {
+    return onExecutor(shared_from_this(), [query = std::move(query)](Store& store) { return store.readTasks(query); });
+}
+
+Platform::Awaitable<std::vector<Interval>> Store::intervals(Domain::IntervalQuery query) {
+    return onExecutor(shared_from_this(),
+                      [query = std::move(query)](Store& store) { return store.readIntervals(query); });
+}
+
+Platform::Awaitable<std::vector<Domain::Activity::Span>> Store::spans(Domain::IntervalQuery query, Platform::Instant at) {
+    return onExecutor(shared_from_this(),
+                      [query = std::move(query), at](Store& store) { return store.readSpans(query, at); });
 }
 
 std::vector<Task> Store::tasks(const std::set<std::string>& ids) {

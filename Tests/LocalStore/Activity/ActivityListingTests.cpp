@@ -100,7 +100,7 @@ TEST_F(ActivityListingTest, SpansAreCutToTheRangeAndToTheTimeBeforeAt) {
     EXPECT_EQ(described(spans), (std::vector<std::string>{"before 10..20", "insidep 12..14", "open 30..50"}));
     EXPECT_TRUE(spans[1].estimated);
     EXPECT_FALSE(spans[0].estimated);
-    EXPECT_EQ(described(store->spans(IntervalQuery{.range = TimeRange(at(10), at(90)), .limit = 100}, at(50))),
+    EXPECT_EQ(described(store->readSpans(IntervalQuery{.range = TimeRange(at(10), at(90)), .limit = 100}, at(50))),
               described(spans));
 
     // Without a range: the first rows of all time, cut only at `at`.
