@@ -9,6 +9,7 @@
 #include "LocalStore/Activity/FactCache.hpp"
 #include "LocalStore/Activity/IntervalStorage.hpp"
 #include "LocalStore/Activity/ActivityListing.hpp"
+#include "LocalStore/Activity/ActivityPreview.hpp"
 #include "LocalStore/Database/SQLite.hpp"
 #include "LocalStore/Frames/CaptureCache.hpp"
 #include "LocalStore/Frames/EvidenceQueries.hpp"
@@ -229,6 +230,9 @@ public:
     Platform::Awaitable<std::vector<Domain::Activity::Interval>> intervals(Domain::IntervalQuery query) override;
     Platform::Awaitable<std::vector<Domain::Activity::Span>> spans(Domain::IntervalQuery query,
                                                                    Platform::Instant at) override;
+    // The listing of a recent range from the preview, which re-reads only what the projection
+    // marked as written since the previous call; a failure clears the preview.
+    ActivityListing activityPreview(const Domain::TimeRange& range, Platform::Instant at);
     // The store's one listing reader, created on first use beside the store's lock; a failed
     // creation is tried again on the next call.
     std::shared_ptr<ActivityListReader> activityReader();
@@ -355,6 +359,8 @@ private:
     FactCache factCache_;
     IntervalStorage intervalStorage_;
     EvidenceQueries evidence_;
+    // The incremental listing of recent activity; emptied by a rollback.
+    ActivityPreview previewCache_;
     // Raw batches of pending frames in decoded form; emptied by a rollback.
     CaptureCache captureCache_;
     Platform::Uuid analysisID_;

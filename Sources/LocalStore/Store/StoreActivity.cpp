@@ -183,6 +183,17 @@ std::vector<Task> Store::tasks(const std::set<std::string>& ids) {
     return ActivityListingQueries(*db_, registry_).tasks(ids);
 }
 
+ActivityListing Store::activityPreview(const Domain::TimeRange& range, Platform::Instant at) {
+    std::lock_guard lock(mutex_);
+    const double began = clock_->uptime();
+    try {
+        return readTransaction([&] { return previewCache_.snapshot(*db_, range, at, began); });
+    } catch (...) {
+        previewCache_.clear();
+        throw;
+    }
+}
+
 std::shared_ptr<ActivityListReader> Store::activityReader() {
     std::lock_guard lock(readerMutex_);
     if (!listingReader_) listingReader_ = std::make_shared<ActivityListReader>(databaseURL_, registry_);
@@ -340,13 +351,16 @@ bool Store::updateActivity(const ObservationPage& page) {
     const auto covered = [&frames](std::int64_t frame) { return frames.contains(frame); };
     for (const Task& task : projection.tasks) writeTask(task, true, covered);
     for (const Interval& interval : projection.intervals) intervalStorage_.write(interval);
+    previewCache_.invalidate(windowStart, upper);
 
     // L. Tasks that nothing refers to any more.
+    const std::int64_t beforeDeletion = db_->changes();
     db_->rows(
         "DELETE FROM main.tasks WHERE id IN (SELECT id FROM temp.task_reference_changes) AND NOT EXISTS(SELECT 1 "
         "FROM activity_intervals i WHERE i.task_id=tasks.id) AND NOT EXISTS(SELECT 1 FROM playback_intervals p WHERE "
         "p.task_id=tasks.id) AND NOT EXISTS(SELECT 1 FROM task_sightings s WHERE s.task_id=tasks.id)");
     db_->executeUncounted("DELETE FROM temp.task_reference_changes");
+    if (db_->changes() != beforeDeletion) previewCache_.forgetTasks();
 
     // M. Finish.
     if (db_->changes() != mark) changed = true;
@@ -367,6 +381,7 @@ void Store::writeTask(const Task& task, bool preservingTitle, const std::functio
     if (stored && *stored == candidate) return;
     db_->rows("INSERT OR REPLACE INTO tasks(id,payload) VALUES(?,?)",
               {SQLValue::text(candidate.id), blobOf(candidate.toJson())});
+    previewCache_.invalidateTask(candidate.id);
 }
 
 bool Store::projectSighting(const Observation& observation, const Fact& fact) {
@@ -427,10 +442,20 @@ bool Store::projectPlayback(const Observation& observation) {
             interval.evidence = std::move(evidence);
         }
     }
+    double oldStart = std::numeric_limits<double>::infinity();
+    if (const std::vector<SQLRow> existing =
+            db_->rows("SELECT start FROM playback_intervals WHERE id=?", {SQLValue::text(interval.id)});
+        !existing.empty()) {
+        const SQLValue* value = existing.front().value("start");
+        oldStart = value && value->asReal() ? *value->asReal()
+                   : value && value->asInteger() ? static_cast<double>(*value->asInteger())
+                                                 : 0;
+    }
     db_->rows("INSERT OR REPLACE INTO playback_intervals(id,task_id,start,end,payload) VALUES(?,?,?,?,?)",
               {SQLValue::text(interval.id), SQLValue::text(interval.taskID),
                SQLValue::real(interval.range.start.unixSeconds()), SQLValue::real(interval.range.end.unixSeconds()),
                blobOf(interval.toJson())});
+    previewCache_.invalidatePlayback(oldStart, interval.range.start.unixSeconds(), interval.range.end.unixSeconds());
     db_->rows("INSERT OR REPLACE INTO playback_projection(frame_id,revision) VALUES(?,?)",
               {SQLValue::integer(frameID), SQLValue::integer(observation.revision)});
     return db_->changes() != before;
