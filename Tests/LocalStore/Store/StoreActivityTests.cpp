@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 
 namespace LocalStore {
 namespace {
@@ -421,6 +422,29 @@ TEST_F(StoreActivityReadsTest, ARecordKeepsItsIntervalWhenTheTaskRowIsMissing) {
         awaited(executor, store->intervals(Domain::IntervalQuery{.limit = 10}));
     ASSERT_EQ(intervals.size(), 1u);
     EXPECT_EQ(store->interval(stored[0]), intervals[0]);
+}
+
+TEST_F(StoreActivityReadsTest, TheProjectionMarksThePreviewAndARollbackClearsIt) {
+    record(windowBatch(0));
+    record(windowBatch(2));
+    const Domain::TimeRange range(capturedAt - 691200 + 100, capturedAt + 100);
+    const ActivityListing first = store->activityPreview(range, capturedAt + 100);
+    ASSERT_EQ(first.spans.size(), 1u);
+    ASSERT_EQ(first.tasks.size(), 1u);
+    ActivityPreview& preview = StoreProbe::preview(*store);
+    EXPECT_FALSE(preview.dirty());
+    EXPECT_EQ(preview.decodedCount(), 1u);
+
+    record(windowBatch(4));
+    ASSERT_TRUE(preview.dirty());
+    EXPECT_EQ(preview.decodedCount(), 1u);  // an unchanged task row is not written again
+    const ActivityListing second = store->activityPreview(range, capturedAt + 100);
+    ASSERT_EQ(second.spans.size(), 1u);
+    EXPECT_GT(second.spans[0].range.end, first.spans[0].range.end);
+    EXPECT_EQ(second.spans, store->activityListing(range, capturedAt + 100).spans);
+
+    EXPECT_ANY_THROW(StoreProbe::write(*store, []() -> int { throw std::runtime_error("failed write"); }));
+    EXPECT_FALSE(preview.window());
 }
 
 }  // namespace
