@@ -485,7 +485,17 @@ void activityReadsOnThirtyDays(benchmark::State& state) {
         state.counters["reader_ranked_8d_ms"] =
             timed([&] { benchmark::DoNotOptimize(reader->listing(eightDays, 20, {}, end)); });
         const double first = timed([&] { benchmark::DoNotOptimize(store->activityPreview(eightDays, end)); });
-        const double repeated = timed([&] { benchmark::DoNotOptimize(store->activityPreview(eightDays, end)); });
+        std::size_t spans = 0;
+        const double repeated = timed([&] { spans = store->activityPreview(eightDays, end).spans.size(); });
+        state.counters["preview_spans"] = static_cast<double>(spans);
+        {
+            LocalStore::SQLite db({.url = path, .readOnly = true, .busyTimeout = 2000});
+            state.counters["intervals_8d"] = static_cast<double>(
+                db.rows("SELECT COUNT(*) AS n FROM activity_intervals WHERE end>? AND start<?",
+                        {SQLValue::real(eightDays.start.unixSeconds()), SQLValue::real(eightDays.end.unixSeconds())})
+                    .front()
+                    .integer("n"));
+        }
         std::mt19937 random(11);
         store->record(batchOf(day, 0, dayLength, random), parseOf(day, 0));
         const double afterBatch = timed([&] { benchmark::DoNotOptimize(store->activityPreview(eightDays, end)); });
