@@ -454,7 +454,60 @@ void recordDayOnThirtyDays(benchmark::State& state) {
     }
 }
 
+// Activity reads on the thirty-day file: the recorded day's listing and the last eight days' ranked
+// listing through the listing reader, then the eight-day preview: first, repeated without change,
+// and after one more recorded batch.
+void activityReadsOnThirtyDays(benchmark::State& state) {
+    const Day day = makeDay(20261213);
+    for (auto _ : state) {
+        Scratch scratch;
+        const std::filesystem::path path = scratch.directory / "activity.sqlite";
+        {
+            Platform::ManualExecutor executor;
+            auto store = openStore(path, executor);
+            recordDay(*store, day, 0, nullptr);
+        }
+        copyDaysBack(path, 29);
+        Platform::ManualExecutor executor;
+        auto store = openStore(path, executor);
+        const double dayLength = static_cast<double>(dayBatches) * spacing;
+        const Platform::Instant end = dayStart + dayLength;
+        const Domain::TimeRange recorded(dayStart, dayStart + 86400);
+        const Domain::TimeRange eightDays(end - 691200, end);
+        const auto timed = [](auto&& body) {
+            const Clock::time_point start = Clock::now();
+            body();
+            return seconds(Clock::now() - start) * 1000;
+        };
+
+        const std::shared_ptr<LocalStore::ActivityListReader> reader = store->activityReader();
+        state.counters["reader_day_listing_ms"] = timed([&] { benchmark::DoNotOptimize(reader->listing(recorded, end)); });
+        state.counters["reader_ranked_8d_ms"] =
+            timed([&] { benchmark::DoNotOptimize(reader->listing(eightDays, 20, {}, end)); });
+        const double first = timed([&] { benchmark::DoNotOptimize(store->activityPreview(eightDays, end)); });
+        std::size_t spans = 0;
+        const double repeated = timed([&] { spans = store->activityPreview(eightDays, end).spans.size(); });
+        state.counters["preview_spans"] = static_cast<double>(spans);
+        {
+            LocalStore::SQLite db({.url = path, .readOnly = true, .busyTimeout = 2000});
+            state.counters["intervals_8d"] = static_cast<double>(
+                db.rows("SELECT COUNT(*) AS n FROM activity_intervals WHERE end>? AND start<?",
+                        {SQLValue::real(eightDays.start.unixSeconds()), SQLValue::real(eightDays.end.unixSeconds())})
+                    .front()
+                    .integer("n"));
+        }
+        std::mt19937 random(11);
+        store->record(batchOf(day, 0, dayLength, random), parseOf(day, 0));
+        const double afterBatch = timed([&] { benchmark::DoNotOptimize(store->activityPreview(eightDays, end)); });
+        state.counters["preview_first_ms"] = first;
+        state.counters["preview_repeat_ms"] = repeated;
+        state.counters["preview_after_batch_ms"] = afterBatch;
+        state.SetIterationTime(first / 1000);
+    }
+}
+
 }  // namespace
 
 BENCHMARK(recordDayOnFreshFile)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(recordDayOnThirtyDays)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(activityReadsOnThirtyDays)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -32,6 +32,7 @@ Store::Store(Parameters parameters, std::shared_ptr<SQLite> db)
       factCache_(FactCache::Parameters{.itemLimit = 4096, .byteLimit = 2097152, .decoder = {}}),
       intervalStorage_(IntervalStorage::Parameters{.db = db_.get(), .now = [clock = clock_] { return clock->now(); }}),
       evidence_(*db_),
+      previewCache_(registry_),
       captureCache_(CaptureCache::Parameters{.itemLimit = 2, .byteLimit = 2097152}),
       analysisID_(Platform::Uuid::v4()),
       databaseURL_(std::move(parameters.url)),
@@ -74,6 +75,7 @@ void Store::discardCaches() noexcept {
     observationTexts_.forget();
     factCache_.removeAll();
     captureCache_.removeAll();
+    previewCache_.clear();
 }
 
 void Store::verifyWritable() {

@@ -8,6 +8,8 @@
 #include "LocalStore/Activity/ActivityConverter.hpp"
 #include "LocalStore/Activity/FactCache.hpp"
 #include "LocalStore/Activity/IntervalStorage.hpp"
+#include "LocalStore/Activity/ActivityListing.hpp"
+#include "LocalStore/Activity/ActivityPreview.hpp"
 #include "LocalStore/Database/SQLite.hpp"
 #include "LocalStore/Frames/CaptureCache.hpp"
 #include "LocalStore/Frames/EvidenceQueries.hpp"
@@ -34,6 +36,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -63,7 +66,8 @@ class StoreProbe;
 // After a commit that made counted changes, the analysis revision rises by one and every analysis
 // subscriber gets the new version; independently, a change-feed sequence that the activity
 // projection published during the transaction is yielded on `activityChanges`.
-class Store : public std::enable_shared_from_this<Store>, public ObservationReading, public SemanticReading {
+class Store : public std::enable_shared_from_this<Store>, public ObservationReading, public SemanticReading,
+              public Domain::ActivityReading {
 public:
     struct Parameters {
         // The database file; created with its folders when missing.
@@ -194,6 +198,45 @@ public:
     // stored fact that does not decode throws the decoder's error.
     std::optional<Domain::Activity::Task> activityTask(std::int64_t frameID);
 
+    // The full listing of `range` as of `at`, read on the store's connection in its own read
+    // transaction.
+    ActivityListing activityListing(const Domain::TimeRange& range, Platform::Instant at);
+    // The activity and playback spans of `query` in start and id order, cut to its range and to
+    // before `at`; at most 10000 rows are read.
+    std::vector<Domain::Activity::Span> readSpans(const Domain::IntervalQuery& query, Platform::Instant at);
+    // The stored tasks of `query`, presented, ascending by id: every task is decoded and filtered
+    // in memory (titles compared case-insensitively under the user's locale); at most 1000.
+    std::vector<Domain::Activity::Task> readTasks(const Domain::TaskQuery& query);
+    // The stored intervals of `query` (paged by its limit and offset), cut at now.
+    std::vector<Domain::Activity::Interval> readIntervals(const Domain::IntervalQuery& query);
+    // The stored tasks among `ids`, presented, ascending by id.
+    std::vector<Domain::Activity::Task> tasks(const std::set<std::string>& ids);
+    // The stored tasks the intervals refer to, each once.
+    std::vector<Domain::Activity::Task> tasks(const std::vector<Domain::Activity::Interval>& intervals);
+    // One activity or playback interval by id, cut at now.
+    std::optional<Domain::Activity::Interval> interval(const std::string& id);
+    // The frames behind an interval: the 8 highest distinct evidence frame ids, ascending; frames
+    // no longer stored are left out.
+    std::vector<Observation> activityEvidence(const Domain::Activity::Interval& interval);
+    struct ActivityRecord {
+        Domain::Activity::Interval interval;
+        std::optional<Domain::Activity::Task> task;
+    };
+    // An interval with its task (none when the task row is missing).
+    std::optional<ActivityRecord> activityRecord(const std::string& id);
+
+    // Domain::ActivityReading, on the store's executor.
+    Platform::Awaitable<std::vector<Domain::Activity::Task>> tasks(Domain::TaskQuery query) override;
+    Platform::Awaitable<std::vector<Domain::Activity::Interval>> intervals(Domain::IntervalQuery query) override;
+    Platform::Awaitable<std::vector<Domain::Activity::Span>> spans(Domain::IntervalQuery query,
+                                                                   Platform::Instant at) override;
+    // The listing of a recent range from the preview, which re-reads only what the projection
+    // marked as written since the previous call; a failure clears the preview.
+    ActivityListing activityPreview(const Domain::TimeRange& range, Platform::Instant at);
+    // The store's one listing reader, created on first use beside the store's lock; a failed
+    // creation is tried again on the next call.
+    std::shared_ptr<ActivityListReader> activityReader();
+
     // The frame as stored now (sequence 0); none without a row.
     std::optional<Observation> observation(std::int64_t frameID);
 
@@ -271,6 +314,10 @@ private:
     // Answers whether a row changed.
     bool projectPlayback(const Observation& observation);
 
+    // Runs `body` in one deferred read transaction; the caller holds `mutex_`.
+    template <class Body>
+    auto readTransaction(Body&& body) -> std::invoke_result_t<Body&>;
+
     Capture::CaptureReceipt persistLocked(const Capture::CaptureBatch& batch, bool storingRaw);
     // Ends the raw batch of a parsed frame captured at `capturedAt` (seconds since 1970): deleted at
     // once, or under diagnostic retention kept until six hours after the capture (each call counts
@@ -312,6 +359,8 @@ private:
     FactCache factCache_;
     IntervalStorage intervalStorage_;
     EvidenceQueries evidence_;
+    // The incremental listing of recent activity; emptied by a rollback.
+    ActivityPreview previewCache_;
     // Raw batches of pending frames in decoded form; emptied by a rollback.
     CaptureCache captureCache_;
     Platform::Uuid analysisID_;
@@ -321,6 +370,9 @@ private:
     std::optional<std::int64_t> activityPublication_;
     std::unordered_map<Platform::Uuid, Platform::Continuation<Version>> analysisSubscribers_;
     std::filesystem::path databaseURL_;
+    // Guarded by its own mutex, never by `mutex_`, so handing out the reader never waits for a write.
+    std::mutex readerMutex_;
+    std::shared_ptr<ActivityListReader> listingReader_;
     bool retainRawForDiagnostics_ = false;
     Platform::Log::Logger logger_{"store"};
 };

@@ -3,9 +3,11 @@
 
 #include "LocalStore/Store/Store.hpp"
 #include "Platform/Foundation/Json.hpp"
+#include "Platform/Foundation/Text.hpp"
 
 #include <algorithm>
 #include <limits>
+#include <set>
 #include <unordered_map>
 
 namespace LocalStore {
@@ -68,6 +70,134 @@ std::optional<Task> Store::activityTask(std::int64_t frameID) {
         db_->rows("SELECT payload FROM activity_facts WHERE frame_id=?", {SQLValue::integer(frameID)});
     if (rows.empty()) return std::nullopt;
     return FactCache::decode(rows.front().data("payload")).task;
+}
+
+ActivityListing Store::activityListing(const Domain::TimeRange& range, Platform::Instant at) {
+    std::lock_guard lock(mutex_);
+    return ActivityListingQueries(*db_, registry_).listing(range, at);
+}
+
+template <class Body>
+auto Store::readTransaction(Body&& body) -> std::invoke_result_t<Body&> {
+    db_->rows("BEGIN DEFERRED");
+    try {
+        auto result = body();
+        db_->rows("COMMIT");
+        return result;
+    } catch (...) {
+        try {
+            db_->rows("ROLLBACK");
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+std::vector<Domain::Activity::Span> Store::readSpans(const Domain::IntervalQuery& query, Platform::Instant at) {
+    std::lock_guard lock(mutex_);
+    return ActivityListingQueries(*db_, registry_).spans(query, at);
+}
+
+std::vector<Task> Store::readTasks(const Domain::TaskQuery& query) {
+    std::lock_guard lock(mutex_);
+    const std::int64_t limit = query.effectiveLimit();
+    std::int64_t skip = query.effectiveOffset();
+    std::vector<Task> result;
+    if (limit == 0) return result;
+    for (const SQLRow& row : db_->rows("SELECT payload FROM tasks ORDER BY id")) {
+        const SQLValue* payload = row.value("payload");
+        const Platform::Bytes* bytes = payload ? payload->asBlob() : nullptr;
+        Task task = ActivityConverter::presentation(decodedPayload<Task>(bytes ? *bytes : Platform::Bytes()), registry_);
+        if (query.appID && task.appID != *query.appID) continue;
+        if (query.text && !Platform::Text::localizedContainsIgnoringCase(task.title, *query.text)) continue;
+        if (skip > 0) {
+            --skip;
+            continue;
+        }
+        result.push_back(std::move(task));
+        if (static_cast<std::int64_t>(result.size()) == limit) break;
+    }
+    return result;
+}
+
+std::vector<Interval> Store::readIntervals(const Domain::IntervalQuery& query) {
+    std::lock_guard lock(mutex_);
+    return readTransaction([&] { return intervalStorage_.intervalRows(query, true, clock_->now(), false); });
+}
+
+std::vector<Task> Store::tasks(const std::vector<Interval>& intervals) {
+    std::set<std::string> ids;
+    for (const Interval& interval : intervals) ids.insert(interval.taskID);
+    return tasks(ids);
+}
+
+std::optional<Interval> Store::interval(const std::string& id) {
+    std::lock_guard lock(mutex_);
+    return readTransaction([&] { return intervalStorage_.interval(id); });
+}
+
+std::vector<Observation> Store::activityEvidence(const Interval& interval) {
+    std::set<std::int64_t> frames;
+    for (const Domain::Activity::Evidence& evidence : interval.evidence) frames.insert(evidence.frameID);
+    while (frames.size() > 8) frames.erase(frames.begin());
+    std::lock_guard lock(mutex_);
+    return readTransaction([&] {
+        std::vector<Observation> result;
+        for (const std::int64_t frame : frames) {
+            const std::vector<SQLRow> rows =
+                db_->rows("SELECT * FROM observations WHERE id=?", {SQLValue::integer(frame)});
+            if (!rows.empty()) result.push_back(evidence_.observation(rows.front(), 0));
+        }
+        return result;
+    });
+}
+
+std::optional<Store::ActivityRecord> Store::activityRecord(const std::string& id) {
+    std::lock_guard lock(mutex_);
+    return readTransaction([&]() -> std::optional<ActivityRecord> {
+        std::optional<Interval> found = intervalStorage_.interval(id);
+        if (!found) return std::nullopt;
+        std::vector<Task> tasks = ActivityListingQueries(*db_, registry_).tasks({found->taskID});
+        ActivityRecord record{.interval = std::move(*found), .task = std::nullopt};
+        if (!tasks.empty()) record.task = std::move(tasks.front());
+        return record;
+    });
+}
+
+Platform::Awaitable<std::vector<Task>> Store::tasks(Domain::TaskQuery query) {
+    return onExecutor(shared_from_this(), [query = std::move(query)](Store& store) { return store.readTasks(query); });
+}
+
+Platform::Awaitable<std::vector<Interval>> Store::intervals(Domain::IntervalQuery query) {
+    return onExecutor(shared_from_this(),
+                      [query = std::move(query)](Store& store) { return store.readIntervals(query); });
+}
+
+Platform::Awaitable<std::vector<Domain::Activity::Span>> Store::spans(Domain::IntervalQuery query, Platform::Instant at) {
+    return onExecutor(shared_from_this(),
+                      [query = std::move(query), at](Store& store) { return store.readSpans(query, at); });
+}
+
+std::vector<Task> Store::tasks(const std::set<std::string>& ids) {
+    std::lock_guard lock(mutex_);
+    return ActivityListingQueries(*db_, registry_).tasks(ids);
+}
+
+ActivityListing Store::activityPreview(const Domain::TimeRange& range, Platform::Instant at) {
+    std::lock_guard lock(mutex_);
+    const double began = clock_->uptime();
+    try {
+        return readTransaction([&] { return previewCache_.snapshot(*db_, range, at, began); });
+    } catch (...) {
+        previewCache_.clear();
+        throw;
+    }
+}
+
+std::shared_ptr<ActivityListReader> Store::activityReader() {
+    std::lock_guard lock(readerMutex_);
+    if (!listingReader_) listingReader_ = std::make_shared<ActivityListReader>(databaseURL_, registry_);
+    return listingReader_;
 }
 
 bool Store::projectActivity() {
@@ -221,13 +351,16 @@ bool Store::updateActivity(const ObservationPage& page) {
     const auto covered = [&frames](std::int64_t frame) { return frames.contains(frame); };
     for (const Task& task : projection.tasks) writeTask(task, true, covered);
     for (const Interval& interval : projection.intervals) intervalStorage_.write(interval);
+    previewCache_.invalidate(windowStart, upper);
 
     // L. Tasks that nothing refers to any more.
+    const std::int64_t beforeDeletion = db_->changes();
     db_->rows(
         "DELETE FROM main.tasks WHERE id IN (SELECT id FROM temp.task_reference_changes) AND NOT EXISTS(SELECT 1 "
         "FROM activity_intervals i WHERE i.task_id=tasks.id) AND NOT EXISTS(SELECT 1 FROM playback_intervals p WHERE "
         "p.task_id=tasks.id) AND NOT EXISTS(SELECT 1 FROM task_sightings s WHERE s.task_id=tasks.id)");
     db_->executeUncounted("DELETE FROM temp.task_reference_changes");
+    if (db_->changes() != beforeDeletion) previewCache_.forgetTasks();
 
     // M. Finish.
     if (db_->changes() != mark) changed = true;
@@ -248,6 +381,7 @@ void Store::writeTask(const Task& task, bool preservingTitle, const std::functio
     if (stored && *stored == candidate) return;
     db_->rows("INSERT OR REPLACE INTO tasks(id,payload) VALUES(?,?)",
               {SQLValue::text(candidate.id), blobOf(candidate.toJson())});
+    previewCache_.invalidateTask(candidate.id);
 }
 
 bool Store::projectSighting(const Observation& observation, const Fact& fact) {
@@ -308,10 +442,20 @@ bool Store::projectPlayback(const Observation& observation) {
             interval.evidence = std::move(evidence);
         }
     }
+    double oldStart = std::numeric_limits<double>::infinity();
+    if (const std::vector<SQLRow> existing =
+            db_->rows("SELECT start FROM playback_intervals WHERE id=?", {SQLValue::text(interval.id)});
+        !existing.empty()) {
+        const SQLValue* value = existing.front().value("start");
+        oldStart = value && value->asReal() ? *value->asReal()
+                   : value && value->asInteger() ? static_cast<double>(*value->asInteger())
+                                                 : 0;
+    }
     db_->rows("INSERT OR REPLACE INTO playback_intervals(id,task_id,start,end,payload) VALUES(?,?,?,?,?)",
               {SQLValue::text(interval.id), SQLValue::text(interval.taskID),
                SQLValue::real(interval.range.start.unixSeconds()), SQLValue::real(interval.range.end.unixSeconds()),
                blobOf(interval.toJson())});
+    previewCache_.invalidatePlayback(oldStart, interval.range.start.unixSeconds(), interval.range.end.unixSeconds());
     db_->rows("INSERT OR REPLACE INTO playback_projection(frame_id,revision) VALUES(?,?)",
               {SQLValue::integer(frameID), SQLValue::integer(observation.revision)});
     return db_->changes() != before;

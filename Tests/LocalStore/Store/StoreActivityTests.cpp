@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 
 namespace LocalStore {
 namespace {
@@ -321,6 +322,129 @@ TEST_F(StoreActivityWritesTest, APlaybackFrameBecomesAPlaybackIntervalOncePerRev
     EXPECT_TRUE(project(frames[4]));
     const std::string own = std::to_string(frames[4].frameID);
     EXPECT_EQ(playback(), (std::vector<std::string>{expected, "playback:" + own + " 12..16 " + own}));
+}
+
+// Reads of the projected activity.
+class StoreActivityReadsTest : public StoreActivityTest {
+protected:
+    void storeTask(const std::string& id, const std::string& appID, const std::string& title) {
+        Task task;
+        task.id = id;
+        task.appID = appID;
+        task.identity = id;
+        task.title = title;
+        const std::string json = Platform::Json::dump(task.toJson());
+        db().rows("INSERT INTO tasks(id,payload) VALUES(?,?)",
+                  {SQLValue::text(id), SQLValue::blob(Platform::Bytes(json.begin(), json.end()))});
+    }
+
+    std::vector<std::string> ids(const std::vector<Task>& tasks) {
+        std::vector<std::string> result;
+        for (const Task& task : tasks) result.push_back(task.id);
+        return result;
+    }
+};
+
+TEST_F(StoreActivityReadsTest, TaskQueriesClampTheirLimitAndOffsetAndMatchTitlesWithoutCase) {
+    db().rows("BEGIN");
+    for (int index = 0; index < 1001; ++index) storeTask("t" + std::to_string(10000 + index), "org.example.a", "Task");
+    db().rows("COMMIT");
+    storeTask("u1", "org.example.b", "Notes d'été");
+    storeTask("u2", "org.example.b", "Other");
+
+    struct Case {
+        Domain::TaskQuery query;
+        std::size_t count;
+        std::string first;
+    };
+    const std::vector<Case> cases{
+        {{.limit = 0}, 0, ""},
+        {{.limit = -1}, 0, ""},
+        {{.limit = 5000}, 1000, "t10000"},
+        {{.limit = 2, .offset = -3}, 2, "t10000"},
+        {{.limit = 2, .offset = 1000}, 2, "t11000"},
+        {{.appID = "org.example.b", .limit = 10}, 2, "u1"},
+        {{.text = "ÉTÉ", .limit = 10}, 1, "u1"},
+        {{.appID = "org.example.a", .text = "ÉTÉ", .limit = 10}, 0, ""},
+    };
+    for (const Case& item : cases) {
+        const std::vector<Task> found = store->readTasks(item.query);
+        ASSERT_EQ(found.size(), item.count) << item.query.limit << " " << item.query.offset;
+        if (!found.empty()) {
+            EXPECT_EQ(found.front().id, item.first);
+        }
+    }
+    EXPECT_EQ(ids(awaited(executor, store->tasks(Domain::TaskQuery{.text = "été", .limit = 5}))),
+              std::vector<std::string>{"u1"});
+}
+
+TEST_F(StoreActivityReadsTest, EvidenceReadsTheEightHighestDistinctFramesThatAreStillStored) {
+    std::vector<std::int64_t> frames;
+    for (int index = 0; index < 12; ++index) frames.push_back(record(windowBatch(index * 10.0)));
+    Domain::Activity::Interval interval;
+    for (const std::int64_t frame : frames) interval.evidence.push_back({.frameID = frame});
+    interval.evidence.push_back({.frameID = frames[11]});
+
+    std::vector<std::int64_t> read;
+    for (const Observation& observation : store->activityEvidence(interval)) read.push_back(observation.frameID);
+    EXPECT_EQ(read, std::vector<std::int64_t>(frames.begin() + 4, frames.end()));
+
+    interval.evidence.push_back({.frameID = frames[11] + 1000});  // never stored
+    read.clear();
+    for (const Observation& observation : store->activityEvidence(interval)) read.push_back(observation.frameID);
+    EXPECT_EQ(read, std::vector<std::int64_t>(frames.begin() + 5, frames.end()));
+}
+
+TEST_F(StoreActivityReadsTest, ARecordKeepsItsIntervalWhenTheTaskRowIsMissing) {
+    record(windowBatch(0));
+    record(windowBatch(2));
+    const std::vector<std::string> stored = texts(db(), "SELECT id FROM activity_intervals", "id");
+    ASSERT_EQ(stored.size(), 1u);
+    clock->advance((capturedAt + 100.0) - clock->now());  // reads cut intervals at now
+    const std::optional<Store::ActivityRecord> withTask = store->activityRecord(stored[0]);
+    ASSERT_TRUE(withTask);
+    ASSERT_TRUE(withTask->task);
+    EXPECT_EQ(withTask->task->id, windowTask);
+    EXPECT_EQ(ids(store->tasks(std::vector<Domain::Activity::Interval>{withTask->interval, withTask->interval})),
+              std::vector<std::string>{windowTask});
+
+    db().rows("PRAGMA foreign_keys=OFF");
+    db().rows("DELETE FROM tasks");
+    db().rows("PRAGMA foreign_keys=ON");
+    const std::optional<Store::ActivityRecord> withoutTask = store->activityRecord(stored[0]);
+    ASSERT_TRUE(withoutTask);
+    EXPECT_EQ(withoutTask->interval.id, stored[0]);
+    EXPECT_FALSE(withoutTask->task);
+    EXPECT_FALSE(store->activityRecord("missing"));
+    EXPECT_TRUE(store->tasks(std::vector<Domain::Activity::Interval>{}).empty());
+
+    const std::vector<Domain::Activity::Interval> intervals =
+        awaited(executor, store->intervals(Domain::IntervalQuery{.limit = 10}));
+    ASSERT_EQ(intervals.size(), 1u);
+    EXPECT_EQ(store->interval(stored[0]), intervals[0]);
+}
+
+TEST_F(StoreActivityReadsTest, TheProjectionMarksThePreviewAndARollbackClearsIt) {
+    record(windowBatch(0));
+    record(windowBatch(2));
+    const Domain::TimeRange range(capturedAt - 691200 + 100, capturedAt + 100);
+    const ActivityListing first = store->activityPreview(range, capturedAt + 100);
+    ASSERT_EQ(first.spans.size(), 1u);
+    ASSERT_EQ(first.tasks.size(), 1u);
+    ActivityPreview& preview = StoreProbe::preview(*store);
+    EXPECT_FALSE(preview.dirty());
+    EXPECT_EQ(preview.decodedCount(), 1u);
+
+    record(windowBatch(4));
+    ASSERT_TRUE(preview.dirty());
+    EXPECT_EQ(preview.decodedCount(), 1u);  // an unchanged task row is not written again
+    const ActivityListing second = store->activityPreview(range, capturedAt + 100);
+    ASSERT_EQ(second.spans.size(), 1u);
+    EXPECT_GT(second.spans[0].range.end, first.spans[0].range.end);
+    EXPECT_EQ(second.spans, store->activityListing(range, capturedAt + 100).spans);
+
+    EXPECT_ANY_THROW(StoreProbe::write(*store, []() -> int { throw std::runtime_error("failed write"); }));
+    EXPECT_FALSE(preview.window());
 }
 
 }  // namespace

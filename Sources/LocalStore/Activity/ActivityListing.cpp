@@ -1,0 +1,299 @@
+#include "LocalStore/Activity/ActivityListing.hpp"
+
+#include "LocalStore/Activity/ActivityConverter.hpp"
+#include "LocalStore/Database/StoreError.hpp"
+#include "Platform/Foundation/Json.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <string_view>
+
+namespace LocalStore {
+
+using Domain::Activity::Sighting;
+using Domain::Activity::Span;
+using Domain::Activity::Task;
+using Domain::TimeRange;
+using Platform::Instant;
+
+namespace {
+
+constexpr std::int64_t listingPage = 10000;
+constexpr std::int64_t readerSchemaVersion = 111;
+
+std::string intervalUnion(bool byTask) {
+    const std::string ranges =
+        "json_extract(CAST(payload AS TEXT),'$.range.start') AS range_start,"
+        "json_extract(CAST(payload AS TEXT),'$.range.end') AS range_end,";
+    return std::string("SELECT id,task_id,start,end,") + ranges + "0 AS estimated,0 AS playback FROM activity_intervals " +
+           (byTask ? "INDEXED BY interval_task_listing" : "INDEXED BY interval_listing") +
+           " UNION ALL SELECT id,task_id,start,end," + ranges +
+           "json_extract(CAST(payload AS TEXT),'$.estimated') AS estimated,1 AS playback FROM playback_intervals " +
+           (byTask ? "INDEXED BY playback_task_listing" : "INDEXED BY playback_listing");
+}
+
+const std::string& rangeUnion() {
+    static const std::string text = intervalUnion(false);
+    return text;
+}
+
+const std::string& taskUnion() {
+    static const std::string text = intervalUnion(true);
+    return text;
+}
+
+// The latest sighting instant of each task in [start, end) and at or before `at`.
+constexpr std::string_view latestSightings =
+    "SELECT task_id,MAX(captured_at) AS at FROM task_sightings WHERE at>=? AND at<? AND at<=? GROUP BY task_id";
+
+const std::string spanColumns = "SELECT id,task_id,range_start,range_end,estimated,playback FROM (";
+
+// Seconds of a column read back: an integer or a real; anything else counts as 0.
+double seconds(const SQLRow& row, std::string_view column) {
+    const SQLValue* value = row.value(column);
+    if (!value) return 0;
+    if (const std::int64_t* integer = value->asInteger()) return static_cast<double>(*integer);
+    if (const double* real = value->asReal()) return *real;
+    return 0;
+}
+
+bool flag(const SQLRow& row, std::string_view column) {
+    const SQLValue* value = row.value(column);
+    const std::int64_t* integer = value ? value->asInteger() : nullptr;
+    return integer && *integer == 1;
+}
+
+std::optional<std::string> text(const SQLRow& row, std::string_view column) {
+    const SQLValue* value = row.value(column);
+    const std::string* found = value ? value->asText() : nullptr;
+    return found ? std::optional<std::string>(*found) : std::nullopt;
+}
+
+// A span row cut to `window` (when given) and to the time before `at`; none when nothing is left.
+// Rows whose id or task id is not text cannot come from the projection's writes and are skipped.
+std::optional<Span> cut(const SQLRow& row, const std::optional<TimeRange>& window, Instant at) {
+    std::optional<std::string> id = text(row, "id");
+    std::optional<std::string> taskID = text(row, "task_id");
+    if (!id || !taskID) return std::nullopt;
+    Instant start(seconds(row, "range_start"));
+    Instant end = std::max(start, Instant(seconds(row, "range_end")));
+    if (window) {
+        start = std::max(start, window->start);
+        end = std::min(end, window->end);
+    }
+    end = std::min(end, at);
+    if (!(start < end)) return std::nullopt;
+    Span span;
+    span.id = std::move(*id);
+    span.taskID = std::move(*taskID);
+    span.range = TimeRange(start, end);
+    span.estimated = flag(row, "estimated");
+    span.playback = flag(row, "playback");
+    return span;
+}
+
+SQLValue idSet(const std::set<std::string>& ids) {
+    nlohmann::json array = nlohmann::json::array();
+    for (const std::string& id : ids) array.push_back(id);
+    return SQLValue::text(Platform::Json::dump(array));
+}
+
+SQLValue unix(Instant instant) { return SQLValue::real(instant.unixSeconds()); }
+
+double uptime() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+template <class Body>
+ActivityListing ActivityListingQueries::inReadTransaction(Body&& body) const {
+    db_->rows("BEGIN DEFERRED");
+    try {
+        ActivityListing listing = body();
+        db_->rows("COMMIT");
+        return listing;
+    } catch (...) {
+        try {
+            db_->rows("ROLLBACK");
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+std::int64_t ActivityListingQueries::revision() const {
+    const std::vector<SQLRow> rows = db_->rows("SELECT sequence FROM consumer_cursors WHERE name='activity'");
+    if (rows.empty()) return 0;
+    const SQLValue* value = rows.front().value("sequence");
+    const std::int64_t* sequence = value ? value->asInteger() : nullptr;
+    return sequence ? *sequence : 0;
+}
+
+std::vector<Span> ActivityListingQueries::spans(const Domain::IntervalQuery& query, Instant at) const {
+    std::string conditions = "1=1";
+    std::vector<SQLValue> arguments;
+    if (query.taskID) {
+        conditions += " AND task_id=?";
+        arguments.push_back(SQLValue::text(*query.taskID));
+    }
+    if (query.range) {
+        conditions += " AND end>? AND start<?";
+        arguments.push_back(unix(query.range->start));
+        arguments.push_back(unix(query.range->end));
+    }
+    arguments.push_back(SQLValue::integer(query.effectiveLimit()));
+    arguments.push_back(SQLValue::integer(query.effectiveOffset()));
+    const std::vector<SQLRow> rows =
+        db_->rows(spanColumns + rangeUnion() + ") WHERE " + conditions + " ORDER BY start,id LIMIT ? OFFSET ?", arguments);
+    std::vector<Span> result;
+    for (const SQLRow& row : rows) {
+        if (std::optional<Span> span = cut(row, query.range, at)) result.push_back(std::move(*span));
+    }
+    return result;
+}
+
+std::vector<Span> ActivityListingQueries::recentSpans(const TimeRange& range, std::int64_t limit, Instant at) const {
+    const std::vector<SQLRow> rows = db_->rows(
+        spanColumns + rangeUnion() + ") WHERE end>? AND start<? ORDER BY start DESC,id DESC,playback DESC LIMIT ?",
+        {unix(range.start), unix(range.end), SQLValue::integer(std::max<std::int64_t>(limit, 0))});
+    std::vector<Span> result;
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        if (std::optional<Span> span = cut(*row, range, at)) result.push_back(std::move(*span));
+    }
+    return result;
+}
+
+std::vector<Task> ActivityListingQueries::tasks(const std::set<std::string>& ids) const {
+    if (ids.empty()) return {};
+    const std::vector<SQLRow> rows =
+        db_->rows("SELECT payload FROM tasks WHERE id IN (SELECT value FROM json_each(?))", {idSet(ids)});
+    std::vector<Task> result;
+    result.reserve(rows.size());
+    for (const SQLRow& row : rows) {
+        const SQLValue* payload = row.value("payload");
+        const Platform::Bytes* bytes = payload ? payload->asBlob() : nullptr;
+        const std::string_view json =
+            bytes ? std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()) : std::string_view();
+        result.push_back(ActivityConverter::presentation(Task::fromJson(Platform::Json::parse(json)), *registry_));
+    }
+    std::stable_sort(result.begin(), result.end(), [](const Task& a, const Task& b) { return a.id < b.id; });
+    return result;
+}
+
+ActivityListing ActivityListingQueries::listing(const TimeRange& range, Instant at) const {
+    const double began = uptime();
+    return inReadTransaction([&] {
+        ActivityListing listing;
+        listing.at = at;
+        for (std::int64_t offset = 0;; offset += listingPage) {
+            std::vector<Span> page = spans(
+                Domain::IntervalQuery{.range = range, .taskID = std::nullopt, .limit = listingPage, .offset = offset}, at);
+            const bool full = static_cast<std::int64_t>(page.size()) == listingPage;
+            listing.spans.insert(listing.spans.end(), std::make_move_iterator(page.begin()),
+                                 std::make_move_iterator(page.end()));
+            if (!full) break;
+        }
+        std::set<std::string> ids;
+        for (const Span& span : listing.spans) ids.insert(span.taskID);
+        for (const SQLRow& row :
+             db_->rows("SELECT task_id,MAX(captured_at) AS captured_at FROM task_sightings WHERE at>=? AND at<? AND "
+                       "at<=? GROUP BY task_id",
+                       {unix(range.start), unix(range.end), unix(at)})) {
+            std::optional<std::string> taskID = text(row, "task_id");
+            if (!taskID) continue;
+            ids.insert(*taskID);
+            listing.sightings.push_back(Sighting{.taskID = std::move(*taskID), .at = Instant(seconds(row, "captured_at"))});
+        }
+        listing.tasks = tasks(ids);
+        listing.revision = revision();
+        listing.readMS = (uptime() - began) * 1000;
+        return listing;
+    });
+}
+
+ActivityListing ActivityListingQueries::listing(const TimeRange& range, std::int64_t limit,
+                                                const std::set<std::string>& including, Instant at) const {
+    const double began = uptime();
+    const std::int64_t effective = std::max<std::int64_t>(limit, 1);
+    const Instant end = std::min(range.end, at);
+    if (!(range.start < end)) {
+        ActivityListing empty;
+        empty.at = at;
+        return empty;
+    }
+    return inReadTransaction([&] {
+        ActivityListing listing;
+        listing.at = at;
+        const std::vector<SQLRow> ranking = db_->rows(
+            "SELECT task_id FROM (SELECT task_id,MAX(MIN(range_end,?)) AS latest FROM (" + rangeUnion() +
+                ") WHERE end>? AND start<? GROUP BY task_id UNION ALL SELECT task_id,at AS latest FROM (" +
+                std::string(latestSightings) + ")) GROUP BY task_id ORDER BY MAX(latest) DESC,task_id LIMIT ?",
+            {SQLValue::real(end.secondsSinceReference), unix(range.start), unix(end), unix(range.start), unix(range.end),
+             unix(at), SQLValue::integer(effective + 1)});
+        std::vector<std::string> ranked;
+        for (const SQLRow& row : ranking) {
+            if (std::optional<std::string> taskID = text(row, "task_id")) ranked.push_back(std::move(*taskID));
+        }
+        std::set<std::string> chosen = including;
+        for (std::size_t index = 0; index < ranked.size() && static_cast<std::int64_t>(index) < effective; ++index) {
+            chosen.insert(ranked[index]);
+        }
+        const TimeRange window(range.start, end);
+        for (const SQLRow& row : db_->rows(spanColumns + taskUnion() +
+                                               ") WHERE end>? AND start<? AND task_id IN (SELECT value FROM "
+                                               "json_each(?)) ORDER BY start,id",
+                                           {unix(range.start), unix(end), idSet(chosen)})) {
+            if (std::optional<Span> span = cut(row, window, at)) listing.spans.push_back(std::move(*span));
+        }
+        for (const SQLRow& row :
+             db_->rows("SELECT task_id,at FROM (" + std::string(latestSightings) +
+                           ") WHERE task_id IN (SELECT value FROM json_each(?))",
+                       {unix(range.start), unix(range.end), unix(at), idSet(chosen)})) {
+            std::optional<std::string> taskID = text(row, "task_id");
+            if (!taskID) continue;
+            listing.sightings.push_back(Sighting{.taskID = std::move(*taskID), .at = Instant(seconds(row, "at"))});
+        }
+        const std::vector<SQLRow> extent = db_->rows(
+            "SELECT MIN(first) AS first,MAX(last) AS last FROM (SELECT MIN(range_start) AS first,MAX(range_end) AS "
+            "last FROM (" + rangeUnion() + ") WHERE end>? AND start<? UNION ALL SELECT MIN(at) AS first,MAX(at) AS "
+            "last FROM (" + std::string(latestSightings) + "))",
+            {unix(range.start), unix(end), unix(range.start), unix(range.end), unix(at)});
+        if (!extent.empty() && !ranked.empty()) {
+            const Instant first = std::max(Instant(seconds(extent.front(), "first")), range.start);
+            const Instant last = std::min(Instant(seconds(extent.front(), "last")), end);
+            listing.extent = TimeRange(first, std::max(first, last));
+        }
+        listing.revision = revision();
+        listing.tasks = tasks(chosen);
+        listing.readMS = (uptime() - began) * 1000;
+        listing.hasMore = static_cast<std::int64_t>(ranked.size()) > effective;
+        return listing;
+    });
+}
+
+ActivityListReader::ActivityListReader(const std::filesystem::path& url, semantic::ParserRegistry registry)
+    : db_(SQLite::Options{.url = url, .readOnly = true, .busyTimeout = 2000}), registry_(std::move(registry)) {
+    db_.rows("PRAGMA temp_store=MEMORY");
+    db_.rows("PRAGMA cache_size=-8192");
+    const std::vector<SQLRow> rows = db_.rows("PRAGMA user_version");
+    const SQLValue* value = rows.empty() ? nullptr : rows.front().value("user_version");
+    const std::int64_t* version = value ? value->asInteger() : nullptr;
+    if (!version || *version != readerSchemaVersion) {
+        throw StoreError::detected(12, "Activity reader requires the prepared Store schema");
+    }
+}
+
+ActivityListing ActivityListReader::listing(const TimeRange& range, Instant at) {
+    const std::lock_guard lock(mutex_);
+    return ActivityListingQueries(db_, registry_).listing(range, at);
+}
+
+ActivityListing ActivityListReader::listing(const TimeRange& range, std::int64_t limit,
+                                            const std::set<std::string>& including, Instant at) {
+    const std::lock_guard lock(mutex_);
+    return ActivityListingQueries(db_, registry_).listing(range, limit, including, at);
+}
+
+}  // namespace LocalStore
