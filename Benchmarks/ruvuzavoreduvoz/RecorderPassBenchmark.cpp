@@ -12,7 +12,7 @@
 #include "Platform/Concurrency/VirtualClock.hpp"
 #include "Platform/Workspace/AtspiWorkspace.hpp"
 #include "Support/DesktopSession.hpp"
-#include "ruvuzavoreduvoz/Recorder/CountingClock.hpp"
+#include "ruvuzavoreduvoz/Recorder/RecorderTestSupport.hpp"
 
 #include <benchmark/benchmark.h>
 

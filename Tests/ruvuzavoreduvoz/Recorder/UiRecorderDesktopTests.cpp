@@ -10,7 +10,7 @@
 #include "Platform/Concurrency/VirtualClock.hpp"
 #include "Platform/Workspace/AtspiWorkspace.hpp"
 #include "Support/DesktopSession.hpp"
-#include "ruvuzavoreduvoz/Recorder/CountingClock.hpp"
+#include "ruvuzavoreduvoz/Recorder/RecorderTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +19,6 @@
 
 namespace ruvuzavoreduvoz {
 namespace {
-
-struct Recording {
-    std::vector<UiEvent> events;
-    bool ended = false;
-    std::optional<CaptureError> error;
-};
 
 class UiRecorderDesktopTests : public ::testing::Test {
 protected:
@@ -101,22 +95,7 @@ protected:
     }
 
     Platform::Task<void> consume(Platform::Stream<UiEvent> events, Recording& recording) {
-        auto body = [](Platform::Stream<UiEvent> events, Recording& recording) -> Platform::Awaitable<void> {
-            try {
-                for (;;) {
-                    auto next = events.next();
-                    auto event = co_await std::move(next);
-                    if (!event) break;
-                    recording.events.push_back(std::move(*event));
-                }
-            } catch (const CaptureError& e) {
-                recording.error = e;
-            }
-            recording.ended = true;
-        };
-        auto task = Platform::spawn(executor.executor(), body(std::move(events), recording));
-        executor.drain();
-        return task;
+        return ruvuzavoreduvoz::consume(executor, std::move(events), recording);
     }
 
     Platform::ManualExecutor executor;

@@ -8,7 +8,7 @@
 #include "Platform/Concurrency/ManualExecutor.hpp"
 #include "Platform/Concurrency/VirtualClock.hpp"
 #include "Platform/Workspace/ScriptedWorkspace.hpp"
-#include "ruvuzavoreduvoz/Recorder/CountingClock.hpp"
+#include "ruvuzavoreduvoz/Recorder/RecorderTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

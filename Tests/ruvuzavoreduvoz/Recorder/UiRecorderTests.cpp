@@ -7,7 +7,7 @@
 #include "Platform/Concurrency/ManualExecutor.hpp"
 #include "Platform/Concurrency/VirtualClock.hpp"
 #include "Platform/Workspace/ScriptedWorkspace.hpp"
-#include "ruvuzavoreduvoz/Recorder/CountingClock.hpp"
+#include "ruvuzavoreduvoz/Recorder/RecorderTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +20,6 @@ namespace {
 
 using Platform::AccessibilityElement;
 using Platform::RunningApplication;
-
-struct Recording {
-    std::vector<UiEvent> events;
-    bool ended = false;
-    std::optional<CaptureError> error;
-};
 
 struct Fixture {
     explicit Fixture(UiCaptureConfig config = {}) {
@@ -92,24 +86,8 @@ struct Fixture {
         auto task = Platform::spawn(executor.executor(), recorder->stop());
         settle([&] { return task.isDone(); });
     }
-    // Reads the stream into `recording` until it ends.
     Platform::Task<void> consume(Platform::Stream<UiEvent> events, Recording& recording) {
-        auto body = [](Platform::Stream<UiEvent> events, Recording& recording) -> Platform::Awaitable<void> {
-            try {
-                for (;;) {
-                    auto next = events.next();
-                    auto event = co_await std::move(next);
-                    if (!event) break;
-                    recording.events.push_back(std::move(*event));
-                }
-            } catch (const CaptureError& e) {
-                recording.error = e;
-            }
-            recording.ended = true;
-        };
-        auto task = Platform::spawn(executor.executor(), body(std::move(events), recording));
-        executor.drain();
-        return task;
+        return ruvuzavoreduvoz::consume(executor, std::move(events), recording);
     }
 
     Platform::ManualExecutor executor;
