@@ -8,7 +8,8 @@ namespace Platform::DesktopEntry {
 
 namespace {
 
-// The text for an error message: line breaks shown as "\n" and "\r", bad bytes as U+FFFD.
+// The text for an error message: line breaks and NUL shown as "\n", "\r" and "\0", bad bytes as
+// U+FFFD.
 std::string shown(std::string_view text) {
     std::string result;
     for (char c : Text::repairUtf8(text)) {
@@ -16,6 +17,8 @@ std::string shown(std::string_view text) {
             result += "\\n";
         } else if (c == '\r') {
             result += "\\r";
+        } else if (c == '\0') {
+            result += "\\0";
         } else {
             result += c;
         }
@@ -24,9 +27,10 @@ std::string shown(std::string_view text) {
 }
 
 void checkRepresentable(std::string_view text) {
-    if (text.find_first_of("\n\r") != std::string_view::npos) {
+    if (text.find_first_of(std::string_view("\n\r\0", 3)) != std::string_view::npos) {
         throw DesktopEntryError(DesktopEntryErrorCode::unrepresentableText,
-                                "\"" + shown(text) + "\" holds a line break, which a desktop entry cannot carry");
+                                "\"" + shown(text) +
+                                    "\" holds a line break or a NUL byte, which a desktop entry cannot carry");
     }
     if (!Text::isValidUtf8(text)) {
         throw DesktopEntryError(DesktopEntryErrorCode::unrepresentableText,

@@ -16,9 +16,9 @@
 
 namespace Platform {
 
-// Failures of writing a desktop entry. Code 0 `unrepresentableText`: a text holds a line feed or a
-// carriage return, or is not valid UTF-8, so that no entry carries it unchanged (an Exec line
-// would start something else).
+// Failures of writing a desktop entry. Code 0 `unrepresentableText`: a text holds a line feed, a
+// carriage return or a NUL byte, or is not valid UTF-8, so that no entry carries it unchanged (an
+// Exec line would start something else).
 enum class DesktopEntryErrorCode : std::int64_t { unrepresentableText = 0 };
 
 class DesktopEntryError final : public CaseError<DesktopEntryErrorCode> {
@@ -33,7 +33,7 @@ namespace DesktopEntry {
 inline constexpr std::string_view mainGroupName = "Desktop Entry";
 
 // A text as the value of a string key: "\" written "\\" and a tab "\t". Fails with
-// DesktopEntryError for a line feed, a carriage return or text that is not valid UTF-8.
+// DesktopEntryError for a line feed, a carriage return, a NUL byte or text that is not valid UTF-8.
 std::string escapeValue(std::string_view text);
 
 // One argument of an Exec line before the value's escapes: always in double quotes, with '"', '`',

@@ -37,7 +37,8 @@ TEST(DesktopEntryTests, ExecValuesQuoteEveryArgumentAndEscapeForTheFile) {
 }
 
 TEST(DesktopEntryTests, TextsThatNoEntryCarriesFailBeforeAnythingIsWritten) {
-    for (const std::string text : {"/opt/a\nb", "/opt/a\rb", "/opt/\xff"}) {
+    for (const std::string& text : {std::string("/opt/a\nb"), std::string("/opt/a\rb"), std::string("/opt/a\0b", 8),
+                                    std::string("/opt/\xff")}) {
         SCOPED_TRACE(text);
         try {
             DesktopEntry::execValue(Arguments{"/bin/ok", text});
