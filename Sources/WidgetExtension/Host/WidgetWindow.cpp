@@ -35,8 +35,15 @@ WidgetWindow::WidgetWindow(WidgetDescriptor descriptor, WidgetFamily family, Env
 void WidgetWindow::reload() {
     timeline_ = environment_.provider.timeline();
     shown_.reset();
+    std::string content = "nothing";
+    if (!timeline_.entries.empty()) {
+        const Entry& first = timeline_.entries.front();
+        if (first.issue) content = "no snapshot: " + first.issue->text();
+        else if (first.charts) content = "charts as of " + Platform::IsoTime::format(first.charts->asOf);
+        else content = "no charts";
+    }
     logger().info("timeline " + descriptor_.kind + " " + std::string(familyName(family_)) + ": " +
-                  std::to_string(timeline_.entries.size()) + " entries, reload after " +
+                  std::to_string(timeline_.entries.size()) + " entries, " + content + ", reload after " +
                   Platform::IsoTime::format(timeline_.reloadAfter));
     advance(true);
 }
