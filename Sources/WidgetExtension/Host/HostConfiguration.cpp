@@ -137,6 +137,8 @@ HostOptions parseArguments(const std::vector<std::string>& arguments) {
             throw ConfigurationError(argument + ": unknown option (--widget, --render, --autostart)");
         }
     }
+    if (options.autostart && (!options.widgets.empty() || options.renderFolder))
+        throw ConfigurationError("--autostart takes no other option: the entry starts the widgets of the settings file");
     return options;
 }
 

@@ -55,12 +55,13 @@ struct HostOptions {
     std::vector<WidgetPlacement> widgets;
     // --render <folder>: write each widget's current entry as a PNG there and exit.
     std::optional<std::filesystem::path> renderFolder;
-    // --autostart on|off.
+    // --autostart on|off: the login entry written or removed; alone, as the entry starts the
+    // widgets of the settings file.
     std::optional<bool> autostart;
 };
 
 // The arguments after the program name. Fails with ConfigurationError for an unknown option, a
-// missing value, or a bad --widget value.
+// missing value, a bad --widget value, or --autostart with another option.
 HostOptions parseArguments(const std::vector<std::string>& arguments);
 
 }  // namespace WidgetExtension::Host

@@ -1,5 +1,7 @@
 #include "WidgetExtension/Host/WidgetHostProgram.hpp"
 
+#include "Platform/Desktop/LoginItem.hpp"
+#include "Platform/Process/ChildProcess.hpp"
 #include "WidgetExtension/EntryView.hpp"
 #include "WidgetExtension/Host/HostConfiguration.hpp"
 #include "WidgetExtension/Host/TimelineSchedule.hpp"
@@ -39,6 +41,29 @@ void list(const std::vector<WidgetDescriptor>& descriptors, const std::filesyste
     }
     std::cout << "Show one with --widget <kind>:<family>[@x,y] (repeatable), or list them in " << settings.string()
               << ".\n";
+}
+
+// The host's own login entry: "tolvi-widgets.desktop" in the autostart folder, starting this
+// program (its path from /proc/self/exe, quoted by the desktop entry rules) without arguments, so
+// that it shows the widgets of the settings file.
+Platform::XdgAutostartLoginItem autostartItem(const Platform::Paths& paths) {
+    return Platform::XdgAutostartLoginItem({.folder = paths.configHome() / "autostart",
+                                            .fileName = "tolvi-widgets.desktop",
+                                            .name = "TolviWidgets",
+                                            .executable = Platform::ownExecutable()});
+}
+
+int autostart(bool on) {
+    Platform::XdgAutostartLoginItem item = autostartItem(Platform::Paths());
+    if (on) {
+        item.registerItem();
+        std::cout << "Wrote " << item.file().string() << "\n";
+    } else {
+        const bool ours = item.status() == Platform::LoginItem::enabled;
+        item.unregisterItem();
+        std::cout << (ours ? "Removed " : "No entry of this program at ") << item.file().string() << "\n";
+    }
+    return EXIT_SUCCESS;
 }
 
 // Rendering needs no display: without a chosen platform it draws offscreen.
@@ -143,6 +168,8 @@ int runWidgetHost(int argc, char** argv) {
             std::cerr << "TolviWidgets: " << error.what() << "\n";
             return exitBadConfiguration;
         }
+
+        if (options.autostart) return autostart(*options.autostart);
 
         // The bundle first: its read sets the interface language the descriptors are read in.
         readSnapshot(mainSnapshotDirectory());

@@ -115,6 +115,8 @@ TEST(HostConfigurationTests, CommandLine) {
         {{"--autostart", "yes"}, "--autostart \"yes\": expected on or off"},
         {{"--widgets", "app.tolvi.glass:medium"}, "--widgets: unknown option"},
         {{"--widget", "app.tolvi.glass:large"}, "has no large family"},
+        {{"--autostart", "on", "--widget", "app.tolvi.glass:medium"}, "--autostart takes no other option"},
+        {{"--render", "out", "--autostart", "off"}, "--autostart takes no other option"},
     };
     for (const Invalid& c : invalid)
         EXPECT_THAT(failure([&] { parseArguments(c.arguments); }), HasSubstr(c.says)) << c.arguments.front();

@@ -5,6 +5,7 @@
 #include "FocusWidgets/StatisticsSnapshot.hpp"
 #include "FocusWidgets/StatisticsSnapshotStore.hpp"
 #include "FocusWidgets/WidgetTestSupport.hpp"
+#include "Platform/Desktop/DesktopEntry.hpp"
 #include "Platform/Foundation/IsoTime.hpp"
 #include "WidgetExtension/WidgetDescriptor.hpp"
 
@@ -45,7 +46,9 @@ constexpr std::chrono::seconds patience(60);
 // A started TolviWidgets with its standard output and error on pipes.
 class HostProcess {
 public:
-    HostProcess(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment) {
+    // TolviWidgets with `arguments`, or `program` when given.
+    HostProcess(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
+                const std::string& program = TOLVI_WIDGETS_PROGRAM) {
         std::vector<std::string> variables;
         for (char** entry = environ; *entry; ++entry) {
             const std::string variable = *entry;
@@ -53,7 +56,7 @@ public:
             if (!environment.count(name)) variables.push_back(variable);
         }
         for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
-        std::vector<std::string> argv{TOLVI_WIDGETS_PROGRAM};
+        std::vector<std::string> argv{program};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
 
         int out[2], err[2];
@@ -267,6 +270,41 @@ TEST(WidgetHostProgramTests, ARunningHostAsksAgainWhenASnapshotIsWritten) {
     }
     const int status = host.terminate();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+}
+
+TEST(WidgetHostProgramTests, AutostartOnThenOff) {
+    Folders folders;
+    // The program under a path with a space, a quote and a percent sign, which its entry must keep.
+    const std::filesystem::path folder =
+        std::filesystem::path(TOLVI_WIDGETS_PROGRAM).parent_path() / "WidgetHostRuns" / "a \"b\" 100%";
+    std::filesystem::remove_all(folder.parent_path());
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path program = folder / "TolviWidgets";
+    std::error_code linked;
+    std::filesystem::create_hard_link(TOLVI_WIDGETS_PROGRAM, program, linked);
+    if (linked) std::filesystem::copy_file(TOLVI_WIDGETS_PROGRAM, program);
+    const std::filesystem::path entry = folders.config / "autostart/tolvi-widgets.desktop";
+
+    HostProcess on({"--autostart", "on"}, folders.environment(), program.string());
+    ASSERT_EQ(on.finish(), 0) << on.error();
+    ASSERT_TRUE(std::filesystem::exists(entry));
+    const auto keys = Platform::DesktopEntry::mainGroup(fileText(entry));
+    ASSERT_TRUE(keys.count("Exec"));
+    const auto exec = Platform::DesktopEntry::splitExec(keys.at("Exec"));
+    ASSERT_TRUE(exec);
+    EXPECT_EQ(*exec, std::vector<std::string>{program.string()});
+    EXPECT_EQ(keys.at("Type"), "Application");
+
+    // What a launcher reads from the entry starts this program: with no widget it lists them.
+    HostProcess started(std::vector<std::string>(exec->begin() + 1, exec->end()), folders.environment(), exec->front());
+    EXPECT_EQ(started.finish(), 0) << started.error();
+    EXPECT_THAT(started.output(), HasSubstr("app.tolvi.glass (medium): "));
+
+    HostProcess off({"--autostart", "off"}, folders.environment(), program.string());
+    ASSERT_EQ(off.finish(), 0) << off.error();
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    EXPECT_TRUE(std::filesystem::is_directory(entry.parent_path()));
+    std::filesystem::remove_all(folder.parent_path());
 }
 
 TEST(WidgetHostProgramTests, BadConfigurationExitsTwoAndLeavesTheSettings) {
