@@ -28,7 +28,7 @@ WidgetWindow::WidgetWindow(WidgetDescriptor descriptor, WidgetFamily family, Env
     setAccessibleDescription(QString::fromStdString(descriptor_.description));
     setFixedSize(familySize(family_).toSize());
     timer_.setSingleShot(true);
-    timer_.setTimerType(Qt::CoarseTimer);
+    timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] { advance(false); });
 }
 

@@ -31,15 +31,20 @@ public:
     // Asks the provider for a new timeline and shows its current entry.
     void reload();
 
+    // Looks at the clock: shows the entry whose date has come, or asks for a new timeline when the
+    // reload instant has come, and sets the timer for the next look. The timer calls it.
+    void look() { advance(false); }
+
     // The scene on show.
     const WidgetScene& scene() const { return scene_; }
+    // Milliseconds until the next look.
+    int nextLook() const { return timer_.remainingTime(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // Shows the entry whose date has come and sets the timer for the next look; asks for a new
-    // timeline when the reload instant has come, unless `fresh` (the timeline was just asked for).
+    // `look`; when `fresh` (the timeline was just asked for) it asks for no other.
     void advance(bool fresh);
 
     WidgetDescriptor descriptor_;
