@@ -16,7 +16,9 @@ ScheduleStep scheduleAt(const Timeline& timeline, Platform::Instant now) {
             break;
         }
     }
-    step.reload = now >= timeline.reloadAfter;
+    // A clock set back before the request would otherwise hold on to the timeline for as long as it
+    // went back.
+    step.reload = now >= timeline.reloadAfter || (!timeline.entries.empty() && now < timeline.entries.front().date);
     step.wait = std::clamp(step.nextChange - now, 0.0, longestWait);
     return step;
 }

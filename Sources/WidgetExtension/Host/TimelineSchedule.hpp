@@ -19,7 +19,8 @@ struct ScheduleStep {
     std::size_t shown = 0;
     // The next instant at which something changes: the next entry's date or the reload instant.
     Platform::Instant nextChange{};
-    // The reload instant has come: ask the provider again.
+    // The reload instant has come, or the clock now shows a time before the timeline's first entry
+    // (the instant it was asked for): ask the provider again.
     bool reload = false;
     // Seconds until the window looks again: up to the next change, at most `longestWait`, never
     // below 0.

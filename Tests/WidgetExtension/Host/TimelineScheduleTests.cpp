@@ -32,7 +32,7 @@ TEST(TimelineScheduleTests, EntryShownAndNextLook) {
         {1700, 1, 900, true, 0},      // after a suspend: still the entry whose date has come, and reload
         {1800, 2, 900, true, 0},
         {5000, 3, 900, true, 0},
-        {-100, 0, 0, false, 60},      // a clock set back before the first entry shows the first
+        {-100, 0, 0, true, 60},       // a clock set back before the request: the first entry, and reload
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.now);

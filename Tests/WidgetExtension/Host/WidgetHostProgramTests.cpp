@@ -327,6 +327,7 @@ TEST(WidgetHostProgramTests, BadConfigurationExitsTwoAndLeavesTheSettings) {
         {"bad configuration before a render", {"--render", "out"}, R"({"kind": "app.tolvi.glass"})",
          "widgets.json: expected an array"},
         {"unknown option", {"--size", "large"}, std::nullopt, "--size: unknown option"},
+        {"nothing to render", {"--render", "out"}, "[]", "--render: no widget is configured"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

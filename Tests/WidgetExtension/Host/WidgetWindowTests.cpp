@@ -93,6 +93,7 @@ TEST(WidgetWindowTests, ShowsEachEntryAtItsDateAndAsksAgainAtTheReloadInstant) {
         {"2026-06-10T10:14:45+02:00", 1, "注意力分散", 15},
         {"2026-06-10T10:15:00+02:00", 2, "注意力分散", 60},  // the reload instant: a new timeline
         {"2026-06-10T11:20:00+02:00", 3, "注意力分散", 60},  // after a suspend: a new timeline at once
+        {"2026-06-10T10:00:00+02:00", 4, "深度专注", 60},    // a clock set back: a new timeline at once
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.now);
