@@ -188,22 +188,24 @@ TEST(EntryViewTests, PromptAndNoticeGeometry) {
 }
 
 TEST(EntryViewTests, RendersEveryWidgetForAPerson) {
-    Testing::LanguageScope language(Language::simplifiedChinese);
     Testing::ZoneScope zone("Europe/Berlin");
     const Instant at = iso(noon);
     const Entry missing{.date = at, .issue = SnapshotIssue::missing()};
     const Entry charted{.date = at, .charts = ChartSnapshot::empty(at, berlin), .glass = busyGlass(at),
                         .notice = "需要授权辅助功能。"};
-    for (const WidgetDescriptor& descriptor : widgetDescriptors())
-        for (WidgetFamily family : descriptor.families)
-            for (const auto& [name, entry] : {std::pair{"prompt", missing}, std::pair{"content", charted}}) {
-                const QImage image = render(widgetScene(descriptor, family, entry, berlin), familySize(family), 2);
-                EXPECT_EQ(image.size(), (familySize(family) * 2).toSize());
-                EXPECT_TRUE(Testing::hasMoreThanOneColour(image));
-                image.save(QString::fromStdString((Testing::rendersFolder() / (descriptor.kind + "-" +
-                                                   std::string(familyName(family)) + "-" + name + ".png"))
-                                                      .string()));
-            }
+    for (Language language : {Language::simplifiedChinese, Language::english}) {
+        Testing::LanguageScope scope(language);
+        for (const WidgetDescriptor& descriptor : widgetDescriptors())
+            for (WidgetFamily family : descriptor.families)
+                for (const auto& [name, entry] : {std::pair{"prompt", missing}, std::pair{"content", charted}}) {
+                    const QImage image = render(widgetScene(descriptor, family, entry, berlin), familySize(family), 2);
+                    EXPECT_EQ(image.size(), (familySize(family) * 2).toSize());
+                    EXPECT_TRUE(Testing::hasMoreThanOneColour(image));
+                    const std::string file = descriptor.kind + "-" + std::string(familyName(family)) + "-" + name +
+                                             "-" + std::string(language.rawValue()) + ".png";
+                    image.save(QString::fromStdString((Testing::rendersFolder() / file).string()));
+                }
+    }
 }
 
 }  // namespace

@@ -99,8 +99,8 @@ int renderAll(int argc, char** argv, const std::vector<WidgetPlacement>& widgets
 }
 
 // Watches the snapshot folder (an atomic replacement ends a watch on the file itself), or, while the
-// folder does not exist, the folder above it, and reloads every window at most once per turn of
-// the event loop.
+// folder does not exist, the nearest folder above it, and reloads every window at most once per turn
+// of the event loop.
 class SnapshotWatch {
 public:
     SnapshotWatch(std::optional<std::filesystem::path> folder, std::vector<std::unique_ptr<WidgetWindow>>& windows)
@@ -110,17 +110,17 @@ public:
     }
 
 private:
+    // Watches the folder, or while it is missing the nearest folder above it that exists.
     void arm() {
         if (!folder_) return;
-        const QString folder = QString::fromStdString(folder_->string());
-        const QString parent = QString::fromStdString(folder_->parent_path().string());
+        std::filesystem::path target = *folder_;
         std::error_code error;
-        if (std::filesystem::is_directory(*folder_, error)) {
-            if (!watcher_.directories().contains(folder)) watcher_.addPath(folder);
-            if (watcher_.directories().contains(parent)) watcher_.removePath(parent);
-        } else if (std::filesystem::is_directory(folder_->parent_path(), error)) {
-            if (!watcher_.directories().contains(parent)) watcher_.addPath(parent);
-        }
+        while (!std::filesystem::is_directory(target, error) && target.has_relative_path()) target = target.parent_path();
+        const QString wanted = QString::fromStdString(target.string());
+        const QStringList watched = watcher_.directories();
+        for (const QString& path : watched)
+            if (path != wanted) watcher_.removePath(path);
+        if (!watched.contains(wanted)) watcher_.addPath(wanted);
     }
 
     void changed() {

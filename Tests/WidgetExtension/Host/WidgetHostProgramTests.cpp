@@ -251,19 +251,22 @@ TEST(WidgetHostProgramTests, NoWidgetListsTheFive) {
 
 TEST(WidgetHostProgramTests, ARunningHostAsksAgainWhenASnapshotIsWritten) {
     Folders folders;
-    HostProcess host({"--widget", "app.tolvi.glass:medium", "--widget", "app.tolvi.visits:large@40,40"},
-                     folders.environment());
+    std::map<std::string, std::string> environment = folders.environment();
+    const std::filesystem::path data = folders.data / "share";
+    environment["XDG_DATA_HOME"] = data.string();
+    HostProcess host({"--widget", "app.tolvi.glass:medium", "--widget", "app.tolvi.visits:large@40,40"}, environment);
     const std::string glass = "timeline app.tolvi.glass medium: ";
     const std::string visits = "timeline app.tolvi.visits large: ";
     ASSERT_TRUE(host.waitForLines({glass}, 1) && host.waitForLines({visits}, 1)) << host.error();
 
-    // The snapshot folder does not exist yet: the host watches the folder above it. Then the folder
+    // Neither the snapshot folder nor the data folder exists yet: the host watches the nearest folder
+    // above them. Then the folder
     // itself: every write replaces the file, which ends any watch on the file. Each write carries
     // its own instant, which the host's next request reads back.
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         const FocusWidgets::StatisticsSnapshot snapshot = snapshotNow(round);
-        FocusWidgets::StatisticsSnapshotStore::write(snapshot, folders.snapshotFolder());
+        FocusWidgets::StatisticsSnapshotStore::write(snapshot, data / "tolvi");
         const std::string asOf = " charts as of " + Platform::IsoTime::format(snapshot.charts->asOf) + ",";
         EXPECT_TRUE(host.waitForLines({glass, asOf}, 1)) << host.error();
         EXPECT_TRUE(host.waitForLines({visits, asOf}, 1)) << host.error();
