@@ -111,8 +111,8 @@ WidgetScene widgetScene(const WidgetDescriptor& descriptor, WidgetFamily family,
     scene.items.push_back({"background", Fill{whole, descriptor.background()}});
     WidgetScene content = descriptor.chart ? ChartEntryView(family, *descriptor.chart, entry, calendar, measure).body(size)
                                            : GlassEntryView(entry, calendar, measure).body(size);
-    append(scene, std::move(content));
     scene.accessibility = std::move(content.accessibility);
+    append(scene, std::move(content));
     if (scene.accessibility.label.empty()) scene.accessibility.label = descriptor.displayName;
     return scene;
 }

@@ -12,6 +12,7 @@
 
 #include <QSizeF>
 
+#include <optional>
 #include <string>
 
 namespace WidgetExtension {
