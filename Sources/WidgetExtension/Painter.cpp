@@ -201,8 +201,13 @@ private:
             const double d = dy * direction;
             float* line = cover_.data() + stride * static_cast<std::size_t>(y);
             const double low = std::min(x, next), high = std::max(x, next);
-            const double lowFloor = std::floor(low), highCeil = std::ceil(high);
-            const int lowIndex = static_cast<int>(lowFloor), highIndex = static_cast<int>(highCeil);
+            // Both are at least 0, where truncation rounds down.
+            const int lowIndex = static_cast<int>(low);
+            const int highIndex = static_cast<int>(high) + (high > static_cast<int>(high) ? 1 : 0);
+            const double lowFloor = lowIndex, highCeil = highIndex;
+            Span& touched = touched_[static_cast<std::size_t>(y)];
+            touched.first = std::min(touched.first, lowIndex);
+            touched.last = std::max(touched.last, std::max(lowIndex + 1, highIndex));
             if (highIndex <= lowIndex + 1) {
                 const double middle = 0.5 * (x + next) - lowFloor;
                 line[lowIndex] += static_cast<float>(d - d * middle);
@@ -277,7 +282,9 @@ private:
             if (area.isEmpty()) continue;
             const int width = area.width(), height = area.height();
             const std::size_t stride = static_cast<std::size_t>(width) + 2;
-            cover_.assign(stride * static_cast<std::size_t>(height), 0.0f);
+            // The cover is left all zero by the previous group's scan.
+            if (cover_.size() < stride * static_cast<std::size_t>(height)) cover_.resize(stride * static_cast<std::size_t>(height));
+            touched_.assign(static_cast<std::size_t>(height), Span{});
             const QPointF origin = area.topLeft();
             for (std::size_t polygon = first; polygon < count; ++polygon) {
                 if (root(polygon) != first) continue;
@@ -289,13 +296,17 @@ private:
             }
             const QPoint offset = area.topLeft() - bounds_.topLeft();
             for (int y = 0; y < height; ++y) {
-                const float* line = cover_.data() + stride * static_cast<std::size_t>(y);
+                // Left of the first touched cell the winding is nought, and after the last it is
+                // back to nought, as every polygon is closed.
+                const Span touched = touched_[static_cast<std::size_t>(y)];
+                float* line = cover_.data() + stride * static_cast<std::size_t>(y);
                 auto* pixels = reinterpret_cast<QRgb*>(image.scanLine(y + offset.y())) + offset.x();
                 float winding = 0;
-                for (int x = 0; x < width; ++x) {
+                for (int x = touched.first; x <= touched.last; ++x) {
                     winding += line[x];
+                    line[x] = 0;
                     const int coverage = static_cast<int>(std::min(std::abs(winding), 1.0f) * 255 + 0.5f);
-                    if (coverage == 0) continue;
+                    if (coverage == 0 || x >= width) continue;
                     const QRgb source = coverage == 255 ? outline.colour : byteMultiply(outline.colour, coverage);
                     pixels[x] = source + byteMultiply(pixels[x], 255 - qAlpha(source));
                 }
@@ -318,7 +329,14 @@ private:
     QRect device_;
     QRect bounds_;
     std::vector<Outline> outlines_;
+    // The columns of one cover row that edges touched; none while first > last.
+    struct Span {
+        int first = std::numeric_limits<int>::max();
+        int last = -1;
+    };
+
     std::vector<float> cover_;
+    std::vector<Span> touched_;
     std::vector<std::size_t> group_;
 };
 

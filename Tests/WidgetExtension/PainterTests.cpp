@@ -153,6 +153,12 @@ TEST(PainterTests, WideStrokesLookAsTheEngineDrawsThem) {
     across.quadTo(70, 30, 55, 70);
     Stroke curve{across, Paint::rgb(0.1, 0.3, 0.9, 0.8), 4, Qt::RoundCap, Qt::RoundJoin, 10, {}};
     Stroke thick{corners, Paint::rgb(0.2, 0.6, 0.2, 0.5), 12, Qt::SquareCap, Qt::BevelJoin, 10, {}};
+    QPainterPath far;
+    far.moveTo(-5000, -2000);
+    far.lineTo(5000, 2060);
+    far.moveTo(9000, 30);
+    far.lineTo(-9000, 31);
+    Stroke beyond{far, Paint::rgb(0.9, 0.6, 0.1, 0.9), 3, Qt::RoundCap, Qt::MiterJoin, 10, {}};
 
     struct Case {
         const char* name;
@@ -168,6 +174,7 @@ TEST(PainterTests, WideStrokesLookAsTheEngineDrawsThem) {
         {"glass ink at ratio 1.75, clipped", "glass-clipped", ink, full.size, 1.75, QRectF(40.3, 20.7, 200, 90)},
         {"dashes, corners and edges", "dashes", {{"a", dashed}, {"b", thick}, {"c", curve}}, {120, 60}, 2, std::nullopt},
         {"curves across every edge at ratio 1.25", "curves", {{"c", curve}, {"a", dashed}}, {120, 60}, 1.25, std::nullopt},
+        {"lines reaching far beyond the image", "beyond", {{"d", beyond}}, {120, 60}, 2, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
