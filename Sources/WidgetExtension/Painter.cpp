@@ -506,22 +506,27 @@ QImage render(const WidgetScene& scene, QSizeF size, double devicePixelRatio, co
 }
 
 QImage adjusted(const QImage& image, double saturation, double brightness) {
-    QImage result = image.convertToFormat(QImage::Format_ARGB32);
+    // A premultiplied image is adjusted in its own format, each pixel that is not opaque taken out
+    // of and back into premultiplied form around the adjustment, as converting the whole image
+    // back and forth would, without the two passes over it.
     const bool premultiplied = image.format() == QImage::Format_ARGB32_Premultiplied;
+    QImage result = premultiplied ? image.copy() : image.convertToFormat(QImage::Format_ARGB32);
     const auto clamp = [](double value) { return std::clamp(value, 0.0, 1.0); };
     for (int y = 0; y < result.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
         for (int x = 0; x < result.width(); ++x) {
-            const QRgb pixel = line[x];
+            const bool translucent = premultiplied && qAlpha(line[x]) != 255;
+            const QRgb pixel = translucent ? qUnpremultiply(line[x]) : line[x];
             const double r = qRed(pixel) / 255.0, g = qGreen(pixel) / 255.0, b = qBlue(pixel) / 255.0;
             const double luma = 0.2126 * r + 0.7152 * g + 0.0722 * b;
             const auto channel = [&](double c) {
                 return static_cast<int>(clamp(luma + saturation * (c - luma) + brightness) * 255.0 + 0.5);
             };
-            line[x] = qRgba(channel(r), channel(g), channel(b), qAlpha(pixel));
+            const QRgb changed = qRgba(channel(r), channel(g), channel(b), qAlpha(pixel));
+            line[x] = translucent ? qPremultiply(changed) : changed;
         }
     }
-    return premultiplied ? result.convertToFormat(QImage::Format_ARGB32_Premultiplied) : result;
+    return result;
 }
 
 }  // namespace WidgetExtension
