@@ -33,6 +33,19 @@ TEST(PainterTests, SaturationMixesWithLumaAndBrightnessClamps) {
     const QRgb darker = adjusted(pixel, 1, -0.3).pixel(0, 0);
     EXPECT_EQ(qRed(darker), 179);
     EXPECT_EQ(qGreen(darker), 0);  // clamped
+
+    // A premultiplied image keeps its format; opaque and translucent pixels come out as its
+    // straight form adjusted and premultiplied again.
+    QImage straight(3, 1, QImage::Format_ARGB32);
+    straight.setPixel(0, 0, qRgba(200, 120, 40, 255));
+    straight.setPixel(1, 0, qRgba(200, 120, 40, 128));
+    straight.setPixel(2, 0, qRgba(0, 0, 0, 0));
+    const QImage premultiplied = straight.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage result = adjusted(premultiplied, 0.4, -0.2);
+    EXPECT_EQ(result.format(), QImage::Format_ARGB32_Premultiplied);
+    const QImage expected = adjusted(premultiplied.convertToFormat(QImage::Format_ARGB32), 0.4, -0.2)
+                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(result.pixel(x, 0), expected.pixel(x, 0)) << x;
 }
 
 TEST(PainterTests, StyleReadsThePalette) {
