@@ -257,16 +257,19 @@ private:
 
     // Covers `outline` and lays it over `image` (which starts at `bounds_`' corner). Polygons that
     // share no pixel are covered apart, each group on its own small cover: the same picture, as
-    // no pixel takes coverage from two groups.
+    // no pixel takes coverage from two groups. Outlines of many polygons (long dashed lines) are
+    // covered whole, as pairing their polygons would cost more than it saves.
     void compose(const Outline& outline, QImage& image) {
+        constexpr std::size_t mostPolygonsToGroup = 64;
         const std::size_t count = outline.boxes.size();
+        const bool grouped = count <= mostPolygonsToGroup;
         group_.resize(count);
-        for (std::size_t i = 0; i < count; ++i) group_[i] = i;
+        for (std::size_t i = 0; i < count; ++i) group_[i] = grouped ? i : 0;
         const auto root = [&](std::size_t i) {
             while (group_[i] != i) i = group_[i] = group_[group_[i]];
             return i;
         };
-        for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t i = 0; grouped && i < count; ++i)
             for (std::size_t j = i + 1; j < count; ++j)
                 if (outline.boxes[i].intersects(outline.boxes[j])) {
                     // The smallest index stays the root, so a group's polygons follow its root.

@@ -166,6 +166,7 @@ TEST(PainterTests, WideStrokesLookAsTheEngineDrawsThem) {
     across.quadTo(70, 30, 55, 70);
     Stroke curve{across, Paint::rgb(0.1, 0.3, 0.9, 0.8), 4, Qt::RoundCap, Qt::RoundJoin, 10, {}};
     Stroke thick{corners, Paint::rgb(0.2, 0.6, 0.2, 0.5), 12, Qt::SquareCap, Qt::BevelJoin, 10, {}};
+    Stroke fine{corners, Paint::rgb(0.3, 0.1, 0.5, 0.7), 2.5, Qt::FlatCap, Qt::MiterJoin, 10, {1, 1.5}};
     QPainterPath far;
     far.moveTo(-5000, -2000);
     far.lineTo(5000, 2060);
@@ -188,6 +189,7 @@ TEST(PainterTests, WideStrokesLookAsTheEngineDrawsThem) {
         {"dashes, corners and edges", "dashes", {{"a", dashed}, {"b", thick}, {"c", curve}}, {120, 60}, 2, std::nullopt},
         {"curves across every edge at ratio 1.25", "curves", {{"c", curve}, {"a", dashed}}, {120, 60}, 1.25, std::nullopt},
         {"lines reaching far beyond the image", "beyond", {{"d", beyond}}, {120, 60}, 2, std::nullopt},
+        {"a hundred dashes", "fine-dashes", {{"b", thick}, {"f", fine}}, {120, 60}, 2, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
