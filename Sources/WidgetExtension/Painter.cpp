@@ -169,7 +169,8 @@ private:
         // difference over the square of the step count.
         const QPointF d1 = p0 - 2 * p1 + p2, d2 = p1 - 2 * p2 + p3;
         const double dd = std::sqrt(std::max(QPointF::dotProduct(d1, d1), QPointF::dotProduct(d2, d2)));
-        const int steps = static_cast<int>(std::clamp(std::ceil(std::sqrt(0.75 * dd / flatTolerance)), 1.0, 256.0));
+        const double wanted = std::ceil(std::sqrt(0.75 * dd / flatTolerance));
+        const int steps = wanted < 256 ? std::max(1, static_cast<int>(wanted)) : 256;  // 256 for NaN too
         for (int step = 1; step <= steps; ++step) {
             const double t = static_cast<double>(step) / steps, u = 1 - t;
             points.push_back(u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3);
