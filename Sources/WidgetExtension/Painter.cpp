@@ -516,13 +516,24 @@ QImage adjusted(const QImage& image, double saturation, double brightness) {
     const bool premultiplied = image.format() == QImage::Format_ARGB32_Premultiplied;
     QImage result = premultiplied ? image.copy() : image.convertToFormat(QImage::Format_ARGB32);
     const auto clamp = [](double value) { return std::clamp(value, 0.0, 1.0); };
-    for (int y = 0; y < result.height(); ++y) {
+    // Each level as a fraction and its share of the luma, worked out once per call.
+    std::array<double, 256> level{}, redLuma{}, greenLuma{}, blueLuma{};
+    for (std::size_t i = 0; i < level.size(); ++i) {
+        level[i] = static_cast<double>(i) / 255.0;
+        redLuma[i] = 0.2126 * level[i];
+        greenLuma[i] = 0.7152 * level[i];
+        blueLuma[i] = 0.0722 * level[i];
+    }
+    const int width = result.width(), height = result.height();
+    for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
-        for (int x = 0; x < result.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             const bool translucent = premultiplied && qAlpha(line[x]) != 255;
             const QRgb pixel = translucent ? qUnpremultiply(line[x]) : line[x];
-            const double r = qRed(pixel) / 255.0, g = qGreen(pixel) / 255.0, b = qBlue(pixel) / 255.0;
-            const double luma = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+            const auto red = static_cast<std::size_t>(qRed(pixel)), green = static_cast<std::size_t>(qGreen(pixel)),
+                       blue = static_cast<std::size_t>(qBlue(pixel));
+            const double r = level[red], g = level[green], b = level[blue];
+            const double luma = redLuma[red] + greenLuma[green] + blueLuma[blue];
             const auto channel = [&](double c) {
                 return static_cast<int>(clamp(luma + saturation * (c - luma) + brightness) * 255.0 + 0.5);
             };
