@@ -332,7 +332,8 @@ TEST(AppUpdaterTests, StartMakesOneControllerAndChecksInTheBackgroundWhenTheUpda
     for (bool automatic : {false, true}) {
         SCOPED_TRACE(automatic);
         auto framework = std::make_shared<Platform::ScriptedUpdateFramework>(
-            Platform::ScriptedUpdateFramework::Script{.startFailure = nullptr, .automaticallyChecks = automatic, .canCheck = true});
+            Platform::ScriptedUpdateFramework::Script{
+                .startFailure = nullptr, .automaticallyChecks = automatic, .canCheck = true});
         AppUpdater updater = makeUpdater(installed("1.4.0", "57", true), framework);
         EXPECT_EQ(updater.controller(), nullptr);
         updater.start();
@@ -400,7 +401,8 @@ TEST(AppUpdaterTests, ALocalBuildNeverMakesAController) {
 
 TEST_F(UpdaterPhases, ObserversHearOfEachChangeBeforeItTakesEffect) {
     std::vector<std::pair<AppUpdateStatus, AppUpdateStatus>> heard;  // (current, next)
-    updater.onStatusWillChange([this, &heard](const AppUpdateStatus& next) { heard.emplace_back(updater.status(), next); });
+    updater.onStatusWillChange(
+        [this, &heard](const AppUpdateStatus& next) { heard.emplace_back(updater.status(), next); });
     updater.check();
     reports().didFinishUpdateCycle(nullptr);
     reports().didFinishUpdateCycle(nullptr);  // nothing changes: nothing heard
