@@ -160,6 +160,14 @@ TEST(WidgetRegistrationTests, ARealHostIsTerminatedAndTheNewOneStartedAndReaped)
     asio::co_spawn(io, std::move(waiting), asio::detached);
 
     WidgetRegistration::LinuxSystem system(io.get_executor());
+    // Should the test stop early, no host of the copied program outlives it.
+    struct Cleanup {
+        WidgetRegistration::LinuxSystem& system;
+        fs::path program;
+        ~Cleanup() {
+            for (pid_t pid : processes(program, system)) ::kill(pid, SIGKILL);
+        }
+    } cleanup{system, program};
     Platform::InMemoryDefaults defaults;
     defaults.set(WidgetRegistration::lastLaunchedBuildKey, std::int64_t{57});
     refreshAfterUpdate(58, defaults, folder.path(), system);
