@@ -140,12 +140,30 @@ TEST(WidgetRegistrationTests, ProcessesListsThisProcessUnderItsOwnProgram) {
     EXPECT_TRUE(processes("/nonexistent/TolviWidgets", system).empty());
 }
 
+// The system itself, with the processes it was asked to end.
+class RecordingSystem final : public WidgetRegistration::System {
+public:
+    explicit RecordingSystem(WidgetRegistration::System& inner) : inner_(inner) {}
+    std::vector<pid_t> processIdentifiers() override { return inner_.processIdentifiers(); }
+    std::optional<std::string> executableLink(pid_t pid) override { return inner_.executableLink(pid); }
+    void terminate(pid_t pid) override {
+        terminated.push_back(pid);
+        inner_.terminate(pid);
+    }
+    void startExtension(const fs::path& program) override { inner_.startExtension(program); }
+
+    std::vector<pid_t> terminated;
+
+private:
+    WidgetRegistration::System& inner_;
+};
+
 Platform::Awaitable<void> awaitEnd(Platform::ChildProcess& child, std::optional<Platform::Termination>& end) {
     end = co_await child.wait();
 }
 
-// A running host started from the plug-ins folder is ended and a new one started there, without
-// arguments; the new one is reaped once it ends.
+// A running host started from the plug-ins folder before an update replaced its program is ended
+// and a new one started there, without arguments; the new one is reaped once it ends.
 TEST(WidgetRegistrationTests, ARealHostIsTerminatedAndTheNewOneStartedAndReaped) {
     TemporaryFolder folder;
     const fs::path program = folder.path() / "TolviWidgets";
@@ -156,13 +174,18 @@ TEST(WidgetRegistrationTests, ARealHostIsTerminatedAndTheNewOneStartedAndReaped)
     auto old = std::make_unique<Platform::ChildProcess>(io.get_executor(),
                                                         Platform::ChildProcess::Parameters{.executable = program});
     std::optional<Platform::Termination> oldEnd;
+    // The update replaces the program: the running host's program now reads "<path> (deleted)".
+    fs::remove(program);
+    fs::copy_file(TOLVI_WIDGET_HOST_STUB, program);
+    fs::permissions(program, fs::perms::owner_all);
     auto waiting = awaitEnd(*old, oldEnd);
     asio::co_spawn(io, std::move(waiting), asio::detached);
 
-    WidgetRegistration::LinuxSystem system(io.get_executor());
+    WidgetRegistration::LinuxSystem real(io.get_executor());
+    RecordingSystem system(real);
     // Should the test stop early, no host of the copied program outlives it.
     struct Cleanup {
-        WidgetRegistration::LinuxSystem& system;
+        WidgetRegistration::System& system;
         fs::path program;
         ~Cleanup() {
             for (pid_t pid : processes(program, system)) ::kill(pid, SIGKILL);
@@ -173,6 +196,7 @@ TEST(WidgetRegistrationTests, ARealHostIsTerminatedAndTheNewOneStartedAndReaped)
     refreshAfterUpdate(58, defaults, folder.path(), system);
 
     // The old host ends through SIGTERM.
+    ASSERT_EQ(system.terminated, std::vector<pid_t>{old->pid()});
     while (!oldEnd) io.run_one();
     EXPECT_EQ(*oldEnd, (Platform::Termination{true, SIGTERM}));
 
