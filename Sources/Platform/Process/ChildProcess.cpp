@@ -2,12 +2,15 @@
 
 #include "Platform/Foundation/Error.hpp"
 
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/use_awaitable.hpp>
 
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -125,8 +128,13 @@ ChildProcess::ChildProcess(const Executor& executor, const Parameters& parameter
     : input_(executor), output_(executor), pidfd_(executor) {
     ignoreBrokenPipeSignal();
 
-    Pipe stdinPipe = makePipe();
-    Pipe stdoutPipe = makePipe();
+    detached_ = parameters.detached;
+    Pipe stdinPipe;
+    Pipe stdoutPipe;
+    if (!detached_) {
+        stdinPipe = makePipe();
+        stdoutPipe = makePipe();
+    }
 
     SpawnSetup setup;
     // The child starts with every signal at its default action (SIGPIPE included, which this
@@ -137,12 +145,20 @@ ChildProcess::ChildProcess(const Executor& executor, const Parameters& parameter
     sigemptyset(&none);
     check(::posix_spawnattr_setsigdefault(&setup.attributes, &all), "posix_spawnattr_setsigdefault");
     check(::posix_spawnattr_setsigmask(&setup.attributes, &none), "posix_spawnattr_setsigmask");
-    check(::posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK),
-          "posix_spawnattr_setflags");
-    check(::posix_spawn_file_actions_adddup2(&setup.actions, stdinPipe.read.get(), STDIN_FILENO),
-          "posix_spawn_file_actions_adddup2");
-    check(::posix_spawn_file_actions_adddup2(&setup.actions, stdoutPipe.write.get(), STDOUT_FILENO),
-          "posix_spawn_file_actions_adddup2");
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if (detached_) flags |= POSIX_SPAWN_SETSID;
+    check(::posix_spawnattr_setflags(&setup.attributes, flags), "posix_spawnattr_setflags");
+    if (detached_) {
+        check(::posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0),
+              "posix_spawn_file_actions_addopen");
+        check(::posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0),
+              "posix_spawn_file_actions_addopen");
+    } else {
+        check(::posix_spawn_file_actions_adddup2(&setup.actions, stdinPipe.read.get(), STDIN_FILENO),
+              "posix_spawn_file_actions_adddup2");
+        check(::posix_spawn_file_actions_adddup2(&setup.actions, stdoutPipe.write.get(), STDOUT_FILENO),
+              "posix_spawn_file_actions_adddup2");
+    }
     check(::posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0),
           "posix_spawn_file_actions_addopen");
     check(::posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1),
@@ -182,12 +198,14 @@ ChildProcess::ChildProcess(const Executor& executor, const Parameters& parameter
     }
     pid_ = pid;
     pidfd_.assign(pidfd.release());
-    input_.assign(stdinPipe.write.release());
-    output_.assign(stdoutPipe.read.release());
+    if (!detached_) {
+        input_.assign(stdinPipe.write.release());
+        output_.assign(stdoutPipe.read.release());
+    }
 }
 
 ChildProcess::~ChildProcess() {
-    if (!termination_ && pidfd_.is_open()) {
+    if (!termination_ && pidfd_.is_open() && !detached_) {
         kill();
         reap(true);
     }
@@ -236,6 +254,27 @@ Awaitable<Termination> ChildProcess::wait() {
         reap(false);
     }
     co_return *termination_;
+}
+
+namespace {
+
+Awaitable<void> reapWhenEnded(std::unique_ptr<ChildProcess> child) {
+    try {
+        co_await child->wait();
+    } catch (const std::exception&) {
+        // Nothing waits for the outcome; a child that cannot be waited for is left to run.
+    }
+}
+
+}  // namespace
+
+pid_t startDetached(const Executor& executor, ChildProcess::Parameters parameters) {
+    parameters.detached = true;
+    auto child = std::make_unique<ChildProcess>(executor, parameters);
+    const pid_t pid = child->pid();
+    auto reaping = reapWhenEnded(std::move(child));
+    asio::co_spawn(executor, std::move(reaping), asio::detached);
+    return pid;
 }
 
 }  // namespace Platform

@@ -45,12 +45,16 @@ public:
         std::filesystem::path executable;
         std::vector<std::string> arguments{};                      // after the program name
         std::optional<std::vector<std::string>> environment{};     // "NAME=value"; absent: inherited
+        // A detached child reads and writes the null device instead of the pipes (`input` and
+        // `output` stay closed), leads a session of its own, and outlives this object: the
+        // destructor neither kills it nor waits for it.
+        bool detached = false;
     };
 
     // Starts the child. Fails with SystemError (domain posixErrorDomain, code errno), also when the
     // executable is missing or cannot be run.
     ChildProcess(const Executor& executor, const Parameters& parameters);
-    // A child not yet reaped is killed and reaped; every descriptor is closed.
+    // A child not yet reaped is killed and reaped, unless it is detached; every descriptor is closed.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -81,6 +85,13 @@ private:
     asio::posix::stream_descriptor output_;
     asio::posix::stream_descriptor pidfd_;
     std::optional<Termination> termination_;
+    bool detached_ = false;
 };
+
+// Starts a detached child (see Parameters::detached) that runs on by itself: it is reaped on
+// `executor` once it ends, so it never stays behind as a zombie, and how it ended is not read.
+// When `executor` stops before the child ends, the child runs on and is never killed from here.
+// Returns its PID. Fails with SystemError when the child cannot be started.
+pid_t startDetached(const Executor& executor, ChildProcess::Parameters parameters);
 
 }  // namespace Platform

@@ -187,6 +187,51 @@ TEST(ChildProcess, DestroyingAnUnreapedChildKillsAndReapsIt) {
     EXPECT_EQ(errno, ECHILD);
 }
 
+TEST(ChildProcess, ADetachedChildOutlivesItsObjectOnTheNullDeviceInASessionOfItsOwn) {
+    asio::io_context io;
+    pid_t pid = -1;
+    {
+        ChildProcess::Parameters parameters = stub({"WORKER_STUB_MODE=hang"});
+        parameters.detached = true;
+        ChildProcess child(io.get_executor(), parameters);
+        pid = child.pid();
+        EXPECT_FALSE(child.input().is_open());
+        EXPECT_FALSE(child.output().is_open());
+    }
+    // Still running and not reaped: waiting without blocking finds nothing to report.
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG), 0);
+    EXPECT_EQ(info.si_pid, 0);
+    for (const char* descriptor : {"0", "1", "2"}) {
+        std::error_code error;
+        EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + descriptor, error),
+                  "/dev/null")
+            << descriptor;
+    }
+    EXPECT_EQ(::getsid(pid), pid);
+    ::kill(pid, SIGKILL);
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED), 0);
+    EXPECT_EQ(info.si_status, SIGKILL);
+}
+
+TEST(ChildProcess, StartDetachedReapsTheChildOnceItEnds) {
+    asio::io_context io;
+    const pid_t pid = startDetached(io.get_executor(), stub({"WORKER_STUB_MODE=exit", "WORKER_STUB_STATUS=3"}));
+    ASSERT_GT(pid, 0);
+    // The reaping is the only work left on the executor: run() returns once the child is reaped.
+    io.run();
+    siginfo_t info{};
+    EXPECT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+
+    try {
+        startDetached(io.get_executor(), {.executable = "/nonexistent/worker"});
+        FAIL() << "started";
+    } catch (const SystemError& error) {
+        EXPECT_EQ(error.code(), ENOENT);
+    }
+}
+
 TEST(ChildProcess, OwnExecutableIsThisProgram) {
     EXPECT_EQ(ownExecutable().filename(), "PlatformProcessTests");
     EXPECT_TRUE(ownExecutable().is_absolute());
