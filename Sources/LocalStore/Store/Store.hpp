@@ -260,17 +260,18 @@ public:
     // next turn. Does not fail.
     Platform::Awaitable<Domain::FocusAnalysis::Updates> analysisUpdates();
 
+    // Runs `operation(store)` on the store's executor and gives its result (or its failure) to the
+    // caller on the caller's own executor: how readers above the store call its synchronous reads
+    // without waiting on SQLite where they run.
+    template <class Operation>
+    static auto onExecutor(std::shared_ptr<Store> store, Operation operation)
+        -> Platform::Awaitable<std::invoke_result_t<Operation&, Store&>>;
+
 private:
     friend class Testing::StoreProbe;
     using Version = Domain::FocusAnalysis::Version;
 
     Store(Parameters parameters, std::shared_ptr<SQLite> db);
-
-    // Runs `operation(store)` on the store's executor and gives its result to the caller on the
-    // caller's own executor.
-    template <class Operation>
-    static auto onExecutor(std::shared_ptr<Store> store, Operation operation)
-        -> Platform::Awaitable<std::invoke_result_t<Operation&, Store&>>;
 
     // Runs `body` inside one write transaction and returns its result. Inside an open transaction
     // it only runs the body: the outermost call decides. The caller holds `mutex_`.

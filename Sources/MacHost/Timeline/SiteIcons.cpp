@@ -1,6 +1,7 @@
 #include "MacHost/Timeline/SiteIcons.hpp"
 
 #include "MacHost/Timeline/LinkTags.hpp"
+#include "MacHost/Timeline/TaskAddresses.hpp"
 #include "Platform/Concurrency/Task.hpp"
 #include "Platform/Foundation/PrivateFiles.hpp"
 #include "Platform/Foundation/Text.hpp"
@@ -258,6 +259,14 @@ bool SiteIcons::isPublic(std::string_view host) {
                                                          ".home.arpa", ".corp", ".intranet"};
     return std::none_of(std::begin(localSuffixes), std::end(localSuffixes),
                         [&lowered](std::string_view suffix) { return endsWith(lowered, suffix); });
+}
+
+std::optional<std::string> SiteIcons::host(const Domain::Activity::Task* task) {
+    if (task == nullptr) return std::nullopt;
+    std::optional<std::string> address = browserAddress(*task);
+    if (!address) address = reportedLink(*task);
+    if (!address) return std::nullopt;
+    return hostOfAddress(*address);
 }
 
 std::optional<std::string> SiteIcons::hostOfAddress(std::string_view address) {

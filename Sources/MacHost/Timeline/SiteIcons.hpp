@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Domain/Activity.hpp"
 #include "Platform/Concurrency/Awaitable.hpp"
 #include "Platform/Concurrency/Clock.hpp"
 #include "Platform/Foundation/BundleInfo.hpp"
@@ -69,6 +70,10 @@ public:
     // Starts loading the icon of `host` (disk first, then the network) and returns at once. Does
     // nothing for a host that is not public, or that was loaded before in this run.
     void load(const std::string& host);
+
+    // The public host of a task's web address: its browser address when it has one, else the link
+    // its parser reported, through `hostOfAddress`. None without a task or an address.
+    static std::optional<std::string> host(const Domain::Activity::Task* task);
 
     // The public, lower-cased host of a web address (an internationalised name in its "xn--" form),
     // or none: the scheme must be http or https.

@@ -16,6 +16,20 @@ inline constexpr std::string_view vivaldi = "com.vivaldi.Vivaldi";
 inline constexpr std::string_view opera = "com.operasoftware.Opera";
 inline constexpr std::string_view chromium = "org.chromium.Chromium";
 
+// Other browsers.
+inline constexpr std::string_view safari = "com.apple.Safari";
+inline constexpr std::string_view firefox = "org.mozilla.firefox";
+inline constexpr std::string_view arc = "company.thebrowser.Browser";
+
+// Applications whose items an activity link reopens.
+inline constexpr std::string_view vscode = "com.microsoft.VSCode";
+inline constexpr std::string_view vscodeInsiders = "com.microsoft.VSCodeInsiders";
+inline constexpr std::string_view obsidian = "md.obsidian";
+inline constexpr std::string_view slack = "com.tinyspeck.slackmacgap";
+inline constexpr std::string_view things = "com.culturedcode.ThingsMac";
+inline constexpr std::string_view bear = "net.shinyfrog.bear";
+inline constexpr std::string_view spotify = "com.spotify.client";
+
 // The system's authentication prompts and notification alerts.
 inline constexpr std::string_view securityAgent = "com.apple.SecurityAgent";
 inline constexpr std::string_view userNotificationCenter = "com.apple.UserNotificationCenter";

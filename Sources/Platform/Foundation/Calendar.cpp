@@ -193,6 +193,52 @@ bool Calendar::isSameDay(Instant a, Instant b) const {
     return julianDay(*calendar, a) == julianDay(*calendar, b);
 }
 
+bool Calendar::isSameYear(Instant a, Instant b) const {
+    if (!std::isfinite(a.secondsSinceReference) || !std::isfinite(b.secondsSinceReference)) return false;
+    auto calendar = makeCalendar(*zone_->rules);
+    auto yearOf = [&](Instant instant) {
+        setTime(*calendar, instant);
+        UErrorCode status = U_ZERO_ERROR;
+        const std::int32_t era = calendar->get(UCAL_ERA, status);
+        const std::int32_t year = calendar->get(UCAL_YEAR, status);
+        if (U_FAILURE(status)) calendarFailure("reading the year", status);
+        return std::pair(era, year);
+    };
+    return yearOf(a) == yearOf(b);
+}
+
+std::optional<Calendar::Interval> Calendar::hourInterval(Instant instant) const {
+    if (!std::isfinite(instant.secondsSinceReference)) return std::nullopt;
+    auto calendar = makeCalendar(*zone_->rules);
+    // Back by the local minutes and seconds past the hour, on the time line itself: setting the
+    // fields instead would put an instant of a repeated hour into its first occurrence.
+    auto startOfHour = [&](Instant at) {
+        const UDate whole = std::floor(milliseconds(at));
+        UErrorCode status = U_ZERO_ERROR;
+        calendar->setTime(whole, status);
+        const std::int32_t minute = calendar->get(UCAL_MINUTE, status);
+        const std::int32_t second = calendar->get(UCAL_SECOND, status);
+        const std::int32_t millisecond = calendar->get(UCAL_MILLISECOND, status);
+        if (U_FAILURE(status)) calendarFailure("reading the hour", status);
+        return instantOf(whole - ((minute * 60.0 + second) * 1000.0 + millisecond));
+    };
+    const Instant start = startOfHour(instant);
+    // An hour that a change of UTC offset shortens or lengthens ends where the next one starts.
+    Instant end = startOfHour(start + 3600.0);
+    if (!(end > start)) end = start + 3600.0;
+    return Interval{start, end};
+}
+
+std::optional<int> Calendar::wholeDays(Instant from, Instant to) const {
+    if (!std::isfinite(from.secondsSinceReference) || !std::isfinite(to.secondsSinceReference)) return std::nullopt;
+    auto calendar = makeCalendar(*zone_->rules);
+    setTime(*calendar, from);
+    UErrorCode status = U_ZERO_ERROR;
+    const std::int32_t days = calendar->fieldDifference(milliseconds(to), UCAL_DATE, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return days;
+}
+
 FixedCurrentTimeZone::FixedCurrentTimeZone(std::string identifier)
     : previous_(Calendar::setCurrentZoneSource([identifier = std::move(identifier)] { return identifier; })) {}
 

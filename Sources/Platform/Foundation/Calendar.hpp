@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,16 @@ public:
     // zone, else "UTC". Read afresh at every call.
     static std::string hostTimeZoneIdentifier();
 
+    // A stretch of time from `start` to `end`.
+    struct Interval {
+        Instant start;
+        Instant end;
+        bool operator==(const Interval&) const = default;
+    };
+
+    // The identifier of the calendar system: always "gregorian".
+    static constexpr std::string_view identifier = "gregorian";
+
     // The identifier of the calendar's zone, as it was given.
     const std::string& timeZoneIdentifier() const { return identifier_; }
 
@@ -45,6 +56,19 @@ public:
 
     // Whether both instants fall on the same local day. False when either is not finite.
     bool isSameDay(Instant a, Instant b) const;
+
+    // Whether both instants fall in the same local year. False when either is not finite.
+    bool isSameYear(Instant a, Instant b) const;
+
+    // The local hour that contains `instant`: from the start of that hour to the start of the next
+    // one. None for an instant that is not finite.
+    std::optional<Interval> hourInterval(Instant instant) const;
+
+    // The whole calendar days from `from` to `to`: how many days can be added to `from` without
+    // passing `to` (negative when `to` is earlier), so 23:00 to 01:00 of the next day is 0 and the
+    // start of one day to the start of the next is 1, also across a change of UTC offset. None when
+    // either instant is not finite or the count does not fit.
+    std::optional<int> wholeDays(Instant from, Instant to) const;
 
     // Calendars are equal when their zone identifiers are.
     bool operator==(const Calendar& other) const { return identifier_ == other.identifier_; }

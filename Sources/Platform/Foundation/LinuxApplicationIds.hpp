@@ -14,17 +14,32 @@
 
 namespace Platform::LinuxApplicationIds {
 
-inline constexpr std::array<std::pair<std::string_view, std::string_view>, 37> table{{
+inline constexpr std::array<std::pair<std::string_view, std::string_view>, 51> table{{
     // Browsers of the Chromium family.
     {"google-chrome", AppIdentifiers::chrome},
     {"com.google.Chrome", AppIdentifiers::chrome},
     {"chromium", AppIdentifiers::chrome},
     {"org.chromium.Chromium", AppIdentifiers::chrome},
     {"chromium-browser", AppIdentifiers::chrome},
+    {"brave-browser", AppIdentifiers::brave},
+    {"com.brave.Browser", AppIdentifiers::brave},
+    {"brave_brave", AppIdentifiers::brave},
+    {"microsoft-edge", AppIdentifiers::edge},
+    {"com.microsoft.Edge", AppIdentifiers::edge},
+    // Other browsers.
+    {"firefox", AppIdentifiers::firefox},
+    {"firefox-esr", AppIdentifiers::firefox},
+    {"org.mozilla.firefox", AppIdentifiers::firefox},
+    {"firefox_firefox", AppIdentifiers::firefox},
     // The catalog's applications that ship for Linux: deb/rpm entries, then Flatpak and Snap ids.
     {"code", "com.microsoft.VSCode"},
     {"com.visualstudio.code", "com.microsoft.VSCode"},
     {"code_code", "com.microsoft.VSCode"},
+    {"code-insiders", AppIdentifiers::vscodeInsiders},
+    {"code-insiders_code-insiders", AppIdentifiers::vscodeInsiders},
+    {"spotify", AppIdentifiers::spotify},
+    {"com.spotify.Client", AppIdentifiers::spotify},
+    {"spotify_spotify", AppIdentifiers::spotify},
     {"slack", "com.tinyspeck.slackmacgap"},
     {"com.slack.Slack", "com.tinyspeck.slackmacgap"},
     {"slack_slack", "com.tinyspeck.slackmacgap"},

@@ -4,6 +4,41 @@
 
 namespace Platform {
 
+namespace {
+
+bool isUnreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
+}
+
+bool isPathCharacter(unsigned char c) {
+    return isUnreserved(c) || std::string_view("!$&'()*+,;=:@/").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+bool isQueryItemCharacter(unsigned char c) {
+    return isUnreserved(c) || std::string_view("!$'()*+,;:@/?").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+template <class Allowed>
+std::string percentEncode(std::string_view text, Allowed allowed) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(text.size());
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (allowed(c)) {
+            encoded += ch;
+        } else {
+            encoded += '%';
+            encoded += digits[c >> 4];
+            encoded += digits[c & 0x0F];
+        }
+    }
+    return encoded;
+}
+
+}  // namespace
+
 UrlComponents::UrlComponents(const Url& url)
     : scheme_(url.scheme()),
       user_(url.user()),
@@ -74,6 +109,35 @@ void UrlComponents::setQueryItems(const std::optional<std::vector<Url::QueryItem
         }
     }
     query_ = std::move(query);
+}
+
+std::optional<std::vector<Url::QueryItem>> UrlComponents::decodedQueryItems() const {
+    auto items = queryItems();
+    if (!items) return std::nullopt;
+    for (Url::QueryItem& item : *items) {
+        auto name = Url::percentDecode(item.name);
+        if (!name) return std::nullopt;
+        item.name = std::move(*name);
+        if (item.value) {
+            auto value = Url::percentDecode(*item.value);
+            if (!value) return std::nullopt;
+            item.value = std::move(*value);
+        }
+    }
+    return items;
+}
+
+void UrlComponents::setDecodedPath(std::string_view path) { path_ = percentEncode(path, isPathCharacter); }
+
+void UrlComponents::setDecodedQueryItems(const std::vector<Url::QueryItem>& items) {
+    std::vector<Url::QueryItem> encoded;
+    encoded.reserve(items.size());
+    for (const Url::QueryItem& item : items) {
+        std::optional<std::string> value;
+        if (item.value) value = percentEncode(*item.value, isQueryItemCharacter);
+        encoded.push_back({percentEncode(item.name, isQueryItemCharacter), std::move(value)});
+    }
+    setQueryItems(encoded);
 }
 
 std::string UrlComponents::compose() const {

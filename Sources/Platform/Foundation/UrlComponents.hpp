@@ -15,6 +15,8 @@ namespace Platform {
 // that is not edited is written back byte for byte, and so is every query item that is kept.
 class UrlComponents {
 public:
+    // No components at all: an empty relative reference, to be filled in by the setters.
+    UrlComponents() = default;
     // The components of `url`. An authority without a host ("file:///tmp") gives the empty host.
     explicit UrlComponents(const Url& url);
     // The components of the text; none when Url::parse refuses it.
@@ -34,6 +36,9 @@ public:
     // The query split at "&", then at the first "="; texts as written. None without a query.
     std::optional<std::vector<Url::QueryItem>> queryItems() const;
     const std::optional<std::string>& fragment() const { return fragment_; }
+    // The query items with names and values percent-decoded ("+" stays "+"); none without a query,
+    // and none when any name or value does not decode to valid UTF-8.
+    std::optional<std::vector<Url::QueryItem>> decodedQueryItems() const;
 
     // Setters take the text as it is to stand in the address; none removes the component.
     void setScheme(std::optional<std::string> scheme) { scheme_ = std::move(scheme); }
@@ -48,6 +53,16 @@ public:
     // query, an empty list leaves the empty query ("?").
     void setQueryItems(const std::optional<std::vector<Url::QueryItem>>& items);
     void setFragment(std::optional<std::string> fragment) { fragment_ = std::move(fragment); }
+
+    // Setters from plain text, which percent-encode what the component may not hold as it stands
+    // (UTF-8 bytes, each as "%XX" in upper case).
+    // The path: everything but the unreserved characters, the sub-delimiters ("!$&'()*+,;="), ":",
+    // "@" and "/" is encoded, so "/a b#1" is written "/a%20b%231".
+    void setDecodedPath(std::string_view path);
+    // The query from names and values: everything but the unreserved characters, "!$'()*+,;", ":",
+    // "@", "/" and "?" is encoded, so "&", "=", "#", "%", space and non-ASCII text are escaped while
+    // "+" and "/" stay. An empty list leaves the empty query.
+    void setDecodedQueryItems(const std::vector<Url::QueryItem>& items);
 
     // The address: [scheme ":"] ["//" [user [":" password] "@"] host [":" port]] path ["?" query]
     // ["#" fragment]. None unless Url::parse accepts the text and reads back exactly these

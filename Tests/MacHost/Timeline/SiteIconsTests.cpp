@@ -142,6 +142,31 @@ TEST(SiteIconsTests, TheHostOfAnAddressIsItsPublicLowerCasedAsciiHost) {
     for (const auto& c : cases) EXPECT_EQ(SiteIcons::hostOfAddress(c.address), c.host) << c.address;
 }
 
+TEST(SiteIconsTests, ATasksHostComesFromItsBrowserAddressFirst) {
+    const auto observed = [](const char* value) {
+        return value ? std::optional(Domain::Activity::ObservedText{.value = value}) : std::nullopt;
+    };
+    const auto task = [&](const char* browser, const char* reported) {
+        return Domain::Activity::Task{.id = "t",
+                                      .object = Domain::Activity::Object{.page = observed(reported), .address = observed(browser)}};
+    };
+    const struct {
+        std::optional<Domain::Activity::Task> task;
+        std::optional<std::string> host;
+    } cases[] = {
+        {task("https://Docs.Example.com/a", "https://other.example.org/b"), "docs.example.com"},
+        {task(nullptr, "https://other.example.org/b"), "other.example.org"},
+        {task("https://printer.local/", "https://other.example.org/b"), std::nullopt},
+        {task(nullptr, "slack://channel?team=T1&id=C1"), std::nullopt},
+        {task(nullptr, nullptr), std::nullopt},
+        {Domain::Activity::Task{.id = "t"}, std::nullopt},
+        {std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SiteIcons::host(c.task ? &*c.task : nullptr), c.host);
+    }
+}
+
 TEST(SiteIconsTests, CandidatesComeBestFirstFromTheHeadOnly) {
     const std::string html = R"(<html><head><title>x</title>
 <link rel="icon" href="/any.png" sizes="any">

@@ -168,3 +168,59 @@ TEST(Calendar, OneCalendarServesManyThreads) {
     for (auto& thread : threads) thread.join();
     for (const auto& results : seen) EXPECT_EQ(results, expected);
 }
+
+TEST(Calendar, HourIntervalsFollowTheZonesHours) {
+    struct Row {
+        const char* zone;
+        const char* instant;
+        const char* start;
+        const char* end;
+    };
+    const Row rows[] = {
+        {"UTC", "2026-12-13T12:34:56Z", "2026-12-13T12:00:00Z", "2026-12-13T13:00:00Z"},
+        {"UTC", "2026-12-13T12:00:00Z", "2026-12-13T12:00:00Z", "2026-12-13T13:00:00Z"},
+        // A zone half an hour off UTC has its hours half past UTC's.
+        {"Asia/Kolkata", "2026-01-01T00:10:00Z", "2025-12-31T23:30:00Z", "2026-01-01T00:30:00Z"},
+        // Both 02:xx hours of the night summer time ends, and the hour after the skipped one.
+        {"Europe/Berlin", "2026-10-25T02:30:00+02:00", "2026-10-25T02:00:00+02:00", "2026-10-25T02:00:00+01:00"},
+        {"Europe/Berlin", "2026-10-25T02:30:00+01:00", "2026-10-25T02:00:00+01:00", "2026-10-25T03:00:00+01:00"},
+        {"Europe/Berlin", "2026-03-29T03:10:00+02:00", "2026-03-29T03:00:00+02:00", "2026-03-29T04:00:00+02:00"},
+        {"Europe/Berlin", "2026-03-29T01:59:00+01:00", "2026-03-29T01:00:00+01:00", "2026-03-29T03:00:00+02:00"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.zone) + " " + row.instant);
+        EXPECT_EQ(Calendar(row.zone).hourInterval(at(row.instant)), (Calendar::Interval{at(row.start), at(row.end)}));
+    }
+    EXPECT_EQ(Calendar("UTC").hourInterval(Instant(NAN)), std::nullopt);
+    EXPECT_EQ(Calendar::identifier, "gregorian");
+}
+
+TEST(Calendar, WholeDaysAndSameYearCountLocalDays) {
+    const Calendar berlin("Europe/Berlin");
+    struct Row {
+        const char* from;
+        const char* to;
+        std::optional<int> days;
+    };
+    const Row rows[] = {
+        {"2026-03-29T00:00:00+01:00", "2026-03-30T00:00:00+02:00", 1},  // 23 hours
+        {"2026-10-25T00:00:00+02:00", "2026-10-26T00:00:00+01:00", 1},  // 25 hours
+        {"2026-10-26T00:00:00+01:00", "2026-10-25T00:00:00+02:00", -1},
+        {"2026-03-27T00:00:00+01:00", "2026-04-03T00:00:00+02:00", 7},
+        {"2026-05-01T23:00:00+02:00", "2026-05-02T01:00:00+02:00", 0},
+        {"2026-05-01T12:00:00+02:00", "2026-05-03T11:59:59+02:00", 1},
+        {"2026-05-01T12:00:00+02:00", "2026-05-01T12:00:00+02:00", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.from) + " to " + row.to);
+        EXPECT_EQ(berlin.wholeDays(at(row.from), at(row.to)), row.days);
+    }
+    EXPECT_EQ(berlin.wholeDays(Instant(NAN), at("2026-05-01T12:00:00Z")), std::nullopt);
+    EXPECT_EQ(berlin.wholeDays(at("2026-05-01T12:00:00Z"), Instant(INFINITY)), std::nullopt);
+
+    // New Year's Eve 23:30 UTC is already next year in Berlin.
+    EXPECT_TRUE(berlin.isSameYear(at("2026-12-31T23:30:00Z"), at("2027-06-01T12:00:00Z")));
+    EXPECT_FALSE(berlin.isSameYear(at("2026-12-31T23:30:00Z"), at("2026-12-31T12:00:00Z")));
+    EXPECT_TRUE(Calendar("UTC").isSameYear(at("2026-12-31T23:30:00Z"), at("2026-01-01T00:00:00Z")));
+    EXPECT_FALSE(berlin.isSameYear(Instant(NAN), Instant(NAN)));
+}

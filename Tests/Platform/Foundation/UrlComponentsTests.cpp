@@ -143,3 +143,58 @@ TEST(UrlComponents, ComponentsThatDoNotReadBackDoNotWriteOut) {
     EXPECT_EQ(UrlComponents::parse("not a url"), std::nullopt);
     EXPECT_EQ(UrlComponents::parse(""), std::nullopt);
 }
+
+TEST(UrlComponents, PlainTextIsEncodedAsItsComponentRequires) {
+    struct Case {
+        const char* scheme;
+        std::optional<std::string> host;
+        const char* path;
+        std::optional<std::vector<Url::QueryItem>> query;
+        const char* expected;
+    };
+    using Items = std::vector<Url::QueryItem>;
+    const Case cases[] = {
+        {"vscode", "file", "/Users/x/my file#1.txt", std::nullopt, "vscode://file/Users/x/my%20file%231.txt"},
+        {"vscode", "file", "/a?b/100%/ü;x=1&y@z:w", std::nullopt, "vscode://file/a%3Fb/100%25/%C3%BC;x=1&y@z:w"},
+        {"obsidian", "open", "", Items{{"path", "/a b&c=d/é.md"}}, "obsidian://open?path=/a%20b%26c%3Dd/%C3%A9.md"},
+        {"x", "h", "", Items{{"v", "a+b/c?d%e#f"}, {"k&=", std::nullopt}, {"e", ""}}, "x://h?v=a+b/c?d%25e%23f&k%26%3D&e="},
+        {"things", "", "/show", Items{{"id", "T"}}, "things:///show?id=T"},
+        {"slack", "channel", "", Items{{"team", "T1"}, {"id", "C1"}}, "slack://channel?team=T1&id=C1"},
+        {"x", "h", "", Items{}, "x://h?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        UrlComponents components;
+        components.setScheme(c.scheme);
+        components.setHost(c.host);
+        components.setDecodedPath(c.path);
+        if (c.query) components.setDecodedQueryItems(*c.query);
+        EXPECT_EQ(components.string(), c.expected);
+        // What was encoded decodes back to the plain text.
+        if (c.query) {
+            EXPECT_EQ(components.decodedQueryItems(), c.query);
+        }
+    }
+}
+
+TEST(UrlComponents, DecodedQueryItems) {
+    using Items = std::vector<Url::QueryItem>;
+    struct Case {
+        const char* address;
+        std::optional<Items> expected;
+    };
+    const Case cases[] = {
+        {"obsidian://open?path=%2FA.md", Items{{"path", "/A.md"}}},
+        {"x://h?a%3Db=c%26d&flag&e=", Items{{"a=b", "c&d"}, {"flag", std::nullopt}, {"e", ""}}},
+        {"x://h?q=a+b%20c", Items{{"q", "a+b c"}}},
+        {"x://h?n=%E2%9C%93", Items{{"n", "\u2713"}}},
+        {"x://h", std::nullopt},
+        // Escapes that do not decode to UTF-8 spoil the whole query.
+        {"x://h?a=1&b=%FF", std::nullopt},
+        {"x://h?%C3=1", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(parsed(c.address).decodedQueryItems(), c.expected);
+    }
+}

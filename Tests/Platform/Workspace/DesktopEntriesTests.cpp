@@ -127,6 +127,17 @@ TEST(LinuxApplicationIdsTests, TheTableMapsPackagedIds) {
     EXPECT_EQ(LinuxApplicationIds::identifierFor("org.chromium.Chromium"), "com.google.Chrome");
     EXPECT_EQ(LinuxApplicationIds::identifierFor("com.slack.Slack"), "com.tinyspeck.slackmacgap");
     EXPECT_EQ(LinuxApplicationIds::identifierFor("org.example.Mail"), std::nullopt);
+    // The applications whose items activity links reopen, as their packages install them.
+    const std::pair<const char*, const char*> linked[] = {
+        {"firefox", "org.mozilla.firefox"},        {"firefox-esr", "org.mozilla.firefox"},
+        {"org.mozilla.firefox", "org.mozilla.firefox"},
+        {"brave-browser", "com.brave.Browser"},    {"com.brave.Browser", "com.brave.Browser"},
+        {"microsoft-edge", "com.microsoft.edgemac"}, {"com.microsoft.Edge", "com.microsoft.edgemac"},
+        {"code", "com.microsoft.VSCode"},          {"code-insiders", "com.microsoft.VSCodeInsiders"},
+        {"md.obsidian.Obsidian", "md.obsidian"},   {"slack", "com.tinyspeck.slackmacgap"},
+        {"spotify", "com.spotify.client"},         {"com.spotify.Client", "com.spotify.client"},
+    };
+    for (const auto& [id, identifier] : linked) EXPECT_EQ(LinuxApplicationIds::identifierFor(id), identifier) << id;
     // Each Linux id appears once.
     for (std::size_t i = 0; i < LinuxApplicationIds::table.size(); ++i)
         for (std::size_t j = i + 1; j < LinuxApplicationIds::table.size(); ++j)
