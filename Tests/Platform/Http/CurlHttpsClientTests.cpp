@@ -191,4 +191,23 @@ TEST_F(CurlHttpsClientTests, RunsManyRequestsAtOnceAndEndsThemAll) {
     for (const auto& received : all) EXPECT_EQ(received->response->body, "PNG bytes");
 }
 
+TEST_F(CurlHttpsClientTests, RequestsStillWaitingWhenTheClientGoesEndWithNone) {
+    site_.answer("/icon.png", {.status = 200, .body = "PNG bytes"});
+    auto https = client();
+    std::vector<std::shared_ptr<Received>> all;
+    std::vector<Platform::Task<void>> tasks;
+    for (int i = 0; i < 12; ++i) {
+        all.push_back(std::make_shared<Received>());
+        tasks.push_back(Platform::spawn(manual_.executor(), download(https.get(), "https://site.test/icon.png", 100, all.back())));
+    }
+    manual_.drain();  // every request is queued or running
+    https.reset();    // stops the running ones and fails the rest
+    for (const auto& received : all) {
+        while (!received->done) ASSERT_GT(manual_.runOne(), 0u);
+        if (received->response) {
+            EXPECT_EQ(received->response->body, "PNG bytes");
+        }
+    }
+}
+
 }  // namespace
