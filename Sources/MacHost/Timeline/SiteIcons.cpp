@@ -5,6 +5,7 @@
 #include "Platform/Concurrency/Task.hpp"
 #include "Platform/Foundation/PrivateFiles.hpp"
 #include "Platform/Foundation/Text.hpp"
+#include "Platform/Http/CurlHttpsClient.hpp"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -208,6 +209,9 @@ SiteIcons::SiteIcons(Parameters parameters)
 
 std::shared_ptr<SiteIcons> SiteIcons::create(Parameters parameters) {
     if (!parameters.directory) parameters.directory = defaultDirectory(Platform::Paths(), Platform::BundleInfo::main());
+    if (!parameters.client) parameters.client = std::make_shared<Platform::CurlHttpsClient>();
+    if (!parameters.clock) parameters.clock = Platform::systemClock();
+    if (!parameters.work) parameters.work = Platform::backgroundExecutor();
     return std::shared_ptr<SiteIcons>(new SiteIcons(std::move(parameters)));
 }
 

@@ -38,10 +38,10 @@ public:
     struct Parameters {
         // The cache folder; by default `defaultDirectory` of this process.
         std::optional<std::filesystem::path> directory{};
-        std::shared_ptr<Platform::HttpsClient> client;
-        std::shared_ptr<Platform::Clock> clock;
-        Platform::Executor main;  // the main thread: attempts end here
-        Platform::Executor work;  // where downloads are awaited and icons decoded
+        std::shared_ptr<Platform::HttpsClient> client{};  // by default a CurlHttpsClient
+        std::shared_ptr<Platform::Clock> clock{};         // by default the system's clocks
+        Platform::Executor main;                          // the main thread: attempts end here
+        Platform::Executor work{};  // where downloads are awaited and icons decoded; by default the background one
     };
 
     // An icon as downloaded, with its decoded image.
