@@ -165,14 +165,19 @@ std::optional<QByteArray> iconFormat(std::string_view bytes) {
 // The largest image decoded before scaling, in bytes of 32-bit pixels.
 constexpr std::int64_t largestDecodedBytes = 16 * 1024 * 1024;
 
+// The bytes of `file`, when it can be read and holds at most `limit` of them (no icon this cache
+// writes is larger).
 std::optional<std::string> readBounded(const fs::path& file, std::size_t limit) {
     std::ifstream stream(file, std::ios::binary);
     if (!stream) return std::nullopt;
-    std::string bytes(limit + 1, '\0');
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(file, error);
+    if (error || size > limit) return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(size) + 1, '\0');
     stream.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (stream.bad()) return std::nullopt;
     const auto count = static_cast<std::size_t>(stream.gcount());
-    if (count > limit) return std::nullopt;  // larger than any icon this cache writes
+    if (count > limit) return std::nullopt;  // it grew meanwhile
     bytes.resize(count);
     return bytes;
 }

@@ -398,6 +398,24 @@ TEST_F(SiteIconsLoadTests, ACachedIconIsPublishedAtOnce) {
     EXPECT_TRUE(client_->requested.empty());
 }
 
+TEST_F(SiteIconsLoadTests, AnIconFileThatIsBadOrTooLargeCountsAsAbsent) {
+    client_->serve("https://example.com/favicon.ico", png(10, 10));
+    const std::string tooLarge = noisyPng(768);  // decodes, but no icon this cache writes is that large
+    ASSERT_GT(tooLarge.size(), SiteIcons::iconLimit);
+    for (const std::string& stored : {std::string("not an image"), std::string(), png(16, 16).substr(0, 60), tooLarge}) {
+        auto icons = SiteIcons::create(
+            {.directory = folder_, .client = client_, .clock = clock_, .main = manual_.executor(), .work = manual_.executor()});
+        client_->requested.clear();
+        write("example.com.icon", stored);
+        icons->load("example.com");
+        manual_.drain();
+        EXPECT_FALSE(client_->requested.empty()) << stored.size();
+        EXPECT_EQ(read("example.com.icon"), png(10, 10)) << stored.size();
+        ASSERT_EQ(icons->images().count("example.com"), 1u);
+        EXPECT_EQ(icons->images().at("example.com").size(), QSize(10, 10));
+    }
+}
+
 TEST_F(SiteIconsLoadTests, AFreshNegativeEntryBlocksAndAStaleOneLetsOneAttemptRun) {
     const struct {
         double age;
