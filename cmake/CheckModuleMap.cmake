@@ -3,7 +3,8 @@
 # Fails when a quoted #include under Sources, Tests or Benchmarks reaches into a module that the
 # module map (cmake/ModuleMap.txt) does not let the including module use, when a folder under
 # Sources is not in the map, or when a tolvi_module(... DEPS ...) line in CMakeLists.txt links a
-# module the map does not allow, links a module its sources never include, or leaves out one they do.
+# module the map does not allow, links a module its sources never include, or leaves out one they do,
+# or when a file of a folder the map names "qt-free" includes a Qt header without being a view.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -21,8 +22,16 @@ endmacro()
 file(STRINGS "${ROOT}/cmake/ModuleMap.txt" map_lines)
 set(modules "")
 set(current "")
+set(qt_free "")
 foreach(line IN LISTS map_lines)
   if(line MATCHES "^[ \t]*(#|$)")
+    continue()
+  endif()
+  if(line MATCHES "^qt-free:(.*)$")
+    string(REGEX REPLACE "[ \t]+" ";" words "${CMAKE_MATCH_1}")
+    list(APPEND qt_free ${words})
+    list(FILTER qt_free EXCLUDE REGEX "^$")
+    set(current "")
     continue()
   endif()
   if(line MATCHES "^([^ \t:]+):(.*)$")
@@ -85,6 +94,17 @@ foreach(area Sources Tests Benchmarks)
         fail("${area}/${file} lies in no module of cmake/ModuleMap.txt")
       endif()
       continue()
+    endif()
+    # Records, page models and view models stay free of Qt; only the views may include it.
+    if(area STREQUAL "Sources")
+      get_filename_component(file_folder "${file}" DIRECTORY)
+      get_filename_component(file_name "${file}" NAME_WE)
+      if(file_folder IN_LIST qt_free AND NOT file_name MATCHES "(View|Page|Row|Button|Widget)$")
+        file(STRINGS "${ROOT}/${area}/${file}" qt_includes REGEX "^[ \t]*#[ \t]*include[ \t]*<Q")
+        if(qt_includes)
+          fail("${area}/${file} includes Qt, but only the views of ${file_folder} may")
+        endif()
+      endif()
     endif()
     file(STRINGS "${ROOT}/${area}/${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
     foreach(include IN LISTS includes)

@@ -1,4 +1,4 @@
-#include "Domain/FocusAnalysis/HeavyDay.hpp"
+#include "FocusWidgets/HeavySnapshot.hpp"
 #include "FocusWidgets/StatisticsSnapshot.hpp"
 #include "FocusWidgets/StatisticsSnapshotStore.hpp"
 #include "FocusWidgets/WidgetTestSupport.hpp"
@@ -11,52 +11,11 @@
 #include <vector>
 
 using namespace FocusWidgets;
-using Domain::AnalysisTesting::heavyDay;
 using Platform::Instant;
 
 namespace {
 
-// The generated day (UTC, the reference day) as the store serves it, with eight such days of
-// spans for the glass and one piece of deep work per attempt of each day.
-struct Inputs {
-    Testing::MemoryAnalysisReading reader;
-    std::vector<Domain::Activity::Span> spans;
-    std::vector<Domain::DeepWork> works;
-    Instant at;
-
-    explicit Inputs(std::size_t spansPerDay) {
-        reader.stored = heavyDay(spansPerDay);
-        reader.version = reader.stored.version;
-        at = reader.stored.asOf;
-        for (int day = -7; day <= 0; ++day) {
-            const double shift = day * 86400.0;
-            for (const Domain::Activity::Span& span : reader.stored.foreground) {
-                Domain::Activity::Span moved = span;
-                moved.id = std::to_string(day) + "/" + span.id;
-                moved.range = {span.range.start + shift, span.range.end + shift};
-                spans.push_back(std::move(moved));
-            }
-            for (const Domain::Evaluation& proof : reader.stored.proofs) {
-                if (proof.coverage().empty()) continue;
-                const Domain::TimeRange& first = proof.coverage().front();
-                works.push_back(Domain::DeepWork({.id = std::to_string(day) + "/" + proof.assessment().id,
-                                                  .range = {first.start + shift, first.end + shift}}));
-            }
-        }
-    }
-
-    StatisticsSnapshot make() {
-        auto making = StatisticsSnapshot::make({.reader = reader,
-                                                .works = works,
-                                                .spans = spans,
-                                                .at = at,
-                                                .language = Localization::Language::english,
-                                                .calendar = Platform::Calendar("UTC"),
-                                                .healthy = true,
-                                                .running = true});
-        return Testing::settled(std::move(making)).get();
-    }
-};
+using Inputs = Testing::HeavySnapshotInputs;
 
 void makeSnapshot(benchmark::State& state) {
     Platform::FixedCurrentTimeZone utc("UTC");

@@ -1,6 +1,6 @@
 #include "WidgetExtension/WidgetViewTestSupport.hpp"
 
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@ namespace WidgetExtension::Testing {
 
 namespace {
 
-// Qt on the offscreen platform for the whole test program: fonts and the palette need an
-// application, no display does.
+// Qt on the offscreen platform for the whole test program: fonts, the palette and the host's
+// windows need an application, no display does.
 class QtEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
@@ -19,7 +19,7 @@ public:
         static int argc = 1;
         static char name[] = "WidgetExtensionTests";
         static char* argv[] = {name, nullptr};
-        application_ = new QGuiApplication(argc, argv);
+        application_ = new QApplication(argc, argv);
     }
     void TearDown() override {
         delete application_;
@@ -27,7 +27,7 @@ public:
     }
 
 private:
-    QGuiApplication* application_ = nullptr;
+    QApplication* application_ = nullptr;
 };
 
 [[maybe_unused]] const ::testing::Environment* const environment =

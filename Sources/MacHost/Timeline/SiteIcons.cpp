@@ -1,15 +1,12 @@
 #include "MacHost/Timeline/SiteIcons.hpp"
 
+#include "MacHost/Images/IconDecoder.hpp"
 #include "MacHost/Timeline/LinkTags.hpp"
 #include "MacHost/Timeline/TaskAddresses.hpp"
 #include "Platform/Concurrency/Task.hpp"
 #include "Platform/Foundation/PrivateFiles.hpp"
 #include "Platform/Foundation/Text.hpp"
 #include "Platform/Http/CurlHttpsClient.hpp"
-
-#include <QBuffer>
-#include <QByteArray>
-#include <QImageReader>
 
 #include <asio/post.hpp>
 #include <unicode/bytestream.h>
@@ -145,26 +142,6 @@ bool requestable(const std::string& address) {
     return url->host() && !url->hostIsIpLiteral() && SiteIcons::isPublic(asciiLowercased(*url->host()));
 }
 
-// The format of icon bytes from their first bytes: one of the formats icons come in, or none.
-std::optional<QByteArray> iconFormat(std::string_view bytes) {
-    const auto startsWith = [bytes](std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; };
-    if (startsWith("\x89PNG\r\n\x1a\n")) return QByteArray("png");
-    if (startsWith("GIF87a") || startsWith("GIF89a")) return QByteArray("gif");
-    if (startsWith("\xFF\xD8\xFF")) return QByteArray("jpeg");
-    if (startsWith(std::string_view("\0\0\1\0", 4))) return QByteArray("ico");
-    if (startsWith("RIFF") && bytes.size() >= 12 && bytes.substr(8, 4) == "WEBP") return QByteArray("webp");
-    std::string_view text = bytes.substr(0, 4096);
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first != std::string_view::npos && text[first] == '<' && text.find("<svg") != std::string_view::npos) {
-        return QByteArray("svg");
-    }
-    return std::nullopt;
-}
-
-// The largest image decoded before scaling, in bytes of 32-bit pixels.
-constexpr std::int64_t largestDecodedBytes = 16 * 1024 * 1024;
-
 // The bytes of `file`, when it can be read and holds at most `limit` of them (no icon this cache
 // writes is larger).
 std::optional<std::string> readBounded(const fs::path& file, std::size_t limit) {
@@ -240,7 +217,7 @@ std::uint64_t SiteIcons::observe(std::function<void(const std::string& host)> wi
 
 void SiteIcons::stopObserving(std::uint64_t observation) { observers_.erase(observation); }
 
-void SiteIcons::publish(const std::string& host, QImage image) {
+void SiteIcons::publish(const std::string& host, IconImage image) {
     const auto observers = observers_;  // an observer may stop observing while it is told
     for (const auto& [observation, willChange] : observers) willChange(host);
     images_.insert_or_assign(host, std::move(image));
@@ -291,26 +268,7 @@ std::optional<std::string> SiteIcons::hostOfAddress(std::string_view address) {
     return host;
 }
 
-std::optional<QImage> SiteIcons::image(std::string_view bytes) {
-    const std::optional<QByteArray> format = iconFormat(bytes);
-    if (!format) return std::nullopt;
-    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    QBuffer buffer(&data);
-    if (!buffer.open(QIODevice::ReadOnly)) return std::nullopt;
-    QImageReader reader(&buffer, *format);
-    reader.setAutoDetectImageFormat(false);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() <= 0 || size.height() <= 0) return std::nullopt;
-    if (static_cast<std::int64_t>(size.width()) * size.height() * 4 > largestDecodedBytes && *format != "svg") {
-        return std::nullopt;
-    }
-    if (size.width() > largestSide || size.height() > largestSide) {
-        reader.setScaledSize(size.scaled(largestSide, largestSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    }
-    QImage decoded = reader.read();
-    if (decoded.isNull() || decoded.width() <= 0 || decoded.height() <= 0) return std::nullopt;
-    return decoded;
-}
+std::optional<IconImage> SiteIcons::image(std::string_view bytes) { return decodeIcon(bytes); }
 
 std::vector<std::string> SiteIcons::candidates(std::string_view html, const Platform::Url& base) {
     struct Candidate {
@@ -376,7 +334,7 @@ Platform::Awaitable<std::optional<SiteIcons::Icon>> SiteIcons::fetch(std::string
         auto download = client->get(url, iconLimit);
         std::optional<Platform::HttpsResponse> icon = co_await std::move(download);
         if (!icon) continue;
-        if (std::optional<QImage> decoded = image(icon->body)) {
+        if (std::optional<IconImage> decoded = image(icon->body)) {
             co_return Icon{.bytes = std::move(icon->body), .image = std::move(*decoded)};
         }
     }
@@ -388,7 +346,7 @@ void SiteIcons::load(const std::string& host) {
     if (!settled_.insert(host).second) return;
     if (directory_) {
         if (const auto bytes = readBounded(*directory_ / (host + ".icon"), iconLimit)) {
-            if (std::optional<QImage> decoded = image(*bytes)) {
+            if (std::optional<IconImage> decoded = image(*bytes)) {
                 publish(host, std::move(*decoded));
                 return;
             }

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "Domain/Activity.hpp"
+#include "MacHost/Images/IconImage.hpp"
 #include "Platform/Concurrency/Awaitable.hpp"
 #include "Platform/Concurrency/Clock.hpp"
 #include "Platform/Foundation/BundleInfo.hpp"
 #include "Platform/Foundation/Paths.hpp"
 #include "Platform/Foundation/Url.hpp"
 #include "Platform/Http/HttpsClient.hpp"
-
-#include <QImage>
 
 #include <cstddef>
 #include <cstdint>
@@ -47,7 +46,7 @@ public:
     // An icon as downloaded, with its decoded image.
     struct Icon {
         std::string bytes;
-        QImage image;
+        IconImage image;
     };
 
     static std::shared_ptr<SiteIcons> create(Parameters parameters);
@@ -58,7 +57,7 @@ public:
                                                                  const Platform::BundleInfo& bundle);
 
     // Decoded icons by host. Entries are only added.
-    const std::map<std::string, QImage>& images() const { return images_; }
+    const std::map<std::string, IconImage>& images() const { return images_; }
     // Hosts that `load` has accepted in this run.
     const std::set<std::string>& settled() const { return settled_; }
 
@@ -86,8 +85,8 @@ public:
     static bool isPublic(std::string_view host);
 
     // Decodes icon bytes (PNG, ICO, GIF, JPEG, SVG or WebP) into an image of at most 256 pixels a
-    // side; none for anything else, or an empty or undecodable image.
-    static std::optional<QImage> image(std::string_view bytes);
+    // side; none for anything else, or an empty or undecodable image (`decodeIcon`).
+    static std::optional<IconImage> image(std::string_view bytes);
 
     // The icon addresses `html` declares in its link tags before "</head>", best first, resolved
     // against `base`. Duplicates stay.
@@ -102,18 +101,17 @@ public:
     static constexpr std::size_t iconLimit = 1048576;
     static constexpr std::size_t candidatesTried = 8;
     static constexpr double negativeLifetime = 604800;  // seconds
-    static constexpr int largestSide = 256;             // pixels
 
 private:
     explicit SiteIcons(Parameters parameters);
 
-    void publish(const std::string& host, QImage image);
+    void publish(const std::string& host, IconImage image);
     static Platform::Awaitable<void> attempt(std::weak_ptr<SiteIcons> owner, std::string host,
                                              std::optional<std::filesystem::path> directory,
                                              std::shared_ptr<Platform::HttpsClient> client,
                                              std::shared_ptr<Platform::Clock> clock, Platform::Executor main);
 
-    std::map<std::string, QImage> images_;
+    std::map<std::string, IconImage> images_;
     std::set<std::string> settled_;
     std::optional<std::filesystem::path> directory_;
     std::shared_ptr<Platform::HttpsClient> client_;

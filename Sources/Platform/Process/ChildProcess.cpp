@@ -9,6 +9,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -96,7 +98,17 @@ std::filesystem::path ownExecutable() {
     std::error_code error;
     std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) throw SystemError(error.value(), "readlink /proc/self/exe");
-    return path;
+    return programFromLink(path);
+}
+
+std::filesystem::path programFromLink(const std::filesystem::path& target) {
+    constexpr std::string_view deleted = " (deleted)";
+    const std::string& text = target.native();
+    std::error_code ignored;
+    if (text.size() > deleted.size() && text.ends_with(deleted) && !std::filesystem::exists(target, ignored)) {
+        return text.substr(0, text.size() - deleted.size());
+    }
+    return target;
 }
 
 void ignoreBrokenPipeSignal() {

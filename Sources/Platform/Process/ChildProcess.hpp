@@ -21,9 +21,14 @@ struct Termination {
     bool operator==(const Termination&) const = default;
 };
 
-// The file of the running program, from /proc/self/exe (never from argv[0]). Fails with
-// SystemError.
+// The file of the running program, from /proc/self/exe (never from argv[0]), as
+// programFromLink reads it. Fails with SystemError.
 std::filesystem::path ownExecutable();
+
+// The program file that the target of /proc/<pid>/exe names. Once the program's file has been
+// replaced or removed (an update in place) the target reads "<path> (deleted)": when no file of
+// that name exists, the program is taken to be the one now at <path>.
+std::filesystem::path programFromLink(const std::filesystem::path& target);
 
 // Makes a write to a pipe whose reader has gone fail with EPIPE instead of ending the process.
 // Idempotent; ChildProcess calls it before its first spawn.

@@ -1,18 +1,15 @@
 #include "MacHost/Timeline/SiteIcons.hpp"
 
+#include "MacHost/Images/IconSamples.hpp"
+
 #include "Platform/Concurrency/ManualExecutor.hpp"
 #include "Platform/Concurrency/Task.hpp"
 #include "Platform/Concurrency/VirtualClock.hpp"
-
-#include <QBuffer>
-#include <QColor>
-#include <QImage>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -20,6 +17,7 @@
 #include <random>
 
 using MacHost::SiteIcons;
+using namespace MacHost::IconSamples;
 using Platform::HttpsResponse;
 
 namespace {
@@ -48,54 +46,6 @@ public:
         co_return response;
     }
 };
-
-std::string encoded(const QImage& image, const char* format) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(image.save(&buffer, format)) << format;
-    return bytes.toStdString();
-}
-
-QImage solid(int width, int height) {
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(QColor(200, 40, 40));
-    return image;
-}
-
-std::string png(int width = 16, int height = 16) { return encoded(solid(width, height), "PNG"); }
-
-// A PNG of noise, too large to squeeze: `side` × `side` pixels take about 4 × side² bytes.
-std::string noisyPng(int side) {
-    QImage image(side, side, QImage::Format_ARGB32);
-    std::mt19937 random(7);
-    for (int y = 0; y < side; ++y) {
-        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
-        for (int x = 0; x < side; ++x) line[x] = random();
-    }
-    return encoded(image, "PNG");
-}
-
-// A PNG whose header claims `width` × `height` pixels, with a correct checksum.
-std::string pngClaiming(std::uint32_t width, std::uint32_t height) {
-    std::string bytes = png(1, 1);
-    for (int i = 0; i < 4; ++i) {
-        bytes[16 + i] = static_cast<char>(width >> (24 - 8 * i));
-        bytes[20 + i] = static_cast<char>(height >> (24 - 8 * i));
-    }
-    const auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data() + 12), 17));
-    for (int i = 0; i < 4; ++i) bytes[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
-    return bytes;
-}
-
-const std::string gif1x1("GIF89a\x01\x00\x01\x00\x80\x00\x00\xFF\xFF\xFF\x00\x00\x00!\xF9\x04\x01\x00\x00\x00\x00,"
-                         "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
-                         43);
-
-std::string svg(int width, int height) {
-    return "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) +
-           "\" height=\"" + std::to_string(height) + "\"><rect width=\"100%\" height=\"100%\" fill=\"red\"/></svg>";
-}
 
 TEST(SiteIconsTests, PublicHostsAreAsciiNamesOutsideLocalNetworks) {
     const std::string label63(63, 'a');
@@ -220,32 +170,6 @@ TEST(SiteIconsTests, SizesAndRelationsDecideTheScore) {
     }
 }
 
-TEST(SiteIconsTests, DecodesOnlyIconFormatsWithinBounds) {
-    const struct {
-        std::string name;
-        std::string bytes;
-        std::optional<QSize> size;
-    } cases[] = {
-        {"png", png(16, 16), QSize(16, 16)},
-        {"ico", encoded(solid(32, 32), "ICO"), QSize(32, 32)},
-        {"jpeg", encoded(solid(20, 10), "JPEG"), QSize(20, 10)},
-        {"gif", gif1x1, QSize(1, 1)},
-        {"webp", encoded(solid(24, 24), "WEBP"), QSize(24, 24)},
-        {"svg", svg(48, 24), QSize(48, 24)},
-        {"large png scaled", png(1024, 512), QSize(256, 128)},
-        {"large svg scaled", svg(600, 1200), QSize(128, 256)},
-        {"bmp", encoded(solid(16, 16), "BMP"), std::nullopt},
-        {"empty", "", std::nullopt},
-        {"text", "<html><body>not an image</body></html>", std::nullopt},
-        {"truncated png", png(16, 16).substr(0, 60), std::nullopt},
-        {"a png claiming 30000 x 30000", pngClaiming(30000, 30000), std::nullopt},
-    };
-    for (const auto& c : cases) {
-        const auto decoded = SiteIcons::image(c.bytes);
-        EXPECT_EQ(decoded ? std::optional(decoded->size()) : std::nullopt, c.size) << c.name;
-    }
-}
-
 // Runs a fetch to its end on a manual executor.
 std::optional<SiteIcons::Icon> fetched(std::string host, const std::shared_ptr<ScriptedHttpsClient>& client) {
     Platform::ManualExecutor manual;
@@ -292,7 +216,7 @@ TEST(SiteIconsFetchTests, RequestsOnlyHttpsAddressesOfPublicHosts) {
     client->serve("https://cdn.example.net/ok.png", png(20, 20));
     const auto icon = fetched("example.com", client);
     ASSERT_TRUE(icon);
-    EXPECT_EQ(icon->image.size(), QSize(20, 20));
+    EXPECT_EQ(icon->image.width, 20);
     EXPECT_EQ(client->requested, (std::vector<std::string>{"https://example.com/", "https://cdn.example.net/ok.png"}));
 
     auto none = std::make_shared<ScriptedHttpsClient>();
@@ -393,7 +317,7 @@ TEST_F(SiteIconsLoadTests, ACachedIconIsPublishedAtOnce) {
     write("example.com.icon", png(12, 12));
     icons_->load("example.com");
     ASSERT_EQ(icons_->images().count("example.com"), 1u);
-    EXPECT_EQ(icons_->images().at("example.com").size(), QSize(12, 12));
+    EXPECT_EQ(icons_->images().at("example.com").width, 12);
     manual_.drain();
     EXPECT_TRUE(client_->requested.empty());
 }
@@ -412,7 +336,7 @@ TEST_F(SiteIconsLoadTests, AnIconFileThatIsBadOrTooLargeCountsAsAbsent) {
         EXPECT_FALSE(client_->requested.empty()) << stored.size();
         EXPECT_EQ(read("example.com.icon"), png(10, 10)) << stored.size();
         ASSERT_EQ(icons->images().count("example.com"), 1u);
-        EXPECT_EQ(icons->images().at("example.com").size(), QSize(10, 10));
+        EXPECT_EQ(icons->images().at("example.com").width, 10);
     }
 }
 
@@ -448,7 +372,7 @@ TEST_F(SiteIconsLoadTests, ASuccessWritesTheIconRemovesTheNegativeEntryAndPublis
     EXPECT_EQ(read("example.com.icon"), png(10, 10));
     EXPECT_FALSE(fs::exists(folder_ / "example.com.none"));
     ASSERT_EQ(icons_->images().count("example.com"), 1u);
-    EXPECT_EQ(icons_->images().at("example.com").size(), QSize(10, 10));
+    EXPECT_EQ(icons_->images().at("example.com").width, 10);
     EXPECT_EQ(told, (std::vector<std::pair<std::string, bool>>{{"example.com", false}}));
 }
 

@@ -15,7 +15,9 @@
 #include <cstdio>
 #include <csignal>
 #include <exception>
+#include <filesystem>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 using namespace Platform;
@@ -188,4 +190,27 @@ TEST(ChildProcess, DestroyingAnUnreapedChildKillsAndReapsIt) {
 TEST(ChildProcess, OwnExecutableIsThisProgram) {
     EXPECT_EQ(ownExecutable().filename(), "PlatformProcessTests");
     EXPECT_TRUE(ownExecutable().is_absolute());
+}
+
+TEST(ChildProcess, AProgramReplacedInPlaceIsTheFileNowAtItsPath) {
+    char pattern[] = "/tmp/tolvi-program-XXXXXX";
+    const std::filesystem::path folder = ::mkdtemp(pattern);
+    const std::filesystem::path named = folder / "Tolvi (deleted)";
+    std::FILE* file = std::fopen(named.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    struct Case {
+        std::filesystem::path target;
+        std::filesystem::path program;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"/opt/tolvi/Tolvi (deleted)", "/opt/tolvi/Tolvi"},
+             {"/opt/tolvi/Tolvi", "/opt/tolvi/Tolvi"},
+             {" (deleted)", " (deleted)"},
+             {named, named},  // a file of that very name is the program
+         }) {
+        SCOPED_TRACE(c.target.string());
+        EXPECT_EQ(programFromLink(c.target), c.program);
+    }
+    std::filesystem::remove_all(folder);
 }
