@@ -7,7 +7,7 @@ find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 find_package(ZLIB REQUIRED)
 find_package(fmt REQUIRED)
 find_package(SQLite3 REQUIRED)
-# libcurl (7.88) for the language-model server on this machine.
+# libcurl (7.88) for the language-model server on this machine and the HTTPS downloads.
 find_package(CURL 7.85 REQUIRED)
 # Header-only; the streaming JSON reader and writer of Platform/Foundation include it in their
 # sources only, so it reaches no other module.

@@ -33,6 +33,54 @@ struct ParsedUri {
 
 }  // namespace
 
+namespace {
+
+// `text` with every byte outside ASCII written as a percent-escape.
+std::string escapeNonAscii(std::string_view text) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            escaped += c;
+        } else {
+            escaped += '%';
+            escaped += digits[byte >> 4];
+            escaped += digits[byte & 0x0F];
+        }
+    }
+    return escaped;
+}
+
+bool parseAscii(ParsedUri& holder, const std::string& text) {
+    const char* errorAt = nullptr;
+    holder.parsed = uriParseSingleUriExA(&holder.uri, text.data(), text.data() + text.size(), &errorAt) == URI_SUCCESS;
+    return holder.parsed;
+}
+
+}  // namespace
+
+std::optional<Url> Url::resolve(std::string_view reference) const {
+    if (!scheme_ || !parse(reference)) return std::nullopt;
+    const std::string baseText = escapeNonAscii(text_);
+    const std::string referenceText = escapeNonAscii(reference);
+    ParsedUri base;
+    ParsedUri relative;
+    if (!parseAscii(base, baseText) || !parseAscii(relative, referenceText)) return std::nullopt;
+    ParsedUri resolved;  // points into the two above: released first
+    if (uriAddBaseUriExA(&resolved.uri, &relative.uri, &base.uri, URI_RESOLVE_STRICTLY) != URI_SUCCESS) {
+        return std::nullopt;
+    }
+    resolved.parsed = true;
+    int length = 0;
+    if (uriToStringCharsRequiredA(&resolved.uri, &length) != URI_SUCCESS) return std::nullopt;
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    if (uriToStringA(text.data(), &resolved.uri, length + 1, nullptr) != URI_SUCCESS) return std::nullopt;
+    text.resize(static_cast<std::size_t>(length));
+    return parse(text);
+}
+
 std::optional<Url> Url::parse(std::string_view text) {
     if (text.empty() || !Text::isValidUtf8(text)) {
         return std::nullopt;

@@ -58,6 +58,11 @@ public:
     // The text after "#"; present but empty for a bare "#".
     std::optional<std::string> fragment() const { return fragment_; }
 
+    // `reference` resolved against this URL as RFC 3986 section 5.2 does (dot segments removed): an
+    // absolute URL, or none when this URL has no scheme or `reference` is not a valid URL reference.
+    // Non-ASCII characters are percent-encoded as UTF-8 first.
+    std::optional<Url> resolve(std::string_view reference) const;
+
     // Decodes percent-escapes; none when an escape is malformed or the result is not valid UTF-8.
     // A "+" stays a "+".
     static std::optional<std::string> percentDecode(std::string_view text);

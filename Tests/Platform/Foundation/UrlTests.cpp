@@ -180,3 +180,38 @@ TEST(Url, HostBelongsToADomainWhenEqualOrBelowIt) {
         EXPECT_EQ(Url::hostBelongsTo(c.host, c.domain), c.belongs) << c.host << " / " << c.domain;
 }
 
+
+TEST(Url, ResolvesReferencesAgainstABase) {
+    const auto base = Url::parse("https://a.example/b/c/d;p?q");
+    ASSERT_TRUE(base);
+    const struct {
+        const char* reference;
+        std::optional<std::string> resolved;
+    } cases[] = {
+        // RFC 3986 section 5.4.
+        {"g", "https://a.example/b/c/g"},
+        {"./g", "https://a.example/b/c/g"},
+        {"g/", "https://a.example/b/c/g/"},
+        {"/g", "https://a.example/g"},
+        {"//g", "https://g"},
+        {"?y", "https://a.example/b/c/d;p?y"},
+        {"g?y#s", "https://a.example/b/c/g?y#s"},
+        {"../g", "https://a.example/b/g"},
+        {"../../../g", "https://a.example/g"},
+        {"/./g", "https://a.example/g"},
+        {"https://other.example/icon.svg", "https://other.example/icon.svg"},
+        {"http://other.example/x", "http://other.example/x"},
+        {"data:image/png;base64,AAAA", "data:image/png;base64,AAAA"},
+        // Non-ASCII is escaped as UTF-8.
+        {"/ikon/é.png", "https://a.example/ikon/%C3%A9.png"},
+        // Not a URL reference: none.
+        {"", std::nullopt},
+        {"a b.png", std::nullopt},
+        {"http://[::1", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto resolved = base->resolve(c.reference);
+        EXPECT_EQ(resolved ? std::optional(resolved->absoluteString()) : std::nullopt, c.resolved) << c.reference;
+    }
+    EXPECT_EQ(Url::parse("/relative/base")->resolve("g"), std::nullopt);
+}
