@@ -70,6 +70,7 @@ public:
         return store.projectPlayback(observation);
     }
     static EvidenceQueries& evidence(Store& store) { return store.evidence_; }
+    static FocusProofs& proofs(Store& store) { return store.proofs_; }
     static ActivityPreview& preview(Store& store) { return store.previewCache_; }
 
     static bool writing(Store& store) {
