@@ -13,7 +13,6 @@ using Domain::Assessment;
 using Domain::Evaluation;
 using Domain::TimeRange;
 using ruvuzavoreduvoz::GapCause;
-using ruvuzavoreduvoz::Player;
 
 // One recorded frame of a scenario, `offset` seconds after the test's instant.
 struct Step {
@@ -74,18 +73,9 @@ public:
                 case Step::Kind::media:
                 case Step::Kind::playback:
                 case Step::Kind::estimated: {
-                    Capture::CaptureBatch batch = snapshotBatch({nodeOf("AXGroup", ""), nodeOf("AXStaticText", "Clip")},
-                                                                at(step.offset));
-                    batch.validThrough = batch.capturedAt + step.valid;
-                    Player page;
-                    page.state = Player::State::playing;
-                    page.surface = Player::Surface::page;
-                    page.root = 0;
-                    page.end = 2;
-                    page.identity = "video";
-                    page.position = ruvuzavoreduvoz::PlaybackPosition{.position = 10, .duration = 100, .paused = false};
-                    batch.snapshot->players = ruvuzavoreduvoz::PlayerInspection{.players = {page}, .incomplete = false};
-                    if (step.kind != Step::Kind::media) batch.playbackStart = at(step.playbackStart);
+                    Capture::CaptureBatch batch = videoBatch(
+                        step.offset, step.valid,
+                        step.kind == Step::Kind::media ? std::nullopt : std::optional<double>(step.playbackStart));
                     if (step.kind == Step::Kind::estimated) batch.playbackEstimated = true;
                     const std::int64_t frame =
                         store->record(batch, Store::CaptureParse{handledParse()}).receipt.frameID;

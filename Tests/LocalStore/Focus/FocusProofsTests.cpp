@@ -206,6 +206,60 @@ TEST_F(FocusProofsTest, ARolledBackWriteAndAStoredFrameMakeTheNextEvaluationProj
     EXPECT_EQ(projections(log), 2u);
 }
 
+// The writes tell the proofs what they changed, each on its own here (without the projection that
+// follows them in the store's operations).
+TEST(FocusProofsWiring, CapturesParsesAndFailuresDropTheProofsTheyTouch) {
+    FocusFixture fixture;
+    Store& store = *fixture.store;
+    const std::int64_t unparsed = fixture.pending(0);
+    const std::int64_t failing = fixture.pending(1);
+    const std::int64_t anchor = fixture.material(100, "a", 6);
+    Assessment attempt = fixture.attempt("a", anchor, 100);
+    attempt.checks.push_back({.context = fixture.contextOf(unparsed).recorded(), .confidence = 0.8});
+    attempt.closedAt = at(106);
+    const auto memoised = [&] { return !FocusProofsProbe::memoKeys(fixture.proofs()).empty(); };
+    const auto evaluate = [&] {
+        fixture.proofs().evaluation(attempt, at(106));
+        ASSERT_TRUE(memoised());
+    };
+
+    evaluate();
+    StoreProbe::write(store, [&] { StoreProbe::persist(store, batchAt(at(50)), true); });
+    EXPECT_TRUE(memoised()) << "a capture before the attempt";
+    StoreProbe::write(store, [&] { StoreProbe::persist(store, batchAt(at(104)), true); });
+    EXPECT_FALSE(memoised()) << "a capture inside the attempt";
+
+    evaluate();
+    StoreProbe::write(store, [&] { StoreProbe::commitParse(store, failing + 100, handledParse()); });
+    EXPECT_TRUE(memoised()) << "no frame was parsed";
+    StoreProbe::write(store, [&] { StoreProbe::commitParse(store, unparsed, handledParse()); });
+    EXPECT_FALSE(memoised()) << "a checked frame was parsed";
+
+    evaluate();
+    StoreProbe::write(store, [&] { StoreProbe::failParse(store, failing, "unreadable"); });
+    EXPECT_FALSE(memoised()) << "a failed parse forgets every proof";
+}
+
+TEST_F(FocusProofsTest, TheProjectionDropsTheProofsOfTheFramesAndWindowsItRebuilds) {
+    const Assessment attempt = this->attempt("a", frames[0], 0);
+    const auto memoised = [&] { return !FocusProofsProbe::memoKeys(proofs()).empty(); };
+
+    // The playback of a frame parsed after the proof reaches back into it.
+    const std::int64_t video = StoreProbe::write(
+        *store, [&] { return StoreProbe::persist(*store, videoBatch(8, 1, 4), true).frameID; });
+    proofs().evaluation(attempt, at(4));
+    ASSERT_TRUE(memoised());
+    resolveWith(*store, video, handledParse());
+    EXPECT_FALSE(memoised()) << "the playback frame was projected again";
+
+    // A frame after the proof continues the interval that the proof covers: the interval's facts are
+    // rebuilt from its start.
+    proofs().evaluation(attempt, at(4));
+    ASSERT_EQ(FocusProofsProbe::memoHorizon(proofs(), "a"), at(6));
+    material(12, "continued");
+    EXPECT_FALSE(memoised()) << "the facts from 0 s on were rebuilt";
+}
+
 // Each invalidation against one memoised attempt (start 0 s, horizon 6 s, checking frame 0), the
 // cached context of frame 0 (task T), a decided ending and a settled mark of the attempt.
 TEST_F(FocusProofsTest, EachInvalidationDropsWhatItTouchesAndKeepsTheRest) {

@@ -86,6 +86,24 @@ public:
         return store->record(batch, std::nullopt).receipt.frameID;
     }
 
+    // A frame of the document showing a playing video, with playback from `playbackStart` seconds
+    // after the test's instant up to the capture when given.
+    static Capture::CaptureBatch videoBatch(double offset, double valid, std::optional<double> playbackStart) {
+        Capture::CaptureBatch batch =
+            snapshotBatch({nodeOf("AXGroup", ""), nodeOf("AXStaticText", "Clip")}, capturedAt + offset);
+        batch.validThrough = batch.capturedAt + valid;
+        ruvuzavoreduvoz::Player page;
+        page.state = ruvuzavoreduvoz::Player::State::playing;
+        page.surface = ruvuzavoreduvoz::Player::Surface::page;
+        page.root = 0;
+        page.end = 2;
+        page.identity = "video";
+        page.position = ruvuzavoreduvoz::PlaybackPosition{.position = 10, .duration = 100, .paused = false};
+        batch.snapshot->players = ruvuzavoreduvoz::PlayerInspection{.players = {page}, .incomplete = false};
+        if (playbackStart) batch.playbackStart = capturedAt + *playbackStart;
+        return batch;
+    }
+
     // The frame's own context, as the proofs build it.
     Domain::FocusInput::Context contextOf(std::int64_t frame) {
         return FocusProofsProbe::context(proofs(), *store->observation(frame));
