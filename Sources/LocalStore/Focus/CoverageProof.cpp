@@ -51,7 +51,9 @@ Evaluation FocusProofs::projectEvaluation(const Assessment& assessment, Instant 
 
     const std::vector<std::string> tasks = assessment.tasks();
     Instant covered = startedAt;
-    std::optional<Instant> bridge;
+    // The start of the open bridge, while `bridging`.
+    bool bridging = false;
+    Instant bridge = startedAt;
     std::vector<TimeRange> coverage;
     std::optional<Evaluation::Boundary> stopped;
     bool reached = false;
@@ -65,7 +67,7 @@ Evaluation FocusProofs::projectEvaluation(const Assessment& assessment, Instant 
         const Instant segmentStart = std::max(at, startedAt);
         if (!(segmentEnd > segmentStart) && at < startedAt) continue;
 
-        if (!bridge && segmentStart - covered > tolerance) {
+        if (!bridging && segmentStart - covered > tolerance) {
             stopped = Evaluation::Boundary::coverage;
             break;
         }
@@ -86,12 +88,15 @@ Evaluation FocusProofs::projectEvaluation(const Assessment& assessment, Instant 
         }
 
         if (bridgeable) {
-            if (!bridge) bridge = segmentStart;
-            if (segmentStart - *bridge > coverageBridge) stopped = Evaluation::Boundary::coverage;
+            if (!bridging) {
+                bridging = true;
+                bridge = segmentStart;
+            }
+            if (segmentStart - bridge > coverageBridge) stopped = Evaluation::Boundary::coverage;
             continue;
         }
 
-        if (bridge && segmentStart - *bridge > coverageBridge) {
+        if (bridging && segmentStart - bridge > coverageBridge) {
             stopped = Evaluation::Boundary::coverage;
             break;
         }
@@ -100,7 +105,7 @@ Evaluation FocusProofs::projectEvaluation(const Assessment& assessment, Instant 
             stopped = Evaluation::Boundary::material;
             break;
         }
-        bridge.reset();
+        bridging = false;
         if (segmentEnd > segmentStart) {
             const SQLValue* media = row.value("media_frame");
             const std::int64_t* mediaFrame = media ? media->asInteger() : nullptr;
