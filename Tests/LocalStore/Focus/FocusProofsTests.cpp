@@ -206,6 +206,13 @@ TEST_F(FocusProofsTest, ARolledBackWriteAndAStoredFrameMakeTheNextEvaluationProj
     EXPECT_EQ(projections(log), 2u);
 }
 
+TEST_F(FocusProofsTest, FramesDerivedAgainIntoTheSameTaskKeepTheirCachedContexts) {
+    for (const std::int64_t frame : frames) contextOf(frame);
+    // A frame captured between the first two makes the projection derive the later ones again.
+    material(1.5, "inserted");
+    for (const std::int64_t frame : frames) EXPECT_TRUE(FocusProofsProbe::cachesContext(proofs(), frame)) << frame;
+}
+
 // The writes tell the proofs what they changed, each on its own here (without the projection that
 // follows them in the store's operations).
 TEST(FocusProofsWiring, CapturesParsesAndFailuresDropTheProofsTheyTouch) {
