@@ -32,6 +32,7 @@ Store::Store(Parameters parameters, std::shared_ptr<SQLite> db)
       factCache_(FactCache::Parameters{.itemLimit = 4096, .byteLimit = 2097152, .decoder = {}}),
       intervalStorage_(IntervalStorage::Parameters{.db = db_.get(), .now = [clock = clock_] { return clock->now(); }}),
       evidence_(*db_),
+      proofs_(FocusProofs::Parameters{.db = db_.get(), .evidence = &evidence_, .intervalStorage = &intervalStorage_}),
       previewCache_(registry_),
       captureCache_(CaptureCache::Parameters{.itemLimit = 2, .byteLimit = 2097152}),
       analysisID_(Platform::Uuid::v4()),
@@ -66,6 +67,7 @@ void Store::abandoned(bool begun) noexcept {
             // The transaction's own failure is the one to report.
         }
     }
+    proofs_.rollback();
     discardCaches();
     writing_ = false;
     activityPublication_.reset();

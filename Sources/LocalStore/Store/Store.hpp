@@ -11,6 +11,7 @@
 #include "LocalStore/Activity/ActivityListing.hpp"
 #include "LocalStore/Activity/ActivityPreview.hpp"
 #include "LocalStore/Database/SQLite.hpp"
+#include "LocalStore/Focus/FocusProofs.hpp"
 #include "LocalStore/Frames/CaptureCache.hpp"
 #include "LocalStore/Frames/EvidenceQueries.hpp"
 #include "LocalStore/Frames/ObservationReading.hpp"
@@ -240,6 +241,13 @@ public:
     // The frame as stored now (sequence 0); none without a row.
     std::optional<Observation> observation(std::int64_t frameID);
 
+    // The recent material for the model (see FocusProofs::contexts), read in one read transaction.
+    std::vector<Domain::FocusInput::Context> focusContexts(Platform::Instant since, Platform::Instant through,
+                                                           std::optional<Platform::Instant> backlog);
+    // Whether every context still describes its frame: the frame exists, at the context's revision,
+    // with the same material.
+    bool current(const std::vector<Domain::FocusInput::Context>& contexts);
+
     // The change feed, on the store's executor.
     Platform::Awaitable<ObservationPage> readObservations(std::optional<ObservationCursor> after,
                                                           std::int64_t limit) override;
@@ -360,6 +368,8 @@ private:
     FactCache factCache_;
     IntervalStorage intervalStorage_;
     EvidenceQueries evidence_;
+    // The proofs of deep-work attempts; told of every write, emptied by a rollback.
+    FocusProofs proofs_;
     // The incremental listing of recent activity; emptied by a rollback.
     ActivityPreview previewCache_;
     // Raw batches of pending frames in decoded form; emptied by a rollback.
@@ -436,6 +446,22 @@ auto Store::analysisTransaction(Body&& body) -> std::invoke_result_t<Body&> {
         }
         committed(changesBefore);
         return std::move(*result);
+    }
+}
+
+template <class Body>
+auto Store::readTransaction(Body&& body) -> std::invoke_result_t<Body&> {
+    db_->rows("BEGIN DEFERRED");
+    try {
+        auto result = body();
+        db_->rows("COMMIT");
+        return result;
+    } catch (...) {
+        try {
+            db_->rows("ROLLBACK");
+        } catch (...) {
+        }
+        throw;
     }
 }
 

@@ -77,22 +77,6 @@ ActivityListing Store::activityListing(const Domain::TimeRange& range, Platform:
     return ActivityListingQueries(*db_, registry_).listing(range, at);
 }
 
-template <class Body>
-auto Store::readTransaction(Body&& body) -> std::invoke_result_t<Body&> {
-    db_->rows("BEGIN DEFERRED");
-    try {
-        auto result = body();
-        db_->rows("COMMIT");
-        return result;
-    } catch (...) {
-        try {
-            db_->rows("ROLLBACK");
-        } catch (...) {
-        }
-        throw;
-    }
-}
-
 std::vector<Domain::Activity::Span> Store::readSpans(const Domain::IntervalQuery& query, Platform::Instant at) {
     std::lock_guard lock(mutex_);
     return ActivityListingQueries(*db_, registry_).spans(query, at);
@@ -240,6 +224,9 @@ bool Store::updateActivity(const ObservationPage& page) {
         }
     }
 
+    // D. The proofs of the re-projected frames' spans.
+    proofs_.invalidate({Invalidation::ProjectionRevisions{.observations = latest}});
+
     // F. Nothing to re-derive.
     if (ordinary.empty()) {
         advanceActivity(sequence);
@@ -282,6 +269,7 @@ bool Store::updateActivity(const ObservationPage& page) {
     const double coverEnd = cover.empty() ? 0 : cover.front().number("end");
     const double windowEnd = std::max({lastFrame.validThrough.unixSeconds(), nextEnd, coverEnd});
     const double upper = std::max(windowStart, windowEnd);
+    proofs_.invalidate({Invalidation::RebuiltBeforeFacts{.low = windowStart, .high = windowEnd}});
 
     // H. The facts of the changed frames.
     for (const Observation* observation : ordinary) {
@@ -290,6 +278,7 @@ bool Store::updateActivity(const ObservationPage& page) {
                   {SQLValue::integer(observation->frameID), blobOf(fact.toJson())});
         if (projectSighting(*observation, fact)) changed = true;
     }
+    proofs_.invalidate({Invalidation::RebuiltAfterFacts{.low = windowStart, .high = windowEnd, .changed = ordinary}});
 
     // I. The window's facts, each from the one before it; those before the first changed frame stand.
     std::optional<Fact> previous;
@@ -316,6 +305,10 @@ bool Store::updateActivity(const ObservationPage& page) {
             const std::optional<Observation> observation = evidence_.observation(id);
             if (!observation) throw StoreError::detected(12, "Projection observation is missing");
             fact = converter_.fact(*observation, previous);
+            proofs_.invalidate({Invalidation::Context{
+                .frame = fact.frameID,
+                .taskID = fact.task ? std::optional<std::string>(fact.task->id) : std::nullopt,
+            }});
             const SQLValue payload = blobOf(fact.toJson());
             db_->rows("UPDATE activity_facts SET payload=? WHERE frame_id=? AND payload!=?",
                       {payload, SQLValue::integer(id), payload});

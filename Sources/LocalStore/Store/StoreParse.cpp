@@ -169,6 +169,7 @@ void Store::commitParse(std::int64_t frameID, const semantic::ParseContext& cont
         db_->rows("INSERT OR REPLACE INTO observation_selection(frame_id,versions) VALUES(?,?)",
                   {SQLValue::integer(frameID), blobOf(Platform::Json::dump(selection))});
 
+        proofs_.invalidate({Invalidation::Parsed{.frame = frameID, .at = frame.number("at")}});
         const std::int64_t revision = frame.integer("revision") + 1;
         db_->rows("UPDATE observations SET status=?,run_id=?,failure=?,revision=? WHERE id=?",
                   {SQLValue::text(std::string(rawValue(parse.status))), SQLValue::text(runID),
@@ -200,6 +201,7 @@ void Store::failParse(std::int64_t frameID, const std::string& reason) {
             "SELECT at,revision FROM observations WHERE id=? AND status='pending'", {SQLValue::integer(frameID)});
         if (frames.empty()) return;
         const SQLRow& frame = frames.front();
+        proofs_.invalidate({Invalidation::Failed{.frame = frameID}});
         db_->rows("UPDATE observations SET status='failed',failure=?,revision=revision+1 WHERE id=?",
                   {SQLValue::text(reason), SQLValue::integer(frameID)});
         finishRaw(frameID, frame.number("at"));

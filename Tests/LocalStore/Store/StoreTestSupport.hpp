@@ -57,6 +57,13 @@ public:
     static Capture::CaptureReceipt persist(Store& store, const Capture::CaptureBatch& batch, bool storingRaw) {
         return store.persistLocked(batch, storingRaw);
     }
+    // The parse results without the projection that follows them (only inside `write`).
+    static void commitParse(Store& store, std::int64_t frameID, const Store::CaptureParse::Parsed& parse) {
+        store.commitParse(frameID, parse.context, parse.tree, parse.result, parse.manifest);
+    }
+    static void failParse(Store& store, std::int64_t frameID, const std::string& reason) {
+        store.failParse(frameID, reason);
+    }
     // The projection's steps and writes (only inside `write`).
     static bool updateActivity(Store& store, const ObservationPage& page) { return store.updateActivity(page); }
     static void writeTask(Store& store, const Domain::Activity::Task& task, bool preservingTitle,
@@ -70,6 +77,7 @@ public:
         return store.projectPlayback(observation);
     }
     static EvidenceQueries& evidence(Store& store) { return store.evidence_; }
+    static FocusProofs& proofs(Store& store) { return store.proofs_; }
     static ActivityPreview& preview(Store& store) { return store.previewCache_; }
 
     static bool writing(Store& store) {
