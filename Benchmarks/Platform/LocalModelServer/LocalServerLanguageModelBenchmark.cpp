@@ -1,7 +1,8 @@
-// The language model against the loopback test server: one respond (setting read, body, transfer on
-// its own thread, answer checked against its schema) against a bare libcurl POST of the same body,
-// and one availability read. Targets: respond within 1.3 times the bare POST; availability at most
-// 1 ms.
+// The language model against the loopback test server: one respond (setting read, body, transfer
+// driven by the caller's executor, answer checked against its schema) against a bare libcurl POST of
+// the same body, and one availability read. Targets: respond within 1.3 times the bare POST;
+// availability at most 1 ms. Both sides make a new connection for every exchange (the test server
+// closes each connection after its answer) and a new libcurl handle, so they compare like with like.
 #include "Platform/LocalModelServer/ChatCompletion.hpp"
 #include "Platform/LocalModelServer/LocalServerLanguageModel.hpp"
 #include "Platform/Concurrency/ManualExecutor.hpp"

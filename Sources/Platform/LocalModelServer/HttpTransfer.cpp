@@ -314,30 +314,23 @@ private:
         return false;
     }
 
-    // A socket and direction that libcurl wants and that is ready now; for what it wants and is not
-    // ready, a wait is queued (unless one is pending). The socket is asked before its wait is
-    // queued, and again after: the reactor reports a change of a socket's readiness, and one that
-    // came while no wait was queued (seen by a reactor that another thread runs) is not reported
-    // again.
+    // A socket that libcurl wants to write to and that takes data now (mostly a connection just
+    // made), to be handed over in this turn; for everything else libcurl wants, a wait is queued
+    // unless one is pending. A wait queued on a socket that is ready already ends at once: the
+    // reactor asks the system afresh about a socket whenever a wait is queued on it.
     std::optional<std::pair<curl_socket_t, int>> armAndProbe() {
         for (auto& [socket, watch] : watches_) {
-            const bool in = (watch.wanted & CURL_POLL_IN) != 0 && !watch.reading;
             const bool out = (watch.wanted & CURL_POLL_OUT) != 0 && !watch.writing;
-            if (!in && !out) continue;
-            if (const int direction = readiness(socket, in, out)) return std::pair{socket, direction};
-            if (in) queueWait(socket, watch, CURL_CSELECT_IN);
+            if (out && writable(socket)) return std::pair{socket, CURL_CSELECT_OUT};
+            if ((watch.wanted & CURL_POLL_IN) != 0 && !watch.reading) queueWait(socket, watch, CURL_CSELECT_IN);
             if (out) queueWait(socket, watch, CURL_CSELECT_OUT);
-            if (const int direction = readiness(socket, in, out)) return std::pair{socket, direction};
         }
         return std::nullopt;
     }
 
-    // CURL_CSELECT_IN or _OUT when `socket` is ready for one that is asked for; else 0.
-    static int readiness(curl_socket_t socket, bool in, bool out) {
-        pollfd probe{.fd = socket, .events = static_cast<short>((in ? POLLIN : 0) | (out ? POLLOUT : 0)), .revents = 0};
-        if (::poll(&probe, 1, 0) <= 0) return 0;
-        if ((probe.revents & (POLLERR | POLLHUP)) != 0) return in ? CURL_CSELECT_IN : CURL_CSELECT_OUT;
-        return (probe.revents & POLLIN) != 0 ? CURL_CSELECT_IN : (probe.revents & POLLOUT) != 0 ? CURL_CSELECT_OUT : 0;
+    static bool writable(curl_socket_t socket) {
+        pollfd probe{.fd = socket, .events = POLLOUT, .revents = 0};
+        return ::poll(&probe, 1, 0) > 0;
     }
 
     void queueWait(curl_socket_t socket, Watch& watch, int direction) {

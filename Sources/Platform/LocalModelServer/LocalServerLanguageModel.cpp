@@ -62,7 +62,7 @@ public:
             .resolve = target->endpoint.resolve,
             .body = ChatCompletion::requestBody({.model = target->setting.model,
                                                  .instructions = instructions_,
-                                                 .prompt = std::move(prompt),
+                                                 .prompt = prompt,
                                                  .schema = schema,
                                                  .includeSchemaInPrompt = includeSchemaInPrompt,
                                                  .options = options}),
