@@ -31,7 +31,8 @@ struct HttpTransfer {
     // Runs the exchange on the calling coroutine's executor without ever blocking it: its socket
     // and its timer are waited for by the executor's own reactor, and libcurl is driven from the
     // handlers that fire, so no other thread takes part. A cancellation of the calling task stops
-    // the exchange at once and ends it with TransferFailure::cancelled.
+    // the exchange at once and ends it with TransferFailure::cancelled. The transfer must outlive
+    // the wait (keep it in a variable of the awaiting coroutine).
     Awaitable<Result> exchange() const;
 };
 
