@@ -227,6 +227,12 @@ std::vector<LoopbackModelServer::Request> LoopbackModelServer::requests() const 
     return state_->requests;
 }
 
+void LoopbackModelServer::forgetRequests() {
+    std::lock_guard lock(state_->mutex);
+    state_->requests.clear();
+    state_->requests.shrink_to_fit();
+}
+
 void LoopbackModelServer::awaitRequests(std::size_t count) const {
     std::unique_lock lock(state_->mutex);
     state_->arrived.wait(lock, [&] { return state_->requests.size() >= count; });

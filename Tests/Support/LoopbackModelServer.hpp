@@ -56,6 +56,10 @@ public:
     // Every request so far, in arrival order.
     std::vector<Request> requests() const;
 
+    // Drops the requests recorded so far (a long benchmark would otherwise keep every one); later
+    // counts start again from zero.
+    void forgetRequests();
+
     // Blocks until `count` requests have arrived.
     void awaitRequests(std::size_t count) const;
 

@@ -1,7 +1,8 @@
-// The language model against the loopback test server: one respond (setting read, body, transfer on
-// its own thread, answer checked against its schema) against a bare libcurl POST of the same body,
-// and one availability read. Targets: respond within 1.3 times the bare POST; availability at most
-// 1 ms.
+// The language model against the loopback test server: one respond (setting read, body, transfer
+// driven by the caller's executor, answer checked against its schema) against a bare libcurl POST of
+// the same body, and one availability read. Targets: respond within 1.3 times the bare POST;
+// availability at most 1 ms. Both sides make a new connection for every exchange (the test server
+// closes each connection after its answer) and a new libcurl handle, so they compare like with like.
 #include "Platform/LocalModelServer/ChatCompletion.hpp"
 #include "Platform/LocalModelServer/LocalServerLanguageModel.hpp"
 #include "Platform/Concurrency/ManualExecutor.hpp"
@@ -32,7 +33,9 @@ const Platform::GenerationOptions options{.temperature = 0.0, .maximumResponseTo
 const std::string instructions(316, 'i');
 const std::string prompt = R"([{"app":"Editor","title":"main.cpp","content":")" + std::string(400, 'c') + R"(","interactions":["typed"]}])";
 
-// A server answering a cognition and a setting file naming it.
+// A server answering a cognition and a setting file naming it, one for the whole program: the
+// setting is written once, so that after the warm-up its reads are settled and kept, as a user's
+// long-standing setting is.
 struct Bench {
     Testing::LoopbackModelServer server;
     std::filesystem::path folder = std::filesystem::temp_directory_path() / ("local-model-bench-" + std::to_string(::getpid()));
@@ -46,6 +49,11 @@ struct Bench {
     }
     ~Bench() { std::filesystem::remove_all(folder); }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(server.port()) + "/v1/chat/completions"; }
+
+    static Bench& shared() {
+        static Bench bench;
+        return bench;
+    }
 };
 
 Platform::Awaitable<bool> respondOnce(std::shared_ptr<Platform::LanguageModel> model) {
@@ -57,7 +65,7 @@ Platform::Awaitable<bool> respondOnce(std::shared_ptr<Platform::LanguageModel> m
 
 // The caller's executor runs on the benchmark's thread, as a worker's does on its main thread.
 void respond(benchmark::State& state) {
-    Bench bench;
+    Bench& bench = Bench::shared();
     auto model = std::make_shared<Platform::LocalServerLanguageModel>(bench.setting);
     Platform::ManualExecutor executor;
     for (auto _ : state) {
@@ -76,6 +84,7 @@ void respond(benchmark::State& state) {
         }
         if (!answered->value_or(false)) state.SkipWithError("no answer");
     }
+    bench.server.forgetRequests();
 }
 
 std::size_t discard(char*, std::size_t size, std::size_t count, void* body) {
@@ -84,7 +93,7 @@ std::size_t discard(char*, std::size_t size, std::size_t count, void* body) {
 }
 
 void barePost(benchmark::State& state) {
-    Bench bench;
+    Bench& bench = Bench::shared();
     curl_global_init(CURL_GLOBAL_NOTHING);
     const std::string body = Platform::ChatCompletion::requestBody(
         {.model = "qwen", .instructions = instructions, .prompt = prompt, .schema = schema, .includeSchemaInPrompt = true, .options = options});
@@ -104,18 +113,20 @@ void barePost(benchmark::State& state) {
         curl_slist_free_all(headers);
         curl_easy_cleanup(handle);
     }
+    bench.server.forgetRequests();
 }
 
 void availability(benchmark::State& state) {
-    Bench bench;
+    Bench& bench = Bench::shared();
     const Platform::LocalServerLanguageModel model(bench.setting);
     for (auto _ : state) {
         if (model.availability() != Platform::LanguageModel::Availability::available) state.SkipWithError("not available");
     }
+    bench.server.forgetRequests();
 }
 
 }  // namespace
 
-BENCHMARK(respond)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(barePost)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(availability)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(respond)->Unit(benchmark::kMicrosecond)->MinWarmUpTime(2.5)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(barePost)->Unit(benchmark::kMicrosecond)->MinWarmUpTime(2.5)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(availability)->Unit(benchmark::kMicrosecond)->MinWarmUpTime(2.5)->Repetitions(5)->ReportAggregatesOnly(true);

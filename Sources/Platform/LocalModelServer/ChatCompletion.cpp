@@ -55,19 +55,21 @@ std::string jsonSchema(const GenerationSchema& schema) {
 }
 
 std::string requestBody(const Request& request) {
-    std::string system = request.instructions;
+    std::string system(request.instructions);
     if (request.includeSchemaInPrompt) system += "\n\n" + jsonSchema(request.schema);
 
     Json::Writer writer;
     writer.startObjectInWrittenOrder();
-    writer.set("model", request.model);
+    writer.key("model");
+    writer.string(request.model);
     writer.key("messages");
     writer.startArray();
-    const std::pair<const char*, const std::string*> messages[] = {{"system", &system}, {"user", &request.prompt}};
+    const std::pair<const char*, std::string_view> messages[] = {{"system", system}, {"user", request.prompt}};
     for (const auto& [role, content] : messages) {
         writer.startObjectInWrittenOrder();
         writer.set("role", role);
-        writer.set("content", *content);
+        writer.key("content");
+        writer.string(content);
         writer.endObject();
     }
     writer.endArray();

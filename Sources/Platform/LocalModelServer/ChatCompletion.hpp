@@ -22,11 +22,13 @@ inline constexpr std::size_t largestAnswer = 1'048'576;
 // false}.
 std::string jsonSchema(const GenerationSchema& schema);
 
+// What one completion asks for; it refers to the caller's texts and schema, which it must not
+// outlive.
 struct Request {
-    std::string model{};
-    std::string instructions{};
-    std::string prompt{};
-    GenerationSchema schema{};
+    std::string_view model{};
+    std::string_view instructions{};
+    std::string_view prompt{};
+    const GenerationSchema& schema;
     bool includeSchemaInPrompt = false;
     GenerationOptions options{};
 };

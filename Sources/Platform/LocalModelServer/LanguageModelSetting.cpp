@@ -1,6 +1,7 @@
 #include "Platform/LocalModelServer/LanguageModelSetting.hpp"
 
 #include "Platform/Foundation/Json.hpp"
+#include "Platform/Foundation/Instant.hpp"
 #include "Platform/Foundation/Url.hpp"
 
 #include <arpa/inet.h>
@@ -24,6 +25,19 @@ bool isLoopbackIPv4(const std::string& host) {
     in_addr address{};
     if (::inet_pton(AF_INET, host.c_str(), &address) != 1) return false;  // dotted quad only
     return (ntohl(address.s_addr) >> 24) == 127;
+}
+
+Instant instantOf(const struct ::timespec& time) {
+    return Instant::fromUnix(static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9);
+}
+
+bool sameTime(const struct ::timespec& a, const struct ::timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool sameFile(const struct ::stat& a, const struct ::stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && sameTime(a.st_mtim, b.st_mtim) &&
+           sameTime(a.st_ctim, b.st_ctim);
 }
 
 bool isLoopbackIPv6Literal(const std::string& host) {
@@ -94,6 +108,39 @@ LanguageModelSetting::Endpoint LanguageModelSetting::endpoint() const {
     endpoint.base = baseURL;
     while (!endpoint.base.empty() && endpoint.base.back() == '/') endpoint.base.pop_back();
     return endpoint;
+}
+
+LanguageModelSettingFile::LanguageModelSettingFile(std::filesystem::path file, std::shared_ptr<Clock> clock)
+    : file_(std::move(file)), clock_(std::move(clock)) {}
+
+std::shared_ptr<const LanguageModelSettingFile::Current> LanguageModelSettingFile::read() const {
+    struct ::stat before {};
+    const bool known = ::stat(file_.c_str(), &before) == 0;
+    if (known) {
+        std::lock_guard lock(mutex_);
+        if (kept_ && sameFile(keptStatus_, before)) return kept_;
+    }
+    const Instant started = clock_->now();
+    std::shared_ptr<const Current> current;
+    try {
+        std::optional<LanguageModelSetting> setting = LanguageModelSetting::read(file_);
+        if (setting) {
+            LanguageModelSetting::Endpoint endpoint = setting->endpoint();
+            current = std::make_shared<const Current>(Current{std::move(*setting), std::move(endpoint)});
+        }
+    } catch (...) {
+        std::lock_guard lock(mutex_);
+        kept_.reset();
+        throw;
+    }
+    struct ::stat after {};
+    const bool settled = current && known && ::stat(file_.c_str(), &after) == 0 && sameFile(before, after) &&
+                         started - instantOf(after.st_mtim) > settledSeconds &&
+                         started - instantOf(after.st_ctim) > settledSeconds;
+    std::lock_guard lock(mutex_);
+    kept_ = settled ? current : nullptr;
+    if (settled) keptStatus_ = after;
+    return current;
 }
 
 }  // namespace Platform

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "Platform/Concurrency/Clock.hpp"
 #include "Platform/Foundation/Error.hpp"
 #include "Platform/Foundation/JsonFwd.hpp"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -60,6 +65,35 @@ struct LanguageModelSetting {
     // The endpoint of baseURL; fails with LanguageModelSettingError unless it is a loopback
     // address as above.
     Endpoint endpoint() const;
+};
+
+// The setting file of one model, read afresh on every call but parsed again only when it has
+// changed. A read is kept while the file's device, inode, size and change and modification times
+// stay the same, and only once those times lie settledSeconds before the read began: a file system
+// stamps times coarsely (up to two seconds apart), so a file rewritten in the same tick as a read
+// may keep its times, and such a read is never kept. Safe from any thread.
+class LanguageModelSettingFile {
+public:
+    static constexpr double settledSeconds = 2.0;
+
+    struct Current {
+        LanguageModelSetting setting;
+        LanguageModelSetting::Endpoint endpoint;
+    };
+
+    // `clock` tells when a read began (its wall clock).
+    LanguageModelSettingFile(std::filesystem::path file, std::shared_ptr<Clock> clock);
+
+    // The setting and its endpoint; none when the file does not exist. Fails with
+    // LanguageModelSettingError as LanguageModelSetting::read and endpoint do.
+    std::shared_ptr<const Current> read() const;
+
+private:
+    std::filesystem::path file_;
+    std::shared_ptr<Clock> clock_;
+    mutable std::mutex mutex_;
+    mutable std::shared_ptr<const Current> kept_;
+    mutable struct ::stat keptStatus_ {};
 };
 
 }  // namespace Platform

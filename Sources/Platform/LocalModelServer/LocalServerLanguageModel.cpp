@@ -1,7 +1,6 @@
 #include "Platform/LocalModelServer/LocalServerLanguageModel.hpp"
 
 #include "Platform/Concurrency/CancellationError.hpp"
-#include "Platform/Concurrency/Suspension.hpp"
 #include "Platform/Foundation/Paths.hpp"
 #include "Platform/LanguageModel/LanguageModelErrors.hpp"
 #include "Platform/LocalModelServer/ChatCompletion.hpp"
@@ -9,13 +8,8 @@
 #include "Platform/LocalModelServer/LanguageModelSetting.hpp"
 #include "Platform/Log/Log.hpp"
 
-#include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <functional>
 #include <mutex>
 #include <set>
-#include <thread>
 
 namespace Platform {
 
@@ -44,74 +38,18 @@ std::optional<std::filesystem::path> defaultSettingFile() {
 
 // The setting and its endpoint, or none when there is no setting. Fails with
 // LanguageModelSettingError.
-struct Target {
-    LanguageModelSetting setting;
-    LanguageModelSetting::Endpoint endpoint;
-};
-std::optional<Target> readTarget(const std::optional<std::filesystem::path>& file) {
-    if (!file) return std::nullopt;
-    std::optional<LanguageModelSetting> setting = LanguageModelSetting::read(*file);
-    if (!setting) return std::nullopt;
-    LanguageModelSetting::Endpoint endpoint = setting->endpoint();
-    return Target{std::move(*setting), std::move(endpoint)};
+std::shared_ptr<const LanguageModelSettingFile::Current> readTarget(const std::shared_ptr<const LanguageModelSettingFile>& file) {
+    return file ? file->read() : nullptr;
 }
-
-// What one respond hands to the transfer thread.
-struct Exchange {
-    HttpTransfer transfer;
-    std::atomic<bool> cancelled{false};
-};
-
-// The thread on which the transfers of respond block, one after the other, so that no executor
-// thread ever waits for the server. Started on first use; it lives as long as the process.
-class TransferThread {
-public:
-    using Job = std::function<void()>;
-
-    static void run(Job job) {
-        static TransferThread* const instance = new TransferThread();
-        instance->submit(std::move(job));
-    }
-
-private:
-    TransferThread() {
-        std::thread([this] { loop(); }).detach();
-    }
-
-    void submit(Job job) {
-        {
-            std::lock_guard lock(mutex_);
-            jobs_.push_back(std::move(job));
-        }
-        ready_.notify_one();
-    }
-
-    [[noreturn]] void loop() {
-        for (;;) {
-            Job job;
-            {
-                std::unique_lock lock(mutex_);
-                ready_.wait(lock, [this] { return !jobs_.empty(); });
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
-            }
-            job();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<Job> jobs_;
-};
 
 class ServerSession final : public LanguageModelSession {
 public:
-    ServerSession(std::optional<std::filesystem::path> settingFile, std::string instructions)
+    ServerSession(std::shared_ptr<const LanguageModelSettingFile> settingFile, std::string instructions)
         : settingFile_(std::move(settingFile)), instructions_(std::move(instructions)) {}
 
     Awaitable<GeneratedContent> respond(std::string prompt, GenerationSchema schema, bool includeSchemaInPrompt,
                                         GenerationOptions options) override {
-        std::optional<Target> target;
+        std::shared_ptr<const LanguageModelSettingFile::Current> target;
         try {
             target = readTarget(settingFile_);
         } catch (const LanguageModelSettingError& error) {
@@ -119,51 +57,41 @@ public:
         }
         if (!target) throw GenerationError(GenerationErrorCase::assetsUnavailable, "No usable language-model setting");
 
-        auto exchange = std::make_shared<Exchange>();
-        exchange->transfer = HttpTransfer{
+        const HttpTransfer transfer{
             .url = target->endpoint.base + "/chat/completions",
             .resolve = target->endpoint.resolve,
             .body = ChatCompletion::requestBody({.model = target->setting.model,
                                                  .instructions = instructions_,
-                                                 .prompt = std::move(prompt),
+                                                 .prompt = prompt,
                                                  .schema = schema,
                                                  .includeSchemaInPrompt = includeSchemaInPrompt,
                                                  .options = options}),
             .bearer = target->setting.apiKey,
             .connectTimeoutMilliseconds = LocalServerLanguageModel::availabilityMilliseconds,
             .timeoutMilliseconds = LocalServerLanguageModel::respondMilliseconds,
-            .cancelled = &exchange->cancelled,
         };
-        auto start = [exchange](std::shared_ptr<Resumer<HttpTransfer::Result>> resumer) {
-            resumer->onCancel([weak = std::weak_ptr<Exchange>(exchange)] {
-                if (auto strong = weak.lock()) strong->cancelled = true;  // the transfer stops and resumes
-            });
-            TransferThread::run([exchange, resumer] {
-                resumer->resume(Outcome<HttpTransfer::Result>::success(exchange->transfer.perform()));
-            });
-        };
-        auto transferring = suspend<HttpTransfer::Result>(std::move(start));
+        auto transferring = transfer.exchange();
         const HttpTransfer::Result result = co_await std::move(transferring);
-        if (exchange->cancelled) throw CancellationError();
+        if (result.failure == ChatCompletion::TransferFailure::cancelled) throw CancellationError();
         if (result.failure != ChatCompletion::TransferFailure::none || result.status != 200)
             std::rethrow_exception(ChatCompletion::failure(result.failure, result.status, result.body));
         co_return ChatCompletion::decodeAnswer(result.body, schema);
     }
 
 private:
-    std::optional<std::filesystem::path> settingFile_;
+    std::shared_ptr<const LanguageModelSettingFile> settingFile_;
     std::string instructions_;
 };
 
 }  // namespace
 
-LocalServerLanguageModel::LocalServerLanguageModel(std::optional<std::filesystem::path> settingFile)
-    : settingFile_(std::move(settingFile)) {}
+LocalServerLanguageModel::LocalServerLanguageModel(std::optional<std::filesystem::path> settingFile, std::shared_ptr<Clock> clock)
+    : settingFile_(settingFile ? std::make_shared<const LanguageModelSettingFile>(std::move(*settingFile), std::move(clock)) : nullptr) {}
 
 LocalServerLanguageModel::LocalServerLanguageModel() : LocalServerLanguageModel(defaultSettingFile()) {}
 
 LanguageModel::Availability LocalServerLanguageModel::availability() const {
-    std::optional<Target> target;
+    std::shared_ptr<const LanguageModelSettingFile::Current> target;
     try {
         target = readTarget(settingFile_);
     } catch (const LanguageModelSettingError& error) {

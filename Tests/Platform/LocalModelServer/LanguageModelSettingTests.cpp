@@ -1,5 +1,6 @@
 #include "Platform/LocalModelServer/LanguageModelSetting.hpp"
 
+#include "Platform/Concurrency/VirtualClock.hpp"
 #include "Platform/Foundation/Json.hpp"
 
 #include <gtest/gtest.h>
@@ -9,9 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <vector>
 
 using Platform::LanguageModelSetting;
 using Platform::LanguageModelSettingError;
+using Platform::LanguageModelSettingFile;
 
 namespace {
 
@@ -108,4 +111,71 @@ TEST(LanguageModelSetting, RefusalsNeverRepeatTheKeyOrTheAddress) {
         EXPECT_EQ(error.message().find("10.1.2.3"), std::string::npos);
         EXPECT_EQ(error.message().find("sk-secret"), std::string::npos);
     }
+}
+
+// The file is parsed again whenever it changed: each step rewrites it (or not) and reads it through
+// one LanguageModelSettingFile. A clock an hour ahead of the file's times lets every read be kept; a
+// clock at the file's times keeps none, so that a rewrite in the same tick of the file system's
+// clock, which may leave size and times as they were, is still seen.
+TEST(LanguageModelSetting, TheFileIsParsedAgainWheneverItChanged) {
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("language-model-setting-file-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(folder);
+    const auto file = folder / "language-model.json";
+    const auto settingNaming = [](const std::string& model) {
+        return R"({"baseURL":"http://127.0.0.1:8080/v1","model":")" + model + R"("})";
+    };
+    const std::string keep = "keep", remove = "remove";
+    struct Step {
+        const char* name;
+        std::string text;      // written to the file, unless it says keep or remove
+        std::string expected;  // the model read; "none" without a setting, "refused"
+    };
+    struct Case {
+        const char* name;
+        double clockAhead;  // seconds between the file's times and the clock
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"settled reads are kept",
+         3600,
+         {
+             {"first read", settingNaming("qwen"), "qwen"},
+             {"unchanged", keep, "qwen"},
+             {"longer", settingNaming("qwen-coder"), "qwen-coder"},
+             {"refused", R"({"baseURL":"http://10.0.0.1:8080/v1","model":"qwen"})", "refused"},
+             {"usable again", settingNaming("llama"), "llama"},
+             {"removed", remove, "none"},
+             {"written anew", settingNaming("gemma"), "gemma"},
+         }},
+        {"fresh reads are not kept",
+         0,
+         {
+             {"first read", settingNaming("llama"), "llama"},
+             {"same size at once", settingNaming("gemma"), "gemma"},
+             {"same size again", settingNaming("mixtr"), "mixtr"},
+         }},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(file);
+        auto clock = std::make_shared<Platform::VirtualClock>(
+            Platform::VirtualClock::Parameters{.now = Platform::Instant::now() + c.clockAhead});
+        const LanguageModelSettingFile setting(file, clock);
+        for (const Step& step : c.steps) {
+            if (step.text == remove) {
+                std::filesystem::remove(file);
+            } else if (step.text != keep) {
+                std::ofstream(file, std::ios::binary | std::ios::trunc) << step.text;
+            }
+            std::string read;
+            try {
+                const auto current = setting.read();
+                read = current ? current->setting.model : "none";
+            } catch (const LanguageModelSettingError&) {
+                read = "refused";
+            }
+            EXPECT_EQ(read, step.expected) << c.name << ": " << step.name;
+        }
+    }
+    std::filesystem::remove_all(folder);
 }

@@ -123,6 +123,10 @@ protected:
         }
         return *outcome;
     }
+    // Runs the executor until the server has `count` requests: the transfers run on it.
+    void runUntilRequests(std::size_t count) {
+        while (server_.requests().size() < count) manual_.drain();
+    }
     Outcome respondOnce() {
         const auto started = startRespond();
         return finish(started.second);
@@ -313,8 +317,7 @@ TEST_F(LocalServerLanguageModelTest, RespondRunsOffTheExecutorAndACancellationSt
                    {.body = LoopbackModelServer::completionBody(R"({"demand":"shallow","confidence":0.8})"), .hold = true});
     // While the server holds its answer, the executor runs other work.
     auto [held, heldOutcome] = startRespond();
-    manual_.drain();
-    server_.awaitRequests(1);
+    runUntilRequests(1);
     bool ran = false;
     Platform::spawn(manual_.executor(), [](bool* flag) -> Platform::Awaitable<void> {
         *flag = true;
@@ -327,8 +330,7 @@ TEST_F(LocalServerLanguageModelTest, RespondRunsOffTheExecutorAndACancellationSt
     EXPECT_EQ(finish(heldOutcome).describe(), "content");
 
     auto [cancelled, cancelledOutcome] = startRespond();
-    manual_.drain();
-    server_.awaitRequests(2);
+    runUntilRequests(2);
     cancelled.cancel();
     EXPECT_EQ(finish(cancelledOutcome).describe(), "Platform.CancellationError");
 }

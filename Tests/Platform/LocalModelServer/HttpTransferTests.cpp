@@ -1,0 +1,149 @@
+// HTTP exchanges driven by the caller's executor, against the loopback test server: several at once
+// on one executor, many on a pool of threads, and the ends that come from the transfer's own
+// deadline. Waits are on the server's requests and the exchanges' own ends; the tests never sleep.
+
+#include "Platform/LocalModelServer/HttpTransfer.hpp"
+
+#include "Platform/Concurrency/ManualExecutor.hpp"
+#include "Platform/Concurrency/Task.hpp"
+#include "Support/LoopbackModelServer.hpp"
+
+#include <asio/thread_pool.hpp>
+#include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+using Platform::HttpTransfer;
+using Testing::LoopbackModelServer;
+using TransferFailure = Platform::ChatCompletion::TransferFailure;
+
+namespace {
+
+Platform::Awaitable<void> exchange(HttpTransfer transfer, std::shared_ptr<std::optional<HttpTransfer::Result>> result) {
+    auto exchanging = transfer.exchange();
+    *result = co_await std::move(exchanging);
+}
+
+std::string url(const LoopbackModelServer& server, const std::string& target) {
+    return "http://127.0.0.1:" + std::to_string(server.port()) + target;
+}
+
+// Runs the executor until every result is in.
+void finish(Platform::ManualExecutor& manual, const std::vector<std::shared_ptr<std::optional<HttpTransfer::Result>>>& results) {
+    manual.drain();
+    for (const auto& result : results) {
+        while (!result->has_value()) {
+            if (manual.runOne() == 0) {
+                ADD_FAILURE() << "an exchange waits for nothing that can come";
+                return;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+// While one exchange waits for a held answer, others on the same executor go through; then the
+// held one ends with its own answer. Bodies of many reads (within and over the bound) arrive whole
+// or are refused.
+TEST(HttpTransfer, ExchangesShareTheCallersExecutor) {
+    LoopbackModelServer server;
+    const std::string large(600'000, 'x');
+    server.answer("/held", {.body = "held answer", .hold = true});
+    server.answer("/small", {.body = "small answer"});
+    server.answer("/large", {.body = large});
+    server.answer("/too-large", {.body = std::string(Platform::ChatCompletion::largestAnswer + 1, 'y')});
+    Platform::ManualExecutor manual;
+
+    const auto held = std::make_shared<std::optional<HttpTransfer::Result>>();
+    auto heldTask = Platform::spawn(manual.executor(), exchange({.url = url(server, "/held"), .body = "{}"}, held));
+    struct Case {
+        const char* target;
+        long status;
+        std::string body;
+        TransferFailure failure;
+    };
+    const Case cases[] = {
+        {"/small", 200, "small answer", TransferFailure::none},
+        {"/large", 200, large, TransferFailure::none},
+        {"/too-large", 0, "", TransferFailure::tooLarge},
+        {"/unknown", 404, R"({"error":"not found"})", TransferFailure::none},
+    };
+    std::vector<std::shared_ptr<std::optional<HttpTransfer::Result>>> results;
+    std::vector<Platform::Task<void>> tasks;
+    for (const Case& c : cases) {
+        results.push_back(std::make_shared<std::optional<HttpTransfer::Result>>());
+        tasks.push_back(Platform::spawn(manual.executor(), exchange({.url = url(server, c.target)}, results.back())));
+    }
+    finish(manual, results);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        ASSERT_TRUE(results[i]->has_value()) << cases[i].target;
+        EXPECT_EQ((*results[i])->failure, cases[i].failure) << cases[i].target;
+        EXPECT_EQ((*results[i])->status, cases[i].status) << cases[i].target;
+        if (cases[i].failure == TransferFailure::none) {
+            EXPECT_TRUE((*results[i])->body == cases[i].body) << cases[i].target;
+        }
+    }
+    EXPECT_FALSE(held->has_value());
+
+    server.release();
+    finish(manual, {held});
+    ASSERT_TRUE(held->has_value());
+    EXPECT_EQ((*held)->status, 200);
+    EXPECT_EQ((*held)->body, "held answer");
+}
+
+// Exchanges on a pool of threads, whose reactor any of them may run: each ends with its answer.
+TEST(HttpTransfer, ExchangesOnAPoolOfThreads) {
+    LoopbackModelServer server;
+    server.answer("/v1/models", {.body = R"({"data":[]})"});
+    asio::thread_pool pool(3);
+    constexpr int exchanges = 24;
+    std::vector<std::future<HttpTransfer::Result>> results;
+    for (int i = 0; i < exchanges; ++i) {
+        auto promise = std::make_shared<std::promise<HttpTransfer::Result>>();
+        results.push_back(promise->get_future());
+        Platform::spawn(pool.get_executor(),
+                        [](HttpTransfer transfer, std::shared_ptr<std::promise<HttpTransfer::Result>> done) -> Platform::Awaitable<void> {
+                            auto exchanging = transfer.exchange();
+                            done->set_value(co_await std::move(exchanging));
+                        }({.url = url(server, "/v1/models"), .body = std::string(2000 + i, 'b')}, promise));
+    }
+    for (auto& result : results) {
+        const HttpTransfer::Result got = result.get();
+        EXPECT_EQ(got.failure, TransferFailure::none);
+        EXPECT_EQ(got.status, 200);
+        EXPECT_EQ(got.body, R"({"data":[]})");
+    }
+    pool.join();
+}
+
+// The transfer's own deadlines (libcurl's, on the real clock: kept short here) end an exchange
+// whose answer never comes, and one whose server is not there.
+TEST(HttpTransfer, DeadlinesAndRefusalsEndAnExchange) {
+    LoopbackModelServer server;
+    server.answer("/held", {.body = "never", .hold = true});
+    LoopbackModelServer stopped;
+    const std::string stoppedUrl = url(stopped, "/v1/models");
+    stopped.stop();
+    Platform::ManualExecutor manual;
+    struct Case {
+        const char* name;
+        HttpTransfer transfer;
+        TransferFailure failure;
+    };
+    const Case cases[] = {
+        {"answer held past the deadline", {.url = url(server, "/held"), .timeoutMilliseconds = 50}, TransferFailure::timedOut},
+        {"server stopped", {.url = stoppedUrl}, TransferFailure::notConnected},
+    };
+    for (const Case& c : cases) {
+        const auto result = std::make_shared<std::optional<HttpTransfer::Result>>();
+        auto task = Platform::spawn(manual.executor(), exchange(c.transfer, result));
+        finish(manual, {result});
+        ASSERT_TRUE(result->has_value()) << c.name;
+        EXPECT_EQ((*result)->failure, c.failure) << c.name;
+    }
+}
