@@ -53,6 +53,19 @@ double uptime() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// What a stable sort of `values` by `order` gives. When the elements before `middle` and those
+// from it on are each sorted, as they are as a rule, they are merged, moving only the elements from
+// where the second part starts to interleave with the first.
+template <class T, class Order>
+void stableMerge(std::vector<T>& values, std::ptrdiff_t middle, const Order& order) {
+    const auto split = values.begin() + middle;
+    if (!std::is_sorted(values.begin(), split, order) || !std::is_sorted(split, values.end(), order)) {
+        std::stable_sort(values.begin(), values.end(), order);
+    } else if (split != values.end()) {
+        std::inplace_merge(std::upper_bound(values.begin(), split, *split, order), split, values.end(), order);
+    }
+}
+
 void widen(std::optional<ActivityPreview::Window>& window, double start, double end) {
     if (!(start < end)) return;
     if (!window) {
@@ -159,13 +172,7 @@ void ActivityPreview::reread(SQLite& db, const Window& changed, bool playback) {
     };
     const auto middle = static_cast<std::ptrdiff_t>(candidates_.size());
     candidates_.insert(candidates_.end(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
-    // Both parts are sorted as a rule (the held list always, the rows by the statement's order), and
-    // then a stable merge gives what the stable sort would.
-    if (std::is_sorted(candidates_.begin() + middle, candidates_.end(), order)) {
-        std::inplace_merge(candidates_.begin(), candidates_.begin() + middle, candidates_.end(), order);
-    } else {
-        std::stable_sort(candidates_.begin(), candidates_.end(), order);
-    }
+    stableMerge(candidates_, middle, order);
 }
 
 void ActivityPreview::dropCandidates() {
@@ -286,6 +293,7 @@ std::vector<Task> ActivityPreview::readTasks(SQLite& db, const std::vector<std::
             missing.push_back(ids[index]);
         }
     }
+    std::size_t rows = 0;
     if (!missing.empty()) {
         for (const SQLRow& row : db.rows("SELECT id,payload FROM tasks WHERE id IN (SELECT value FROM json_each(?))",
                                          {SQLValue::text(Platform::Json::dump(missing))})) {
@@ -303,13 +311,14 @@ std::vector<Task> ActivityPreview::readTasks(SQLite& db, const std::vector<std::
                 listed_.insert_or_assign(std::move(key), Held{.task = task, .listed = read});
             }
             result.push_back(std::move(task));
+            ++rows;
         }
     }
     const auto byID = [](const Task& a, const Task& b) { return a.id < b.id; };
-    // Tasks that were all held come in id order already.
-    if (!std::is_sorted(result.begin(), result.end(), byID)) {
-        std::stable_sort(result.begin(), result.end(), byID);
-    }
+    // The held tasks come in id order; the rows read are sorted and merged with them.
+    const auto fromRows = static_cast<std::ptrdiff_t>(result.size() - rows);
+    std::stable_sort(result.begin() + fromRows, result.end(), byID);
+    stableMerge(result, fromRows, byID);
     return result;
 }
 

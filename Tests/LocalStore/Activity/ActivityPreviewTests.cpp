@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -198,15 +199,21 @@ TEST_F(ActivityPreviewTest, TasksBeyondTheCacheAreReadAgainOnlyAfterTheirRowIsWr
     ASSERT_EQ(steady.tasks.size(), 1030u);
     EXPECT_EQ(steady.tasks.back().id, ids.back());
 
-    // Every row rewritten, as the projection's task writes mark them: none is served from before.
-    for (const std::string& id : ids) {
-        task(db(), id, "renamed " + id);
-        preview().invalidateTask(id);
+    // Every third row rewritten, as the projection's task writes mark them: those are read again
+    // and listed in id order among the others.
+    std::set<std::string> renamed;
+    for (std::size_t index = 0; index < ids.size(); index += 3) {
+        task(db(), ids[index], "renamed");
+        preview().invalidateTask(ids[index]);
+        renamed.insert(ids[index]);
     }
-    const ActivityListing renamed = snapshot(S, E);
+    const ActivityListing listing = snapshot(S, E);
     EXPECT_EQ(reads.taskReads, 1);
-    ASSERT_EQ(renamed.tasks.size(), 1030u);
-    for (const Task& listed : renamed.tasks) EXPECT_EQ(listed.title, "renamed " + listed.id);
+    ASSERT_EQ(listing.tasks.size(), ids.size());
+    for (std::size_t index = 0; index < ids.size(); ++index) {
+        EXPECT_EQ(listing.tasks[index].id, ids[index]);
+        EXPECT_EQ(listing.tasks[index].title, renamed.contains(ids[index]) ? "renamed" : ids[index]);
+    }
 }
 
 TEST_F(ActivityPreviewTest, ARereadStretchGivesWhatAFullReadGives) {
