@@ -66,12 +66,12 @@ const std::string& rankingAndExtent() {
         "MAX(range_end) AS last FROM (" + rangeUnion() + ") WHERE end>?2 AND start<?3 GROUP BY task_id),"
         "sighted AS MATERIALIZED (SELECT task_id,MAX(captured_at) AS at FROM task_sightings WHERE at>=?2 AND at<?4 "
         "AND at<=?5 GROUP BY task_id) "
-        "SELECT part,task_id,first,last FROM (SELECT 0 AS part,position,task_id,NULL AS first,NULL AS last FROM "
-        "(SELECT task_id,ROW_NUMBER() OVER (ORDER BY MAX(latest) DESC,task_id) AS position FROM (SELECT task_id,"
-        "latest FROM active UNION ALL SELECT task_id,at AS latest FROM sighted) GROUP BY task_id) WHERE "
-        "position<=?6 UNION ALL SELECT 1 AS part,0 AS position,NULL AS task_id,MIN(first) AS first,MAX(last) AS "
-        "last FROM (SELECT MIN(first) AS first,MAX(last) AS last FROM active UNION ALL SELECT MIN(at) AS first,"
-        "MAX(at) AS last FROM sighted)) ORDER BY part,position";
+        "SELECT part,task_id,first,last FROM (SELECT 0 AS part,task_id,latest,NULL AS first,NULL AS last FROM "
+        "(SELECT task_id,MAX(latest) AS latest FROM (SELECT task_id,latest FROM active UNION ALL SELECT task_id,"
+        "at AS latest FROM sighted) GROUP BY task_id ORDER BY MAX(latest) DESC,task_id LIMIT ?6) UNION ALL SELECT "
+        "1 AS part,NULL AS task_id,NULL AS latest,MIN(first) AS first,MAX(last) AS last FROM (SELECT MIN(first) AS "
+        "first,MAX(last) AS last FROM active UNION ALL SELECT MIN(at) AS first,MAX(at) AS last FROM sighted)) "
+        "ORDER BY part,latest DESC,task_id";
     return text;
 }
 
