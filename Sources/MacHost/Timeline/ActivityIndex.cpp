@@ -359,10 +359,20 @@ ActivityIndex::Group ActivityIndex::filter(const Group& group, std::string_view 
 }
 
 std::vector<ActivityIndex::Row> ActivityIndex::rows(const std::vector<Item>& items) {
-    std::vector<Row> rows;
-    std::unordered_map<std::string, std::size_t> rowIndex;
+    // Merged sets by their first item; each set's representative, count and seconds. Rows are made
+    // once at the end, so that no item is copied more than once.
+    struct Merged {
+        std::size_t representative;
+        Instant latest;
+        std::int64_t count;
+        double seconds;
+    };
+    std::vector<Merged> merged;
+    std::unordered_map<std::string, std::size_t> byKey;
+    byKey.reserve(items.size());
     std::string key;
-    for (const Item& item : items) {
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        const Item& item = items[index];
         key.clear();
         key += item.card.title;
         key += unitSeparator;
@@ -371,18 +381,25 @@ std::vector<ActivityIndex::Row> ActivityIndex::rows(const std::vector<Item>& ite
         if (item.address) key += *item.address;
         double seconds = 0;
         for (const TimeRange& span : item.card.spans) seconds += span.seconds();
-        const auto [at, added] = rowIndex.try_emplace(Platform::Text::normalized(key), rows.size());
+        const Instant latest = item.card.latest();
+        const auto [at, added] = byKey.try_emplace(
+            Platform::Text::isAscii(key) ? key : Platform::Text::normalized(key), merged.size());
         if (added) {
-            rows.push_back(Row{.item = item, .count = 1, .seconds = seconds});
+            merged.push_back({index, latest, 1, seconds});
             continue;
         }
-        Row& row = rows[at->second];
-        ++row.count;
-        row.seconds += seconds;
-        if (item.card.latest() > row.item.card.latest()) row.item = item;
+        Merged& set = merged[at->second];
+        ++set.count;
+        set.seconds += seconds;
+        if (latest > set.latest) {
+            set.representative = index;
+            set.latest = latest;
+        }
     }
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const Row& a, const Row& b) { return a.item.card.latest() > b.item.card.latest(); });
+    std::stable_sort(merged.begin(), merged.end(), [](const Merged& a, const Merged& b) { return a.latest > b.latest; });
+    std::vector<Row> rows;
+    rows.reserve(merged.size());
+    for (const Merged& set : merged) rows.push_back(Row{.item = items[set.representative], .count = set.count, .seconds = set.seconds});
     return rows;
 }
 
