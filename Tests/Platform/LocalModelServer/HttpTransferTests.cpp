@@ -147,3 +147,50 @@ TEST(HttpTransfer, DeadlinesAndRefusalsEndAnExchange) {
         EXPECT_EQ((*result)->failure, c.failure) << c.name;
     }
 }
+
+// Whatever way an exchange ended, the exchange after it on the same thread (which takes over what
+// libcurl kept of the one before) goes through with its own answer.
+TEST(HttpTransfer, AnExchangeAfterOneThatEndedEarlyGoesThrough) {
+    LoopbackModelServer server;
+    server.answer("/held", {.body = "never", .hold = true});
+    server.answer("/dropped", {.drop = true});
+    server.answer("/too-large", {.body = std::string(Platform::ChatCompletion::largestAnswer + 1, 'y')});
+    server.answer("/next", {.body = "next answer"});
+    LoopbackModelServer stopped;
+    const std::string stoppedUrl = url(stopped, "/v1/models");
+    stopped.stop();
+    Platform::ManualExecutor manual;
+    struct Case {
+        const char* name;
+        HttpTransfer transfer;
+        bool cancel;  // cancelled once the server has the request
+        TransferFailure failure;
+    };
+    const Case cases[] = {
+        {"timed out", {.url = url(server, "/held"), .body = "{}", .timeoutMilliseconds = 50}, false, TransferFailure::timedOut},
+        {"cancelled", {.url = url(server, "/held"), .body = "{}"}, true, TransferFailure::cancelled},
+        {"dropped", {.url = url(server, "/dropped"), .body = "{}"}, false, TransferFailure::dropped},
+        {"too large", {.url = url(server, "/too-large")}, false, TransferFailure::tooLarge},
+        {"not connected", {.url = stoppedUrl}, false, TransferFailure::notConnected},
+    };
+    for (const Case& c : cases) {
+        const auto first = std::make_shared<std::optional<HttpTransfer::Result>>();
+        const std::size_t before = server.requests().size();
+        auto firstTask = Platform::spawn(manual.executor(), exchange(c.transfer, first));
+        if (c.cancel) {
+            while (server.requests().size() == before) manual.drain();
+            firstTask.cancel();
+        }
+        finish(manual, {first});
+        ASSERT_TRUE(first->has_value()) << c.name;
+        EXPECT_EQ((*first)->failure, c.failure) << c.name;
+
+        const auto next = std::make_shared<std::optional<HttpTransfer::Result>>();
+        auto nextTask = Platform::spawn(manual.executor(), exchange({.url = url(server, "/next"), .body = "{}"}, next));
+        finish(manual, {next});
+        ASSERT_TRUE(next->has_value()) << c.name;
+        EXPECT_EQ((*next)->failure, TransferFailure::none) << c.name;
+        EXPECT_EQ((*next)->status, 200) << c.name;
+        EXPECT_EQ((*next)->body, "next answer") << c.name;
+    }
+}
