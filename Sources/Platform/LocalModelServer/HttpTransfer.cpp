@@ -53,6 +53,18 @@ struct ListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
+// The headers of a POST without a key, the same for every transfer: made once and only read by
+// libcurl from then on. None when libcurl had no memory for them; each transfer then makes its own.
+curl_slist* sharedPostHeaders() {
+    static curl_slist* const headers = [] {
+        curl_slist* list = curl_slist_append(nullptr, "Content-Type: application/json");
+        curl_slist* grown = list != nullptr ? curl_slist_append(list, "Expect:") : nullptr;
+        if (grown == nullptr) curl_slist_free_all(list);
+        return grown;
+    }();
+    return headers;
+}
+
 // An easy handle set up for one transfer, with what it points to. It stays where it was made.
 class Easy {
 public:
@@ -81,15 +93,23 @@ public:
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &receive);
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, &receiving_);
         if (resolve_) curl_easy_setopt(handle, CURLOPT_RESOLVE, resolve_.get());
+        curl_slist* shared = nullptr;
         if (transfer.body) {
-            addHeader("Content-Type: application/json");
-            addHeader("Expect:");  // no wait for "100 Continue" before the body
+            if (!transfer.bearer) shared = sharedPostHeaders();
+            if (shared == nullptr) {
+                addHeader("Content-Type: application/json");
+                addHeader("Expect:");  // no wait for "100 Continue" before the body
+            }
             curl_easy_setopt(handle, CURLOPT_POST, 1L);
             curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer.body->size()));
             curl_easy_setopt(handle, CURLOPT_COPYPOSTFIELDS, transfer.body->data());  // the handle keeps its own
         }
         if (transfer.bearer) addHeader("Authorization: Bearer " + *transfer.bearer);
-        if (headers_) curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers_.get());
+        if (shared != nullptr) {
+            curl_easy_setopt(handle, CURLOPT_HTTPHEADER, shared);
+        } else if (headers_) {
+            curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers_.get());
+        }
     }
     Easy(const Easy&) = delete;
     Easy& operator=(const Easy&) = delete;

@@ -194,3 +194,51 @@ TEST(HttpTransfer, AnExchangeAfterOneThatEndedEarlyGoesThrough) {
         EXPECT_EQ((*next)->body, "next answer") << c.name;
     }
 }
+
+// A POST says it holds JSON and asks for no "100 Continue", with or without a key, on either path;
+// a GET carries no type; only a transfer with a key sends one.
+TEST(HttpTransfer, HeadersOfEachKindOfTransfer) {
+    LoopbackModelServer server;
+    server.answer("/v1/chat/completions", {.body = "{}"});
+    Platform::ManualExecutor manual;
+    struct Case {
+        const char* name;
+        HttpTransfer transfer;
+        bool driven;  // by the executor, else performed on the calling thread
+        std::optional<std::string> type;
+        std::optional<std::string> authorization;
+    };
+    const std::string target = url(server, "/v1/chat/completions");
+    const Case cases[] = {
+        {"POST", {.url = target, .body = "{\"a\":1}"}, true, "application/json", std::nullopt},
+        {"POST with a key", {.url = target, .body = "{\"a\":1}", .bearer = "sk-1"}, true, "application/json", "Bearer sk-1"},
+        {"POST performed", {.url = target, .body = "{\"a\":1}"}, false, "application/json", std::nullopt},
+        {"POST with a key performed", {.url = target, .body = "{}", .bearer = "sk-2"}, false, "application/json", "Bearer sk-2"},
+        {"GET", {.url = target}, true, std::nullopt, std::nullopt},
+        {"GET with a key performed", {.url = target, .bearer = "sk-3"}, false, std::nullopt, "Bearer sk-3"},
+    };
+    for (const Case& c : cases) {
+        server.forgetRequests();
+        if (c.driven) {
+            const auto result = std::make_shared<std::optional<HttpTransfer::Result>>();
+            auto task = Platform::spawn(manual.executor(), exchange(c.transfer, result));
+            finish(manual, {result});
+            ASSERT_TRUE(result->has_value()) << c.name;
+            EXPECT_EQ((*result)->status, 200) << c.name;
+        } else {
+            EXPECT_EQ(c.transfer.perform().status, 200) << c.name;
+        }
+        const auto requests = server.requests();
+        ASSERT_EQ(requests.size(), 1u) << c.name;
+        const auto& headers = requests[0].headers;
+        const auto header = [&](const std::string& name) -> std::optional<std::string> {
+            const auto found = headers.find(name);
+            return found == headers.end() ? std::nullopt : std::optional(found->second);
+        };
+        EXPECT_EQ(requests[0].method, c.transfer.body ? "POST" : "GET") << c.name;
+        EXPECT_EQ(requests[0].body, c.transfer.body.value_or("")) << c.name;
+        EXPECT_EQ(header("content-type"), c.type) << c.name;
+        EXPECT_EQ(header("authorization"), c.authorization) << c.name;
+        EXPECT_EQ(header("expect"), std::nullopt) << c.name;
+    }
+}
