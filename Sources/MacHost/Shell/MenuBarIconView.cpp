@@ -2,6 +2,7 @@
 
 #include "MacHost/Composition/Avatar.hpp"
 #include "MacHost/Composition/GlyphPath.hpp"
+#include "MacHost/Composition/GuiThread.hpp"
 
 #include <QEvent>
 #include <QPainter>
@@ -165,6 +166,10 @@ MenuBarIconView::MenuBarIconView(std::unique_ptr<MascotTimerSource> timer, std::
 }
 
 MenuBarIconView::~MenuBarIconView() { animator_.setChanged({}); }
+
+void MenuBarIconView::observe(Platform::NotificationCenter& lifecycle, Platform::Appearance& appearance) {
+    animator_.observe(GuiThread::shared(), lifecycle, appearance);
+}
 
 QColor MenuBarIconView::color() const { return mascotColor(animator_.theme(), animator_.colorScheme(), palette()); }
 

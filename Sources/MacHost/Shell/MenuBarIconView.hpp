@@ -72,6 +72,10 @@ public:
     }
     void stopAnimation() { animator_.stopAnimation(); }
 
+    // Follows sleep, display sleep and the session on `lifecycle`, and reduce motion and the colour
+    // scheme on `appearance`, handled on the GUI thread. Both must outlive the view.
+    void observe(Platform::NotificationCenter& lifecycle, Platform::Appearance& appearance);
+
     // The colour the mascot is drawn in now.
     QColor color() const;
 

@@ -1,5 +1,7 @@
 #include "MacHost/Shell/TrayMascot.hpp"
 
+#include "MacHost/Composition/GuiThread.hpp"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
@@ -51,6 +53,10 @@ TrayMascot::~TrayMascot() { animator_.setChanged({}); }
 void TrayMascot::setVisible(bool visible) {
     tray_.setVisible(visible);
     animator_.setHasWindow(visible && trayAvailable_());
+}
+
+void TrayMascot::observe(Platform::NotificationCenter& lifecycle, Platform::Appearance& appearance) {
+    animator_.observe(GuiThread::shared(), lifecycle, appearance);
 }
 
 void TrayMascot::redraw() {

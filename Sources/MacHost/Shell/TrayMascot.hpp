@@ -39,6 +39,10 @@ public:
     // Shows or hides the tray icon; the mascot animates only while it is shown on an available tray.
     void setVisible(bool visible);
 
+    // Follows sleep, display sleep and the session on `lifecycle`, and reduce motion and the colour
+    // scheme on `appearance`, handled on the GUI thread. Both must outlive the mascot.
+    void observe(Platform::NotificationCenter& lifecycle, Platform::Appearance& appearance);
+
     // How many icons were set so far.
     long iconsSet() const { return iconsSet_; }
 

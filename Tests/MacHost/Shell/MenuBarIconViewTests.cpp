@@ -5,8 +5,10 @@
 #include "MacHost/Composition/Avatar.hpp"
 #include "Platform/Concurrency/ManualExecutor.hpp"
 #include "Platform/Concurrency/VirtualClock.hpp"
+#include "Platform/Session/LoginSession.hpp"
 #include "Support/WidgetRender.hpp"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QImage>
 #include <QPalette>
@@ -15,6 +17,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace MacHost {
 namespace {
@@ -217,6 +220,31 @@ TEST(MenuBarIconView, GatesOnBeingShown) {
     EXPECT_TRUE(timer.pending());
     view.setAnimationAllowed(false);
     EXPECT_FALSE(timer.pending());
+}
+
+TEST(MenuBarIconView, SessionNotificationsFromAnotherThreadGateOnTheGuiThread) {
+    auto source = std::make_unique<ManualTimerSource>();
+    ManualTimerSource& timer = *source;
+    Platform::LocalNotificationCenter lifecycle;
+    Desktop desktop(Platform::ColorScheme::light);
+    {
+        MenuBarIconView view(std::move(source), virtualClock());
+        view.observe(lifecycle, desktop.appearance);
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.show();
+        ASSERT_TRUE(timer.pending());
+
+        std::thread bus([&] { lifecycle.post(Platform::SessionNotification::sessionDidResignActive); });
+        bus.join();
+        EXPECT_TRUE(timer.pending());  // not before the GUI loop runs
+        for (int round = 0; round < 10 && timer.pending(); ++round) QCoreApplication::processEvents();
+        EXPECT_FALSE(timer.pending());
+
+        // Queued behind the view's end: dropped, as the view is gone.
+        lifecycle.post(Platform::SessionNotification::sessionDidBecomeActive);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lifecycle.observers(Platform::SessionNotification::sessionDidBecomeActive), 0u);
 }
 
 TEST(MenuBarStatusView, UpdateKeepsEighteenWideForEveryThemeAndState) {
