@@ -26,6 +26,8 @@ constexpr double frameStep = 1.0 / 60;
 // A 36-point view drawn at pixel ratio 2: 4 pixels to a unit of the glyph box.
 constexpr int viewSide = 36;
 constexpr double pixelsPerUnit = 4;
+// The space between the cells of a sheet, in points.
+constexpr int cellGap = 6;
 
 std::shared_ptr<Platform::VirtualClock> virtualClock() {
     return std::make_shared<Platform::VirtualClock>(Platform::VirtualClock::Parameters{.uptime = 50});
@@ -87,7 +89,8 @@ TEST(MenuBarIconViewRenders, EveryShapeAndExpressionInLightAndDark) {
                                  scheme == Platform::ColorScheme::dark ? QColor(0x1e, 0x1e, 0x1e) : QColor(0xf2, 0xf2, 0xf2));
                 sheet->setPalette(palette);
                 auto* grid = new QGridLayout(sheet.get());
-                grid->setSpacing(6);
+                grid->setContentsMargins(0, 0, 0, 0);
+                grid->setSpacing(cellGap);
                 for (std::size_t row = 0; row < allShapes.size(); ++row)
                     for (std::size_t column = 0; column < allExpressions.size(); ++column) {
                         auto* view = new MenuBarIconView(std::make_unique<ManualTimerSource>(), virtualClock());
@@ -99,17 +102,20 @@ TEST(MenuBarIconViewRenders, EveryShapeAndExpressionInLightAndDark) {
                 return sheet;
             });
         EXPECT_TRUE(render.complete()) << render.problems();
-        // Every cell has ink.
-        for (std::size_t row = 0; row < allShapes.size(); ++row) {
-            int inkedPixels = 0;
-            for (int y = 0; y < viewSide * 2; ++y)
-                for (int x = 0; x < viewSide * 2; ++x) {
-                    const QColor background = render.image.pixelColor(1, 1);
-                    const QColor pixel = render.image.pixelColor(12 + x, 12 + static_cast<int>(row) * (viewSide + 6) * 2 + y);
-                    if (pixel != background) ++inkedPixels;
-                }
-            EXPECT_GT(inkedPixels, 200) << text(allShapes[row]);
-        }
+        // Every cell has ink, drawn in the scheme's colour.
+        const QColor ink = mascotColor(AppTheme{}, scheme, QPalette());
+        const int cell = (viewSide + cellGap) * 2;
+        for (std::size_t row = 0; row < allShapes.size(); ++row)
+            for (std::size_t column = 0; column < allExpressions.size(); ++column) {
+                int inkedPixels = 0;
+                for (int y = 0; y < viewSide * 2; ++y)
+                    for (int x = 0; x < viewSide * 2; ++x) {
+                        const QColor pixel = render.image.pixelColor(static_cast<int>(column) * cell + x,
+                                                                     static_cast<int>(row) * cell + y);
+                        if (pixel.rgb() == ink.rgb()) ++inkedPixels;
+                    }
+                EXPECT_GT(inkedPixels, 300) << text(allShapes[row]) << " " << text(allExpressions[column]);
+            }
     }
 }
 
