@@ -40,7 +40,7 @@ void drawnTrayFrame(benchmark::State& state) {
     QSystemTrayIcon tray;
     MacHost::MascotPicture picture;
     const MacHost::AppTheme theme{MacHost::TolviShape::cloud, MacHost::TolviColor::ink};
-    const QColor color = MacHost::mascotColor(theme, Platform::ColorScheme::light, QGuiApplication::palette());
+    const QColor color = MacHost::mascotColor(theme, QGuiApplication::palette());
     MacHost::TolviMotion motion;
     motion.fullReset(static_cast<MacHost::Expression>(state.range(0)));
     for (auto _ : state) {

@@ -106,7 +106,6 @@ void MascotAnimator::setReduceMotion(bool on) {
 
 void MascotAnimator::observe(std::shared_ptr<Platform::MainThread> mainThread, Platform::NotificationCenter& lifecycle,
                              Platform::Appearance& appearance) {
-    appearance_ = &appearance;
     const std::weak_ptr<char> alive = alive_;
     // The lifecycle center may post on its own thread: the flag is applied on the main thread, while
     // the animator lives.
@@ -135,10 +134,6 @@ void MascotAnimator::observe(std::shared_ptr<Platform::MainThread> mainThread, P
     observations_.push_back(
         {&center, center.add(Platform::AppearanceNotification::colorSchemeChanged, [this] { notify(); })});
     setReduceMotion(appearance.reduceMotion());
-}
-
-Platform::ColorScheme MascotAnimator::colorScheme() const {
-    return appearance_ ? appearance_->colorScheme() : Platform::ColorScheme::unknown;
 }
 
 void MascotAnimator::updateAnimation() {

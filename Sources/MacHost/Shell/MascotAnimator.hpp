@@ -102,8 +102,6 @@ public:
     // Whether a timer is pending.
     bool animating() const { return timerPending_; }
     bool reviewMode() const { return reviewMode_; }
-    // The colour scheme of the observed appearance; unknown without one.
-    Platform::ColorScheme colorScheme() const;
 
 private:
     void updateAnimation();
@@ -136,7 +134,6 @@ private:
         Platform::NotificationCenter::Token token;
     };
     std::vector<Observation> observations_;
-    Platform::Appearance* appearance_ = nullptr;
     // Work posted to the main thread runs only while this lives.
     std::shared_ptr<char> alive_ = std::make_shared<char>();
 };

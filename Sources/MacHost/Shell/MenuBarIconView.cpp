@@ -3,6 +3,7 @@
 #include "MacHost/Composition/Avatar.hpp"
 #include "MacHost/Composition/GlyphPath.hpp"
 #include "MacHost/Composition/GuiThread.hpp"
+#include "MacHost/Shell/PanelStyle.hpp"
 
 #include <QEvent>
 #include <QPainter>
@@ -114,14 +115,8 @@ QPainterPath eyePath(const TolviEyeSample& eye) {
     return placed;
 }
 
-QColor mascotColor(const AppTheme& theme, Platform::ColorScheme scheme, const QPalette& palette) {
-    Appearance appearance = Appearance::light;
-    if (scheme == Platform::ColorScheme::dark) {
-        appearance = Appearance::dark;
-    } else if (scheme == Platform::ColorScheme::unknown) {
-        if (palette.color(QPalette::Window).lightnessF() < 0.5) appearance = Appearance::dark;
-    }
-    const Rgb rgb = theme.visibleColor(appearance);
+QColor mascotColor(const AppTheme& theme, const QPalette& palette) {
+    const Rgb rgb = theme.visibleColor(PanelStyle::isDark(palette) ? Appearance::dark : Appearance::light);
     return QColor::fromRgbF(static_cast<float>(rgb.red), static_cast<float>(rgb.green), static_cast<float>(rgb.blue));
 }
 
@@ -171,7 +166,7 @@ void MenuBarIconView::observe(Platform::NotificationCenter& lifecycle, Platform:
     animator_.observe(GuiThread::shared(), lifecycle, appearance);
 }
 
-QColor MenuBarIconView::color() const { return mascotColor(animator_.theme(), animator_.colorScheme(), palette()); }
+QColor MenuBarIconView::color() const { return mascotColor(animator_.theme(), palette()); }
 
 void MenuBarIconView::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -36,9 +36,9 @@ private:
 // stroked cross or inward bracket.
 QPainterPath eyePath(const TolviEyeSample& eye);
 
-// The mascot's colour: the theme's visible colour for the desktop's scheme, else for the palette
-// (a window colour of lightness below 0.5 is dark).
-QColor mascotColor(const AppTheme& theme, Platform::ColorScheme scheme, const QPalette& palette);
+// The mascot's colour: the theme's visible colour, dark as the panels decide it (the desktop's
+// colour scheme, else the palette).
+QColor mascotColor(const AppTheme& theme, const QPalette& palette);
 
 // Draws the mascot into a rectangle: the 18 × 18 glyph box scaled by min(width, height) / 18 about
 // the rectangle's centre, with y down as in the glyph table. Keeps the outline of the last shape.

@@ -60,7 +60,7 @@ void TrayMascot::observe(Platform::NotificationCenter& lifecycle, Platform::Appe
 }
 
 void TrayMascot::redraw() {
-    const QColor color = mascotColor(animator_.theme(), animator_.colorScheme(), QGuiApplication::palette());
+    const QColor color = mascotColor(animator_.theme(), QGuiApplication::palette());
     tray_.setIcon(trayIcon(picture_, animator_.theme(), animator_.frame(), color, qApp->devicePixelRatio()));
     ++iconsSet_;
 }

@@ -280,7 +280,6 @@ TEST_F(MascotAnimatorTest, ObservedSessionAndAppearanceGateOnTheMainThread) {
     appearance.setColorScheme(Platform::ColorScheme::dark);
     executor.drain();
     EXPECT_EQ(drawn, 1);
-    EXPECT_EQ(animator->colorScheme(), Platform::ColorScheme::dark);
 
     // A notification that reaches the main thread after the animator ended does nothing; the ended
     // animator observes nothing more.

@@ -3,6 +3,7 @@
 #include "MacHost/Shell/TrayMascot.hpp"
 
 #include "MacHost/Composition/Avatar.hpp"
+#include "MacHost/Shell/PanelStyle.hpp"
 #include "Platform/Concurrency/ManualExecutor.hpp"
 #include "Platform/Concurrency/VirtualClock.hpp"
 #include "Platform/Session/LoginSession.hpp"
@@ -33,17 +34,22 @@ std::shared_ptr<Platform::VirtualClock> virtualClock() {
     return std::make_shared<Platform::VirtualClock>(Platform::VirtualClock::Parameters{.uptime = 50});
 }
 
-// The desktop's scheme, named to the views through an observed appearance.
+// The desktop's scheme, named to the panels (and so to the mascot) while this lives.
 struct Desktop {
     explicit Desktop(Platform::ColorScheme scheme) {
-        appearance.setColorScheme(scheme);
+        appearance->setColorScheme(scheme);
         executor.drain();
+        PanelStyle::setAppearance(appearance);
     }
+    ~Desktop() { PanelStyle::setAppearance(nullptr); }
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+
     Platform::ManualExecutor executor;
     std::shared_ptr<Platform::ExecutorMainThread> main =
         std::make_shared<Platform::ExecutorMainThread>(executor.executor());
     Platform::LocalNotificationCenter lifecycle;
-    Platform::ScriptedAppearance appearance{main};
+    std::shared_ptr<Platform::ScriptedAppearance> appearance = std::make_shared<Platform::ScriptedAppearance>(main);
 };
 
 const char* schemeName(Platform::ColorScheme scheme) { return scheme == Platform::ColorScheme::dark ? "dark" : "light"; }
@@ -53,7 +59,7 @@ QImage renderOne(Desktop& desktop, Expression expression, TolviShape shape, cons
     const Testing::WidgetRender render =
         Testing::renderWidget("MacHost", name, Localization::Language::english, [&]() -> std::unique_ptr<QWidget> {
             auto view = std::make_unique<MenuBarIconView>(std::make_unique<ManualTimerSource>(), virtualClock());
-            view->animator().observe(desktop.main, desktop.lifecycle, desktop.appearance);
+            view->animator().observe(desktop.main, desktop.lifecycle, *desktop.appearance);
             view->resize(viewSide, viewSide);
             view->showReviewFrame(expression, AppTheme{shape, TolviColor::ink}, 0);
             return view;
@@ -94,7 +100,7 @@ TEST(MenuBarIconViewRenders, EveryShapeAndExpressionInLightAndDark) {
                 for (std::size_t row = 0; row < allShapes.size(); ++row)
                     for (std::size_t column = 0; column < allExpressions.size(); ++column) {
                         auto* view = new MenuBarIconView(std::make_unique<ManualTimerSource>(), virtualClock());
-                        view->animator().observe(desktop.main, desktop.lifecycle, desktop.appearance);
+                        view->animator().observe(desktop.main, desktop.lifecycle, *desktop.appearance);
                         view->setFixedSize(viewSide, viewSide);
                         view->showReviewFrame(allExpressions[column], AppTheme{allShapes[row], TolviColor::ink}, 0);
                         grid->addWidget(view, static_cast<int>(row), static_cast<int>(column));
@@ -103,7 +109,7 @@ TEST(MenuBarIconViewRenders, EveryShapeAndExpressionInLightAndDark) {
             });
         EXPECT_TRUE(render.complete()) << render.problems();
         // Every cell has ink, drawn in the scheme's colour.
-        const QColor ink = mascotColor(AppTheme{}, scheme, QPalette());
+        const QColor ink = mascotColor(AppTheme{}, QPalette());
         const int cell = (viewSide + cellGap) * 2;
         for (std::size_t row = 0; row < allShapes.size(); ++row)
             for (std::size_t column = 0; column < allExpressions.size(); ++column) {
@@ -186,13 +192,29 @@ TEST(MenuBarIconViewRenders, InkTakesTheColourOfTheScheme) {
     const AppTheme ink{TolviShape::frame, TolviColor::ink};
     for (const Row& row : rows) {
         SCOPED_TRACE(static_cast<int>(row.scheme));
+        Desktop desktop(row.scheme);
         QPalette palette;
         palette.setColor(QPalette::Window, row.window);
         const Rgb expected = ink.visibleColor(row.appearance);
-        const QColor color = mascotColor(ink, row.scheme, palette);
+        const QColor color = mascotColor(ink, palette);
         EXPECT_NEAR(color.redF(), expected.red, 1e-4);
         EXPECT_NEAR(color.greenF(), expected.green, 1e-4);
         EXPECT_NEAR(color.blueF(), expected.blue, 1e-4);
+    }
+
+    // A change of scheme redraws the tray's icon.
+    {
+        Desktop desktop(Platform::ColorScheme::light);
+        QSystemTrayIcon tray;
+        TrayMascot mascot(tray, {.timer = std::make_unique<ManualTimerSource>(), .clock = virtualClock(),
+                                 .trayAvailable = [] { return true; }});
+        mascot.observe(desktop.lifecycle, *desktop.appearance);
+        const long icons = mascot.iconsSet();
+        const QColor lightInk = tray.icon().pixmap(QSize(44, 44)).toImage().pixelColor(22, 4);
+        desktop.appearance->setColorScheme(Platform::ColorScheme::dark);
+        desktop.executor.drain();
+        EXPECT_EQ(mascot.iconsSet(), icons + 1);
+        EXPECT_NE(tray.icon().pixmap(QSize(44, 44)).toImage().pixelColor(22, 4), lightInk);
     }
 
     Desktop desktop(Platform::ColorScheme::dark);
@@ -235,7 +257,7 @@ TEST(MenuBarIconView, SessionNotificationsFromAnotherThreadGateOnTheGuiThread) {
     Desktop desktop(Platform::ColorScheme::light);
     {
         MenuBarIconView view(std::move(source), virtualClock());
-        view.observe(lifecycle, desktop.appearance);
+        view.observe(lifecycle, *desktop.appearance);
         view.setAttribute(Qt::WA_DontShowOnScreen);
         view.show();
         ASSERT_TRUE(timer.pending());
