@@ -40,6 +40,9 @@ SourceIconView::SourceIconView(Fields fields, std::shared_ptr<SiteIcons> sites, 
     }
 }
 
+SourceIconView::SourceIconView(Fields fields, std::shared_ptr<SourceIcon> icons, QWidget* parent)
+    : SourceIconView(std::move(fields), SiteIcons::shared(), std::move(icons), parent) {}
+
 SourceIconView::~SourceIconView() {
     if (sites_ && observation_) sites_->stopObserving(observation_);
 }

@@ -30,9 +30,12 @@ public:
 
     SourceIconView(Fields fields, std::shared_ptr<SiteIcons> sites, std::shared_ptr<SourceIcon> icons,
                    QWidget* parent = nullptr);
+    // Observing the process's website icons, SiteIcons::shared().
+    SourceIconView(Fields fields, std::shared_ptr<SourceIcon> icons, QWidget* parent = nullptr);
     ~SourceIconView() override;
 
     const Fields& fields() const { return fields_; }
+    const std::shared_ptr<SiteIcons>& sites() const { return sites_; }
     void setSite(std::optional<std::string> site);
 
     // The picture drawn now.

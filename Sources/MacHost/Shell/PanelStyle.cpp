@@ -156,18 +156,20 @@ QSize PanelActionButton::sizeHint() const {
                  static_cast<int>(std::ceil(type.boxHeight(type.naturalHeight()) + 2 * 5)));
 }
 
+QColor PanelActionButton::background() const {
+    if (prominent_) return PanelStyle::accent(palette());
+    if (underMouse()) return PanelStyle::hover().resolve(PanelStyle::isDark(palette()));
+    return palette().color(QPalette::Base);
+}
+
 void PanelActionButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = PanelStyle::isDark(palette());
-    if (isDown()) painter.setOpacity(0.75);
+    painter.setOpacity(opacity());
     const QRectF bounds = QRectF(rect());
     const QPainterPath shape = roundedRect(bounds, 6);
-    QColor fill;
-    if (prominent_) fill = PanelStyle::accent(palette());
-    else if (underMouse()) fill = PanelStyle::hover().resolve(dark);
-    else fill = palette().color(QPalette::Base);
-    painter.fillPath(shape, fill);
+    painter.fillPath(shape, background());
     if (!prominent_) {
         painter.setPen(QPen(PanelStyle::line().resolve(dark), 1));
         painter.drawPath(roundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 5.5));

@@ -91,7 +91,11 @@ public:
     PanelActionButton(const QString& text, bool prominent, QWidget* parent = nullptr);
 
     bool prominent() const { return prominent_; }
-    bool hovering() const { return underMouse(); }
+    // The fill drawn now: the accent when prominent; else the hover colour under the pointer, else
+    // the base colour.
+    QColor background() const;
+    // 0.75 while pressed, else 1.
+    double opacity() const { return isDown() ? 0.75 : 1.0; }
     QSize sizeHint() const override;
 
 protected:

@@ -1,5 +1,6 @@
 #include "MacHost/Composition/GuiThread.hpp"
 
+#include "MacHost/FocusReview/SourceIconView.hpp"
 #include "MacHost/Timeline/SiteIcons.hpp"
 #include "Platform/Concurrency/Task.hpp"
 
@@ -57,6 +58,10 @@ TEST(GuiThreadTests, HandlersStillQueuedWhenItEndsAreDropped) {
 TEST(GuiThreadTests, TheSharedOnesAreMadeOnce) {
     EXPECT_EQ(GuiThread::shared(), GuiThread::shared());
     EXPECT_EQ(SiteIcons::shared(), SiteIcons::shared());
+    // Icon views observe the shared website icons unless given others.
+    const SourceIconView view({.appID = std::nullopt, .name = std::nullopt, .site = std::nullopt, .size = 16}, nullptr);
+    EXPECT_EQ(view.sites(), SiteIcons::shared());
+    EXPECT_EQ(view.picture(), SourceIconView::Picture::placeholder);
 }
 
 }  // namespace

@@ -143,12 +143,28 @@ TEST(PanelStyleTests, PlainActionButtonTakesHoverAndBothDimWhilePressed) {
     for (bool prominent : {false, true}) {
         SCOPED_TRACE(prominent);
         PanelActionButton button(QStringLiteral("重试"), prominent);
+        QPalette palette = button.palette();
+        palette.setColor(QPalette::Base, QColor(0xFA, 0xFA, 0xFA));
+        palette.setColor(QPalette::Highlight, QColor(0x33, 0x66, 0x99));
+        palette.setColor(QPalette::Window, Qt::white);
+        button.setPalette(palette);
         button.resize(button.sizeHint());
         button.setAttribute(Qt::WA_DontShowOnScreen);
         button.show();
         EXPECT_TRUE(button.testAttribute(Qt::WA_Hover));
         const QFontMetricsF metrics(panelType(11, QFont::Normal, 17.6).font);
         EXPECT_GE(button.sizeHint().width(), metrics.horizontalAdvance(QStringLiteral("重试")) + (prominent ? 22 : 18));
+
+        const QColor resting = prominent ? QColor(0x33, 0x66, 0x99) : QColor(0xFA, 0xFA, 0xFA);
+        EXPECT_EQ(button.background(), resting);
+        button.setAttribute(Qt::WA_UnderMouse, true);
+        EXPECT_EQ(button.background(), prominent ? resting : PanelStyle::hover().resolve(false));
+        button.setAttribute(Qt::WA_UnderMouse, false);
+        EXPECT_EQ(button.opacity(), 1.0);
+        button.setDown(true);
+        EXPECT_EQ(button.opacity(), 0.75);
+        button.setDown(false);
+
         QSignalSpy clicks(&button, &QAbstractButton::clicked);
         QTest::mouseClick(&button, Qt::LeftButton, {}, button.rect().center());
         EXPECT_EQ(clicks.count(), 1);
