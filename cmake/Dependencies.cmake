@@ -35,6 +35,11 @@ pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2 gobject-2.0 glib-2.0 db
 add_library(tolvi_deps_accessibility INTERFACE)
 target_link_libraries(tolvi_deps_accessibility INTERFACE PkgConfig::ATSPI Threads::Threads)
 
+# GIO's desktop-entry lookup (the applications' entries and icons by id).
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-unix-2.0)
+add_library(tolvi_deps_gio INTERFACE)
+target_link_libraries(tolvi_deps_gio INTERFACE PkgConfig::GIO)
+
 # systemd's sd-bus for the login session (logind on the system bus).
 pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 add_library(tolvi_deps_session INTERFACE)
