@@ -63,6 +63,10 @@ public:
     // Whether `id` may name a desktop entry.
     static bool isEntryId(std::string_view id);
 
+    // Whether the desktop has a default application for URLs of `scheme` (GIO's handler of
+    // "x-scheme-handler/<scheme>"). False for text that is not a URL scheme.
+    static bool hasSchemeHandler(std::string_view scheme);
+
 protected:
     // The entry "<id>.desktop" of the desktop's data folders (through GIO); `id` is a valid entry id.
     virtual std::optional<DesktopApplication> findDesktopEntry(const std::string& id);
