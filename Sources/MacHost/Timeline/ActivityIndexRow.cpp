@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPointer>
 #include <QTextLayout>
 #include <QToolTip>
@@ -92,6 +93,7 @@ ActivityIndexRowDelegate::ActivityIndexRowDelegate(QAbstractItemView& view, std:
                                                    std::shared_ptr<SiteIcons> sites, std::shared_ptr<SourceIcon> icons)
     : QStyledItemDelegate(&view), view_(view), opener_(std::move(opener)), sites_(std::move(sites)),
       icons_(std::move(icons)) {
+    viewport_ = view_.viewport();
     view_.viewport()->setMouseTracking(true);
     view_.viewport()->setAttribute(Qt::WA_Hover);
     view_.viewport()->installEventFilter(this);
@@ -119,7 +121,7 @@ ActivityIndexRowDelegate::Layout ActivityIndexRowDelegate::layout(const Activity
     Layout layout;
     const double left = rect.left() + padX;
     const double top = rect.top() + padY;
-    const double right = rect.right() + 1 - padX;
+    const double right = rect.left() + rect.width() - padX;
 
     layout.icon = QRectF(left, top + 1, iconSide, iconSide);
 
@@ -202,7 +204,15 @@ void ActivityIndexRowDelegate::paint(QPainter* painter, const QStyleOptionViewIt
                             icons_);
         icon.setPalette(palette);
         if (sites_ && row->site) sites_->load(*row->site);
-        icon.render(painter, at.icon.topLeft().toPoint(), QRegion(), QWidget::DrawChildren);
+        // Drawn into a picture of the device's pixel ratio first: a widget rendered straight into
+        // another widget's painter lands at the painter's device origin.
+        const double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const int pixels = static_cast<int>(std::ceil(iconSide * ratio));
+        QPixmap picture(pixels, pixels);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        icon.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        painter->drawPixmap(at.icon.topLeft(), picture);
     }
 
     painter->setFont(font.title);
@@ -275,7 +285,9 @@ void ActivityIndexRowDelegate::hover(const QModelIndex& index, bool overLink) {
 }
 
 bool ActivityIndexRowDelegate::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != view_.viewport()) return false;
+    // While the list is being destroyed it is no longer an item view, and its viewport's last
+    // events are of no interest.
+    if (!qobject_cast<QAbstractItemView*>(parent()) || watched != viewport_) return false;
     switch (event->type()) {
     case QEvent::MouseMove:
     case QEvent::HoverMove:

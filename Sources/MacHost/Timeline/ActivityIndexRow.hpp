@@ -4,6 +4,7 @@
 #include "MacHost/Timeline/LinkOpener.hpp"
 
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QRectF>
 #include <QStyledItemDelegate>
 
@@ -73,6 +74,7 @@ private:
     void hover(const QModelIndex& index, bool overLink);
 
     QAbstractItemView& view_;
+    QPointer<QWidget> viewport_;
     std::shared_ptr<const LinkOpener> opener_;
     std::shared_ptr<SiteIcons> sites_;
     std::shared_ptr<SourceIcon> icons_;
