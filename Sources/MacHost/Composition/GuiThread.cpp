@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
-#include <QPointer>
 
 #include <asio/execution.hpp>
 #include <asio/execution_context.hpp>
@@ -52,12 +51,7 @@ GuiThread::GuiThread() : context_(std::make_unique<Context>()) {}
 GuiThread::~GuiThread() = default;
 
 std::shared_ptr<GuiThread> GuiThread::shared() {
-    static QPointer<QCoreApplication> application;
-    static std::shared_ptr<GuiThread> instance;
-    if (!instance || application != QCoreApplication::instance()) {
-        application = QCoreApplication::instance();
-        instance = std::make_shared<GuiThread>();
-    }
+    static const std::shared_ptr<GuiThread> instance = std::make_shared<GuiThread>();
     return instance;
 }
 

@@ -19,8 +19,8 @@ public:
     GuiThread(const GuiThread&) = delete;
     GuiThread& operator=(const GuiThread&) = delete;
 
-    // The process's GUI thread, made on first use (on the GUI thread) and kept while the Qt
-    // application lives.
+    // The process's GUI thread, made on first use (on the GUI thread) and kept for the life of the
+    // process.
     static std::shared_ptr<GuiThread> shared();
 
     Platform::Executor executor() const;

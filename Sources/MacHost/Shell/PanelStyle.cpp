@@ -1,5 +1,6 @@
 #include "MacHost/Shell/PanelStyle.hpp"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -16,8 +17,13 @@ namespace MacHost {
 
 namespace {
 
-std::shared_ptr<Platform::Appearance>& appearanceSlot() {
-    static std::shared_ptr<Platform::Appearance> slot;
+struct AppearanceSlot {
+    std::shared_ptr<Platform::Appearance> appearance;
+    Platform::NotificationCenter::Token observation = 0;
+};
+
+AppearanceSlot& appearanceSlot() {
+    static AppearanceSlot slot;
     return slot;
 }
 
@@ -51,11 +57,22 @@ AdaptiveColor adaptive(std::uint32_t light, std::uint32_t dark, double lightAlph
 
 QColor accent(const QPalette& palette) { return palette.color(QPalette::Active, QPalette::Highlight); }
 
-void setAppearance(std::shared_ptr<Platform::Appearance> appearance) { appearanceSlot() = std::move(appearance); }
-std::shared_ptr<Platform::Appearance> appearance() { return appearanceSlot(); }
+void setAppearance(std::shared_ptr<Platform::Appearance> appearance) {
+    AppearanceSlot& slot = appearanceSlot();
+    if (slot.appearance) slot.appearance->center().remove(slot.observation);
+    slot = {std::move(appearance), 0};
+    if (!slot.appearance) return;
+    // A new scheme changes no palette: every widget draws again by itself.
+    slot.observation = slot.appearance->center().add(Platform::AppearanceNotification::colorSchemeChanged, [] {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+        for (QWidget* widget : QApplication::allWidgets()) widget->update();
+    });
+}
+
+std::shared_ptr<Platform::Appearance> appearance() { return appearanceSlot().appearance; }
 
 bool isDark(const QPalette& palette) {
-    if (const auto& settings = appearanceSlot()) {
+    if (const auto& settings = appearanceSlot().appearance) {
         switch (settings->colorScheme()) {
         case Platform::ColorScheme::dark: return true;
         case Platform::ColorScheme::light: return false;

@@ -40,6 +40,7 @@ AdaptiveColor adaptive(std::uint32_t light, std::uint32_t dark, double lightAlph
 QColor accent(const QPalette& palette);
 
 // The desktop's appearance settings that decide dark drawing; none (the default) goes by the palette.
+// Every widget repaints when their colour scheme changes.
 void setAppearance(std::shared_ptr<Platform::Appearance> appearance);
 std::shared_ptr<Platform::Appearance> appearance();
 

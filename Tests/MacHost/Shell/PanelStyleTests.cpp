@@ -70,6 +70,43 @@ TEST(PanelStyleTests, DarkFollowsTheDesktopSchemeElseThePaletteWindow) {
     EXPECT_FALSE(PanelStyle::isDark(windowPalette(Qt::white)));
 }
 
+TEST(PanelStyleTests, ASchemeChangeRepaintsEveryWidget) {
+    class Counting : public QWidget {
+    public:
+        int paints = 0;
+        bool drewDark = false;
+        void paintEvent(QPaintEvent*) override {
+            ++paints;
+            drewDark = PanelStyle::isDark(palette());
+        }
+    };
+    Platform::ManualExecutor executor;
+    auto appearance =
+        std::make_shared<Platform::ScriptedAppearance>(std::make_shared<Platform::ExecutorMainThread>(executor.executor()));
+    appearance->setColorScheme(Platform::ColorScheme::light);
+    executor.drain();
+    AppearanceScope scope(appearance);
+    Counting widget;
+    widget.setPalette(windowPalette(Qt::white));
+    widget.setAttribute(Qt::WA_DontShowOnScreen);
+    widget.resize(10, 10);
+    widget.show();
+    QApplication::processEvents();
+    const int before = widget.paints;
+    EXPECT_FALSE(widget.drewDark);
+    appearance->setColorScheme(Platform::ColorScheme::dark);
+    executor.drain();
+    QApplication::processEvents();
+    EXPECT_GT(widget.paints, before);
+    EXPECT_TRUE(widget.drewDark);
+
+    // A replaced appearance is no longer followed.
+    PanelStyle::setAppearance(nullptr);
+    EXPECT_EQ(static_cast<Platform::LocalNotificationCenter&>(appearance->center())
+                  .observers(Platform::AppearanceNotification::colorSchemeChanged),
+              0u);
+}
+
 TEST(PanelStyleTests, AccentIsThePalettesHighlight) {
     QPalette palette;
     palette.setColor(QPalette::Highlight, QColor(0x33, 0x66, 0x99));
