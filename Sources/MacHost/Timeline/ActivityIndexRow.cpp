@@ -279,7 +279,6 @@ void ActivityIndexRowDelegate::hover(const QModelIndex& index, bool overLink) {
     const QPersistentModelIndex previous = hoveredRow_;
     hoveredRow_ = QPersistentModelIndex(index);
     linkHovered_ = overLink && index.isValid();
-    view_.viewport()->setCursor(linkHovered_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (previous.isValid()) view_.update(previous);
     if (index.isValid()) view_.update(index);
 }
@@ -320,7 +319,8 @@ bool ActivityIndexRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* mo
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     if (release) {
         const bool opened = opener_ && opener_->open(*row->link);
-        if (!opened) showLinkFailure(&view_, *row->link);
+        if (opened && alert_) alert_->close();
+        if (!opened && !alert_) alert_ = showLinkFailure(&view_, *row->link);
     }
     return true;
 }

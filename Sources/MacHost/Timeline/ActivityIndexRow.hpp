@@ -3,6 +3,7 @@
 #include "MacHost/Timeline/ActivityIndexRowModel.hpp"
 #include "MacHost/Timeline/LinkOpener.hpp"
 
+#include <QMessageBox>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QRectF>
@@ -79,6 +80,7 @@ private:
     std::shared_ptr<SiteIcons> sites_;
     std::shared_ptr<SourceIcon> icons_;
     std::uint64_t observation_ = 0;
+    QPointer<QMessageBox> alert_;
     QPersistentModelIndex hoveredRow_;
     bool linkHovered_ = false;
 };

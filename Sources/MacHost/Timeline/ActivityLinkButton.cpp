@@ -80,8 +80,6 @@ ActivityLinkButton::ActivityLinkButton(Platform::Url url, std::string title, std
                                        QWidget* parent)
     : QAbstractButton(parent), url_(std::move(url)), title_(std::move(title)), opener_(std::move(opener)) {
     setFixedSize(side, side);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
     setObjectName(QStringLiteral("tolvi.activity.link"));
     setToolTip(linkToolTip(url_));
     setAccessibleName(QString::fromStdString(Localization::localized("打开链接") + " · " + title_));

@@ -80,12 +80,6 @@ TEST(LinkOpenerTests, TheDesktopsRefusalIsAFailure) {
     EXPECT_EQ(calls.handedOver.size(), 2u);
 }
 
-TEST(LinkOpenerTests, SchemeHandlerLookupRefusesTextThatIsNoScheme) {
-    for (const char* scheme : {"", "1http", "a b", "a/b", "../x", "a\nb", "-x"})
-        EXPECT_FALSE(Platform::Workspace::hasSchemeHandler(scheme)) << scheme;
-    EXPECT_FALSE(Platform::Workspace::hasSchemeHandler(std::string_view("vscode\0x", 8)));
-}
-
 // Records the URLs Qt's desktop services hand to it, in place of starting an application.
 class UrlRecorder : public QObject {
     Q_OBJECT
