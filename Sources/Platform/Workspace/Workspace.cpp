@@ -2,21 +2,33 @@
 
 #include "Platform/Foundation/LinuxApplicationIds.hpp"
 
-#include <gio/gdesktopappinfo.h>
-#include <gio/gio.h>
+#include <glib.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Platform {
 
 namespace {
 
-// Takes ownership of a GObject reference.
-struct ObjectRelease {
-    void operator()(gpointer object) const {
-        if (object) g_object_unref(object);
-    }
+struct KeyFileRelease {
+    void operator()(GKeyFile* keys) const { g_key_file_free(keys); }
+};
+
+// A text GLib hands over.
+class OwnedText {
+public:
+    explicit OwnedText(gchar* text) : text_(text) {}
+    ~OwnedText() { g_free(text_); }
+    OwnedText(const OwnedText&) = delete;
+    OwnedText& operator=(const OwnedText&) = delete;
+    explicit operator bool() const { return text_ != nullptr; }
+    const char* get() const { return text_; }
+
+private:
+    gchar* text_;
 };
 
 }  // namespace
@@ -31,20 +43,6 @@ bool Workspace::isEntryId(std::string_view id) {
     return true;
 }
 
-bool Workspace::hasSchemeHandler(std::string_view scheme) {
-    // RFC 3986: a letter, then letters, digits, "+", "-" and ".".
-    if (scheme.empty()) return false;
-    for (std::size_t i = 0; i < scheme.size(); ++i) {
-        const char c = scheme[i];
-        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-        const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-        if (!letter && (i == 0 || !other)) return false;
-    }
-    const std::string text(scheme);
-    std::unique_ptr<GAppInfo, ObjectRelease> handler(g_app_info_get_default_for_uri_scheme(text.c_str()));
-    return handler != nullptr;
-}
-
 std::optional<DesktopApplication> Workspace::desktopEntry(std::string_view id) {
     if (!isEntryId(id)) return std::nullopt;
     for (const auto& [desktopId, identifier] : LinuxApplicationIds::table)
@@ -55,23 +53,29 @@ std::optional<DesktopApplication> Workspace::desktopEntry(std::string_view id) {
 
 std::optional<DesktopApplication> Workspace::findDesktopEntry(const std::string& id) {
     if (!isEntryId(id)) return std::nullopt;
-    const std::string file = id + ".desktop";
-    std::unique_ptr<GDesktopAppInfo, ObjectRelease> info(g_desktop_app_info_new(file.c_str()));
-    if (!info) return std::nullopt;
-    DesktopApplication entry{.id = id, .name = {}, .icon = {}};
-    if (const char* name = g_app_info_get_name(G_APP_INFO(info.get()))) entry.name = name;
-    if (GIcon* icon = g_app_info_get_icon(G_APP_INFO(info.get()))) {
-        if (G_IS_THEMED_ICON(icon)) {
-            const gchar* const* names = g_themed_icon_get_names(G_THEMED_ICON(icon));
-            if (names && names[0]) entry.icon = names[0];
-        } else if (G_IS_FILE_ICON(icon)) {
-            if (char* path = g_file_get_path(g_file_icon_get_file(G_FILE_ICON(icon)))) {
-                entry.icon = path;
-                g_free(path);
-            }
-        }
+    // The first "applications/<id>.desktop" of the data folders, the user's before the system's, read
+    // with GLib's key-file reader. (GIO's application lookup would start folder monitors and its
+    // virtual file system on threads of their own for a single read.)
+    std::vector<std::string> folders{g_get_user_data_dir()};
+    for (const gchar* const* dirs = g_get_system_data_dirs(); dirs && *dirs; ++dirs) folders.emplace_back(*dirs);
+    for (const std::string& folder : folders) {
+        if (folder.empty()) continue;
+        const std::filesystem::path file = std::filesystem::path(folder) / "applications" / (id + ".desktop");
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(file, error)) continue;
+        std::unique_ptr<GKeyFile, KeyFileRelease> keys(g_key_file_new());
+        if (!g_key_file_load_from_file(keys.get(), file.c_str(), G_KEY_FILE_NONE, nullptr)) continue;
+        if (!g_key_file_has_group(keys.get(), G_KEY_FILE_DESKTOP_GROUP)) continue;
+        DesktopApplication entry{.id = id, .name = {}, .icon = {}};
+        if (OwnedText name{g_key_file_get_locale_string(keys.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_NAME,
+                                                      nullptr, nullptr)})
+            entry.name = name.get();
+        if (OwnedText icon{
+                g_key_file_get_string(keys.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_ICON, nullptr)})
+            entry.icon = icon.get();
+        return entry;
     }
-    return entry;
+    return std::nullopt;
 }
 
 }  // namespace Platform

@@ -68,7 +68,8 @@ public:
     static bool hasSchemeHandler(std::string_view scheme);
 
 protected:
-    // The entry "<id>.desktop" of the desktop's data folders (through GIO); `id` is a valid entry id.
+    // The entry "applications/<id>.desktop" of the first data folder that holds one ($XDG_DATA_HOME,
+    // then $XDG_DATA_DIRS), with its localised Name; `id` is a valid entry id.
     virtual std::optional<DesktopApplication> findDesktopEntry(const std::string& id);
 };
 
