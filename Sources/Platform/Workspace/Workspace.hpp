@@ -63,6 +63,10 @@ public:
     // Whether `id` may name a desktop entry.
     static bool isEntryId(std::string_view id);
 
+    // Whether the desktop has a default application for URLs of `scheme` (GIO's handler of
+    // "x-scheme-handler/<scheme>"). False for text that is not a URL scheme.
+    static bool hasSchemeHandler(std::string_view scheme);
+
 protected:
     // The entry "applications/<id>.desktop" of the first data folder that holds one ($XDG_DATA_HOME,
     // then $XDG_DATA_DIRS), with its localised Name; `id` is a valid entry id.
