@@ -1,6 +1,8 @@
 #include "WidgetExtension/WidgetViewTestSupport.hpp"
 
-#include <QApplication>
+#include "Support/OffscreenQtApplication.hpp"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -10,28 +12,8 @@ namespace WidgetExtension::Testing {
 
 namespace {
 
-// Qt on the offscreen platform for the whole test program: fonts, the palette and the host's
-// windows need an application, no display does.
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "WidgetExtensionTests";
-        static char* argv[] = {name, nullptr};
-        application_ = new QApplication(argc, argv);
-    }
-    void TearDown() override {
-        delete application_;
-        application_ = nullptr;
-    }
-
-private:
-    QApplication* application_ = nullptr;
-};
-
 [[maybe_unused]] const ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+    ::Testing::addOffscreenQtApplication("WidgetExtensionTests");
 
 }  // namespace
 
