@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 namespace WidgetExtension::Testing {
 
 namespace {
