@@ -27,6 +27,7 @@
 namespace MacHost {
 namespace {
 
+using Testing::ScriptedDesktop;
 using Domain::TimeRange;
 using Localization::Language;
 using Platform::Instant;
@@ -59,20 +60,6 @@ ActivityIndexRowModel rowModel(const RowSpec& spec) {
     row.seconds = 3900;
     return ActivityIndexRowModel::make(row, spec.mention, utc);
 }
-
-struct ScriptedDesktop {
-    bool answer = false;
-    std::vector<std::string> handedOver;
-
-    std::shared_ptr<const LinkOpener> opener() {
-        return std::make_shared<const LinkOpener>(
-            [this](const Platform::Url& url) {
-                handedOver.push_back(url.absoluteString());
-                return answer;
-            },
-            [](std::string_view) { return true; });
-    }
-};
 
 // A day card: the rows in a list of their own height, on the card's background.
 class DayCard : public QWidget {

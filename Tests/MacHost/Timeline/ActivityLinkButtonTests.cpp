@@ -21,22 +21,8 @@
 namespace MacHost {
 namespace {
 
+using Testing::ScriptedDesktop;
 using Localization::Language;
-
-// Answers what the test sets; records what it was handed.
-struct ScriptedDesktop {
-    bool answer = false;
-    std::vector<std::string> handedOver;
-
-    std::shared_ptr<const LinkOpener> opener() {
-        return std::make_shared<const LinkOpener>(
-            [this](const Platform::Url& url) {
-                handedOver.push_back(url.absoluteString());
-                return answer;
-            },
-            [](std::string_view) { return true; });
-    }
-};
 
 void dropDeletedWidgets() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 

@@ -5,11 +5,32 @@
 
 #include "Domain/Activity.hpp"
 #include "Localization/Localization.hpp"
+#include "MacHost/Timeline/LinkOpener.hpp"
+#include "Platform/Foundation/Url.hpp"
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace MacHost::Testing {
+
+// A desktop that answers what the test sets and records the links it was handed; every scheme has
+// a handler.
+struct ScriptedDesktop {
+    bool answer = false;
+    std::vector<std::string> handedOver;
+
+    std::shared_ptr<const LinkOpener> opener() {
+        return std::make_shared<const LinkOpener>(
+            [this](const Platform::Url& url) {
+                handedOver.push_back(url.absoluteString());
+                return answer;
+            },
+            [](std::string_view) { return true; });
+    }
+};
 
 // Holds the interface language for the life of the value and puts back the previous choice.
 class LanguageScope {
