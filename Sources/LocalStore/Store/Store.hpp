@@ -17,6 +17,7 @@
 #include "LocalStore/Activity/ActivityPreview.hpp"
 #include "LocalStore/Database/SQLite.hpp"
 #include "LocalStore/Focus/AssessmentError.hpp"
+#include "LocalStore/Focus/FocusAnalysisQueries.hpp"
 #include "LocalStore/Focus/FocusProofs.hpp"
 #include "LocalStore/Frames/CaptureCache.hpp"
 #include "LocalStore/Frames/EvidenceQueries.hpp"
@@ -75,7 +76,8 @@ class StoreProbe;
 // subscriber gets the new version; independently, a change-feed sequence that the activity
 // projection published during the transaction is yielded on `activityChanges`.
 class Store : public std::enable_shared_from_this<Store>, public ObservationReading, public SemanticReading,
-              public Domain::ActivityReading, public Domain::FocusReading {
+              public Domain::ActivityReading, public Domain::FocusReading,
+              public Domain::FocusAnalysisReading {
 public:
     struct Parameters {
         // The database file; created with its folders when missing.
@@ -279,6 +281,20 @@ public:
     // The evaluations of the attempts overlapping `range`, through its end.
     std::vector<Domain::Evaluation> readEvaluations(const Domain::TimeRange& range);
 
+    // The inputs of the day analysis of `day` as stored now, read in one read transaction: the
+    // spans up to `at` (clamped into the day), the tasks they belong to, the full proofs of the
+    // day's attempts and how the closed ones ended. Fails with Domain::AnalysisNotReady while the
+    // activity projection lags behind the change feed.
+    Domain::FocusAnalysis::Source readAnalysisSource(const Domain::TimeRange& day, Platform::Instant at);
+    Platform::Awaitable<Domain::FocusAnalysis::Source> analysisSource(Domain::TimeRange day,
+                                                                      Platform::Instant at) override;
+    // The evaluation through `at` of the attempt `activeID` when it started before `at` and is open or
+    // closed within the last 8 days, else of the latest such attempt; none without one.
+    std::optional<Domain::Evaluation> currentEvaluation(const std::optional<std::string>& activeID,
+                                                        Platform::Instant at);
+    // The menu-bar state at `at`: healthy while the current attempt is open and fully proved.
+    Domain::FocusState focusState(Platform::Instant at);
+
     // The deep work of the attempts overlapping `range`, proved through its end and cut to it;
     // ordered by start.
     std::vector<Domain::DeepWork> readDeepWork(const Domain::TimeRange& range);
@@ -300,12 +316,12 @@ public:
 
     // The identity of the stored analysis data: this store instance and its count of commits with
     // counted changes. Does not fail.
-    Platform::Awaitable<Domain::FocusAnalysis::Version> analysisVersion();
+    Platform::Awaitable<Domain::FocusAnalysis::Version> analysisVersion() override;
 
     // The current version and a new stream of later versions, which keeps only the newest one not
     // yet taken. A stream that ends (its consumer dropped or cancelled) is forgotten on the store's
     // next turn. Does not fail.
-    Platform::Awaitable<Domain::FocusAnalysis::Updates> analysisUpdates();
+    Platform::Awaitable<Domain::FocusAnalysis::Updates> analysisUpdates() override;
 
     // Runs `operation(store)` on the store's executor and gives its result (or its failure) to the
     // caller on the caller's own executor: how readers above the store call its synchronous reads
