@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 namespace LocalStore {
 namespace {
 
@@ -171,6 +174,110 @@ TEST_F(StoreAnalysisTest, DeepWorkListsTheQualifiedPiecesInsideTheRange) {
     ASSERT_EQ(evaluations.size(), 2u);
     EXPECT_EQ(evaluations[1].assessment().id, "b");
     EXPECT_EQ(evaluations[1].through(), at(1800));
+}
+
+}  // namespace
+}  // namespace LocalStore
+
+namespace LocalStore {
+namespace {
+
+// A whole recorded day: report and notes documents, a playing video, and four attempts that end
+// differently, one of them settled.
+TEST_F(StoreAnalysisTest, ARecordedDayBecomesTheSourceOfItsAnalysis) {
+    using Domain::FocusEnding;
+    const TimeRange recordedDay(at(-hour), at(23 * hour));
+    const std::int64_t r0 = material(0, "r0", 1000);
+    material(1000, "r1", 900);
+    const std::int64_t r2 = material(1900, "r2", 60);
+    gap(1965, ruvuzavoreduvoz::GapCause::lock, 100);
+    const std::int64_t notes = material(2100, "notes", 100, "/home/user/notes.txt");
+    // The next report frame arrives pending and is parsed afterwards, like the runtime does.
+    const std::int64_t waiting = pending(2200, 300);
+    const Store::CaptureParse::Parsed parse = handledParse({[] {
+        semantic::SemanticItem document = semantic::testing::item("d", semantic::SemanticKind::document);
+        document.title = "Report";
+        document.body = "r3";
+        document.sourceNodes = {semantic::NodeId(1)};
+        return document;
+    }()});
+    store->resolve(waiting, parse.context, parse.tree, parse.result, parse.manifest);
+    store->record(videoBatch(2600, 3, 2595), Store::CaptureParse{handledParse()});
+
+    Assessment qualified = attempt("A", r0, 0);
+    store->saveAssessment(qualified);
+    ASSERT_TRUE(store->qualify("A", at(1850), std::nullopt));
+    Assessment away = attempt("B", r2, 1900);
+    away.closedAt = at(1960);
+    away.closure = Assessment::Closure::gap;
+    store->saveAssessment(away);
+    Assessment switched = attempt("C", notes, 2100);
+    switched.closedAt = at(2150);
+    switched.closure = Assessment::Closure::gap;
+    store->saveAssessment(switched);
+    Assessment open = attempt("D", waiting, 2200);
+    store->saveAssessment(open);
+    const Assessment storedAway = *store->assessment("B");
+    StoreProbe::write(*store, [&] { proofs().settle(storedAway, at(2400)); });
+    ASSERT_EQ(db().rows("SELECT id FROM assessment_results").size(), 1u);
+
+    const Domain::FocusAnalysis::Source source = store->readAnalysisSource(recordedDay, at(2650));
+    EXPECT_EQ(source.day, recordedDay);
+    EXPECT_EQ(source.asOf, at(2650));
+    EXPECT_EQ(source.version, awaited(executor, store->analysisVersion()));
+
+    const std::string reportTask = *contextOf(r0).taskID;
+    const std::string notesTask = *contextOf(notes).taskID;
+    ASSERT_FALSE(source.foreground.empty());
+    EXPECT_EQ(source.foreground.front().taskID, reportTask);
+    EXPECT_EQ(source.foreground.front().range.start, at(0));
+    for (std::size_t i = 1; i < source.foreground.size(); ++i) {
+        EXPECT_LE(source.foreground[i - 1].range.start, source.foreground[i].range.start);
+    }
+    bool notesSeen = false;
+    for (const Span& span : source.foreground) {
+        EXPECT_LT(span.range.start, at(2650)) << span.id;
+        notesSeen = notesSeen || span.taskID == notesTask;
+    }
+    EXPECT_TRUE(notesSeen);
+    ASSERT_EQ(source.playback.size(), 1u);
+    EXPECT_EQ(source.playback.front().range.start, at(2595));
+    std::set<std::string> spanTasks;
+    for (const Span& span : source.foreground) spanTasks.insert(span.taskID);
+    for (const Span& span : source.playback) spanTasks.insert(span.taskID);
+    std::set<std::string> taskIDs;
+    for (const Task& t : source.tasks) taskIDs.insert(t.id);
+    EXPECT_EQ(taskIDs, spanTasks);
+
+    ASSERT_EQ(source.proofs.size(), 4u);
+    EXPECT_EQ(source.proofs[0].assessment().id, "A");
+    EXPECT_EQ(source.proofs[0].assessment().qualifiedAt, at(1850));
+    ASSERT_FALSE(source.proofs[0].coverage().empty()) << "the full proof, not cut at the qualification";
+    EXPECT_EQ(source.proofs[0].coverage().front().start, at(0));
+    EXPECT_GE(source.proofs[0].coverage().front().end, at(1900));
+    EXPECT_EQ(source.proofs[1].assessment().id, "B");
+    EXPECT_EQ(source.proofs[1].coverage(), (std::vector<TimeRange>{{at(1900), at(1960)}}));
+    EXPECT_EQ(source.proofs[2].assessment().id, "C");
+    EXPECT_EQ(source.proofs[3].assessment().id, "D");
+    EXPECT_FALSE(source.proofs[3].assessment().closedAt);
+    EXPECT_EQ(source.endings.size(), 2u);
+    EXPECT_EQ(source.endings.at("B"), FocusEnding::away(at(1965)));
+    EXPECT_EQ(source.endings.at("C"), FocusEnding::switched(contextOf(waiting)));
+
+    const Domain::FocusAnalysis::Result result = Domain::FocusAnalysis::project(source, std::nullopt, true);
+    EXPECT_EQ(result.day, recordedDay);
+    EXPECT_EQ(result.asOf, at(2650));
+    EXPECT_EQ(result.version, source.version);
+    ASSERT_EQ(result.attempts.size(), 4u);
+    std::map<std::string, Domain::FocusAnalysis::Attempt::Outcome> outcomes;
+    for (const auto& attempt : result.attempts) outcomes[attempt.id] = attempt.outcome;
+    using Outcome = Domain::FocusAnalysis::Attempt::Outcome;
+    EXPECT_EQ(outcomes.at("A"), Outcome::deepWork);
+    EXPECT_EQ(outcomes.at("B"), Outcome::away);
+    EXPECT_EQ(outcomes.at("C"), Outcome::interrupted);
+    EXPECT_NE(outcomes.at("D"), Outcome::deepWork);
+    EXPECT_GT(result.timeline.deepWorkSeconds(), 1800);
+    EXPECT_GT(result.timeline.playbackSeconds(), 0);
 }
 
 }  // namespace
