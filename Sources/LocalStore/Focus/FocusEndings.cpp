@@ -194,7 +194,9 @@ std::optional<FocusEnding> FocusProofs::decideEnding(const Evaluation& evaluatio
         "o.at,o.id LIMIT 400",
         {SQLValue::real(evaluation.through().unixSeconds() - 0.001), SQLValue::real(windowEnd.unixSeconds())});
 
-    std::optional<Instant> gapStart;
+    // The start of the run of bridgeable gaps the walk is in, when `inGap`.
+    bool inGap = false;
+    Instant gapStart{};
     for (const SQLRow& row : rows) {
         const Instant at = Instant::fromUnix(row.number("at"));
         const std::optional<std::string> app = appID(row.value("app"));
@@ -202,13 +204,16 @@ std::optional<FocusEnding> FocusProofs::decideEnding(const Evaluation& evaluatio
         if (!gap && Domain::FocusEvidence::prompt(app)) gap = "noEvidence";
         if (gap) {
             if (!Domain::FocusGap::bridgeable(*gap)) return FocusEnding::away(at);
-            if (!gapStart) gapStart = at;
-            if (at - *gapStart > endingGap) return FocusEnding::away(*gapStart);
+            if (!inGap) {
+                inGap = true;
+                gapStart = at;
+            }
+            if (at - gapStart > endingGap) return FocusEnding::away(gapStart);
             continue;
         }
-        if (gapStart) {
-            if (at - *gapStart > endingGap) return FocusEnding::away(*gapStart);
-            gapStart.reset();
+        if (inGap) {
+            if (at - gapStart > endingGap) return FocusEnding::away(gapStart);
+            inGap = false;
         }
         const std::optional<std::string> task = row.string("task_id");
         const std::optional<std::string> status = row.string("status");
@@ -227,8 +232,8 @@ std::optional<FocusEnding> FocusProofs::decideEnding(const Evaluation& evaluatio
         if (frame.empty()) return std::nullopt;
         return FocusEnding::switched(focusContext(frame.front()));
     }
-    if (gapStart || rows.empty()) {
-        const Instant start = gapStart.value_or(evaluation.through());
+    if (inGap || rows.empty()) {
+        const Instant start = inGap ? gapStart : evaluation.through();
         if (windowEnd - start > endingGap) return FocusEnding::away(start);
     }
     return std::nullopt;
