@@ -1,6 +1,6 @@
 // A realistic recorded day through the store: 12,000 batches three seconds apart with their parses,
 // measured against a raw replay of the same writes, then the same day on top of 29 earlier days and
-// the re-projection of a whole day.
+// the re-projection of a whole day, and the focus reads of that file.
 
 #include "LocalStore/Database/DatabasePreparation.hpp"
 #include "LocalStore/Database/DatabaseSchema.hpp"
@@ -506,8 +506,84 @@ void activityReadsOnThirtyDays(benchmark::State& state) {
     }
 }
 
+// Eight deep-work attempts on the recorded day, seven closed after 25 minutes and the last open, each
+// anchored on the newest material with a task just before its start.
+int saveAttempts(LocalStore::Store& store, double dayLength) {
+    int saved = 0;
+    for (int k = 0; k < 8; ++k) {
+        const Platform::Instant start = dayStart + (dayLength / 8) * k + 600;
+        std::optional<Domain::FocusInput::Context> anchor;
+        for (const Domain::FocusInput::Context& context : store.focusContexts(start - 60, start, std::nullopt)) {
+            if (context.taskID && !context.gap) anchor = context.recorded();
+        }
+        if (!anchor) continue;
+        Domain::Assessment attempt({.id = "attempt-" + std::to_string(k),
+                                    .anchor = *anchor,
+                                    .cognition = {.demand = Domain::Cognition::Demand::demanding, .confidence = 0.9},
+                                    .startedAt = start});
+        if (k < 7) {
+            attempt.closedAt = start + 1500;
+            attempt.closure = Domain::Assessment::Closure::gap;
+        }
+        store.saveAssessment(attempt);
+        ++saved;
+    }
+    return saved;
+}
+
+// Focus reads on the thirty-day file with eight attempts on the recorded day: the analysis source of
+// that day on a freshly opened store and again with warm proofs, and the deep work of its last week.
+void focusReadsOnThirtyDays(benchmark::State& state) {
+    const Day day = makeDay(20261213);
+    const double dayLength = static_cast<double>(dayBatches) * spacing;
+    for (auto _ : state) {
+        Scratch scratch;
+        const std::filesystem::path path = scratch.directory / "activity.sqlite";
+        {
+            Platform::ManualExecutor executor;
+            auto store = openStore(path, executor);
+            recordDay(*store, day, 0, nullptr);
+            state.counters["attempts"] = saveAttempts(*store, dayLength);
+        }
+        copyDaysBack(path, 29);
+        Platform::ManualExecutor executor;
+        auto store = openStore(path, executor);
+        const Platform::Instant end = dayStart + dayLength;
+        const Domain::TimeRange recorded(dayStart, dayStart + 86400);
+        const Domain::TimeRange week(end - 604800, end);
+        const auto timed = [](auto&& body) {
+            const Clock::time_point start = Clock::now();
+            body();
+            return seconds(Clock::now() - start) * 1000;
+        };
+        std::size_t proofs = 0;
+        std::size_t endings = 0;
+        const double fresh = timed([&] {
+            const Domain::FocusAnalysis::Source source = store->readAnalysisSource(recorded, end);
+            proofs = source.proofs.size();
+            endings = source.endings.size();
+        });
+        std::vector<double> warm;
+        for (int i = 0; i < 5; ++i) {
+            warm.push_back(timed([&] { benchmark::DoNotOptimize(store->readAnalysisSource(recorded, end)); }));
+        }
+        benchmark::DoNotOptimize(store->readDeepWork(week));
+        std::vector<double> deepWork;
+        for (int i = 0; i < 5; ++i) {
+            deepWork.push_back(timed([&] { benchmark::DoNotOptimize(store->readDeepWork(week)); }));
+        }
+        state.counters["proofs"] = static_cast<double>(proofs);
+        state.counters["endings"] = static_cast<double>(endings);
+        state.counters["source_fresh_ms"] = fresh;
+        state.counters["source_warm_ms"] = median(warm);
+        state.counters["deep_work_week_warm_ms"] = median(deepWork);
+        state.SetIterationTime(median(warm) / 1000);
+    }
+}
+
 }  // namespace
 
 BENCHMARK(recordDayOnFreshFile)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(recordDayOnThirtyDays)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(activityReadsOnThirtyDays)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(focusReadsOnThirtyDays)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -91,6 +91,16 @@ Instant FocusProofs::horizon(const Assessment& assessment, Instant through) {
 }
 
 Evaluation FocusProofs::evaluation(const Assessment& assessment, Instant through) {
+    // A memo entry serves the request whatever a settled result holds; the ending part of one is
+    // loaded by `endings`, which primes on its own.
+    if (const EvaluationMemo* entry = cachedEvaluation(assessment, through)) {
+        return clipped(entry->result, limit(assessment, through));
+    }
+    prime({assessment});
+    return provedEvaluation(assessment, through);
+}
+
+Evaluation FocusProofs::provedEvaluation(const Assessment& assessment, Instant through) {
     const Instant limit = FocusProofs::limit(assessment, through);
     if (const EvaluationMemo* entry = cachedEvaluation(assessment, through)) return clipped(entry->result, limit);
 
@@ -115,15 +125,19 @@ std::vector<Evaluation> FocusProofs::evaluations(const std::vector<Assessment>& 
                                                  bool fullProofs) {
     std::vector<std::optional<Evaluation>> found(assessments.size());
     std::vector<std::size_t> remembered;
+    std::vector<Assessment> missing;
     for (std::size_t i = 0; i < assessments.size(); ++i) {
         if (const EvaluationMemo* entry = cachedEvaluation(assessments[i], through)) {
             found[i] = fullProofs ? entry->result : clipped(entry->result, limit(assessments[i], through));
         } else {
             remembered.push_back(i);
+            if (assessments[i].closedAt) missing.push_back(assessments[i]);
         }
     }
+    // One read of the settled results for every closed attempt the memo lacks.
+    prime(missing);
     for (const std::size_t i : remembered) {
-        Evaluation evaluated = evaluation(assessments[i], through);
+        Evaluation evaluated = provedEvaluation(assessments[i], through);
         if (fullProofs) {
             if (const EvaluationMemo* entry = cachedEvaluation(assessments[i], through)) {
                 found[i] = entry->result;

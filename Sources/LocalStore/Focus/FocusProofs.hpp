@@ -55,6 +55,14 @@ public:
         Domain::FocusEnding ending;
     };
 
+    // The ending cache is emptied before an insert once it holds this many attempts.
+    static constexpr std::size_t endingCacheLimit = 512;
+    // How far past a proof's `through`, in seconds, its ending is looked for, and in how many frames.
+    static constexpr double endingWindow = 3600;
+    static constexpr std::int64_t endingRows = 400;
+    // A gap or absence ends an attempt only when it lasts longer than this many seconds.
+    static constexpr double endingGap = 15;
+
     // The most projections the memo keeps; the least recently used goes first.
     static constexpr std::int64_t memoLimit = 512;
     // The context cache is emptied before an insert once it holds this many frames.
@@ -101,6 +109,21 @@ public:
     // with the same material. An empty list is current.
     bool current(const std::vector<Domain::FocusInput::Context>& contexts);
 
+    // How the closed, unconfirmed attempts among `evaluations` ended, by attempt id: away from the
+    // computer from an instant on, or switched to other material, as the observations of the hour
+    // after each proof's `through` (and not after `through`) show. Attempts without a decided ending
+    // are left out. Decided endings are cached while their proof and close stay the same.
+    std::unordered_map<std::string, Domain::FocusEnding> endings(const std::vector<Domain::Evaluation>& evaluations,
+                                                                 Platform::Instant through);
+
+    // Stores the final evaluation of a closed attempt and how it ended as of `at`, so that it is
+    // served once its frames are gone. An open attempt is left alone.
+    void settle(const Domain::Assessment& assessment, Platform::Instant at);
+
+    // The application id of an `app` column: the text under "app_id" of its JSON; absent for
+    // anything else.
+    static std::optional<std::string> appID(const SQLValue* app);
+
     // The coverage proof of `assessment` from its start up to `through`: the covered ranges, how far
     // the proof reached, and why it stopped (never `revision`).
     Domain::Evaluation projectEvaluation(const Domain::Assessment& assessment, Platform::Instant through);
@@ -131,7 +154,14 @@ private:
     // The memo entry for this very attempt that reaches the limit of (`assessment`, `through`).
     const EvaluationMemo* cachedEvaluation(const Domain::Assessment& assessment, Platform::Instant through);
     Platform::Instant horizon(const Domain::Assessment& assessment, Platform::Instant through);
+    // `evaluation` once the settled results are primed.
+    Domain::Evaluation provedEvaluation(const Domain::Assessment& assessment, Platform::Instant through);
     void forgetEndings(double low, double high);
+    // Loads the settled results of the closed attempts among `assessments` that the memo or the
+    // ending cache lacks.
+    void prime(const std::vector<Domain::Assessment>& assessments);
+    // The ending of one attempt from the observations after its proof; none while undecided.
+    std::optional<Domain::FocusEnding> decideEnding(const Domain::Evaluation& evaluation, Platform::Instant through);
 
     // The context of an `observations` row, through the cache.
     Domain::FocusInput::Context focusContext(const SQLRow& row);

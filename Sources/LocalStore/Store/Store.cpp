@@ -78,6 +78,7 @@ void Store::discardCaches() noexcept {
     factCache_.removeAll();
     captureCache_.removeAll();
     previewCache_.clear();
+    assessmentCache_.removeAll();
 }
 
 void Store::verifyWritable() {

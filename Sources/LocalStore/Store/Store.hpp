@@ -5,18 +5,26 @@
 #include "Domain/FocusAnalysis/FocusAnalysis.hpp"
 #include "Domain/FocusAnalysis/FocusAnalysisReading.hpp"
 #include "Domain/Activity.hpp"
+#include "Domain/Focus/Assessment.hpp"
+#include "Domain/Focus/DeepWork.hpp"
+#include "Domain/Focus/Evaluation.hpp"
+#include "Domain/Focus/FocusReading.hpp"
+#include "Domain/Focus/FocusState.hpp"
 #include "LocalStore/Activity/ActivityConverter.hpp"
 #include "LocalStore/Activity/FactCache.hpp"
 #include "LocalStore/Activity/IntervalStorage.hpp"
 #include "LocalStore/Activity/ActivityListing.hpp"
 #include "LocalStore/Activity/ActivityPreview.hpp"
 #include "LocalStore/Database/SQLite.hpp"
+#include "LocalStore/Focus/AssessmentError.hpp"
+#include "LocalStore/Focus/FocusAnalysisQueries.hpp"
 #include "LocalStore/Focus/FocusProofs.hpp"
 #include "LocalStore/Frames/CaptureCache.hpp"
 #include "LocalStore/Frames/EvidenceQueries.hpp"
 #include "LocalStore/Frames/ObservationReading.hpp"
 #include "LocalStore/Frames/SemanticReading.hpp"
 #include "LocalStore/Store/PerformanceSignposts.hpp"
+#include "LocalStore/Support/Memo.hpp"
 #include "LocalStore/Support/ObservationTexts.hpp"
 #include "LocalStore/Support/SemanticStorage.hpp"
 #include "Platform/Concurrency/Awaitable.hpp"
@@ -68,7 +76,8 @@ class StoreProbe;
 // subscriber gets the new version; independently, a change-feed sequence that the activity
 // projection published during the transaction is yielded on `activityChanges`.
 class Store : public std::enable_shared_from_this<Store>, public ObservationReading, public SemanticReading,
-              public Domain::ActivityReading {
+              public Domain::ActivityReading, public Domain::FocusReading,
+              public Domain::FocusAnalysisReading {
 public:
     struct Parameters {
         // The database file; created with its folders when missing.
@@ -248,6 +257,52 @@ public:
     // with the same material.
     bool current(const std::vector<Domain::FocusInput::Context>& contexts);
 
+    // The attempts overlapping `range`: started before its end, and open or closed after its start;
+    // ascending by start, then id.
+    std::vector<Domain::Assessment> assessments(const Domain::TimeRange& range);
+    // One attempt by id.
+    std::optional<Domain::Assessment> assessment(const std::string& id);
+    // Stores a new state of an attempt. Refuses with AssessmentError::invalidEvidence, writing
+    // nothing, unless the cognition and every check are valid and confident (0.75 to 1), every
+    // check has a task and no gap, an unrelated closure names its departure with a valid
+    // confidence, and every checked context still describes its frame. An attempt equal to the
+    // stored one opens no transaction. A rewrite drops the attempt's settled result.
+    void saveAssessment(const Domain::Assessment& assessment);
+    // Closes every open attempt at `at` (or its start, when later) with closure `gap`; for the start
+    // of the application.
+    void closeAssessments(Platform::Instant at);
+    // The proof of an attempt through `through`.
+    Domain::Evaluation evaluation(const Domain::Assessment& assessment, Platform::Instant through);
+    // Confirms a stored attempt as deep work once its evaluation through `at` can qualify, recording
+    // `confirmedAt` (or `at`) as its qualification. None for an unknown attempt, one already
+    // qualified, or one that cannot qualify; nothing is written then.
+    std::optional<Domain::DeepWork> qualify(const std::string& id, Platform::Instant at,
+                                            std::optional<Platform::Instant> confirmedAt);
+    // The evaluations of the attempts overlapping `range`, through its end.
+    std::vector<Domain::Evaluation> readEvaluations(const Domain::TimeRange& range);
+
+    // The inputs of the day analysis of `day` as stored now, read in one read transaction: the
+    // spans up to `at` (clamped into the day), the tasks they belong to, the full proofs of the
+    // day's attempts and how the closed ones ended. Fails with Domain::AnalysisNotReady while the
+    // activity projection lags behind the change feed.
+    Domain::FocusAnalysis::Source readAnalysisSource(const Domain::TimeRange& day, Platform::Instant at);
+    Platform::Awaitable<Domain::FocusAnalysis::Source> analysisSource(Domain::TimeRange day,
+                                                                      Platform::Instant at) override;
+    // The evaluation through `at` of the attempt `activeID` when it started before `at` and is open or
+    // closed within the last 8 days, else of the latest such attempt; none without one.
+    std::optional<Domain::Evaluation> currentEvaluation(const std::optional<std::string>& activeID,
+                                                        Platform::Instant at);
+    // The menu-bar state at `at`: healthy while the current attempt is open and fully proved.
+    Domain::FocusState focusState(Platform::Instant at);
+
+    // The deep work of the attempts overlapping `range`, proved through its end and cut to it;
+    // ordered by start.
+    std::vector<Domain::DeepWork> readDeepWork(const Domain::TimeRange& range);
+
+    // Domain::FocusReading, on the store's executor.
+    Platform::Awaitable<std::vector<Domain::DeepWork>> deepWork(Domain::TimeRange range) override;
+    Platform::Awaitable<std::vector<Domain::Evaluation>> evaluations(Domain::TimeRange range) override;
+
     // The change feed, on the store's executor.
     Platform::Awaitable<ObservationPage> readObservations(std::optional<ObservationCursor> after,
                                                           std::int64_t limit) override;
@@ -261,12 +316,12 @@ public:
 
     // The identity of the stored analysis data: this store instance and its count of commits with
     // counted changes. Does not fail.
-    Platform::Awaitable<Domain::FocusAnalysis::Version> analysisVersion();
+    Platform::Awaitable<Domain::FocusAnalysis::Version> analysisVersion() override;
 
     // The current version and a new stream of later versions, which keeps only the newest one not
     // yet taken. A stream that ends (its consumer dropped or cancelled) is forgotten on the store's
     // next turn. Does not fail.
-    Platform::Awaitable<Domain::FocusAnalysis::Updates> analysisUpdates();
+    Platform::Awaitable<Domain::FocusAnalysis::Updates> analysisUpdates() override;
 
     // Runs `operation(store)` on the store's executor and gives its result (or its failure) to the
     // caller on the caller's own executor: how readers above the store call its synchronous reads
@@ -337,6 +392,24 @@ private:
     std::unordered_set<std::string> recordedEvents(const std::vector<const ruvuzavoreduvoz::UiEvent*>& events,
                                                    Platform::Instant capturedAt);
 
+    // The stored payload of an attempt with its decoded value, valid while the bytes are equal.
+    struct CachedAssessment {
+        Platform::Bytes payload;
+        Domain::Assessment value;
+    };
+    // Rows of `id` and `payload` decoded through the cache, in row order.
+    std::vector<Domain::Assessment> decodedAssessments(const std::vector<SQLRow>& rows);
+    Domain::Assessment decodedAssessment(const SQLRow& row);
+    std::optional<Domain::Assessment> cachedAssessment(const SQLRow& row);
+    std::vector<Domain::Assessment> assessmentsLocked(const Domain::TimeRange& range);
+    std::optional<Domain::Assessment> assessmentLocked(const std::string& id);
+    // The one writer of an attempt's row; inside a write transaction.
+    void writeAssessment(const Domain::Assessment& assessment);
+    // Step E of the projection: attempts that checked an earlier revision of a re-projected frame
+    // are invalidated and closed.
+    void invalidateAssessments(const std::vector<const Observation*>& latest,
+                               const std::vector<const Observation*>& ordinary);
+
     // After COMMIT: the revision and the subscribers, then the activity publication.
     void committed(std::int64_t changesBefore);
     // After a failure inside the transaction (`begun`: BEGIN succeeded).
@@ -374,6 +447,8 @@ private:
     ActivityPreview previewCache_;
     // Raw batches of pending frames in decoded form; emptied by a rollback.
     CaptureCache captureCache_;
+    // Decoded attempts by id; emptied by a rollback.
+    Memo<std::string, CachedAssessment> assessmentCache_{512, 8388608};
     Platform::Uuid analysisID_;
     std::int64_t analysisRevision_ = 0;
     bool writing_ = false;

@@ -227,6 +227,9 @@ bool Store::updateActivity(const ObservationPage& page) {
     // D. The proofs of the re-projected frames' spans.
     proofs_.invalidate({Invalidation::ProjectionRevisions{.observations = latest}});
 
+    // E. Attempts that checked an earlier revision of these frames.
+    invalidateAssessments(latest, ordinary);
+
     // F. Nothing to re-derive.
     if (ordinary.empty()) {
         advanceActivity(sequence);

@@ -77,6 +77,14 @@ public:
         return store.projectPlayback(observation);
     }
     static EvidenceQueries& evidence(Store& store) { return store.evidence_; }
+    // Writes an attempt's row as the store's own writers do, skipping the rules of a save.
+    static void writeAssessment(Store& store, const Domain::Assessment& assessment) {
+        write(store, [&] { store.writeAssessment(assessment); });
+    }
+    static std::int64_t cachedAssessments(Store& store) {
+        std::lock_guard lock(store.mutex_);
+        return store.assessmentCache_.count();
+    }
     static FocusProofs& proofs(Store& store) { return store.proofs_; }
     static ActivityPreview& preview(Store& store) { return store.previewCache_; }
 
