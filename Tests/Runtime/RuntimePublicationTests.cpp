@@ -73,7 +73,13 @@ protected:
     }
 };
 
-// Whether a statement of the activity listing ran.
+// Whether `sql` is a statement of the activity listing.
+bool isListing(const std::string& sql) {
+    return sql.find("consumer_cursors") != std::string::npos || sql.find("_intervals") != std::string::npos ||
+           sql.find("FROM tasks") != std::string::npos;
+}
+
+// Whether the activity listing was read: it starts with the projection's cursor.
 bool readsListing(const LocalStore::Testing::StatementLog& log) {
     for (const std::string& sql : log.statements()) {
         if (sql.find("consumer_cursors") != std::string::npos) return true;
@@ -251,6 +257,49 @@ TEST_F(RuntimePublicationTest, AFailedReadPatchesThePreviousSnapshot) {
         EXPECT_EQ(recovered.updatedAt, capturedAt + offset);
         EXPECT_FALSE(RuntimeProbe::activityDirty(state));
     }
+}
+
+// The listing is read, then a later read of the publication (the evaluation's or the frame task's)
+// fails: that listing reached no snapshot, so the next publication reads it again instead of showing
+// the older one until the next change. The fault is armed ever later until the first failing
+// statement is not the listing's.
+TEST_F(RuntimePublicationTest, AListingThatReachedNoSnapshotIsReadAgain) {
+    const std::int64_t frame = material(0, "draft", 1000);
+    runningOn(frame);
+    setNow(10);
+    const RuntimeSnapshot good = publish();
+    material(20, "later", 1000, "/home/user/other.txt");
+    setNow(30);
+
+    bool evaluationFailed = false;
+    for (std::int64_t after = 0; after < 200 && !evaluationFailed; ++after) {
+        RuntimeProbe::activityDirty(state) = true;
+        LocalStore::Testing::StatementLog log;
+        RuntimeSnapshot snapshot;
+        {
+            ::Testing::FaultVfs::Scope faults({::Testing::FaultVfs::Operation::lock, SQLITE_IOERR_LOCK, after, {}});
+            snapshot = publish();
+        }
+        if (!snapshot.failure) break;  // armed past every read
+        for (const auto& entry : log.entries) {
+            if (!entry.failure) continue;
+            evaluationFailed = !isListing(entry.sql);
+            break;
+        }
+        if (evaluationFailed) {
+            EXPECT_TRUE(readsListing(log));
+            EXPECT_EQ(snapshot.tasks, good.tasks) << "the snapshot keeps the previous listing";
+            EXPECT_TRUE(RuntimeProbe::activityDirty(state));
+        }
+    }
+    ASSERT_TRUE(evaluationFailed) << "no armed point failed a read after the listing";
+
+    LocalStore::Testing::StatementLog log;
+    const RuntimeSnapshot next = publish();
+    EXPECT_TRUE(readsListing(log));
+    EXPECT_FALSE(next.failure);
+    EXPECT_GT(next.tasks.size(), good.tasks.size()) << "the later document's task shows";
+    EXPECT_FALSE(RuntimeProbe::activityDirty(state));
 }
 
 }  // namespace
