@@ -117,6 +117,19 @@ TEST_F(RuntimePublicationTest, TheListingIsReadOnlyAfterAChange) {
     }
 }
 
+// A reader that falls behind finds only the newest snapshot.
+TEST_F(RuntimePublicationTest, UpdatesKeepOnlyTheNewestSnapshot) {
+    setNow(10);
+    harness.run(RuntimeProbe::publish(runtime));
+    setNow(20);
+    harness.run(RuntimeProbe::publish(runtime));
+    auto taking = runtime->updates().next();
+    const std::optional<RuntimeSnapshot> taken = harness.run(std::move(taking));
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->updatedAt, capturedAt + 20);
+    EXPECT_EQ(RuntimeProbe::snapshot(state).updatedAt, capturedAt + 20);
+}
+
 // Which task the snapshot shows as current, from the frame's attribution or the last span.
 TEST_F(RuntimePublicationTest, TheCurrentTaskComesFromTheFrameElseTheLastSpan) {
     const std::int64_t first = material(0, "one", 100, "/home/user/a.txt");
