@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,6 +62,20 @@ TEST(GuiThreadTests, HandlersStillQueuedWhenItEndsAreDropped) {
         gui.post([&] { ran = true; });
         asio::post(gui.executor(), [&] { ran = true; });
     }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran);
+}
+
+TEST(GuiThreadTests, HandlersGivenToItsExecutorAfterItEndedAreDropped) {
+    std::atomic<bool> ran = false;
+    std::optional<Platform::Executor> executor;
+    {
+        GuiThread gui;
+        executor = gui.executor();
+    }
+    // As a store operation finishing late would: from another thread.
+    std::thread([&] { asio::post(*executor, [&] { ran = true; }); }).join();
+    asio::post(*executor, [&] { ran = true; });
     QCoreApplication::processEvents();
     EXPECT_FALSE(ran);
 }
