@@ -2,13 +2,16 @@
 
 // The Qt GUI thread as the application's main thread: an executor and a MainThread whose handlers
 // are queued to the GUI event loop, one at a time, in order. Handlers still queued when the
-// GuiThread ends are dropped. Made and ended on the GUI thread, while the Qt application lives.
+// GuiThread ends, and handlers given to its executors afterwards (from any thread), are dropped.
+// Made and ended on the GUI thread, while the Qt application lives.
 
 #include "Platform/Concurrency/Awaitable.hpp"
 #include "Platform/Concurrency/MainThread.hpp"
 
 #include <functional>
 #include <memory>
+
+class QObject;
 
 namespace MacHost {
 
@@ -29,7 +32,8 @@ public:
     struct Context;
 
 private:
-    std::unique_ptr<Context> context_;
+    std::shared_ptr<Context> context_;
+    std::unique_ptr<QObject> receiver_;
 };
 
 }  // namespace MacHost

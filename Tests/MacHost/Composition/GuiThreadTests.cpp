@@ -1,18 +1,29 @@
 #include "MacHost/Composition/GuiThread.hpp"
 
+#include "LocalStore/Store/StoreTestSupport.hpp"
+#include "MacHost/FocusReview/ActivityLogModel.hpp"
 #include "MacHost/FocusReview/SourceIconView.hpp"
 #include "MacHost/Timeline/SiteIcons.hpp"
 #include "Platform/Concurrency/Task.hpp"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 #include <asio/post.hpp>
+#include <asio/thread_pool.hpp>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace MacHost {
@@ -55,6 +66,20 @@ TEST(GuiThreadTests, HandlersStillQueuedWhenItEndsAreDropped) {
     EXPECT_FALSE(ran);
 }
 
+TEST(GuiThreadTests, HandlersGivenToItsExecutorAfterItEndedAreDropped) {
+    std::atomic<bool> ran = false;
+    std::optional<Platform::Executor> executor;
+    {
+        GuiThread gui;
+        executor = gui.executor();
+    }
+    // As a store operation finishing late would: from another thread.
+    std::thread([&] { asio::post(*executor, [&] { ran = true; }); }).join();
+    asio::post(*executor, [&] { ran = true; });
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran);
+}
+
 TEST(GuiThreadTests, TheSharedOnesAreMadeOnce) {
     EXPECT_EQ(GuiThread::shared(), GuiThread::shared());
     EXPECT_EQ(SiteIcons::shared(), SiteIcons::shared());
@@ -62,6 +87,80 @@ TEST(GuiThreadTests, TheSharedOnesAreMadeOnce) {
     const SourceIconView view({.appID = std::nullopt, .name = std::nullopt, .site = std::nullopt, .size = 16}, nullptr);
     EXPECT_EQ(view.sites(), SiteIcons::shared());
     EXPECT_EQ(view.picture(), SourceIconView::Picture::placeholder);
+}
+
+// The store on a thread of its own; each read first holds that thread until the GUI thread's timer
+// has fired a few times, so the read can end only while the GUI thread keeps running.
+class HeldStoreReader final : public Domain::FocusAnalysisReading {
+public:
+    HeldStoreReader(std::shared_ptr<LocalStore::Store> store, Platform::Executor storeThread)
+        : store_(std::move(store)), storeThread_(std::move(storeThread)) {}
+
+    Platform::Awaitable<Domain::FocusAnalysis::Source> analysisSource(Domain::TimeRange day,
+                                                                      Platform::Instant at) override {
+        asio::post(storeThread_, [this] {
+            std::unique_lock lock(mutex_);
+            readThread = std::this_thread::get_id();
+            heldThroughTicks = ticked_.wait_for(lock, std::chrono::seconds(20), [this] { return ticks_ >= 3; });
+        });
+        return store_->analysisSource(day, at);
+    }
+    Platform::Awaitable<Domain::FocusAnalysis::Version> analysisVersion() override { return store_->analysisVersion(); }
+    Platform::Awaitable<Domain::FocusAnalysis::Updates> analysisUpdates() override { return store_->analysisUpdates(); }
+
+    void tick() {
+        {
+            std::lock_guard lock(mutex_);
+            ++ticks_;
+        }
+        ticked_.notify_all();
+    }
+
+    std::thread::id readThread;
+    bool heldThroughTicks = false;
+
+private:
+    std::shared_ptr<LocalStore::Store> store_;
+    Platform::Executor storeThread_;
+    std::mutex mutex_;
+    std::condition_variable ticked_;
+    int ticks_ = 0;
+};
+
+TEST(GuiThreadTests, AStoreReadRunsOnTheStoresThreadWhileTheGuiKeepsRunningAndIsKeptOnTheGui) {
+    LocalStore::Testing::TemporaryDirectory directory;
+    asio::thread_pool storeThread(1);
+    auto clock = std::make_shared<Platform::VirtualClock>(Platform::VirtualClock::Parameters{.now = Platform::Instant(7.0e8)});
+    {
+        auto store = LocalStore::Store::open(
+            {.url = directory / "activity.sqlite", .executor = storeThread.get_executor(), .clock = clock});
+        auto reader = std::make_shared<HeldStoreReader>(store, storeThread.get_executor());
+        GuiThread gui;
+        auto model = ActivityLogModel::make(gui.executor(), clock, Platform::Calendar("UTC"));
+        std::vector<QThread*> keptOn;
+        model->results.observe([&](const auto&) { keptOn.push_back(QThread::currentThread()); });
+        QTimer timer;
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [&] { reader->tick(); });
+        timer.start();
+        model->connect(reader, [] { return true; });
+        model->setVisible(true);
+        QElapsedTimer bound;
+        bound.start();
+        // Today and the six days before it.
+        while ((model->results->size() < 7 || *model->loading) && bound.elapsed() < 20000)
+            QCoreApplication::processEvents();
+        timer.stop();
+        EXPECT_TRUE(reader->heldThroughTicks);
+        EXPECT_NE(reader->readThread, std::thread::id());
+        EXPECT_NE(reader->readThread, std::this_thread::get_id());
+        EXPECT_EQ(keptOn, std::vector<QThread*>(7, QCoreApplication::instance()->thread()));
+        EXPECT_FALSE(*model->loading);
+        EXPECT_EQ(model->results->size(), 7u);
+        model.reset();
+        store.reset();
+    }
+    storeThread.join();
 }
 
 }  // namespace
