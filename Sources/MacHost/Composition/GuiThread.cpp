@@ -20,6 +20,11 @@ struct GuiThread::Context : asio::execution_context {
     std::mutex mutex;
     QObject* receiver = nullptr;
 
+    // Destroys the work the context's services still hold (a strand's queued handlers hold
+    // executors, and so this context: left alone, that cycle would never end). Work given later is
+    // dropped on arrival.
+    void end() { shutdown(); }
+
     template <class Handler>
     void queue(Handler handler) {
         std::lock_guard lock(mutex);
@@ -67,6 +72,7 @@ GuiThread::~GuiThread() {
     }
     // Deleting the receiver drops the handlers still queued to it.
     receiver_.reset();
+    context_->end();
 }
 
 std::shared_ptr<GuiThread> GuiThread::shared() {
