@@ -1,0 +1,133 @@
+#include "Runtime/Runtime.hpp"
+
+#include "Domain/ErrorIdentity.hpp"
+#include "Domain/Focus/Evaluation.hpp"
+#include "Domain/TimeRange.hpp"
+
+#include <exception>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace Runtime {
+
+std::shared_ptr<Runtime> Runtime::create(Parameters parameters) {
+    if (!parameters.capture || !parameters.store || !parameters.model || !parameters.modelLog ||
+        !parameters.events || !parameters.clock || !parameters.executor) {
+        throw std::invalid_argument("Runtime::create: the capture, store, model, model log, events, clock and "
+                                    "executor are all required");
+    }
+    return std::shared_ptr<Runtime>(new Runtime(std::move(parameters)));
+}
+
+namespace {
+
+RuntimeSchedule scheduleOf(Runtime::Parameters& parameters) {
+    if (parameters.schedule) return std::move(*parameters.schedule);
+    return RuntimeSchedule::live(parameters.clock);
+}
+
+}  // namespace
+
+Runtime::Runtime(Parameters parameters)
+    : Actor(parameters.executor),
+      configuration_(parameters.configuration),
+      capture_(std::move(parameters.capture)),
+      store_(std::move(parameters.store)),
+      model_(std::move(parameters.model)),
+      registry_(std::move(parameters.registry)),
+      modelLog_(std::move(parameters.modelLog)),
+      clock_(parameters.clock),
+      schedule_(scheduleOf(parameters)),
+      events_(std::move(parameters.events)) {
+    auto pair = Platform::makeStream<RuntimeSnapshot>(Platform::StreamBuffering::keepingNewest(1));
+    updates_ = std::move(pair.stream);
+    continuation_ = std::move(pair.continuation);
+    // The first snapshot's instant is the construction's, on the machine's clock.
+    snapshot_.updatedAt = Platform::Instant::now();
+}
+
+Platform::Awaitable<void> Runtime::publish(const Guard&) {
+    auto self = shared_from_this();
+    const Platform::Instant at = now();
+    const Domain::TimeRange window(at - publicationWindow, at);
+    std::exception_ptr error;
+    try {
+        std::vector<Domain::Activity::Task> tasks = snapshot_.tasks;
+        std::vector<Domain::Activity::Span> spans = snapshot_.spans;
+        const bool readListing = activityDirty_;
+        if (readListing) {
+            auto reading = LocalStore::Store::onExecutor(
+                store_, [window, at](LocalStore::Store& store) { return store.activityPreview(window, at); });
+            LocalStore::ActivityListing listing = co_await std::move(reading);
+            spans = std::move(listing.spans);
+            tasks = std::move(listing.tasks);
+        }
+
+        std::optional<std::string> activeID;
+        if (active_) activeID = active_->id;
+        auto evaluating = LocalStore::Store::onExecutor(store_, [activeID, at](LocalStore::Store& store) {
+            return store.currentEvaluation(activeID, at);
+        });
+        const std::optional<Domain::Evaluation> evaluation = co_await std::move(evaluating);
+
+        const bool healthy = running_ && latest_ && latest_->gaps.empty() && latest_->validThrough >= at;
+        Domain::FocusState focus(evaluation, healthy);
+        if (blockedBySiteRule_) focus.verdict = Domain::FocusVerdict::notDeepWork;
+        focus.generation = epoch_;
+        focus_ = focus;
+
+        std::optional<Domain::Activity::Task> spanTask;
+        for (auto span = spans.rbegin(); span != spans.rend(); ++span) {
+            if (span->playback) continue;
+            for (const auto& task : tasks) {
+                if (task.id == span->taskID) {
+                    spanTask = task;
+                    break;
+                }
+            }
+            break;
+        }
+
+        std::optional<Domain::Activity::Task> frameTask;
+        if (latest_) {
+            const std::int64_t frameID = latest_->frameID;
+            auto attributing = LocalStore::Store::onExecutor(
+                store_, [frameID](LocalStore::Store& store) { return store.activityTask(frameID); });
+            frameTask = co_await std::move(attributing);
+        }
+        std::optional<Domain::Activity::Task> candidate = frameTask ? std::move(frameTask) : std::move(spanTask);
+
+        double deepWork = 0;
+        if (focus.openedAt && evaluation) {
+            for (const auto& piece : evaluation->sessions(window)) {
+                deepWork += piece.range.end - piece.range.start;
+            }
+        }
+
+        // The listing counts as read only once a snapshot carries it: after a later read failed,
+        // the next publication reads it again rather than keep showing the older one.
+        if (readListing) activityDirty_ = false;
+        snapshot_ = RuntimeSnapshot{.running = running_,
+                                    .focus = focus,
+                                    .currentTask = focus.suspended ? std::nullopt : std::move(candidate),
+                                    .tasks = std::move(tasks),
+                                    .spans = std::move(spans),
+                                    .deepWorkDuration = deepWork,
+                                    .failure = failure_,
+                                    .updatedAt = at};
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        // A failed read shows in this snapshot only: it enters no fault mode and leaves the runtime's
+        // own failure alone.
+        snapshot_.failure = Domain::ErrorIdentity::text(Domain::ErrorIdentity::chain(error));
+        snapshot_.focus = focus_;
+        snapshot_.running = running_;
+        if (!focus_.openedAt) snapshot_.deepWorkDuration = 0;
+    }
+    continuation_.yield(snapshot_);
+}
+
+}  // namespace Runtime

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "Capture/Collector/Capturing.hpp"
+#include "Capture/Records/CaptureBatch.hpp"
+#include "Domain/Focus/Assessment.hpp"
+#include "Domain/Focus/FocusClassifying.hpp"
+#include "Domain/Focus/FocusState.hpp"
+#include "Intelligence/ModelErrorLog.hpp"
+#include "LocalStore/Frames/Observation.hpp"
+#include "LocalStore/Store/Store.hpp"
+#include "Platform/Concurrency/Actor.hpp"
+#include "Platform/Concurrency/AsyncMutex.hpp"
+#include "Platform/Concurrency/Clock.hpp"
+#include "Platform/Concurrency/Stream.hpp"
+#include "Platform/Concurrency/Task.hpp"
+#include "Platform/Foundation/Instant.hpp"
+#include "Platform/Foundation/Uuid.hpp"
+#include "Runtime/EvaluationRequests.hpp"
+#include "Runtime/RuntimeSchedule.hpp"
+#include "Runtime/RuntimeSnapshot.hpp"
+#include "Runtime/WorkflowEvents.hpp"
+#include "semantic/Registry/ParserRegistry.hpp"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace Runtime {
+
+class RuntimeProbe;
+
+// The storage back-off after a storage fault, in seconds of RuntimeSchedule::monotonic.
+struct StorageRetry {
+    // When the next storage retry is due.
+    double next = 0;
+    // The current back-off step.
+    double delay = 1;
+};
+
+// The recording pipeline's orchestrator: it takes the collector's batches into the store, keeps
+// the store healthy, asks the model about recent material and publishes snapshots of its state.
+// Its steps run one at a time, each holding one first-come-first-served turn across its waits;
+// operations inside a step take the step's guard and never take the turn again.
+class Runtime : public Platform::Actor, public std::enable_shared_from_this<Runtime> {
+public:
+    // Every interval the runtime works by, in seconds.
+    struct Configuration {
+        // Least time between the starts of two model evaluations.
+        double evaluationInterval = 30;
+        // How far before the latest capture focus contexts are read.
+        double contextWindow = 300;
+        // The timer loop's pause after each tick.
+        double tickInterval = 1;
+        // The pending-frame worker's pause while work remains.
+        double processingInterval = 0.25;
+        // Least time between two removals of expired raw batches.
+        double rawCleanupInterval = 60;
+        // Least time between two retention passes.
+        double retentionInterval = 3600;
+    };
+
+    struct Parameters {
+        Configuration configuration{};
+        std::shared_ptr<Capture::Capturing> capture{};
+        std::shared_ptr<LocalStore::Store> store{};
+        std::shared_ptr<Domain::FocusClassifying> model{};
+        semantic::ParserRegistry registry{};
+        std::shared_ptr<Intelligence::ModelErrorLog> modelLog{};
+        std::shared_ptr<WorkflowEvents> events{};
+        // The runtime's `now`: every instant it stores, compares or hands to the store.
+        std::shared_ptr<Platform::Clock> clock{};
+        // The loops' clocks; RuntimeSchedule::live(clock) when none is given.
+        std::optional<RuntimeSchedule> schedule{};
+        // Where the runtime's strand runs.
+        Platform::Executor executor{};
+    };
+
+    // The publication window: the last 8 days.
+    static constexpr double publicationWindow = 691200;
+
+    // Fails with std::invalid_argument when a collaborator, the clock or the executor is missing.
+    static std::shared_ptr<Runtime> create(Parameters parameters);
+
+    // The snapshots, keeping only the newest one not yet taken; never finished. One consumer.
+    Platform::Stream<RuntimeSnapshot> updates() const { return updates_; }
+    const std::shared_ptr<WorkflowEvents>& events() const { return events_; }
+    const Configuration& configuration() const { return configuration_; }
+
+private:
+    friend class RuntimeProbe;
+    using Guard = Platform::AsyncMutex::Guard;
+
+    explicit Runtime(Parameters parameters);
+
+    Platform::Instant now() const { return clock_->now(); }
+
+    // Builds the snapshot of the current state and yields it on `updates`; never throws. A failed
+    // store read patches the previous snapshot with the read's error text instead.
+    Platform::Awaitable<void> publish(const Guard& step);
+
+    const Configuration configuration_;
+    // The step serialisation: held by each step across its waits.
+    Platform::AsyncMutex steps_;
+    Platform::Stream<RuntimeSnapshot> updates_;
+    Platform::Continuation<RuntimeSnapshot> continuation_;
+    std::shared_ptr<Capture::Capturing> capture_;
+    std::shared_ptr<LocalStore::Store> store_;
+    std::shared_ptr<Domain::FocusClassifying> model_;
+    semantic::ParserRegistry registry_;
+    std::shared_ptr<Intelligence::ModelErrorLog> modelLog_;
+    std::optional<Platform::Task<void>> receiver_;
+    std::optional<Platform::Task<void>> worker_;
+    std::optional<Platform::Task<void>> timer_;
+    EvaluationRequests evaluations_{};
+    std::optional<Platform::Continuation<std::monostate>> pendingContinuation_;
+    Platform::Instant lastRawCleanup_ = Platform::Instant::distantPast();
+    Platform::Instant lastRetention_ = Platform::Instant::distantPast();
+    bool running_ = false;
+    Domain::FocusState focus_{};
+    std::optional<Domain::Assessment> active_;
+    std::optional<Domain::Assessment> lastShallow_;
+    std::int64_t epoch_ = 0;
+    struct UnresolvedMaterial {
+        std::string material;
+        std::int64_t count = 0;
+    };
+    std::optional<UnresolvedMaterial> unresolvedMaterial_;
+    std::shared_ptr<Platform::Clock> clock_;
+    RuntimeSchedule schedule_;
+    std::shared_ptr<WorkflowEvents> events_;
+    std::optional<LocalStore::Observation> latest_;
+    Platform::Instant lastEvaluation_ = Platform::Instant::distantPast();
+    std::map<Platform::Uuid, Capture::CaptureBatch> outstanding_;
+    std::optional<std::string> failure_;
+    bool storeFailed_ = false;
+    StorageRetry storageRetry_{};
+    RuntimeSnapshot snapshot_{};
+    bool blockedBySiteRule_ = false;
+    bool captureFailed_ = false;
+    Platform::Instant lastCaptureRetry_ = Platform::Instant::distantPast();
+    // The first publication reads the activity listing.
+    bool activityDirty_ = true;
+};
+
+}  // namespace Runtime

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Runtime/Runtime.hpp"
+#include "Runtime/WorkflowEvents.hpp"
+
+#include <cstddef>
+#include <memory>
+#include <utility>
+
+namespace Runtime {
+
+// The tests' one way into the runtime's and the hub's private state and operations. Read and
+// change state only while no step runs (with a manual executor: between drains).
+class RuntimeProbe {
+public:
+    static Runtime& state(const std::shared_ptr<Runtime>& runtime) { return *runtime; }
+
+    // The runtime's fields, by reference.
+    static bool& running(Runtime& runtime) { return runtime.running_; }
+    static bool& activityDirty(Runtime& runtime) { return runtime.activityDirty_; }
+    static bool& blockedBySiteRule(Runtime& runtime) { return runtime.blockedBySiteRule_; }
+    static bool& storeFailed(Runtime& runtime) { return runtime.storeFailed_; }
+    static bool& captureFailed(Runtime& runtime) { return runtime.captureFailed_; }
+    static std::int64_t& epoch(Runtime& runtime) { return runtime.epoch_; }
+    static std::optional<std::string>& failure(Runtime& runtime) { return runtime.failure_; }
+    static std::optional<LocalStore::Observation>& latest(Runtime& runtime) { return runtime.latest_; }
+    static std::optional<Domain::Assessment>& active(Runtime& runtime) { return runtime.active_; }
+    static Domain::FocusState& focus(Runtime& runtime) { return runtime.focus_; }
+    static RuntimeSnapshot& snapshot(Runtime& runtime) { return runtime.snapshot_; }
+    static StorageRetry& storageRetry(Runtime& runtime) { return runtime.storageRetry_; }
+    static EvaluationRequests& evaluations(Runtime& runtime) { return runtime.evaluations_; }
+    static const RuntimeSchedule& schedule(Runtime& runtime) { return runtime.schedule_; }
+    static Platform::Instant lastRawCleanup(Runtime& runtime) { return runtime.lastRawCleanup_; }
+    static Platform::Instant lastRetention(Runtime& runtime) { return runtime.lastRetention_; }
+    static Platform::Instant lastEvaluation(Runtime& runtime) { return runtime.lastEvaluation_; }
+    static Platform::Instant lastCaptureRetry(Runtime& runtime) { return runtime.lastCaptureRetry_; }
+    static bool hasLoops(Runtime& runtime) {
+        return runtime.receiver_.has_value() || runtime.worker_.has_value() || runtime.timer_.has_value() ||
+               runtime.pendingContinuation_.has_value();
+    }
+    static std::size_t outstanding(Runtime& runtime) { return runtime.outstanding_.size(); }
+    static bool stepActive(Runtime& runtime) { return runtime.steps_.isLocked(); }
+
+    // publish() as a step of its own: in the runtime's turn, on its strand.
+    static Platform::Awaitable<void> publish(std::shared_ptr<Runtime> runtime) {
+        auto publishing = publishStep(runtime);
+        return runtime->isolated(std::move(publishing));
+    }
+
+    // The hub's subscribers and the time of its last accepted event (only on its strand, or while
+    // nothing runs there).
+    static std::size_t listeners(const WorkflowEvents& events) { return events.listeners_.size(); }
+    static std::optional<Platform::Instant> lastPublished(const WorkflowEvents& events) {
+        return events.lastPublished_;
+    }
+    // listeners() read on the hub's strand.
+    static Platform::Awaitable<std::size_t> listenersHere(std::shared_ptr<WorkflowEvents> events) {
+        auto counting = countListeners(events);
+        return events->isolated(std::move(counting));
+    }
+
+private:
+    static Platform::Awaitable<void> publishStep(std::shared_ptr<Runtime> runtime) {
+        auto taking = runtime->steps_.scoped();
+        Platform::AsyncMutex::Guard step = co_await std::move(taking);
+        co_await runtime->publish(step);
+    }
+    static Platform::Awaitable<std::size_t> countListeners(std::shared_ptr<WorkflowEvents> events) {
+        co_return events->listeners_.size();
+    }
+};
+
+}  // namespace Runtime
