@@ -25,6 +25,8 @@ struct Captured {
     std::optional<Localization::Language> language{};
     std::optional<std::string> notice{};
     bool force = false;
+    // Started as the follow-up of a publication dropped as stale.
+    bool afterStaleDrop = false;
     std::filesystem::path directory{};
     std::shared_ptr<LocalStore::Store> store{};
     std::function<Platform::Awaitable<FocusWidgets::StatisticsSnapshot>(
@@ -48,7 +50,7 @@ struct WidgetPublisher::State : std::enable_shared_from_this<State> {
     Platform::Task<void> task{};
     bool taskRunning = false;
     bool forcePending = false;
-    // The previous publication dropped its snapshot as stale and forced the one that follows.
+    // The last publication dropped its snapshot as stale; the next one to start is its follow-up.
     bool followsStaleDrop = false;
 
     Inputs inputs() const { return parameters.inputs ? parameters.inputs() : Inputs{}; }
@@ -65,6 +67,8 @@ struct WidgetPublisher::State : std::enable_shared_from_this<State> {
             forcePending = false;
             request(true);
         }
+        // A follow-up that could not start leaves no mark on later publications.
+        followsStaleDrop = false;
     }
     // Settles a snapshot that was made in time for the decision.
     void decide(FocusWidgets::StatisticsSnapshot snapshot, const Captured& captured);
@@ -117,7 +121,6 @@ Platform::Awaitable<void> publish(std::weak_ptr<WidgetPublisher::State> weak, Ca
     if (!state) co_return;
     try {
         if (error) {
-            state->followsStaleDrop = false;
             state->publication.didFail(error, now);
             state->publishFailure();
         } else if (made && !cancelled && !state->forcePending) {
@@ -139,7 +142,6 @@ void WidgetPublisher::State::decide(FocusWidgets::StatisticsSnapshot snapshot, c
     // Without charts there is nothing a follow-up could do better: a check, and the next unforced
     // attempt waits its 300 seconds.
     if (!snapshot.charts) {
-        followsStaleDrop = false;
         publication.didCheck(captured.now);
         publishFailure();
         return;
@@ -151,17 +153,15 @@ void WidgetPublisher::State::decide(FocusWidgets::StatisticsSnapshot snapshot, c
     const bool stale = !snapshot.charts->isCurrent(parameters.clock->now(), Platform::Calendar::current()) ||
                        inputs().language != captured.language;
     if (stale) {
-        if (!followsStaleDrop) {
+        if (!captured.afterStaleDrop) {
             followsStaleDrop = true;
             forcePending = true;
             return;
         }
-        followsStaleDrop = false;
         publication.didCheck(captured.now);
         publishFailure();
         return;
     }
-    followsStaleDrop = false;
 
     if (!publication.shouldPublish(snapshot, captured.force)) {
         publication.didCheck(captured.now);
@@ -205,6 +205,8 @@ void WidgetPublisher::State::request(bool force) {
 
     if (!publication.isDue(captured.now, force)) return;
 
+    captured.afterStaleDrop = followsStaleDrop;
+    followsStaleDrop = false;
     taskRunning = true;
     auto body = publish(weak_from_this(), std::move(captured));
     task = Platform::spawn(parameters.main, std::move(body));

@@ -324,6 +324,21 @@ TEST_F(WidgetPublisherTest, SnapshotsThatStayStaleEndInACheckInsteadOfALoop) {
     EXPECT_FALSE(publisher->forcePending());
     EXPECT_EQ(publisher->publication().attemptedAt, now());
     EXPECT_FALSE(fileWritten());
+
+    // A later stale drop is followed up at once again, and that follow-up is written.
+    bool flipOnce = true;
+    beforeMake = [this, &flipOnce] {
+        if (!flipOnce) return;
+        flipOnce = false;
+        zone = zone == "UTC" ? "Asia/Tokyo" : "UTC";
+    };
+    advance(300);
+    publish(false);
+    EXPECT_EQ(makes, 4);
+    EXPECT_EQ(reloads, 1);
+    ASSERT_TRUE(fileWritten());
+    EXPECT_EQ(written().charts->timeZoneIdentifier, "Asia/Tokyo");
+    EXPECT_FALSE(publisher->isPublishing());
 }
 
 TEST_F(WidgetPublisherTest, ALanguageChangeDuringARunDropsTheSnapshotForOneInTheNewLanguage) {
