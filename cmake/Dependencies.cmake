@@ -35,6 +35,16 @@ pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2 gobject-2.0 glib-2.0 db
 add_library(tolvi_deps_accessibility INTERFACE)
 target_link_libraries(tolvi_deps_accessibility INTERFACE PkgConfig::ATSPI Threads::Threads)
 
+# GLib's key-file reader for the applications' desktop entries.
+pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
+add_library(tolvi_deps_glib INTERFACE)
+target_link_libraries(tolvi_deps_glib INTERFACE PkgConfig::GLIB)
+
+# GIO's URL-scheme associations (whether an application handles a reopen link's scheme).
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
+add_library(tolvi_deps_gio INTERFACE)
+target_link_libraries(tolvi_deps_gio INTERFACE PkgConfig::GIO)
+
 # systemd's sd-bus for the login session (logind on the system bus).
 pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 add_library(tolvi_deps_session INTERFACE)

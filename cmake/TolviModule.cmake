@@ -20,11 +20,14 @@
 # a process of its own; the module's benchmarks link the harness too. Without the fixture application
 # (no Qt 6) they are left out.
 
-# Sanitizer findings end the test at once; leaks count as findings.
+# Sanitizer findings end the test at once; leaks count as findings. Each test program carries these
+# options (Tests/Support/SanitizerOptions.cpp); the desktop tests also pass them on, through the
+# environment, to the programs they start.
 set(TOLVI_TEST_ENVIRONMENT
   "ASAN_OPTIONS=halt_on_error=1:detect_leaks=1"
   "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
   "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+set(TOLVI_SANITIZER_OPTIONS "${CMAKE_CURRENT_LIST_DIR}/../Tests/Support/SanitizerOptions.cpp")
 if(TOLVI_BUILD_TESTS AND NOT TARGET tolvi_thread_tests)
   add_custom_target(tolvi_thread_tests)
 endif()
@@ -93,7 +96,7 @@ function(tolvi_module target folder)
       list(REMOVE_ITEM tests ${desktop_tests})
     endif()
     if(desktop_tests AND TARGET TolviDesktopSupport)
-      add_executable(${target}DesktopTests ${desktop_tests})
+      add_executable(${target}DesktopTests ${desktop_tests} ${TOLVI_SANITIZER_OPTIONS})
       target_include_directories(${target}DesktopTests PRIVATE "${PROJECT_SOURCE_DIR}/Tests")
       target_link_libraries(${target}DesktopTests PRIVATE
         ${target} TolviDesktopSupport GTest::gmock GTest::gtest_main)
@@ -114,14 +117,13 @@ function(tolvi_module target folder)
       endif()
     endif()
     if(tests)
-      add_executable(${target}Tests ${tests})
+      add_executable(${target}Tests ${tests} ${TOLVI_SANITIZER_OPTIONS})
       target_include_directories(${target}Tests PRIVATE "${PROJECT_SOURCE_DIR}/Tests")
       target_link_libraries(${target}Tests PRIVATE ${target} GTest::gmock GTest::gtest_main)
       target_compile_definitions(${target}Tests PRIVATE
         TOLVI_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/Tests/Fixtures")
       tolvi_resources_beside(${target}Tests ${target} ${ARG_DEPS})
-      gtest_discover_tests(${target}Tests DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "${TOLVI_TEST_ENVIRONMENT}")
+      gtest_discover_tests(${target}Tests DISCOVERY_MODE PRE_TEST)
       if(ARG_THREADS)
         add_dependencies(tolvi_thread_tests ${target}Tests)
       endif()

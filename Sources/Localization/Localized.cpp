@@ -59,9 +59,16 @@ std::string format(std::string_view text, std::span<const std::string_view> argu
     return result;
 }
 
+thread_local LookupRecord* currentRecord = nullptr;
+
 }  // namespace
 
+LookupRecord::LookupRecord() : outer_(currentRecord) { currentRecord = this; }
+
+LookupRecord::~LookupRecord() { currentRecord = outer_; }
+
 std::string text(std::string_view key, std::optional<Language> language) {
+    if (currentRecord) currentRecord->keys_.emplace_back(key);
     return Translations::compiled().text(key, language ? *language : Localization::language());
 }
 

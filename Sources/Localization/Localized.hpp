@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace Localization {
 
@@ -42,5 +43,23 @@ std::string localized(std::string_view key, const Arguments&... arguments) {
     const std::array<std::string_view, sizeof...(Arguments)> list{std::string_view(arguments)...};
     return localized(key, std::span<const std::string_view>(list));
 }
+
+// Collects, while it lives, the keys that `text` (and so `localized`) looks up on the thread that
+// made it, in order; records made later on the same thread collect instead until they end. For
+// checks that a drawing only asks for keys a table holds.
+class LookupRecord {
+public:
+    LookupRecord();
+    ~LookupRecord();
+    LookupRecord(const LookupRecord&) = delete;
+    LookupRecord& operator=(const LookupRecord&) = delete;
+
+    const std::vector<std::string>& keys() const { return keys_; }
+
+private:
+    friend std::string text(std::string_view, std::optional<Language>);
+    std::vector<std::string> keys_;
+    LookupRecord* outer_;
+};
 
 }  // namespace Localization

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 using Localization::Language;
@@ -95,6 +96,28 @@ TEST(Localized, SimplifiedChineseShowsWhatIsTrueOfThisSystem) {
     Localization::setPreference(Language::english);
     EXPECT_EQ(localized("这台 Mac 不支持 Apple Intelligence"), "This computer has no supported on-device model");
     EXPECT_EQ(localized("登录 Mac 时自动打开 Tolvi"), "Tolvi opens when you log in to this computer");
+}
+
+TEST(Localized, LookupRecordsCollectTheKeysOfTheirThreadWhileTheyLive) {
+    localized("退出 Tolvi");  // before any record: collected by none
+    Localization::LookupRecord outer;
+    localized("退出 Tolvi");
+    localized("%@ 次", "3");
+    {
+        Localization::LookupRecord inner;
+        Localization::text("Tolvi 设置", Language::english);
+        EXPECT_EQ(inner.keys(), (std::vector<std::string>{"Tolvi 设置"}));
+    }
+    localized("没有这个键");
+    std::vector<std::string> otherThread;
+    std::thread([&] {
+        localized("退出 Tolvi");
+        Localization::LookupRecord own;
+        localized("其中 Deep Work");
+        otherThread = own.keys();
+    }).join();
+    EXPECT_EQ(outer.keys(), (std::vector<std::string>{"退出 Tolvi", "%@ 次", "没有这个键"}));
+    EXPECT_EQ(otherThread, (std::vector<std::string>{"其中 Deep Work"}));
 }
 
 TEST(Localized, KeysOfTheEffectiveTables) {

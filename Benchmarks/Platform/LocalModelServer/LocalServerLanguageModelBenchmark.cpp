@@ -2,7 +2,9 @@
 // driven by the caller's executor, answer checked against its schema) against a bare libcurl POST of
 // the same body, and one availability read. Targets: respond within 1.3 times the bare POST;
 // availability at most 1 ms. Both sides make a new connection for every exchange (the test server
-// closes each connection after its answer) and a new libcurl handle, so they compare like with like.
+// closes each connection after its answer, and the model keeps none) and a new libcurl easy handle,
+// so they compare like with like; the model's multi handle, which holds nothing of an exchange once
+// it ended, is kept for the next one as in any long-running worker.
 #include "Platform/LocalModelServer/ChatCompletion.hpp"
 #include "Platform/LocalModelServer/LocalServerLanguageModel.hpp"
 #include "Platform/Concurrency/ManualExecutor.hpp"

@@ -21,16 +21,19 @@ namespace {
 
 constexpr std::int64_t listingPage = 10000;
 constexpr std::int64_t readerSchemaVersion = 111;
+constexpr std::int64_t readerMapSize = std::int64_t{1} << 31;
 
-std::string intervalUnion(bool byTask) {
+// The interval union; `condition`, when given, filters each of its two arms.
+std::string intervalUnion(bool byTask, std::string_view condition = {}) {
     const std::string ranges =
         "json_extract(CAST(payload AS TEXT),'$.range.start') AS range_start,"
         "json_extract(CAST(payload AS TEXT),'$.range.end') AS range_end,";
+    const std::string where = condition.empty() ? std::string() : " WHERE " + std::string(condition);
     return std::string("SELECT id,task_id,start,end,") + ranges + "0 AS estimated,0 AS playback FROM activity_intervals " +
-           (byTask ? "INDEXED BY interval_task_listing" : "INDEXED BY interval_listing") +
+           (byTask ? "INDEXED BY interval_task_listing" : "INDEXED BY interval_listing") + where +
            " UNION ALL SELECT id,task_id,start,end," + ranges +
            "json_extract(CAST(payload AS TEXT),'$.estimated') AS estimated,1 AS playback FROM playback_intervals " +
-           (byTask ? "INDEXED BY playback_task_listing" : "INDEXED BY playback_listing");
+           (byTask ? "INDEXED BY playback_task_listing" : "INDEXED BY playback_listing") + where;
 }
 
 const std::string& rangeUnion() {
@@ -38,14 +41,39 @@ const std::string& rangeUnion() {
     return text;
 }
 
-const std::string& taskUnion() {
-    static const std::string text = intervalUnion(true);
+// The task-filtered union of the rows of a set of tasks (bound third, as an id set) that end after
+// the first bound and start before the second. The filter sits in each arm: SQLite does not move
+// an IN over a subquery into a union that the outer statement orders, and would scan both
+// task indexes whole.
+const std::string& chosenUnion() {
+    static const std::string text =
+        intervalUnion(true, "end>?1 AND start<?2 AND task_id IN (SELECT value FROM json_each(?3))");
     return text;
 }
 
 // The latest sighting instant of each task in [start, end) and at or before `at`.
 constexpr std::string_view latestSightings =
     "SELECT task_id,MAX(captured_at) AS at FROM task_sightings WHERE at>=? AND at<? AND at<=? GROUP BY task_id";
+
+// The ranked listing's ranking and extent in one scan of the window's intervals. Bounds: ?1 the cut
+// end in seconds since 2001; ?2 the range's start, ?3 the cut end, ?4 the range's end and ?5 `at`,
+// in seconds since 1970; ?6 the number of ranked ids to read. Rows with `part` 0 are the ranked
+// task ids, newest activity or sighting first and ties by task id; the one row with `part` 1
+// holds the first and last activity instant of the window.
+const std::string& rankingAndExtent() {
+    static const std::string text =
+        "WITH active AS MATERIALIZED (SELECT task_id,MAX(MIN(range_end,?1)) AS latest,MIN(range_start) AS first,"
+        "MAX(range_end) AS last FROM (" + rangeUnion() + ") WHERE end>?2 AND start<?3 GROUP BY task_id),"
+        "sighted AS MATERIALIZED (SELECT task_id,MAX(captured_at) AS at FROM task_sightings WHERE at>=?2 AND at<?4 "
+        "AND at<=?5 GROUP BY task_id) "
+        "SELECT part,task_id,first,last FROM (SELECT 0 AS part,task_id,latest,NULL AS first,NULL AS last FROM "
+        "(SELECT task_id,MAX(latest) AS latest FROM (SELECT task_id,latest FROM active UNION ALL SELECT task_id,"
+        "at AS latest FROM sighted) GROUP BY task_id ORDER BY MAX(latest) DESC,task_id LIMIT ?6) UNION ALL SELECT "
+        "1 AS part,NULL AS task_id,NULL AS latest,MIN(first) AS first,MAX(last) AS last FROM (SELECT MIN(first) AS "
+        "first,MAX(last) AS last FROM active UNION ALL SELECT MIN(at) AS first,MAX(at) AS last FROM sighted)) "
+        "ORDER BY part,latest DESC,task_id";
+    return text;
+}
 
 const std::string spanColumns = "SELECT id,task_id,range_start,range_end,estimated,playback FROM (";
 
@@ -226,24 +254,24 @@ ActivityListing ActivityListingQueries::listing(const TimeRange& range, std::int
     return inReadTransaction([&] {
         ActivityListing listing;
         listing.at = at;
-        const std::vector<SQLRow> ranking = db_->rows(
-            "SELECT task_id FROM (SELECT task_id,MAX(MIN(range_end,?)) AS latest FROM (" + rangeUnion() +
-                ") WHERE end>? AND start<? GROUP BY task_id UNION ALL SELECT task_id,at AS latest FROM (" +
-                std::string(latestSightings) + ")) GROUP BY task_id ORDER BY MAX(latest) DESC,task_id LIMIT ?",
-            {SQLValue::real(end.secondsSinceReference), unix(range.start), unix(end), unix(range.start), unix(range.end),
-             unix(at), SQLValue::integer(effective + 1)});
+        const std::vector<SQLRow> ranking = db_->rows(rankingAndExtent(),
+                                                      {SQLValue::real(end.secondsSinceReference), unix(range.start),
+                                                       unix(end), unix(range.end), unix(at), SQLValue::integer(effective + 1)});
         std::vector<std::string> ranked;
+        const SQLRow* extent = nullptr;
         for (const SQLRow& row : ranking) {
-            if (std::optional<std::string> taskID = text(row, "task_id")) ranked.push_back(std::move(*taskID));
+            if (flag(row, "part")) {
+                extent = &row;
+            } else if (std::optional<std::string> taskID = text(row, "task_id")) {
+                ranked.push_back(std::move(*taskID));
+            }
         }
         std::set<std::string> chosen = including;
         for (std::size_t index = 0; index < ranked.size() && static_cast<std::int64_t>(index) < effective; ++index) {
             chosen.insert(ranked[index]);
         }
         const TimeRange window(range.start, end);
-        for (const SQLRow& row : db_->rows(spanColumns + taskUnion() +
-                                               ") WHERE end>? AND start<? AND task_id IN (SELECT value FROM "
-                                               "json_each(?)) ORDER BY start,id",
+        for (const SQLRow& row : db_->rows(spanColumns + chosenUnion() + ") ORDER BY start,id",
                                            {unix(range.start), unix(end), idSet(chosen)})) {
             if (std::optional<Span> span = cut(row, window, at)) listing.spans.push_back(std::move(*span));
         }
@@ -255,14 +283,9 @@ ActivityListing ActivityListingQueries::listing(const TimeRange& range, std::int
             if (!taskID) continue;
             listing.sightings.push_back(Sighting{.taskID = std::move(*taskID), .at = Instant(seconds(row, "at"))});
         }
-        const std::vector<SQLRow> extent = db_->rows(
-            "SELECT MIN(first) AS first,MAX(last) AS last FROM (SELECT MIN(range_start) AS first,MAX(range_end) AS "
-            "last FROM (" + rangeUnion() + ") WHERE end>? AND start<? UNION ALL SELECT MIN(at) AS first,MAX(at) AS "
-            "last FROM (" + std::string(latestSightings) + "))",
-            {unix(range.start), unix(end), unix(range.start), unix(range.end), unix(at)});
-        if (!extent.empty() && !ranked.empty()) {
-            const Instant first = std::max(Instant(seconds(extent.front(), "first")), range.start);
-            const Instant last = std::min(Instant(seconds(extent.front(), "last")), end);
+        if (extent && !ranked.empty()) {
+            const Instant first = std::max(Instant(seconds(*extent, "first")), range.start);
+            const Instant last = std::min(Instant(seconds(*extent, "last")), end);
             listing.extent = TimeRange(first, std::max(first, last));
         }
         listing.revision = revision();
@@ -277,6 +300,9 @@ ActivityListReader::ActivityListReader(const std::filesystem::path& url, semanti
     : db_(SQLite::Options{.url = url, .readOnly = true, .busyTimeout = 2000}), registry_(std::move(registry)) {
     db_.rows("PRAGMA temp_store=MEMORY");
     db_.rows("PRAGMA cache_size=-8192");
+    // The listings scan each interval row of their window through the table: mapped pages spare
+    // those reads a copy through the page cache. SQLite caps the size at its build's limit.
+    db_.rows("PRAGMA mmap_size=" + std::to_string(readerMapSize));
     const std::vector<SQLRow> rows = db_.rows("PRAGMA user_version");
     const SQLValue* value = rows.empty() ? nullptr : rows.front().value("user_version");
     const std::int64_t* version = value ? value->asInteger() : nullptr;

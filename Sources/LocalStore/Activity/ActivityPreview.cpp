@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <string_view>
+#include <unordered_set>
 
 namespace LocalStore {
 
@@ -52,6 +53,19 @@ double uptime() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// What a stable sort of `values` by `order` gives. When the elements before `middle` and those
+// from it on are each sorted, as they are as a rule, they are merged, moving only the elements from
+// where the second part starts to interleave with the first.
+template <class T, class Order>
+void stableMerge(std::vector<T>& values, std::ptrdiff_t middle, const Order& order) {
+    const auto split = values.begin() + middle;
+    if (!std::is_sorted(values.begin(), split, order) || !std::is_sorted(split, values.end(), order)) {
+        std::stable_sort(values.begin(), values.end(), order);
+    } else if (split != values.end()) {
+        std::inplace_merge(std::upper_bound(values.begin(), split, *split, order), split, values.end(), order);
+    }
+}
+
 void widen(std::optional<ActivityPreview::Window>& window, double start, double end) {
     if (!(start < end)) return;
     if (!window) {
@@ -74,11 +88,13 @@ void ActivityPreview::invalidateTask(const std::string& id) {
         taskBytes_ -= static_cast<std::int64_t>(found->second.bytes);
         decoded_.erase(found);
     }
+    listed_.erase(id);
 }
 
 void ActivityPreview::forgetTasks() {
     decoded_.clear();
     taskBytes_ = 0;
+    listed_.clear();
 }
 
 void ActivityPreview::clear() {
@@ -86,21 +102,28 @@ void ActivityPreview::clear() {
     dirty_.reset();
     dirtyPlayback_.reset();
     dataVersion_.reset();
-    candidates_.clear();
+    dropCandidates();
     forgetTasks();
 }
 
 std::vector<ActivityPreview::Candidate> ActivityPreview::readCandidates(SQLite& db, Window window,
                                                                         const std::optional<Window>& changed,
                                                                         bool playback) const {
-    std::string conditions = "end>? AND start<?";
-    std::vector<SQLValue> arguments{SQLValue::real(window.start), SQLValue::real(window.end)};
-    if (changed) {
+    std::string conditions;
+    std::vector<SQLValue> arguments;
+    if (!changed) {
+        conditions = "end>? AND start<?";
+        arguments = {SQLValue::real(window.start), SQLValue::real(window.end)};
+    } else {
+        // The rows of one kind that start in the changed stretch and end in or after it, within the
+        // window. The bounds on each column are folded into one, so that the index range of `end`
+        // starts at the changed stretch rather than at the window.
+        const bool fromChange = changed->start > window.start;
+        conditions = fromChange ? "end>=?" : "end>?";
         conditions += playback ? " AND playback=1" : " AND playback=0";
-        conditions += " AND start>=? AND start<? AND end>=?";
-        arguments.push_back(SQLValue::real(changed->start));
-        arguments.push_back(SQLValue::real(changed->end));
-        arguments.push_back(SQLValue::real(changed->start));
+        conditions += " AND start>=? AND start<?";
+        arguments = {SQLValue::real(fromChange ? changed->start : window.start), SQLValue::real(changed->start),
+                     SQLValue::real(std::min(changed->end, window.end))};
     }
     arguments.push_back(SQLValue::integer(candidateLimit));
     const std::vector<SQLRow> rows = db.rows("SELECT * FROM (" + std::string(intervalUnion) + ") WHERE " + conditions +
@@ -122,17 +145,41 @@ std::vector<ActivityPreview::Candidate> ActivityPreview::readCandidates(SQLite& 
     return result;
 }
 
+void ActivityPreview::intern(std::vector<Candidate>& fresh) {
+    const std::size_t known = taskIDs_.size();
+    for (Candidate& candidate : fresh) {
+        const auto [entry, added] = taskIndex_.try_emplace(candidate.span.taskID, taskIndex_.size());
+        if (added) taskIDs_.push_back(&entry->first);
+        candidate.task = entry->second;
+    }
+    if (taskIDs_.size() == known) return;
+    taskOrder_.resize(taskIDs_.size());
+    for (std::size_t index = 0; index < taskOrder_.size(); ++index) taskOrder_[index] = index;
+    std::sort(taskOrder_.begin(), taskOrder_.end(),
+              [this](std::size_t a, std::size_t b) { return *taskIDs_[a] < *taskIDs_[b]; });
+}
+
 void ActivityPreview::reread(SQLite& db, const Window& changed, bool playback) {
     std::vector<Candidate> fresh = readCandidates(db, *window_, changed, playback);
+    intern(fresh);
     std::erase_if(candidates_, [&](const Candidate& candidate) {
         return candidate.span.playback == playback && candidate.start >= changed.start && candidate.start < changed.end;
     });
-    candidates_.insert(candidates_.end(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
-    std::stable_sort(candidates_.begin(), candidates_.end(), [](const Candidate& a, const Candidate& b) {
+    const auto order = [](const Candidate& a, const Candidate& b) {
         if (a.start != b.start) return a.start < b.start;
         if (a.span.id != b.span.id) return a.span.id < b.span.id;
         return !a.span.playback && b.span.playback;
-    });
+    };
+    const auto middle = static_cast<std::ptrdiff_t>(candidates_.size());
+    candidates_.insert(candidates_.end(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+    stableMerge(candidates_, middle, order);
+}
+
+void ActivityPreview::dropCandidates() {
+    candidates_.clear();
+    taskIndex_.clear();
+    taskIDs_.clear();
+    taskOrder_.clear();
 }
 
 ActivityListing ActivityPreview::snapshot(SQLite& db, const TimeRange& range, Instant at, double began) {
@@ -149,7 +196,9 @@ ActivityListing ActivityPreview::snapshot(SQLite& db, const TimeRange& range, In
     const bool reused = window_ && !(start < window_->start) && start < window_->start + alignment && !(end > window_->end);
     if (!reused) {
         window_ = Window{std::floor(start / alignment) * alignment, std::ceil(end / alignment) * alignment + alignment};
+        dropCandidates();
         candidates_ = readCandidates(db, *window_, std::nullopt, false);
+        intern(candidates_);
         dirty_.reset();
         dirtyPlayback_.reset();
     } else if (dirty_) {
@@ -168,52 +217,83 @@ ActivityListing ActivityPreview::snapshot(SQLite& db, const TimeRange& range, In
     for (const Candidate& candidate : candidates_) {
         bytes += 48 + static_cast<std::int64_t>(candidate.span.id.size() + candidate.span.taskID.size());
     }
+    std::vector<std::string_view> ids;
     if (static_cast<std::int64_t>(candidates_.size()) > candidateLimit || bytes > candidateByteLimit) {
-        candidates_.clear();
+        dropCandidates();
         window_.reset();
         listing.spans = ActivityListingQueries(db, registry_).recentSpans(range, spanLimit, at);
-    } else {
-        std::vector<const Candidate*> inRange;
-        for (const Candidate& candidate : candidates_) {
-            if (candidate.end > start && candidate.start < end) inRange.push_back(&candidate);
+        std::unordered_set<std::string_view> seen;
+        for (const Span& span : listing.spans) {
+            if (seen.insert(span.taskID).second) ids.push_back(span.taskID);
         }
-        const std::size_t skipped =
-            inRange.size() > static_cast<std::size_t>(spanLimit) ? inRange.size() - static_cast<std::size_t>(spanLimit) : 0;
-        for (std::size_t index = skipped; index < inRange.size(); ++index) {
-            const Span& span = inRange[index]->span;
+        std::sort(ids.begin(), ids.end());
+    } else {
+        std::size_t inRange = 0;
+        for (const Candidate& candidate : candidates_) {
+            if (candidate.end > start && candidate.start < end) ++inRange;
+        }
+        std::size_t skipped =
+            inRange > static_cast<std::size_t>(spanLimit) ? inRange - static_cast<std::size_t>(spanLimit) : 0;
+        listing.spans.reserve(inRange - skipped);
+        std::vector<bool> seen(taskIDs_.size());
+        for (const Candidate& candidate : candidates_) {
+            if (!(candidate.end > start && candidate.start < end)) continue;
+            if (skipped > 0) {
+                --skipped;
+                continue;
+            }
+            const Span& span = candidate.span;
             const Instant cutStart = std::max(span.range.start, range.start);
             const Instant cutEnd = std::min({std::max(span.range.end, span.range.start), range.end, at});
             if (!(cutStart < cutEnd)) continue;
             Span cut = span;
             cut.range = TimeRange(cutStart, cutEnd);
             listing.spans.push_back(std::move(cut));
+            seen[candidate.task] = true;
+        }
+        for (const std::size_t task : taskOrder_) {
+            if (seen[task]) ids.push_back(*taskIDs_[task]);
         }
     }
-    std::set<std::string> ids;
-    for (const Span& span : listing.spans) ids.insert(span.taskID);
     listing.tasks = readTasks(db, ids);
     listing.readMS = (uptime() - began) * 1000;
     return listing;
 }
 
-std::vector<Task> ActivityPreview::readTasks(SQLite& db, const std::set<std::string>& ids) {
+std::vector<Task> ActivityPreview::readTasks(SQLite& db, const std::vector<std::string_view>& ids) {
+    // Entries are marked when listed; the others are dropped before any row is read.
+    const std::uint64_t read = ++taskReads_;
+    std::vector<const Task*> held(ids.size(), nullptr);
+    for (std::size_t index = 0; index < ids.size(); ++index) {
+        if (const auto found = decoded_.find(ids[index]); found != decoded_.end()) {
+            found->second.listed = read;
+            held[index] = &found->second.task;
+        } else if (const auto kept = listed_.find(ids[index]); kept != listed_.end()) {
+            kept->second.listed = read;
+            held[index] = &kept->second.task;
+        }
+    }
     for (auto entry = decoded_.begin(); entry != decoded_.end();) {
-        if (ids.contains(entry->first)) {
+        if (entry->second.listed == read) {
             ++entry;
         } else {
             taskBytes_ -= static_cast<std::int64_t>(entry->second.bytes);
             entry = decoded_.erase(entry);
         }
     }
+    std::erase_if(listed_, [read](const auto& entry) { return entry.second.listed != read; });
+
     std::vector<Task> result;
+    result.reserve(ids.size());
     nlohmann::json missing = nlohmann::json::array();
-    for (const std::string& id : ids) {
-        if (const auto found = decoded_.find(id); found != decoded_.end()) {
-            result.push_back(found->second.task);
+    for (std::size_t index = 0; index < ids.size(); ++index) {
+        if (held[index]) {
+            result.push_back(*held[index]);
         } else {
-            missing.push_back(id);
+            missing.push_back(ids[index]);
         }
     }
+    std::size_t rows = 0;
     if (!missing.empty()) {
         for (const SQLRow& row : db.rows("SELECT id,payload FROM tasks WHERE id IN (SELECT value FROM json_each(?))",
                                          {SQLValue::text(Platform::Json::dump(missing))})) {
@@ -223,14 +303,22 @@ std::vector<Task> ActivityPreview::readTasks(SQLite& db, const std::set<std::str
                 data ? std::string_view(reinterpret_cast<const char*>(data->data()), data->size()) : std::string_view();
             Task task = ActivityConverter::presentation(Task::fromJson(Platform::Json::parse(text)), registry_);
             const std::int64_t size = static_cast<std::int64_t>(text.size());
+            std::string key = row.string("id").value_or(task.id);
             if (decoded_.size() < taskLimit && taskBytes_ + size <= taskByteLimit) {
-                decoded_.insert_or_assign(row.string("id").value_or(task.id), Entry{.bytes = text.size(), .task = task});
+                decoded_.insert_or_assign(std::move(key), Entry{.bytes = text.size(), .task = task, .listed = read});
                 taskBytes_ += size;
+            } else {
+                listed_.insert_or_assign(std::move(key), Held{.task = task, .listed = read});
             }
             result.push_back(std::move(task));
+            ++rows;
         }
     }
-    std::stable_sort(result.begin(), result.end(), [](const Task& a, const Task& b) { return a.id < b.id; });
+    const auto byID = [](const Task& a, const Task& b) { return a.id < b.id; };
+    // The held tasks come in id order; the rows read are sorted and merged with them.
+    const auto fromRows = static_cast<std::ptrdiff_t>(result.size() - rows);
+    std::stable_sort(result.begin() + fromRows, result.end(), byID);
+    stableMerge(result, fromRows, byID);
     return result;
 }
 

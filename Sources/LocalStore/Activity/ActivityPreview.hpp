@@ -8,9 +8,10 @@
 #include "semantic/Registry/ParserRegistry.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
-#include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -66,16 +67,35 @@ private:
         double start = 0;
         double end = 0;
         Domain::Activity::Span span;
+        // The span's task id in `taskIDs_`.
+        std::size_t task = 0;
     };
     struct Entry {
         std::size_t bytes = 0;
         Domain::Activity::Task task;
+        // The task read that last listed it.
+        std::uint64_t listed = 0;
     };
+    struct Held {
+        Domain::Activity::Task task;
+        std::uint64_t listed = 0;
+    };
+    // Task ids are looked up by view, without a copy.
+    struct IDHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+    };
+    template <class Value>
+    using ByID = std::unordered_map<std::string, Value, IDHash, std::equal_to<>>;
 
     std::vector<Candidate> readCandidates(SQLite& db, Window window, const std::optional<Window>& changed,
                                           bool playback) const;
     void reread(SQLite& db, const Window& changed, bool playback);
-    std::vector<Domain::Activity::Task> readTasks(SQLite& db, const std::set<std::string>& ids);
+    // Numbers the task ids of `fresh` in `taskIndex_`, keeping `taskOrder_` in id order.
+    void intern(std::vector<Candidate>& fresh);
+    void dropCandidates();
+    // `ids` ascending and distinct.
+    std::vector<Domain::Activity::Task> readTasks(SQLite& db, const std::vector<std::string_view>& ids);
 
     semantic::ParserRegistry registry_;
     std::optional<Window> window_;
@@ -83,8 +103,19 @@ private:
     std::optional<Window> dirtyPlayback_;
     std::optional<std::int64_t> dataVersion_;
     std::vector<Candidate> candidates_;
-    std::unordered_map<std::string, Entry> decoded_;
+    // The distinct task ids of the candidates read since the last full read, numbered.
+    ByID<std::size_t> taskIndex_;
+    std::vector<const std::string*> taskIDs_;
+    // The numbers of `taskIDs_` in ascending id order.
+    std::vector<std::size_t> taskOrder_;
+    ByID<Entry> decoded_;
     std::int64_t taskBytes_ = 0;
+    // The presented tasks of the last listing that `decoded` could not keep. Task rows change only
+    // through the projection's writes, which forget them here as in `decoded`, or through another
+    // connection, which clears the preview; so a steady listing of more tasks than `decoded` holds
+    // does not decode them again on every call. Bounded by one listing's tasks.
+    ByID<Held> listed_;
+    std::uint64_t taskReads_ = 0;
 };
 
 }  // namespace LocalStore

@@ -350,13 +350,19 @@ bool Store::updateActivity(const ObservationPage& page) {
     previewCache_.invalidate(windowStart, upper);
 
     // L. Tasks that nothing refers to any more.
-    const std::int64_t beforeDeletion = db_->changes();
-    db_->rows(
-        "DELETE FROM main.tasks WHERE id IN (SELECT id FROM temp.task_reference_changes) AND NOT EXISTS(SELECT 1 "
-        "FROM activity_intervals i WHERE i.task_id=tasks.id) AND NOT EXISTS(SELECT 1 FROM playback_intervals p WHERE "
-        "p.task_id=tasks.id) AND NOT EXISTS(SELECT 1 FROM task_sightings s WHERE s.task_id=tasks.id)");
+    // The preview forgets exactly the deleted tasks, so that the others stay decoded.
+    for (const SQLRow& row : db_->rows(
+             "DELETE FROM main.tasks WHERE id IN (SELECT id FROM temp.task_reference_changes) AND NOT EXISTS(SELECT 1 "
+             "FROM activity_intervals i WHERE i.task_id=tasks.id) AND NOT EXISTS(SELECT 1 FROM playback_intervals p "
+             "WHERE p.task_id=tasks.id) AND NOT EXISTS(SELECT 1 FROM task_sightings s WHERE s.task_id=tasks.id) "
+             "RETURNING id")) {
+        if (const std::optional<std::string> id = row.string("id")) {
+            previewCache_.invalidateTask(*id);
+        } else {
+            previewCache_.forgetTasks();
+        }
+    }
     db_->executeUncounted("DELETE FROM temp.task_reference_changes");
-    if (db_->changes() != beforeDeletion) previewCache_.forgetTasks();
 
     // M. Finish.
     if (db_->changes() != mark) changed = true;

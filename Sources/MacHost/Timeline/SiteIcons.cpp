@@ -1,5 +1,6 @@
 #include "MacHost/Timeline/SiteIcons.hpp"
 
+#include "MacHost/Composition/GuiThread.hpp"
 #include "MacHost/Images/IconDecoder.hpp"
 #include "MacHost/Timeline/LinkTags.hpp"
 #include "MacHost/Timeline/TaskAddresses.hpp"
@@ -195,6 +196,11 @@ std::shared_ptr<SiteIcons> SiteIcons::create(Parameters parameters) {
     if (!parameters.clock) parameters.clock = Platform::systemClock();
     if (!parameters.work) parameters.work = Platform::backgroundExecutor();
     return std::shared_ptr<SiteIcons>(new SiteIcons(std::move(parameters)));
+}
+
+std::shared_ptr<SiteIcons> SiteIcons::shared() {
+    static std::shared_ptr<SiteIcons> instance = create({.main = GuiThread::shared()->executor()});
+    return instance;
 }
 
 std::optional<std::filesystem::path> SiteIcons::defaultDirectory(const Platform::Paths& paths,

@@ -51,6 +51,10 @@ public:
 
     static std::shared_ptr<SiteIcons> create(Parameters parameters);
 
+    // The process's icons, made on first use, on the GUI thread (GuiThread), with every other
+    // parameter at its default.
+    static std::shared_ptr<SiteIcons> shared();
+
     // The cache home, then the bundle identifier ("Tolvi" without a usable one), then "SiteIcons".
     // None when the cache home is unknown.
     static std::optional<std::filesystem::path> defaultDirectory(const Platform::Paths& paths,

@@ -341,7 +341,8 @@ private:
     // current element.
     CodingPath path() const {
         CodingPath result;
-        for (const Level& level : levels_) {
+        for (std::size_t i = 0; i < levels_.size(); ++i) {
+            const Level& level = levels_[i];
             if (level.object) {
                 if (level.key.data() == nullptr) break;
                 result = CodingPath(Text::repairUtf8(level.key)).within(result);
@@ -358,17 +359,20 @@ private:
         return false;
     }
 
-    // The open levels, at most maximumDepth of them: a fixed stack, so opening one is a store.
+    // The open levels, at most maximumDepth of them: a fixed stack, so opening one is a store. Its
+    // slots are left unwritten until a level is opened in them: writing all of them for every text
+    // would cost a short text more than its parse.
     class Levels {
     public:
         bool empty() const { return size_ == 0; }
         std::size_t size() const { return size_; }
-        Level& back() { return levels_[size_ - 1]; }
-        const Level& back() const { return levels_[size_ - 1]; }
+        const Level& operator[](std::size_t index) const { return slots_[index].level; }
+        Level& back() { return slots_[size_ - 1].level; }
+        const Level& back() const { return slots_[size_ - 1].level; }
         // Fields set in place, one by one: a level put together elsewhere and copied here would be
         // read back as a whole right after its fields were written, which stalls the processor.
         void push(std::size_t start, bool object) {
-            Level& level = levels_[size_++];
+            Level& level = slots_[size_++].level;
             level.start = start;
             level.count = 0;
             level.key = {};
@@ -376,11 +380,16 @@ private:
             level.sorted = true;
         }
         void pop_back() { --size_; }
-        const Level* begin() const { return levels_; }
-        const Level* end() const { return levels_ + size_; }
 
     private:
-        Level levels_[maximumDepth];
+        // A place for a level that its construction leaves as it is.
+        union Slot {
+            Slot() {}
+            Level level;
+        };
+        static_assert(std::is_trivially_destructible_v<Level> && std::is_trivially_copyable_v<Level>);
+
+        Slot slots_[maximumDepth];
         std::size_t size_ = 0;
     };
 

@@ -123,6 +123,9 @@ public:
         // Whether the object has a member under `key`.
         bool contains(std::string_view key) { return find(key) != notFound; }
 
+        // How many members the object has.
+        std::size_t size() const { return reader_->tokens_[start_].size; }
+
     private:
         friend class Reader;
         static constexpr std::size_t notFound = static_cast<std::size_t>(-1);

@@ -1,12 +1,16 @@
 #include "Platform/LocalModelServer/ChatCompletion.hpp"
 
 #include "Platform/Foundation/Json.hpp"
+#include "Platform/Foundation/JsonReader.hpp"
 #include "Platform/Foundation/JsonWriter.hpp"
 #include "Platform/LanguageModel/LanguageModelErrors.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace Platform::ChatCompletion {
 
@@ -54,89 +58,153 @@ std::string jsonSchema(const GenerationSchema& schema) {
     return writer.take();
 }
 
-std::string requestBody(const Request& request) {
-    std::string system(request.instructions);
-    if (request.includeSchemaInPrompt) system += "\n\n" + jsonSchema(request.schema);
+std::string requestBody(const Request& request) { return RequestFrame(request).body(request.prompt); }
 
-    Json::Writer writer;
-    writer.startObjectInWrittenOrder();
-    writer.key("model");
-    writer.string(request.model);
-    writer.key("messages");
-    writer.startArray();
-    const std::pair<const char*, std::string_view> messages[] = {{"system", system}, {"user", request.prompt}};
-    for (const auto& [role, content] : messages) {
-        writer.startObjectInWrittenOrder();
-        writer.set("role", role);
-        writer.key("content");
-        writer.string(content);
-        writer.endObject();
+// The body's structure is written here as it stands; every value in it goes through the JSON writer,
+// so texts are escaped and numbers written as everywhere else.
+RequestFrame::RequestFrame(const Request& request)
+    : model_(request.model),
+      instructions_(request.instructions),
+      schema_(request.schema),
+      includeSchemaInPrompt_(request.includeSchemaInPrompt),
+      options_(request.options) {
+    const std::string schema = jsonSchema(schema_);
+    std::string system(instructions_);
+    if (includeSchemaInPrompt_) {
+        system += "\n\n";
+        system += schema;
     }
-    writer.endArray();
-    if (request.options.temperature) {
-        writer.set("temperature", *request.options.temperature);
-    } else if (request.options.sampling == GenerationOptions::Sampling::greedy) {
-        writer.set("temperature", 0.0);
-    }
-    if (request.options.maximumResponseTokens) writer.set("max_tokens", *request.options.maximumResponseTokens);
-    writer.key("response_format");
-    writer.startObjectInWrittenOrder();
-    writer.set("type", "json_schema");
-    writer.key("json_schema");
-    writer.startObjectInWrittenOrder();
-    writer.set("name", "answer");
-    writer.set("strict", true);
-    writer.key("schema");
-    writeSchema(writer, request.schema);
-    writer.endObject();
-    writer.endObject();
-    writer.endObject();
-    return writer.take();
-}
+    head_ = R"({"model":)" + Json::write(std::string_view(model_)) + R"(,"messages":[{"role":"system","content":)" +
+            Json::write(std::string_view(system)) + R"(},{"role":"user","content":)";
 
-GeneratedContent decodeAnswer(std::string_view body, const GenerationSchema& schema) {
-    nlohmann::json document;
-    try {
-        document = Json::parse(body);
-    } catch (const Error&) {
-        notFitting("The server's answer is not JSON");
-    }
-    const nlohmann::json* message = nullptr;
-    if (document.is_object()) {
-        const auto choices = document.find("choices");
-        if (choices != document.end() && choices->is_array() && !choices->empty() && choices->front().is_object()) {
-            const auto found = choices->front().find("message");
-            if (found != choices->front().end() && found->is_object()) message = &*found;
+    tail_ = "}]";
+    std::optional<double> temperature = options_.temperature;
+    if (!temperature && options_.sampling == GenerationOptions::Sampling::greedy) temperature = 0.0;
+    if (temperature) {
+        try {
+            tail_ += R"(,"temperature":)" + Json::write(*temperature);
+        } catch (const EncodingError& error) {
+            throw error.within(CodingPath("temperature"));
         }
     }
-    if (message == nullptr) notFitting("The server's answer has no message");
-    if (const auto refusal = message->find("refusal"); refusal != message->end() && refusal->is_string())
-        throw GenerationError(GenerationErrorCase::refusal);
-    const auto content = message->find("content");
-    if (content == message->end() || !content->is_string()) notFitting("The server's message has no content");
+    if (options_.maximumResponseTokens) tail_ += R"(,"max_tokens":)" + Json::write(*options_.maximumResponseTokens);
+    tail_ += R"(,"response_format":{"type":"json_schema","json_schema":{"name":"answer","strict":true,"schema":)";
+    tail_ += schema;
+    tail_ += "}}}";
+}
 
-    nlohmann::json answer;
+bool RequestFrame::fits(const Request& request) const {
+    return request.model == model_ && request.instructions == instructions_ &&
+           request.includeSchemaInPrompt == includeSchemaInPrompt_ && request.options == options_ && request.schema == schema_;
+}
+
+std::string RequestFrame::body(std::string_view prompt) const {
+    const std::string content = Json::write(prompt);
+    std::string body;
+    body.reserve(head_.size() + content.size() + tail_.size());
+    body += head_;
+    body += content;
+    body += tail_;
+    return body;
+}
+
+namespace {
+
+// What the answer needs of a choice's message: a refusal, and the content when it is a text.
+struct Message {
+    bool refused = false;
+    std::optional<std::string> content;
+
+    // A member of another type counts as absent.
+    static Message readJson(Json::Reader& reader) {
+        auto members = reader.object();
+        Message message;
+        try {
+            message.content = members.optional<std::string>("content");
+        } catch (const DecodingError&) {
+        }
+        try {
+            message.refused = members.optional<std::string>("refusal").has_value();
+        } catch (const DecodingError&) {
+        }
+        return message;
+    }
+};
+
+// A choice of the answer: its message, none when it has no message object or is no object itself.
+struct Choice {
+    std::optional<Message> message;
+
+    static Choice readJson(Json::Reader& reader) {
+        Choice choice;
+        try {
+            auto members = reader.object();
+            choice.message = members.optional<Message>("message");
+        } catch (const DecodingError&) {
+        }
+        return choice;
+    }
+};
+
+// The message of the answer's first choice, none when there is none.
+std::optional<Message> firstMessage(std::string_view body) {
+    std::optional<Json::Reader> reader;
     try {
-        answer = Json::parse(content->get_ref<const std::string&>());
-    } catch (const Error&) {
+        reader.emplace(body);
+    } catch (const DecodingError&) {
+        notFitting("The server's answer is not JSON");
+    }
+    try {
+        auto members = reader->object();
+        auto choices = members.optional<std::vector<Choice>>("choices");
+        if (choices && !choices->empty()) return std::move(choices->front().message);
+    } catch (const DecodingError&) {
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+GeneratedContent decodeAnswer(std::string_view body, const GenerationSchema& schema) {
+    const std::optional<Message> message = firstMessage(body);
+    if (!message) notFitting("The server's answer has no message");
+    if (message->refused) throw GenerationError(GenerationErrorCase::refusal);
+    if (!message->content) notFitting("The server's message has no content");
+
+    std::optional<Json::Reader> reader;
+    try {
+        reader.emplace(*message->content);
+    } catch (const DecodingError&) {
         notFitting("The model's answer is not JSON");
     }
-    if (!answer.is_object()) notFitting("The model's answer is not an object");
-    if (answer.size() != schema.properties.size()) notFitting("The model's answer has other properties than asked");
+    std::optional<Json::Reader::Object> answer;
+    try {
+        answer.emplace(reader->object());
+    } catch (const DecodingError&) {
+        notFitting("The model's answer is not an object");
+    }
+    if (answer->size() != schema.properties.size()) notFitting("The model's answer has other properties than asked");
 
     std::map<std::string, GeneratedContent::Value, std::less<>> values;
     for (const auto& property : schema.properties) {
-        const auto found = answer.find(property.name);
-        if (found == answer.end()) notFitting("The model's answer lacks \"" + property.name + "\"");
+        if (!answer->contains(property.name)) notFitting("The model's answer lacks \"" + property.name + "\"");
         if (property.type == GenerationSchema::Property::Type::string) {
-            if (!found->is_string()) notFitting("\"" + property.name + "\" is not a text");
-            const auto& text = found->get_ref<const std::string&>();
+            std::string text;
+            try {
+                text = answer->required<std::string>(property.name);
+            } catch (const DecodingError&) {
+                notFitting("\"" + property.name + "\" is not a text");
+            }
             if (!property.anyOf.empty() && std::find(property.anyOf.begin(), property.anyOf.end(), text) == property.anyOf.end())
                 notFitting("\"" + property.name + "\" is none of the allowed texts");
-            values.emplace(property.name, text);
+            values.emplace(property.name, std::move(text));
         } else {
-            if (!found->is_number()) notFitting("\"" + property.name + "\" is not a number");
-            const double number = found->get<double>();
+            double number = 0;
+            try {
+                number = answer->required<double>(property.name);
+            } catch (const DecodingError&) {
+                notFitting("\"" + property.name + "\" is not a number");
+            }
             if (!std::isfinite(number)) notFitting("\"" + property.name + "\" is not finite");
             values.emplace(property.name, number);
         }

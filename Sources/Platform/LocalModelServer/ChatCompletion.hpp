@@ -39,6 +39,31 @@ struct Request {
 // "json_schema" response format. Fails with EncodingError for a non-finite temperature.
 std::string requestBody(const Request& request);
 
+// The request body around its prompt, written once for the many requests that differ only in
+// their prompts (the same model, instructions, schema and options): body(prompt) gives the bytes
+// of requestBody for that prompt, with only the prompt written afresh. It keeps copies of what it
+// was made from.
+class RequestFrame {
+public:
+    // The frame of `request`, whose prompt it ignores. Fails as requestBody does.
+    explicit RequestFrame(const Request& request);
+
+    // Whether `request` differs from the one the frame was made from in its prompt at most.
+    bool fits(const Request& request) const;
+
+    // The body of the request with `prompt`.
+    std::string body(std::string_view prompt) const;
+
+private:
+    std::string model_;
+    std::string instructions_;
+    GenerationSchema schema_;
+    bool includeSchemaInPrompt_;
+    GenerationOptions options_;
+    std::string head_;  // the body up to the user message's content
+    std::string tail_;  // the body after it
+};
+
 // The answer of a completion with status 200: choices[0].message.content read as JSON and checked
 // against `schema`: an object with exactly its properties, each of its type, texts among the
 // allowed ones. Fails with GenerationError: refusal when the message holds a refusal,

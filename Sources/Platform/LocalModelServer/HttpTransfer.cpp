@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace Platform {
 
@@ -52,6 +53,18 @@ struct ListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
+// The headers of a POST without a key, the same for every transfer: made once and only read by
+// libcurl from then on. None when libcurl had no memory for them; each transfer then makes its own.
+curl_slist* sharedPostHeaders() {
+    static curl_slist* const headers = [] {
+        curl_slist* list = curl_slist_append(nullptr, "Content-Type: application/json");
+        curl_slist* grown = list != nullptr ? curl_slist_append(list, "Expect:") : nullptr;
+        if (grown == nullptr) curl_slist_free_all(list);
+        return grown;
+    }();
+    return headers;
+}
+
 // An easy handle set up for one transfer, with what it points to. It stays where it was made.
 class Easy {
 public:
@@ -74,20 +87,29 @@ public:
         curl_easy_setopt(handle, CURLOPT_PROXY, "");
         curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
         curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);  // a connection of its own, closed when it ends
         curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, transfer.connectTimeoutMilliseconds);
         curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, transfer.timeoutMilliseconds);
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &receive);
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, &receiving_);
         if (resolve_) curl_easy_setopt(handle, CURLOPT_RESOLVE, resolve_.get());
+        curl_slist* shared = nullptr;
         if (transfer.body) {
-            addHeader("Content-Type: application/json");
-            addHeader("Expect:");  // no wait for "100 Continue" before the body
+            if (!transfer.bearer) shared = sharedPostHeaders();
+            if (shared == nullptr) {
+                addHeader("Content-Type: application/json");
+                addHeader("Expect:");  // no wait for "100 Continue" before the body
+            }
             curl_easy_setopt(handle, CURLOPT_POST, 1L);
             curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer.body->size()));
             curl_easy_setopt(handle, CURLOPT_COPYPOSTFIELDS, transfer.body->data());  // the handle keeps its own
         }
         if (transfer.bearer) addHeader("Authorization: Bearer " + *transfer.bearer);
-        if (headers_) curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers_.get());
+        if (shared != nullptr) {
+            curl_easy_setopt(handle, CURLOPT_HTTPHEADER, shared);
+        } else if (headers_) {
+            curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers_.get());
+        }
     }
     Easy(const Easy&) = delete;
     Easy& operator=(const Easy&) = delete;
@@ -130,6 +152,56 @@ private:
     Receiving receiving_;
 };
 
+// Multi handles between transfers. curl_multi_init sets up tables of about a thousand slots and a
+// pair of sockets, which cost more than an exchange on loopback; a handle whose transfer has been
+// removed holds nothing of it (its connection was not kept: CURLOPT_FORBID_REUSE), so the next
+// transfer takes it over. Each handle serves one transfer at a time; a few are kept idle.
+class MultiHandles {
+public:
+    // Never destroyed, so that a transfer ending while the program exits still finds it.
+    static MultiHandles& shared() {
+        static MultiHandles* const handles = new MultiHandles;
+        return *handles;
+    }
+
+    // An idle handle, or a new one; none when libcurl has no memory for one.
+    CURLM* take() {
+        {
+            std::lock_guard lock(mutex_);
+            if (!idle_.empty()) {
+                CURLM* multi = idle_.back();
+                idle_.pop_back();
+                return multi;
+            }
+        }
+        return curl_multi_init();
+    }
+
+    // Takes back a handle that holds no transfer; its callbacks are cleared first.
+    void give(CURLM* multi) {
+        curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, nullptr);
+        curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, nullptr);
+        curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, nullptr);
+        curl_multi_setopt(multi, CURLMOPT_TIMERDATA, nullptr);
+        {
+            std::lock_guard lock(mutex_);
+            if (idle_.size() < keptIdle) {
+                idle_.push_back(multi);
+                return;
+            }
+        }
+        curl_multi_cleanup(multi);
+    }
+
+private:
+    static constexpr std::size_t keptIdle = 4;
+
+    MultiHandles() = default;
+
+    std::mutex mutex_;
+    std::vector<CURLM*> idle_;
+};
+
 HttpTransfer::Result failed(TransferFailure failure) {
     HttpTransfer::Result result;
     result.failure = failure;
@@ -145,7 +217,7 @@ HttpTransfer::Result failed(TransferFailure failure) {
 class SocketDriver final : public std::enable_shared_from_this<SocketDriver> {
 public:
     SocketDriver(Executor executor, const HttpTransfer& transfer)
-        : executor_(std::move(executor)), timer_(executor_), easy_(transfer), multi_(curl_multi_init()) {}
+        : executor_(std::move(executor)), timer_(executor_), easy_(transfer), multi_(MultiHandles::shared().take()) {}
 
     ~SocketDriver() { cleanUp(); }
 
@@ -355,9 +427,14 @@ private:
         if (timerExpiry_) timer_.cancel();
         timerExpiry_.reset();
         if (multi_ != nullptr) {
-            if (added_) curl_multi_remove_handle(multi_, easy_.handle());
+            // Removing the transfer closes its connection, which libcurl first tells us to forget.
+            const bool removed = !added_ || curl_multi_remove_handle(multi_, easy_.handle()) == CURLM_OK;
             added_ = false;
-            curl_multi_cleanup(multi_);  // closes its connections, which it first tells us to forget
+            if (removed) {
+                MultiHandles::shared().give(multi_);
+            } else {
+                curl_multi_cleanup(multi_);
+            }
             multi_ = nullptr;
         }
         while (!watches_.empty()) forget(watches_.begin()->first);

@@ -13,6 +13,29 @@
 
 namespace Platform {
 
+// The frame of the latest request, shared by the sessions of a model: its requests mostly differ in
+// their prompts only, so the rest of the body is written once rather than for every request.
+class LatestRequestFrame {
+public:
+    std::string body(const ChatCompletion::Request& request) {
+        std::shared_ptr<const ChatCompletion::RequestFrame> frame;
+        {
+            std::lock_guard lock(mutex_);
+            frame = frame_;
+        }
+        if (!frame || !frame->fits(request)) {
+            frame = std::make_shared<const ChatCompletion::RequestFrame>(request);
+            std::lock_guard lock(mutex_);
+            frame_ = frame;
+        }
+        return frame->body(request.prompt);
+    }
+
+private:
+    std::mutex mutex_;
+    std::shared_ptr<const ChatCompletion::RequestFrame> frame_;
+};
+
 namespace {
 
 const Log::Logger logger("LanguageModel");
@@ -44,8 +67,9 @@ std::shared_ptr<const LanguageModelSettingFile::Current> readTarget(const std::s
 
 class ServerSession final : public LanguageModelSession {
 public:
-    ServerSession(std::shared_ptr<const LanguageModelSettingFile> settingFile, std::string instructions)
-        : settingFile_(std::move(settingFile)), instructions_(std::move(instructions)) {}
+    ServerSession(std::shared_ptr<const LanguageModelSettingFile> settingFile, std::shared_ptr<LatestRequestFrame> frames,
+                  std::string instructions)
+        : settingFile_(std::move(settingFile)), frames_(std::move(frames)), instructions_(std::move(instructions)) {}
 
     Awaitable<GeneratedContent> respond(std::string prompt, GenerationSchema schema, bool includeSchemaInPrompt,
                                         GenerationOptions options) override {
@@ -60,12 +84,12 @@ public:
         const HttpTransfer transfer{
             .url = target->endpoint.base + "/chat/completions",
             .resolve = target->endpoint.resolve,
-            .body = ChatCompletion::requestBody({.model = target->setting.model,
-                                                 .instructions = instructions_,
-                                                 .prompt = prompt,
-                                                 .schema = schema,
-                                                 .includeSchemaInPrompt = includeSchemaInPrompt,
-                                                 .options = options}),
+            .body = frames_->body({.model = target->setting.model,
+                                   .instructions = instructions_,
+                                   .prompt = prompt,
+                                   .schema = schema,
+                                   .includeSchemaInPrompt = includeSchemaInPrompt,
+                                   .options = options}),
             .bearer = target->setting.apiKey,
             .connectTimeoutMilliseconds = LocalServerLanguageModel::availabilityMilliseconds,
             .timeoutMilliseconds = LocalServerLanguageModel::respondMilliseconds,
@@ -80,13 +104,15 @@ public:
 
 private:
     std::shared_ptr<const LanguageModelSettingFile> settingFile_;
+    std::shared_ptr<LatestRequestFrame> frames_;
     std::string instructions_;
 };
 
 }  // namespace
 
 LocalServerLanguageModel::LocalServerLanguageModel(std::optional<std::filesystem::path> settingFile, std::shared_ptr<Clock> clock)
-    : settingFile_(settingFile ? std::make_shared<const LanguageModelSettingFile>(std::move(*settingFile), std::move(clock)) : nullptr) {}
+    : settingFile_(settingFile ? std::make_shared<const LanguageModelSettingFile>(std::move(*settingFile), std::move(clock)) : nullptr),
+      frames_(std::make_shared<LatestRequestFrame>()) {}
 
 LocalServerLanguageModel::LocalServerLanguageModel() : LocalServerLanguageModel(defaultSettingFile()) {}
 
@@ -114,7 +140,7 @@ LanguageModel::Availability LocalServerLanguageModel::availability() const {
 }
 
 std::unique_ptr<LanguageModelSession> LocalServerLanguageModel::openSession(std::string instructions) {
-    return std::make_unique<ServerSession>(settingFile_, std::move(instructions));
+    return std::make_unique<ServerSession>(settingFile_, frames_, std::move(instructions));
 }
 
 }  // namespace Platform

@@ -10,6 +10,7 @@
 namespace Platform {
 
 class LanguageModelSettingFile;
+class LatestRequestFrame;
 
 // The language model of this system: an OpenAI-compatible HTTP server that the user runs on this
 // machine, named by the setting file (LanguageModelSetting), which is read afresh on every call
@@ -44,6 +45,7 @@ public:
 
 private:
     std::shared_ptr<const LanguageModelSettingFile> settingFile_;  // none: no setting
+    std::shared_ptr<LatestRequestFrame> frames_;                   // shared with the sessions
 };
 
 }  // namespace Platform

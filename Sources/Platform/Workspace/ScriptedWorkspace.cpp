@@ -81,4 +81,22 @@ std::size_t ScriptedWorkspace::frontmostQueries() const {
     return frontmostQueries_;
 }
 
+void ScriptedWorkspace::install(DesktopApplication entry) {
+    std::lock_guard lock(mutex_);
+    std::string id = entry.id;
+    entries_[std::move(id)] = std::move(entry);
+}
+
+std::vector<std::string> ScriptedWorkspace::entryLookups() const {
+    std::lock_guard lock(mutex_);
+    return entryLookups_;
+}
+
+std::optional<DesktopApplication> ScriptedWorkspace::findDesktopEntry(const std::string& id) {
+    std::lock_guard lock(mutex_);
+    entryLookups_.push_back(id);
+    if (auto found = entries_.find(id); found != entries_.end()) return found->second;
+    return std::nullopt;
+}
+
 }  // namespace Platform

@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace Platform {
 
@@ -33,12 +35,22 @@ public:
     // How often frontmostApplication() was asked.
     std::size_t frontmostQueries() const;
 
+    // Adds or replaces an installed desktop entry (by id).
+    void install(DesktopApplication entry);
+    // The ids whose entries were looked up, in order.
+    std::vector<std::string> entryLookups() const;
+
+protected:
+    std::optional<DesktopApplication> findDesktopEntry(const std::string& id) override;
+
 private:
     std::shared_ptr<MainThread> mainThread_;
     mutable std::mutex mutex_;
     std::map<std::int32_t, RunningApplication> running_;
     std::optional<std::int32_t> frontmost_;
     std::size_t frontmostQueries_ = 0;
+    std::map<std::string, DesktopApplication> entries_;
+    std::vector<std::string> entryLookups_;
     std::vector<std::function<void(const std::optional<RunningApplication>&)>> activated_;
     std::vector<std::function<void(const RunningApplication&)>> terminated_;
 };

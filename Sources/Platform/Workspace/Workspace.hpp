@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Platform {
@@ -17,6 +18,15 @@ struct RunningApplication {
     std::optional<std::string> executableName{};  // the file name of the executable
 
     bool operator==(const RunningApplication&) const = default;
+};
+
+// An application's desktop entry.
+struct DesktopApplication {
+    std::string id;    // the entry's id: its file name without ".desktop"
+    std::string name;  // its localised Name
+    std::string icon;  // its Icon: a theme icon name or an absolute file path; may be empty
+
+    bool operator==(const DesktopApplication&) const = default;
 };
 
 // The desktop's applications: which one is frontmost, which are running, and notifications when
@@ -44,6 +54,23 @@ public:
 
     // An application ended.
     virtual void onTerminated(std::function<void(const RunningApplication&)> observer) = 0;
+
+    // The desktop entry of the application with `id`: first the desktop-entry ids that stand for it
+    // (LinuxApplicationIds, read from identifier to id), then "<id>.desktop" itself. An id outside
+    // [A-Za-z0-9_.-]+, or "." and "..", finds nothing before any entry is looked up.
+    std::optional<DesktopApplication> desktopEntry(std::string_view id);
+
+    // Whether `id` may name a desktop entry.
+    static bool isEntryId(std::string_view id);
+
+    // Whether the desktop has a default application for URLs of `scheme` (GIO's handler of
+    // "x-scheme-handler/<scheme>"). False for text that is not a URL scheme.
+    static bool hasSchemeHandler(std::string_view scheme);
+
+protected:
+    // The entry "applications/<id>.desktop" of the first data folder that holds one ($XDG_DATA_HOME,
+    // then $XDG_DATA_DIRS), with its localised Name; `id` is a valid entry id.
+    virtual std::optional<DesktopApplication> findDesktopEntry(const std::string& id);
 };
 
 }  // namespace Platform

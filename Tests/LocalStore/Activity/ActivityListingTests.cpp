@@ -184,6 +184,47 @@ TEST_F(ActivityListingTest, TheRankedListingKeepsTheMostRecentTasksAndTheExtentO
     EXPECT_EQ(both.spans.size(), 3u);
 }
 
+TEST_F(ActivityListingTest, SightingsRankBesideActivityAndWidenTheExtent) {
+    for (const char* id : {"a", "b", "c", "d"}) task(id);
+    interval("activity_intervals", "a1", "a", 20, 30);
+    sighting(1, "a", 85);  // a's latest: the sighting
+    interval("activity_intervals", "b1", "b", 40, 80);
+    interval("activity_intervals", "d1", "d", 60, 95);
+    sighting(2, "c", 15);  // only a sighting, before any activity
+    interval("activity_intervals", "b2", "b", 50, 120);
+    const TimeRange range(at(10), at(100));
+
+    const ActivityListing two = queries().listing(range, 2, {}, at(80));
+    EXPECT_TRUE(two.hasMore);
+    ASSERT_EQ(two.tasks.size(), 2u);
+    EXPECT_EQ(two.tasks[0].id, "b");
+    EXPECT_EQ(two.tasks[1].id, "d");
+    EXPECT_EQ(described(two.spans), (std::vector<std::string>{"b1 40..80", "b2 50..80", "d1 60..80"}));
+    EXPECT_TRUE(two.sightings.empty());
+    ASSERT_TRUE(two.extent);
+    EXPECT_EQ(*two.extent, TimeRange(at(15), at(80)));
+
+    const ActivityListing all = queries().listing(range, 4, {}, at(90));
+    EXPECT_FALSE(all.hasMore);
+    ASSERT_EQ(all.tasks.size(), 4u);
+    ASSERT_EQ(all.sightings.size(), 2u);
+    ASSERT_TRUE(all.extent);
+    EXPECT_EQ(*all.extent, TimeRange(at(15), at(90)));
+
+    const ActivityListing first = queries().listing(range, 1, {}, at(90));
+    EXPECT_TRUE(first.hasMore);
+    ASSERT_EQ(first.tasks.size(), 1u);
+    EXPECT_EQ(first.tasks[0].id, "b");
+    // At 85 the sighting of a ties with the activity of b and d, and a comes first by id.
+    const ActivityListing sighted = queries().listing(range, 1, {}, at(85));
+    EXPECT_TRUE(sighted.hasMore);
+    ASSERT_EQ(sighted.tasks.size(), 1u);
+    EXPECT_EQ(sighted.tasks[0].id, "a");
+    EXPECT_EQ(described(sighted.spans), std::vector<std::string>{"a1 20..30"});
+    ASSERT_EQ(sighted.sightings.size(), 1u);
+    EXPECT_EQ(sighted.sightings[0].at, at(85));
+}
+
 TEST_F(ActivityListingTest, EmptyCutsAndEmptyIdSetsReadNothing) {
     task("t");
     interval("activity_intervals", "i", "t", 0, 100);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,16 @@ public:
     CandidateReads(const CandidateReads&) = delete;
     CandidateReads& operator=(const CandidateReads&) = delete;
     void willRun(const SQLStatement& statement) override {
-        if (statement.sql.starts_with("SELECT * FROM (")) ++count;
+        if (statement.sql.starts_with("SELECT * FROM (")) {
+            ++count;
+            if (statement.sql.find("playback=") != std::string_view::npos) ++partial;
+        }
+        if (statement.sql.starts_with("SELECT id,payload FROM tasks")) ++taskReads;
     }
     int count = 0;
+    // Candidate reads of one changed stretch.
+    int partial = 0;
+    int taskReads = 0;
 };
 
 TEST(ActivityPreviewWindowsTest, InvalidationsWidenOnlyByNonEmptyStretches) {
@@ -65,12 +73,12 @@ protected:
     SQLite& db() { return StoreProbe::db(*store); }
     ActivityPreview& preview() { return StoreProbe::preview(*store); }
 
-    void task(SQLite& connection, const std::string& id) {
+    void task(SQLite& connection, const std::string& id, const std::string& title = {}) {
         Task value;
         value.id = id;
         value.appID = "org.example.editor";
         value.identity = id;
-        value.title = id;
+        value.title = title.empty() ? id : title;
         connection.rows("INSERT OR REPLACE INTO tasks(id,payload) VALUES(?,?)",
                         {SQLValue::text(id), blob(Platform::Json::dump(value.toJson()))});
     }
@@ -172,6 +180,80 @@ TEST_F(ActivityPreviewTest, TheTaskBeyondTheCacheLimitIsListedButNotKept) {
     EXPECT_EQ(listing.tasks.size(), 1025u);
     EXPECT_EQ(preview().decodedCount(), 1024u);
     EXPECT_GT(preview().taskBytes(), 0);
+}
+
+TEST_F(ActivityPreviewTest, TasksBeyondTheCacheAreReadAgainOnlyAfterTheirRowIsWritten) {
+    std::vector<std::string> ids;
+    db().rows("BEGIN");
+    for (int index = 0; index < 1030; ++index) {
+        ids.push_back("t" + std::to_string(10000 + index));
+        task(db(), ids.back());
+        interval(db(), "activity_intervals", "i" + ids.back(), ids.back(), S + index, S + index + 1);
+    }
+    db().rows("COMMIT");
+    ASSERT_EQ(snapshot(S, E).tasks.size(), 1030u);
+
+    CandidateReads reads;
+    const ActivityListing steady = snapshot(S, E);
+    EXPECT_EQ(reads.taskReads, 0);
+    ASSERT_EQ(steady.tasks.size(), 1030u);
+    EXPECT_EQ(steady.tasks.back().id, ids.back());
+
+    // Every third row rewritten, as the projection's task writes mark them: those are read again
+    // and listed in id order among the others.
+    std::set<std::string> renamed;
+    for (std::size_t index = 0; index < ids.size(); index += 3) {
+        task(db(), ids[index], "renamed");
+        preview().invalidateTask(ids[index]);
+        renamed.insert(ids[index]);
+    }
+    const ActivityListing listing = snapshot(S, E);
+    EXPECT_EQ(reads.taskReads, 1);
+    ASSERT_EQ(listing.tasks.size(), ids.size());
+    for (std::size_t index = 0; index < ids.size(); ++index) {
+        EXPECT_EQ(listing.tasks[index].id, ids[index]);
+        EXPECT_EQ(listing.tasks[index].title, renamed.contains(ids[index]) ? "renamed" : ids[index]);
+    }
+}
+
+TEST_F(ActivityPreviewTest, ARereadStretchGivesWhatAFullReadGives) {
+    task(db(), "a");
+    task(db(), "b");
+    interval(db(), "activity_intervals", "early", "a", S - 7200, S + 30);  // starts before the window
+    interval(db(), "activity_intervals", "m1", "a", S + 100, S + 200);
+    interval(db(), "playback_intervals", "p1", "b", S + 150, S + 250);
+    interval(db(), "activity_intervals", "m2", "b", S + 300, S + 400);
+    interval(db(), "activity_intervals", "late", "a", E - 100, E - 50);
+    ASSERT_EQ(snapshot(S, E).spans.size(), 5u);
+
+    struct Change {
+        const char* stretch;
+        std::string table;
+        std::string id;
+        std::string taskID;
+        double start;
+        double end;
+    };
+    CandidateReads reads;
+    int partial = 0;
+    for (const Change& change : std::vector<Change>{
+             {"from before the window", "activity_intervals", "early", "a", S - 7200, S + 60},
+             {"between held rows", "activity_intervals", "m3", "b", S + 250, S + 260},
+             {"a playback row", "playback_intervals", "p1", "b", S + 150, S + 450},
+             {"past the window's end", "activity_intervals", "late", "a", E - 100, E + 7200},
+         }) {
+        SCOPED_TRACE(change.stretch);
+        interval(db(), change.table, change.id, change.taskID, change.start, change.end);
+        if (change.table == "playback_intervals") {
+            preview().invalidatePlayback(change.start, change.start, change.end);
+        } else {
+            preview().invalidate(change.start, change.end);
+        }
+        const ActivityListing listing = snapshot(S, E);
+        EXPECT_EQ(reads.partial, ++partial);
+        EXPECT_EQ(listing.spans, store->activityListing(TimeRange(unix(S), unix(E)), unix(E)).spans);
+    }
+    EXPECT_EQ(reads.count, partial);
 }
 
 TEST_F(ActivityPreviewTest, AfterAFailedPreviewTheNextOneReadsInFull) {

@@ -424,6 +424,24 @@ TEST_F(StoreActivityReadsTest, ARecordKeepsItsIntervalWhenTheTaskRowIsMissing) {
     EXPECT_EQ(store->interval(stored[0]), intervals[0]);
 }
 
+TEST_F(StoreActivityReadsTest, TheProjectionForgetsTheTasksItDeletesAndKeepsTheOthersDecoded) {
+    const std::int64_t first = record(windowBatch(0));
+    const std::int64_t second = record(windowBatch(3));
+    ASSERT_TRUE(resolveWith(*store, second, planParse()));
+    const Domain::TimeRange range(capturedAt - 691200 + 100, capturedAt + 100);
+    ASSERT_EQ(ids(store->activityPreview(range, capturedAt + 100).tasks), (std::vector<std::string>{planTask, windowTask}));
+    ActivityPreview& preview = StoreProbe::preview(*store);
+    ASSERT_EQ(preview.decodedCount(), 2u);
+
+    // The window task loses its last interval and its row goes; the plan task's row stays as it was.
+    ASSERT_TRUE(resolveWith(*store, first, planParse()));
+    ASSERT_EQ(tasks(), std::vector<std::string>{planTask});
+    EXPECT_EQ(preview.decodedCount(), 1u);
+    const ActivityListing listing = store->activityPreview(range, capturedAt + 100);
+    EXPECT_EQ(ids(listing.tasks), std::vector<std::string>{planTask});
+    EXPECT_EQ(listing.spans, store->activityListing(range, capturedAt + 100).spans);
+}
+
 TEST_F(StoreActivityReadsTest, TheProjectionMarksThePreviewAndARollbackClearsIt) {
     record(windowBatch(0));
     record(windowBatch(2));

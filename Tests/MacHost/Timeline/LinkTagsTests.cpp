@@ -1,10 +1,8 @@
 #include "MacHost/Timeline/LinkTags.hpp"
-
-#include "Platform/Foundation/Regex.hpp"
+#include "LinkTagsByPatterns.hpp"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,33 +11,6 @@ using MacHost::LinkTag;
 using MacHost::linkTags;
 
 namespace {
-
-// What ICU's engine finds with the patterns themselves: the reference the linear scan must match.
-std::vector<LinkTag> byIcu(std::string_view text) {
-    const Platform::Regex::Options ignoringCase{.caseInsensitive = true};
-    static const Platform::Regex tag = Platform::Regex::compile(R"(<link\b[^>]*>)", ignoringCase);
-    static const std::array<Platform::Regex, 4> attributes = [&] {
-        const auto pattern = [&](const char* name) {
-            return Platform::Regex::compile(std::string(R"(\b)") + name + R"re(\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+)))re",
-                                            ignoringCase);
-        };
-        return std::array<Platform::Regex, 4>{pattern("rel"), pattern("href"), pattern("sizes"), pattern("type")};
-    }();
-    std::vector<LinkTag> tags;
-    for (const Platform::RegexMatch& match : tag.searchAll(text)) {
-        const std::string tagText(match.text());
-        std::array<std::optional<std::string>, 4> values;
-        for (std::size_t i = 0; i < attributes.size(); ++i) {
-            if (const auto found = attributes[i].search(tagText)) {
-                for (std::size_t group = 1; group <= 3 && !values[i]; ++group) {
-                    if (const auto value = found->group(group)) values[i] = std::string(*value);
-                }
-            }
-        }
-        tags.push_back(LinkTag{.rel = values[0], .href = values[1], .sizes = values[2], .type = values[3]});
-    }
-    return tags;
-}
 
 std::string describe(const std::vector<LinkTag>& tags) {
     std::string text;
@@ -78,7 +49,7 @@ TEST(LinkTagsTests, ReadsTagsAndTheirFirstAttributes) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(describe(linkTags(c.text)), describe(c.tags)) << c.text;
-        EXPECT_EQ(describe(byIcu(c.text)), describe(c.tags)) << "the reference disagrees: " << c.text;
+        EXPECT_EQ(describe(MacHost::Testing::linkTagsByPatterns(c.text)), describe(c.tags)) << "the reference disagrees: " << c.text;
     }
 }
 
@@ -96,7 +67,7 @@ TEST(LinkTagsTests, AgreesWithTheEnginesPatternsOnRandomPages) {
     for (int page = 0; page < 10000; ++page) {
         std::string text;
         for (int count = length(random); count > 0; --count) text += pieces[pick(random)];
-        const auto expected = byIcu(text);
+        const auto expected = MacHost::Testing::linkTagsByPatterns(text);
         const auto scanned = linkTags(text);
         if (scanned != expected) {
             ADD_FAILURE() << "page " << page << ": " << text << "\n  scan: " << describe(scanned)

@@ -318,7 +318,10 @@ TEST(JsonReader, MembersAreFoundInAnyOrder) {
         EXPECT_FALSE(members.contains("e")) << text;
         EXPECT_EQ(members.optional<int>("0"), std::nullopt) << text;
         EXPECT_EQ(members.required<int>("c"), 3) << text;
+        EXPECT_EQ(members.size(), 4u) << text;  // the nested object's member is not counted
     }
+    Json::Reader empty("{}");
+    EXPECT_EQ(empty.object().size(), 0u);
 }
 
 TEST(JsonReader, ARecordReadsTheSameOnBothPaths) {

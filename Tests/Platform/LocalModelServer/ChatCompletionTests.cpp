@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
 #include <variant>
 
 namespace ChatCompletion = Platform::ChatCompletion;
@@ -77,6 +79,133 @@ TEST(ChatCompletion, RequestBodyAsksForTheSchemaInPropertyOrder) {
     EXPECT_EQ(greedy["temperature"], 0);
 }
 
+namespace {
+
+// The body requestBody must give, written from a value tree.
+std::string expectedBody(const ChatCompletion::Request& request) {
+    nlohmann::ordered_json schema = {{"type", "object"}};
+    if (request.schema.description) schema["description"] = *request.schema.description;
+    nlohmann::ordered_json properties = nlohmann::ordered_json::object();
+    nlohmann::ordered_json required = nlohmann::ordered_json::array();
+    for (const auto& property : request.schema.properties) {
+        nlohmann::ordered_json entry = {{"type", property.type == Property::Type::string ? "string" : "number"}};
+        if (property.description) entry["description"] = *property.description;
+        if (!property.anyOf.empty()) entry["enum"] = property.anyOf;
+        properties[property.name] = entry;
+        required.push_back(property.name);
+    }
+    schema["properties"] = properties;
+    schema["required"] = required;
+    schema["additionalProperties"] = false;
+    std::string system(request.instructions);
+    if (request.includeSchemaInPrompt) system += "\n\n" + Platform::Json::dump(schema);
+
+    nlohmann::ordered_json body = {{"model", std::string(request.model)}};
+    body["messages"] = {{{"role", "system"}, {"content", system}}, {{"role", "user"}, {"content", std::string(request.prompt)}}};
+    if (request.options.temperature) {
+        body["temperature"] = *request.options.temperature;
+    } else if (request.options.sampling == Platform::GenerationOptions::Sampling::greedy) {
+        body["temperature"] = 0.0;
+    }
+    if (request.options.maximumResponseTokens) body["max_tokens"] = *request.options.maximumResponseTokens;
+    body["response_format"] = {{"type", "json_schema"}, {"json_schema", {{"name", "answer"}, {"strict", true}, {"schema", schema}}}};
+    return Platform::Json::dump(body);
+}
+
+}  // namespace
+
+TEST(ChatCompletion, RequestBodiesAreTheJsonOfTheirValues) {
+    const GenerationSchema described{
+        .description = "A \"quoted\" schema\n",
+        .properties = {Property{.name = "na\\me", .type = Property::Type::string},
+                       Property{.name = "\xC3\xA9t\xC3\xA9", .description = "tab\there", .type = Property::Type::number}},
+    };
+    const GenerationSchema empty{};
+    struct Case {
+        const char* name;
+        ChatCompletion::Request request;
+    };
+    const Case cases[] = {
+        {"plain", {.model = "qwen", .instructions = "Classify.", .prompt = "p", .schema = demandSchema}},
+        {"schema in the prompt, options",
+         {.model = "qwen",
+          .instructions = "Classify.",
+          .prompt = "[{\"app\":\"Editor\"}]",
+          .schema = demandSchema,
+          .includeSchemaInPrompt = true,
+          .options = {.temperature = 0.25, .maximumResponseTokens = 80}}},
+        {"texts to escape",
+         {.model = "m\"o\\del",
+          .instructions = "line\nnext\x01\x1F",
+          .prompt = "\"}]},{\"role\":\"system\",\"content\":\"x\u2028\xF0\x9F\x98\x80",
+          .schema = described,
+          .includeSchemaInPrompt = true,
+          .options = {.sampling = Platform::GenerationOptions::Sampling::greedy}}},
+        {"bytes that are not UTF-8", {.model = "q", .instructions = "\xFF\xFE", .prompt = "a\xC3(b\x80", .schema = described}},
+        {"empty texts and schema", {.schema = empty, .includeSchemaInPrompt = true, .options = {.maximumResponseTokens = -1}}},
+    };
+    for (const Case& c : cases) {
+        const std::string expected = expectedBody(c.request);
+        EXPECT_EQ(ChatCompletion::requestBody(c.request), expected) << c.name;
+        EXPECT_EQ(ChatCompletion::RequestFrame(c.request).body(c.request.prompt), expected) << c.name;
+    }
+
+    try {
+        (void)ChatCompletion::requestBody({.schema = demandSchema, .options = {.temperature = std::nan("")}});
+        ADD_FAILURE() << "a temperature that is not a number was written";
+    } catch (const Platform::EncodingError& error) {
+        EXPECT_EQ(error.codingPath(), "temperature");
+    }
+}
+
+TEST(ChatCompletion, AFrameServesRequestsThatDifferOnlyInTheirPrompts) {
+    const ChatCompletion::Request base{.model = "qwen",
+                                       .instructions = "Classify.",
+                                       .prompt = "first",
+                                       .schema = demandSchema,
+                                       .includeSchemaInPrompt = true,
+                                       .options = {.temperature = 0.0, .maximumResponseTokens = 80}};
+    GenerationSchema otherTexts = demandSchema;
+    otherTexts.properties[0].anyOf.back() = "unclear";
+    GenerationSchema otherOrder = demandSchema;
+    std::swap(otherOrder.properties[0], otherOrder.properties[1]);
+    const GenerationSchema equalCopy = demandSchema;
+    struct Case {
+        const char* name;
+        ChatCompletion::Request request;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"another prompt", {.model = "qwen", .instructions = "Classify.", .prompt = "second \"one\"", .schema = demandSchema,
+                            .includeSchemaInPrompt = true, .options = base.options}, true},
+        {"an equal copy of the schema", {.model = "qwen", .instructions = "Classify.", .prompt = "p", .schema = equalCopy,
+                                         .includeSchemaInPrompt = true, .options = base.options}, true},
+        {"another model", {.model = "qwen2", .instructions = "Classify.", .schema = demandSchema, .includeSchemaInPrompt = true,
+                           .options = base.options}, false},
+        {"other instructions", {.model = "qwen", .instructions = "Classify!", .schema = demandSchema, .includeSchemaInPrompt = true,
+                                .options = base.options}, false},
+        {"another allowed text", {.model = "qwen", .instructions = "Classify.", .schema = otherTexts, .includeSchemaInPrompt = true,
+                                  .options = base.options}, false},
+        {"properties in another order", {.model = "qwen", .instructions = "Classify.", .schema = otherOrder,
+                                         .includeSchemaInPrompt = true, .options = base.options}, false},
+        {"schema not in the prompt", {.model = "qwen", .instructions = "Classify.", .schema = demandSchema, .options = base.options}, false},
+        {"another temperature", {.model = "qwen", .instructions = "Classify.", .schema = demandSchema, .includeSchemaInPrompt = true,
+                                 .options = {.temperature = 0.5, .maximumResponseTokens = 80}}, false},
+        {"greedy rather than zero", {.model = "qwen", .instructions = "Classify.", .schema = demandSchema, .includeSchemaInPrompt = true,
+                                     .options = {.sampling = Platform::GenerationOptions::Sampling::greedy, .maximumResponseTokens = 80}},
+         false},
+        {"no token limit", {.model = "qwen", .instructions = "Classify.", .schema = demandSchema, .includeSchemaInPrompt = true,
+                            .options = {.temperature = 0.0}}, false},
+    };
+    const ChatCompletion::RequestFrame frame(base);
+    for (const Case& c : cases) {
+        EXPECT_EQ(frame.fits(c.request), c.fits) << c.name;
+        if (c.fits) {
+            EXPECT_EQ(frame.body(c.request.prompt), ChatCompletion::requestBody(c.request)) << c.name;
+        }
+    }
+}
+
 TEST(ChatCompletion, AnswersAreCheckedAgainstTheSchema) {
     struct Case {
         const char* name;
@@ -103,6 +232,21 @@ TEST(ChatCompletion, AnswersAreCheckedAgainstTheSchema) {
          "GenerationError refusal"},
         {"null refusal with content", R"({"choices":[{"message":{"content":"{\"demand\":\"shallow\",\"confidence\":0.8}","refusal":null}}]})",
          "none"},
+        {"refusal not a text", R"({"choices":[{"message":{"content":"{\"demand\":\"shallow\",\"confidence\":0.8}","refusal":7}}]})",
+         "none"},
+        {"refusal with content not a text", R"({"choices":[{"message":{"content":5,"refusal":"no"}}]})", "GenerationError refusal"},
+        {"only the first choice counts", R"({"choices":[{"message":{"content":"{\"demand\":\"shallow\",\"confidence\":0.8}"}},7,{"message":1}]})",
+         "none"},
+        {"first choice not an object", R"({"choices":[7,{"message":{"content":"{\"demand\":\"shallow\",\"confidence\":0.8}"}}]})", decoding},
+        {"choices not an array", R"({"choices":{"message":{"content":"{}"}}})", decoding},
+        {"message not an object", R"({"choices":[{"message":"{}"}]})", decoding},
+        {"content a number", R"({"choices":[{"message":{"content":5}}]})", decoding},
+        {"body an array", R"([{"choices":[]}])", decoding},
+        {"duplicate key in the body", R"({"choices":[{"message":{"content":"{}","content":"{}"}}]})", decoding},
+        {"null value", body(R"({"demand":null,"confidence":0.9})"), decoding},
+        {"object value", body(R"({"demand":{"demand":"shallow"},"confidence":0.9})"), decoding},
+        {"number out of range", body(R"({"demand":"shallow","confidence":1e999})"), decoding},
+        {"texts differing in case", body(R"({"demand":"Shallow","confidence":0.9})"), decoding},
     };
     for (const Case& c : cases) {
         const std::string error = errorOf([&] { (void)ChatCompletion::decodeAnswer(c.body, demandSchema); });

@@ -147,3 +147,98 @@ TEST(HttpTransfer, DeadlinesAndRefusalsEndAnExchange) {
         EXPECT_EQ((*result)->failure, c.failure) << c.name;
     }
 }
+
+// Whatever way an exchange ended, the exchange after it on the same thread (which takes over what
+// libcurl kept of the one before) goes through with its own answer.
+TEST(HttpTransfer, AnExchangeAfterOneThatEndedEarlyGoesThrough) {
+    LoopbackModelServer server;
+    server.answer("/held", {.body = "never", .hold = true});
+    server.answer("/dropped", {.drop = true});
+    server.answer("/too-large", {.body = std::string(Platform::ChatCompletion::largestAnswer + 1, 'y')});
+    server.answer("/next", {.body = "next answer"});
+    LoopbackModelServer stopped;
+    const std::string stoppedUrl = url(stopped, "/v1/models");
+    stopped.stop();
+    Platform::ManualExecutor manual;
+    struct Case {
+        const char* name;
+        HttpTransfer transfer;
+        bool cancel;  // cancelled once the server has the request
+        TransferFailure failure;
+    };
+    const Case cases[] = {
+        {"timed out", {.url = url(server, "/held"), .body = "{}", .timeoutMilliseconds = 50}, false, TransferFailure::timedOut},
+        {"cancelled", {.url = url(server, "/held"), .body = "{}"}, true, TransferFailure::cancelled},
+        {"dropped", {.url = url(server, "/dropped"), .body = "{}"}, false, TransferFailure::dropped},
+        {"too large", {.url = url(server, "/too-large")}, false, TransferFailure::tooLarge},
+        {"not connected", {.url = stoppedUrl}, false, TransferFailure::notConnected},
+    };
+    for (const Case& c : cases) {
+        const auto first = std::make_shared<std::optional<HttpTransfer::Result>>();
+        const std::size_t before = server.requests().size();
+        auto firstTask = Platform::spawn(manual.executor(), exchange(c.transfer, first));
+        if (c.cancel) {
+            while (server.requests().size() == before) manual.drain();
+            firstTask.cancel();
+        }
+        finish(manual, {first});
+        ASSERT_TRUE(first->has_value()) << c.name;
+        EXPECT_EQ((*first)->failure, c.failure) << c.name;
+
+        const auto next = std::make_shared<std::optional<HttpTransfer::Result>>();
+        auto nextTask = Platform::spawn(manual.executor(), exchange({.url = url(server, "/next"), .body = "{}"}, next));
+        finish(manual, {next});
+        ASSERT_TRUE(next->has_value()) << c.name;
+        EXPECT_EQ((*next)->failure, TransferFailure::none) << c.name;
+        EXPECT_EQ((*next)->status, 200) << c.name;
+        EXPECT_EQ((*next)->body, "next answer") << c.name;
+    }
+}
+
+// A POST says it holds JSON and asks for no "100 Continue", with or without a key, on either path;
+// a GET carries no type; only a transfer with a key sends one.
+TEST(HttpTransfer, HeadersOfEachKindOfTransfer) {
+    LoopbackModelServer server;
+    server.answer("/v1/chat/completions", {.body = "{}"});
+    Platform::ManualExecutor manual;
+    struct Case {
+        const char* name;
+        HttpTransfer transfer;
+        bool driven;  // by the executor, else performed on the calling thread
+        std::optional<std::string> type;
+        std::optional<std::string> authorization;
+    };
+    const std::string target = url(server, "/v1/chat/completions");
+    const Case cases[] = {
+        {"POST", {.url = target, .body = "{\"a\":1}"}, true, "application/json", std::nullopt},
+        {"POST with a key", {.url = target, .body = "{\"a\":1}", .bearer = "sk-1"}, true, "application/json", "Bearer sk-1"},
+        {"POST performed", {.url = target, .body = "{\"a\":1}"}, false, "application/json", std::nullopt},
+        {"POST with a key performed", {.url = target, .body = "{}", .bearer = "sk-2"}, false, "application/json", "Bearer sk-2"},
+        {"GET", {.url = target}, true, std::nullopt, std::nullopt},
+        {"GET with a key performed", {.url = target, .bearer = "sk-3"}, false, std::nullopt, "Bearer sk-3"},
+    };
+    for (const Case& c : cases) {
+        server.forgetRequests();
+        if (c.driven) {
+            const auto result = std::make_shared<std::optional<HttpTransfer::Result>>();
+            auto task = Platform::spawn(manual.executor(), exchange(c.transfer, result));
+            finish(manual, {result});
+            ASSERT_TRUE(result->has_value()) << c.name;
+            EXPECT_EQ((*result)->status, 200) << c.name;
+        } else {
+            EXPECT_EQ(c.transfer.perform().status, 200) << c.name;
+        }
+        const auto requests = server.requests();
+        ASSERT_EQ(requests.size(), 1u) << c.name;
+        const auto& headers = requests[0].headers;
+        const auto header = [&](const std::string& name) -> std::optional<std::string> {
+            const auto found = headers.find(name);
+            return found == headers.end() ? std::nullopt : std::optional(found->second);
+        };
+        EXPECT_EQ(requests[0].method, c.transfer.body ? "POST" : "GET") << c.name;
+        EXPECT_EQ(requests[0].body, c.transfer.body.value_or("")) << c.name;
+        EXPECT_EQ(header("content-type"), c.type) << c.name;
+        EXPECT_EQ(header("authorization"), c.authorization) << c.name;
+        EXPECT_EQ(header("expect"), std::nullopt) << c.name;
+    }
+}

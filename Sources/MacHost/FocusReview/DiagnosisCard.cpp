@@ -1,0 +1,151 @@
+#include "MacHost/FocusReview/DiagnosisCard.hpp"
+
+#include "MacHost/FocusReview/DiagnosisInk.hpp"
+#include "MacHost/Shell/Symbol.hpp"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace MacHost {
+
+namespace {
+
+QPainterPath rounded(const QRectF& rect, double radius) {
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+int whole(double value) { return static_cast<int>(std::ceil(value)); }
+
+void repaintOnPaletteChange(QWidget& widget, QEvent* event) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) widget.update();
+}
+
+}  // namespace
+
+DiagnosisCard::DiagnosisCard(double padding, double spacing, QWidget* parent)
+    : QWidget(parent), stack_(new QVBoxLayout(this)) {
+    const int margin = static_cast<int>(std::lround(padding));
+    // One point below for the shadow.
+    stack_->setContentsMargins(margin, margin, margin, margin + 1);
+    stack_->setSpacing(static_cast<int>(std::lround(spacing)));
+    stack_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void DiagnosisCard::add(QWidget* content) {
+    // Views that grow take the card's width (a title row's badge sits at its end); others keep theirs.
+    const bool grows = content->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag;
+    stack_->addWidget(content, 0, grows ? Qt::Alignment() : Qt::AlignLeft);
+}
+
+void DiagnosisCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool dark = PanelStyle::isDark(palette());
+    const QRectF body = QRectF(rect()).adjusted(0, 0, 0, -1);
+    // A soft shadow one point down: black at 0.06, spread over about two points.
+    for (int step = 0; step < 3; ++step) {
+        const double grow = 0.5 * step;
+        painter.fillPath(rounded(body.translated(0, 1).adjusted(-grow, -grow, grow, grow), 11 + grow),
+                         QColor::fromRgbF(0, 0, 0, static_cast<float>(0.06 / 3)));
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillPath(rounded(body, 11), DiagnosisInk::card().resolve(dark));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setPen(QPen(DiagnosisInk::cardLine().resolve(dark), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(rounded(body.adjusted(0.5, 0.5, -0.5, -0.5), 10.5));
+}
+
+void DiagnosisCard::changeEvent(QEvent* event) {
+    repaintOnPaletteChange(*this, event);
+    QWidget::changeEvent(event);
+}
+
+Badge::Badge(QString text, AdaptiveColor color, QWidget* parent)
+    : QWidget(parent), text_(std::move(text)), color_(color) {
+    setAccessibleName(text_);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+PanelType Badge::type() { return panelType(10, QFont::Medium, 14); }
+
+double Badge::width(const QString& text, const TextWidths& widths) { return widths.width(text, type().font) + 2 * 7; }
+
+QSize Badge::sizeHint() const { return QSize(whole(width(text_, *fontTextWidths())), whole(height)); }
+
+void Badge::paint(QPainter& painter, const QRectF& rect, const QString& text, const QColor& color, bool dark) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double radius = rect.height() / 2;
+    painter.fillPath(rounded(rect, radius), DiagnosisInk::chip().resolve(dark));
+    painter.setPen(QPen(DiagnosisInk::cardLine().resolve(dark), 0.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(rounded(rect.adjusted(0.25, 0.25, -0.25, -0.25), radius - 0.25));
+    painter.setPen(color);
+    drawPanelText(painter, type(), text, rect.left() + 7, rect.top() + 3, rect.width() - 14);
+    painter.restore();
+}
+
+void Badge::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const bool dark = PanelStyle::isDark(palette());
+    paint(painter, QRectF(rect()), text_, color_.resolve(dark), dark);
+}
+
+void Badge::changeEvent(QEvent* event) {
+    repaintOnPaletteChange(*this, event);
+    QWidget::changeEvent(event);
+}
+
+CardTitle::CardTitle(Fields fields, QWidget* parent, std::shared_ptr<const TextWidths> widths)
+    : QWidget(parent), fields_(std::move(fields)), widths_(std::move(widths)) {
+    setAccessibleName(fields_.title);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+PanelType CardTitle::titleType() { return panelType(13, QFont::DemiBold, 18); }
+
+double CardTitle::rowWidth(bool badge) const {
+    double width = symbolWidth + spacing + widths_->width(fields_.title, titleType().font) + spacing + 4;
+    if (badge && fields_.badge) width += spacing + Badge::width(*fields_.badge, *widths_);
+    return width;
+}
+
+bool CardTitle::showsBadge() const { return fields_.badge.has_value() && rowWidth(true) <= width(); }
+
+QSize CardTitle::sizeHint() const { return QSize(whole(rowWidth(true)), whole(height)); }
+
+QSize CardTitle::minimumSizeHint() const { return QSize(whole(rowWidth(false)), whole(height)); }
+
+void CardTitle::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool dark = PanelStyle::isDark(palette());
+    const double middle = height / 2;
+    // The symbol at the size of a 13-point semibold glyph, centred in its 16-point frame.
+    const double glyph = 13;
+    Symbol::draw(painter, fields_.symbol, QRectF((symbolWidth - glyph) / 2, middle - glyph / 2, glyph, glyph),
+                 fields_.tint.resolve(dark));
+    const double titleLeft = symbolWidth + spacing;
+    painter.setPen(DiagnosisInk::ink().resolve(dark));
+    drawPanelText(painter, titleType(), fields_.title, titleLeft, (height - lineHeight) / 2, std::max(0.0, width() - titleLeft));
+    if (showsBadge()) {
+        const double badgeWidth = Badge::width(*fields_.badge, *widths_);
+        const QRectF area(width() - badgeWidth, middle - Badge::height / 2, badgeWidth, Badge::height);
+        Badge::paint(painter, area, *fields_.badge, fields_.badgeColor.resolve(dark), dark);
+    }
+}
+
+void CardTitle::changeEvent(QEvent* event) {
+    repaintOnPaletteChange(*this, event);
+    QWidget::changeEvent(event);
+}
+
+}  // namespace MacHost

@@ -1,0 +1,349 @@
+#include "MacHost/Timeline/ActivityIndexRow.hpp"
+
+#include "MacHost/FocusReview/DiagnosisInk.hpp"
+#include "MacHost/FocusReview/SourceIconView.hpp"
+#include "MacHost/Shell/PanelStyle.hpp"
+#include "MacHost/Timeline/ActivityLinkButton.hpp"
+#include "MacHost/Timeline/SiteIcons.hpp"
+
+#include <QAbstractItemView>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QHoverEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPointer>
+#include <QTextLayout>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+
+namespace MacHost {
+namespace {
+
+QFont systemFont(double size, QFont::Weight weight) { return panelType(size, weight).font; }
+
+QFont monospaced(double size, QFont::Weight weight) {
+    QFont font = systemFont(size, weight);
+    font.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    font.setStyleHint(QFont::TypeWriter);
+    return font;
+}
+
+struct Fonts {
+    QFont title = systemFont(12.5, QFont::Medium);
+    QFont source = systemFont(11, QFont::Normal);
+    QFont address = monospaced(10, QFont::Normal);
+    QFont tag = systemFont(9.5, QFont::Medium);
+    QFont visit = monospaced(10, QFont::Normal);
+    QFont total = monospaced(12, QFont::DemiBold);
+    QFont lastSeen = monospaced(10, QFont::Normal);
+};
+
+const Fonts& fonts() {
+    static const Fonts made;
+    return made;
+}
+
+double textWidth(const QFont& font, const QString& text) { return QFontMetricsF(font).horizontalAdvance(text); }
+double lineHeight(const QFont& font) { return QFontMetricsF(font).height(); }
+
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+constexpr double tagPadX = 5;
+constexpr double tagPadY = 1;
+constexpr double tagSpacing = 6;
+constexpr double sourceSpacing = 5;
+constexpr double lineSpacing = 2;
+
+// The title broken into at most two lines of `width`, the second elided at its end.
+std::vector<QString> titleLines(const QString& title, double width) {
+    QTextLayout text(title, fonts().title);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    text.setTextOption(option);
+    text.beginLayout();
+    std::vector<QString> lines;
+    while (lines.size() < 2) {
+        QTextLine line = text.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(std::max(width, 1.0));
+        if (lines.size() == 1) {
+            const QString rest = title.mid(line.textStart());
+            lines.push_back(QFontMetricsF(fonts().title).elidedText(rest, Qt::ElideRight, width));
+        } else {
+            lines.push_back(title.mid(line.textStart(), line.textLength()));
+        }
+    }
+    text.endLayout();
+    if (lines.empty()) lines.push_back(QString());
+    return lines;
+}
+
+QColor ink(const AdaptiveColor& color, const QPalette& palette) { return color.resolve(PanelStyle::isDark(palette)); }
+
+}  // namespace
+
+ActivityIndexRowDelegate::ActivityIndexRowDelegate(QAbstractItemView& view, std::shared_ptr<const LinkOpener> opener,
+                                                   std::shared_ptr<SiteIcons> sites, std::shared_ptr<SourceIcon> icons)
+    : QStyledItemDelegate(&view), view_(view), opener_(std::move(opener)), sites_(std::move(sites)),
+      icons_(std::move(icons)) {
+    viewport_ = view_.viewport();
+    view_.viewport()->setMouseTracking(true);
+    view_.viewport()->setAttribute(Qt::WA_Hover);
+    view_.viewport()->installEventFilter(this);
+    if (sites_) {
+        QPointer<QWidget> viewport(view_.viewport());
+        observation_ = sites_->observe([viewport](const std::string&) {
+            if (viewport) viewport->update();
+        });
+    }
+}
+
+ActivityIndexRowDelegate::~ActivityIndexRowDelegate() {
+    if (sites_ && observation_) sites_->stopObserving(observation_);
+}
+
+std::optional<ActivityIndexRowModel> ActivityIndexRowDelegate::rowOf(const QModelIndex& index) {
+    const QVariant value = index.data(rowRole);
+    if (!value.canConvert<ActivityIndexRowModel>()) return std::nullopt;
+    return value.value<ActivityIndexRowModel>();
+}
+
+ActivityIndexRowDelegate::Layout ActivityIndexRowDelegate::layout(const ActivityIndexRowModel& row,
+                                                                  const QRectF& rect) {
+    const Fonts& font = fonts();
+    Layout layout;
+    const double left = rect.left() + padX;
+    const double top = rect.top() + padY;
+    const double right = rect.left() + rect.width() - padX;
+
+    layout.icon = QRectF(left, top + 1, iconSide, iconSide);
+
+    // The reopen control keeps one column for linked and unlinked rows, so the figures line up.
+    const double controlLeft = right - controlSide;
+    layout.control = row.link ? QRectF(controlLeft, top + 1, controlSide, controlSide)
+                              : QRectF(controlLeft + (controlSide - blankSide) / 2, top + 1, blankSide, blankSide);
+
+    const double figuresRight = controlLeft - spacing;
+    const double totalWidth = textWidth(font.total, qt(row.total));
+    const double lastWidth = textWidth(font.lastSeen, qt(row.lastSeen));
+    const double figuresWidth = std::max(totalWidth, lastWidth);
+    layout.total = QRectF(figuresRight - totalWidth, top, totalWidth, lineHeight(font.total));
+    layout.lastSeen = QRectF(figuresRight - lastWidth, layout.total.bottom() + lineSpacing, lastWidth,
+                             lineHeight(font.lastSeen));
+
+    const double textLeft = layout.icon.right() + spacing;
+    const double textWidthAvailable = std::max(0.0, figuresRight - figuresWidth - spacing - textLeft);
+    layout.titleLines = static_cast<int>(titleLines(qt(row.title), textWidthAvailable).size());
+    layout.title = QRectF(textLeft, top, textWidthAvailable, layout.titleLines * lineHeight(font.title));
+
+    const double sourceTop = layout.title.bottom() + lineSpacing;
+    const double sourceHeight = std::max(lineHeight(font.source), row.address ? lineHeight(font.address) : 0.0);
+    const double appWidth = std::min(textWidth(font.source, qt(row.app)), textWidthAvailable);
+    layout.source = QRectF(textLeft, sourceTop, appWidth, sourceHeight);
+    if (row.address) {
+        const double dotWidth = textWidth(font.source, QStringLiteral("·"));
+        const double addressLeft = layout.source.right() + sourceSpacing + dotWidth + sourceSpacing;
+        layout.address = QRectF(addressLeft, sourceTop, std::max(0.0, textLeft + textWidthAvailable - addressLeft),
+                                sourceHeight);
+    }
+
+    double tagTop = layout.source.bottom() + lineSpacing;
+    double x = textLeft;
+    double tagLine = 0;
+    for (const ActivityIndexRowModel::Tag& tag : row.tags) {
+        const QRectF box(x, tagTop, textWidth(font.tag, qt(tag.text)) + 2 * tagPadX, lineHeight(font.tag) + 2 * tagPadY);
+        layout.tags.push_back(box);
+        x = box.right() + tagSpacing;
+        tagLine = std::max(tagLine, box.height());
+    }
+    if (row.visit) {
+        layout.visit = QRectF(x, tagTop, textWidth(font.visit, qt(*row.visit)), lineHeight(font.visit));
+        tagLine = std::max(tagLine, layout.visit.height());
+    }
+    // Centre the tag line's pieces on one another.
+    for (QRectF& box : layout.tags) box.moveTop(tagTop + (tagLine - box.height()) / 2);
+    if (row.visit) layout.visit.moveTop(tagTop + (tagLine - layout.visit.height()) / 2);
+
+    const double textHeight = tagLine > 0 ? tagTop + tagLine - top : layout.source.bottom() - top;
+    const double figuresHeight = layout.lastSeen.bottom() - top;
+    const double content = std::max({textHeight, figuresHeight, iconSide + 1, layout.control.bottom() - top});
+    layout.height = std::ceil(content + 2 * padY);
+    return layout;
+}
+
+QSize ActivityIndexRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const std::optional<ActivityIndexRowModel> row = rowOf(index);
+    if (!row) return QStyledItemDelegate::sizeHint(option, index);
+    const double width = option.rect.width() > 0 ? option.rect.width() : view_.viewport()->width();
+    return {static_cast<int>(width), static_cast<int>(layout(*row, QRectF(0, 0, width, 0)).height)};
+}
+
+void ActivityIndexRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) const {
+    const std::optional<ActivityIndexRowModel> row = rowOf(index);
+    if (!row) return QStyledItemDelegate::paint(painter, option, index);
+    const Fonts& font = fonts();
+    const QPalette& palette = option.palette;
+    const Layout at = layout(*row, QRectF(option.rect));
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::TextAntialiasing);
+    if (hoveredRow_.isValid() && hoveredRow_ == index)
+        painter->fillRect(option.rect, ink(DiagnosisInk::track().withOpacity(0.4), palette));
+
+    {
+        SourceIconView icon({.appID = row->appID, .name = row->app, .site = row->site, .size = iconSide}, sites_,
+                            icons_);
+        icon.setPalette(palette);
+        if (sites_ && row->site) sites_->load(*row->site);
+        // Drawn into a picture of the device's pixel ratio first: a widget rendered straight into
+        // another widget's painter lands at the painter's device origin.
+        const double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const int pixels = static_cast<int>(std::ceil(iconSide * ratio));
+        QPixmap picture(pixels, pixels);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        icon.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        painter->drawPixmap(at.icon.topLeft(), picture);
+    }
+
+    painter->setFont(font.title);
+    painter->setPen(ink(PanelInk::primary(), palette));
+    const std::vector<QString> lines = titleLines(qt(row->title), at.title.width());
+    const double titleHeight = lineHeight(font.title);
+    for (std::size_t line = 0; line < lines.size(); ++line)
+        painter->drawText(QRectF(at.title.left(), at.title.top() + line * titleHeight, at.title.width(), titleHeight),
+                          Qt::AlignLeft | Qt::AlignVCenter, lines[line]);
+
+    const QColor muted = ink(DiagnosisInk::muted(), palette);
+    painter->setPen(muted);
+    painter->setFont(font.source);
+    painter->drawText(at.source, Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetricsF(font.source).elidedText(qt(row->app), Qt::ElideRight, at.source.width()));
+    if (row->address) {
+        painter->drawText(QRectF(at.source.right() + sourceSpacing, at.source.top(),
+                                 textWidth(font.source, QStringLiteral("·")), at.source.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("·"));
+        painter->setFont(font.address);
+        painter->drawText(at.address, Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetricsF(font.address).elidedText(qt(*row->address), Qt::ElideMiddle, at.address.width()));
+    }
+
+    painter->setFont(font.tag);
+    for (std::size_t i = 0; i < row->tags.size(); ++i) {
+        const ActivityIndexRowModel::Tag& tag = row->tags[i];
+        const QColor color =
+            ink(tag.tone == ActivityIndexRowModel::Tag::Tone::slate ? DiagnosisInk::slate() : DiagnosisInk::muted(),
+                palette);
+        QColor outline = color;
+        outline.setAlphaF(color.alphaF() * 0.5f);
+        const QRectF box = at.tags[i];
+        const QRectF line = box.adjusted(0.25, 0.25, -0.25, -0.25);
+        painter->setPen(QPen(outline, 0.5));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(line, line.height() / 2, line.height() / 2);
+        painter->setPen(color);
+        painter->drawText(box, Qt::AlignCenter, qt(tag.text));
+    }
+    const QColor faint = ink(DiagnosisInk::faint(), palette);
+    if (row->visit) {
+        painter->setPen(faint);
+        painter->setFont(font.visit);
+        painter->drawText(at.visit, Qt::AlignLeft | Qt::AlignVCenter, qt(*row->visit));
+    }
+
+    painter->setPen(palette.color(QPalette::Text));
+    painter->setFont(font.total);
+    painter->drawText(at.total, Qt::AlignRight | Qt::AlignVCenter, qt(row->total));
+    painter->setPen(faint);
+    painter->setFont(font.lastSeen);
+    painter->drawText(at.lastSeen, Qt::AlignRight | Qt::AlignVCenter, qt(row->lastSeen));
+
+    if (row->link) {
+        const bool overLink = linkHovered_ && hoveredRow_.isValid() && hoveredRow_ == index;
+        ActivityLinkGlyph::draw(*painter, at.control, linkColor(view_, overLink));
+    }
+    painter->restore();
+}
+
+void ActivityIndexRowDelegate::hover(const QModelIndex& index, bool overLink) {
+    if (QPersistentModelIndex(index) == hoveredRow_ && overLink == linkHovered_) return;
+    const QPersistentModelIndex previous = hoveredRow_;
+    hoveredRow_ = QPersistentModelIndex(index);
+    linkHovered_ = overLink && index.isValid();
+    if (previous.isValid()) view_.update(previous);
+    if (index.isValid()) view_.update(index);
+}
+
+bool ActivityIndexRowDelegate::eventFilter(QObject* watched, QEvent* event) {
+    // While the list is being destroyed it is no longer an item view, and its viewport's last
+    // events are of no interest.
+    if (!qobject_cast<QAbstractItemView*>(parent()) || watched != viewport_) return false;
+    switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::HoverMove:
+    case QEvent::HoverEnter: {
+        const QPointF position = event->type() == QEvent::MouseMove ? static_cast<QMouseEvent*>(event)->position()
+                                                                    : static_cast<QHoverEvent*>(event)->position();
+        const QModelIndex index = view_.indexAt(position.toPoint());
+        const std::optional<ActivityIndexRowModel> row = rowOf(index);
+        const bool overLink =
+            row && row->link && layout(*row, QRectF(view_.visualRect(index))).control.contains(position);
+        hover(row ? index : QModelIndex(), overLink);
+        break;
+    }
+    case QEvent::Leave:
+    case QEvent::HoverLeave: hover(QModelIndex(), false); break;
+    default: break;
+    }
+    return false;
+}
+
+bool ActivityIndexRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                           const QStyleOptionViewItem& option, const QModelIndex& index) {
+    const std::optional<ActivityIndexRowModel> row = rowOf(index);
+    if (!row || !row->link) return QStyledItemDelegate::editorEvent(event, model, option, index);
+    const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    const bool release = event->type() == QEvent::MouseButtonRelease;
+    if (!press && !release) return QStyledItemDelegate::editorEvent(event, model, option, index);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton || !layout(*row, QRectF(option.rect)).control.contains(mouse->position()))
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    if (release) {
+        const bool opened = opener_ && opener_->open(*row->link);
+        if (opened && alert_) alert_->close();
+        if (!opened && !alert_) alert_ = showLinkFailure(&view_, *row->link);
+    }
+    return true;
+}
+
+bool ActivityIndexRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                         const QStyleOptionViewItem& option, const QModelIndex& index) {
+    const std::optional<ActivityIndexRowModel> row = rowOf(index);
+    if (!row || event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const Layout at = layout(*row, QRectF(option.rect));
+    const QPointF position = event->pos();
+    QString tip;
+    if (row->link && at.control.contains(position)) tip = linkToolTip(*row->link);
+    else if (at.title.contains(position)) tip = qt(row->title);
+    else if (row->address && at.address.contains(position)) tip = qt(*row->address);
+    for (std::size_t i = 0; tip.isEmpty() && i < at.tags.size(); ++i)
+        if (at.tags[i].contains(position) && row->tags[i].tooltip) tip = qt(*row->tags[i].tooltip);
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return false;
+    }
+    QToolTip::showText(event->globalPos(), tip, view);
+    return true;
+}
+
+}  // namespace MacHost

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "MacHost/Timeline/ActivityIndexRowModel.hpp"
+#include "MacHost/Timeline/LinkOpener.hpp"
+
+#include <QMessageBox>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QRectF>
+#include <QStyledItemDelegate>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QAbstractItemView;
+
+// The rows of the activity page, painted by a delegate of the page's list so that only rows in
+// view are drawn: the source icon, title, source line, tags, total and last-seen times, and the
+// reopen link as a 20 × 20 hit area with the link button's glyph, colours, tooltip and action.
+namespace MacHost {
+
+class SiteIcons;
+class SourceIcon;
+
+class ActivityIndexRowDelegate : public QStyledItemDelegate {
+public:
+    // The role under which the list's model holds each row's ActivityIndexRowModel.
+    static constexpr int rowRole = Qt::UserRole + 1;
+
+    // Where the parts of one row lie within the row's rectangle.
+    struct Layout {
+        QRectF icon;
+        QRectF title;
+        QRectF source;   // the source text
+        QRectF address;  // empty without an address
+        std::vector<QRectF> tags;
+        QRectF visit;     // empty without a visit text
+        QRectF total;
+        QRectF lastSeen;
+        QRectF control;   // the link's 20 × 20 hit area, or the 16 × 16 blank in the same column
+        int titleLines = 1;
+        double height = 0;
+    };
+
+    ActivityIndexRowDelegate(QAbstractItemView& view, std::shared_ptr<const LinkOpener> opener,
+                             std::shared_ptr<SiteIcons> sites, std::shared_ptr<SourceIcon> icons);
+    ~ActivityIndexRowDelegate() override;
+
+    static Layout layout(const ActivityIndexRowModel& row, const QRectF& rect);
+
+    // The row under the pointer, whose background is highlighted, and whether the pointer is over its link.
+    QPersistentModelIndex hoveredRow() const { return hoveredRow_; }
+    bool linkHovered() const { return linkHovered_; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+    // Follows the pointer over the list's viewport: the hovered row and whether it is on the link.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    static constexpr double padX = 10;
+    static constexpr double padY = 8;
+    static constexpr double spacing = 10;
+    static constexpr double iconSide = 20;
+    static constexpr double controlSide = 20;
+    static constexpr double blankSide = 16;
+
+private:
+    static std::optional<ActivityIndexRowModel> rowOf(const QModelIndex& index);
+    void hover(const QModelIndex& index, bool overLink);
+
+    QAbstractItemView& view_;
+    QPointer<QWidget> viewport_;
+    std::shared_ptr<const LinkOpener> opener_;
+    std::shared_ptr<SiteIcons> sites_;
+    std::shared_ptr<SourceIcon> icons_;
+    std::uint64_t observation_ = 0;
+    QPointer<QMessageBox> alert_;
+    QPersistentModelIndex hoveredRow_;
+    bool linkHovered_ = false;
+};
+
+}  // namespace MacHost
+
+Q_DECLARE_METATYPE(MacHost::ActivityIndexRowModel)

@@ -1,0 +1,175 @@
+// Reopen links handed to the desktop: which schemes may go, the check for an application that
+// handles them, and the desktop's own opener on GIO's associations and Qt's desktop services.
+#include "MacHost/Timeline/LinkOpener.hpp"
+
+#include "MacHost/Timeline/ActivityLinkButton.hpp"
+#include "Platform/Workspace/Workspace.hpp"
+
+#include <QDesktopServices>
+#include <QObject>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace MacHost {
+namespace {
+
+struct Calls {
+    std::vector<std::string> handedOver;
+    std::vector<std::string> asked;
+};
+
+LinkOpener recording(Calls& calls, bool desktopAnswer, std::vector<std::string> handled) {
+    return LinkOpener(
+        [&calls, desktopAnswer](const Platform::Url& url) {
+            calls.handedOver.push_back(url.absoluteString());
+            return desktopAnswer;
+        },
+        [&calls, handled](std::string_view scheme) {
+            calls.asked.emplace_back(scheme);
+            return std::find(handled.begin(), handled.end(), scheme) != handled.end();
+        });
+}
+
+TEST(LinkOpenerTests, OnlyWebLinksAndHandledApplicationSchemesAreHandedOver) {
+    struct Case {
+        const char* url;
+        bool opened;
+        std::optional<std::string> asked;  // the scheme whose handler was looked up
+    };
+    const Case cases[] = {
+        {"https://example.com", true, std::nullopt},
+        {"http://example.com/a?b=c", true, std::nullopt},
+        {"HTTPS://example.com", true, std::nullopt},
+        {"vscode://file/a", true, "vscode"},
+        {"things:///show?id=1", true, "things"},
+        {"VSCode://file/a", true, "vscode"},
+        {"obsidian://open?path=/a", false, "obsidian"},  // no application for it
+        {"spotify:track:4uLU6hMCjMI75M1A2tKUQC", false, "spotify"},
+        {"file:///etc/passwd", false, std::nullopt},
+        {"javascript:alert(1)", false, std::nullopt},
+        {"ftp://example.com/x", false, std::nullopt},
+        {"mailto:a@example.com", false, std::nullopt},
+        {"x-vscode://file/a", false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Calls calls;
+        const LinkOpener opener = recording(calls, true, {"vscode", "things", "slack"});
+        const std::optional<Platform::Url> url = Platform::Url::parse(c.url);
+        ASSERT_TRUE(url) << c.url;
+        EXPECT_EQ(opener.open(*url), c.opened) << c.url;
+        EXPECT_EQ(calls.handedOver, c.opened ? std::vector<std::string>{c.url} : std::vector<std::string>{}) << c.url;
+        EXPECT_EQ(calls.asked, c.asked ? std::vector<std::string>{*c.asked} : std::vector<std::string>{}) << c.url;
+    }
+}
+
+TEST(LinkOpenerTests, TheDesktopsRefusalIsAFailure) {
+    Calls calls;
+    const LinkOpener opener = recording(calls, false, {"slack"});
+    EXPECT_FALSE(opener.open(*Platform::Url::parse("https://example.com")));
+    EXPECT_FALSE(opener.open(*Platform::Url::parse("slack://channel?team=T&id=C")));
+    EXPECT_EQ(calls.handedOver.size(), 2u);
+}
+
+// Records the URLs Qt's desktop services hand to it, in place of starting an application.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    std::vector<QString> urls;
+    Q_INVOKABLE void record(const QUrl& url) { urls.push_back(url.toString()); }
+};
+
+// Temporary XDG data and configuration folders, with or without an application for "vscode".
+class DesktopFolders {
+public:
+    explicit DesktopFolders(bool withHandler) {
+        char pattern[] = "/tmp/tolvi-links-XXXXXX";
+        root_ = ::mkdtemp(pattern);
+        std::filesystem::create_directories(root_ / "data/applications");
+        std::filesystem::create_directories(root_ / "dirs");
+        std::filesystem::create_directories(root_ / "config");
+        if (withHandler) {
+            std::ofstream(root_ / "data/applications/tolvi-test-editor.desktop")
+                << "[Desktop Entry]\nType=Application\nName=Test Editor\nExec=/bin/false %u\n"
+                   "MimeType=x-scheme-handler/vscode;\n";
+            // GIO reads the associations from this cache, which update-desktop-database writes.
+            std::ofstream(root_ / "data/applications/mimeinfo.cache")
+                << "[MIME Cache]\nx-scheme-handler/vscode=tolvi-test-editor.desktop;\n";
+        }
+        for (const char* name : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"})
+            if (const char* value = std::getenv(name)) saved_.emplace_back(name, value);
+            else saved_.emplace_back(name, std::nullopt);
+        ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+        ::setenv("XDG_DATA_DIRS", (root_ / "dirs").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+        ::setenv("XDG_CONFIG_DIRS", (root_ / "config").c_str(), 1);
+    }
+    ~DesktopFolders() {
+        for (const auto& [name, value] : saved_)
+            if (value) ::setenv(name.c_str(), value->c_str(), 1);
+            else ::unsetenv(name.c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+
+private:
+    std::filesystem::path root_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// Runs in a fresh process (GIO reads the XDG folders once per process): opens `url` with the
+// desktop's opener while a recorder stands in for the applications of "vscode" and "https". Exits
+// with 0 when the answer is `opened` and the recorder saw exactly what was handed over.
+[[noreturn]] void openInFreshProcess(const char* url, bool opened) {
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("vscode"), &recorder, "record");
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "record");
+    const bool answer = desktopLinkOpener().open(*Platform::Url::parse(url));
+    const std::vector<QString> expected = opened ? std::vector<QString>{QString::fromUtf8(url)} : std::vector<QString>{};
+    QDesktopServices::unsetUrlHandler(QStringLiteral("vscode"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    if (answer != opened) {
+        std::fprintf(stderr, "answered %d\n", answer ? 1 : 0);
+        std::_Exit(1);
+    }
+    if (recorder.urls != expected) {
+        std::fprintf(stderr, "handed over %zu URLs\n", recorder.urls.size());
+        std::_Exit(2);
+    }
+    std::_Exit(0);
+}
+
+TEST(LinkOpenerTests, TheDesktopOpenerAsksGioForAnApplicationAndHandsOverThroughQt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* url;
+        bool withHandler;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"vscode://file/a", false, false},
+        {"vscode://file/a", true, true},
+        {"https://example.com", false, true},
+        {"file:///etc/passwd", true, false},
+        {"javascript:alert(1)", true, false},
+    };
+    for (const Case& c : cases) {
+        const DesktopFolders folders(c.withHandler);
+        EXPECT_EXIT(openInFreshProcess(c.url, c.opened), ::testing::ExitedWithCode(0), "")
+            << c.url << (c.withHandler ? " with" : " without") << " a handler";
+    }
+}
+
+}  // namespace
+}  // namespace MacHost
+
+#include "LinkOpenerTests.moc"

@@ -1,0 +1,14 @@
+// The sanitizers' options for every test program: a finding ends the test at once, leaks count as
+// findings. Compiled in, so they hold however the program is started (by CTest, by hand, under a
+// debugger); a sanitizer variable in the environment still wins.
+extern "C" {
+
+const char* __asan_default_options();
+const char* __ubsan_default_options();
+const char* __tsan_default_options();
+
+const char* __asan_default_options() { return "halt_on_error=1:detect_leaks=1"; }
+const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
+const char* __tsan_default_options() { return "halt_on_error=1:second_deadlock_stack=1"; }
+
+}
