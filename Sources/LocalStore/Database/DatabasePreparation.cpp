@@ -1,6 +1,7 @@
 #include "LocalStore/Database/DatabasePreparation.hpp"
 
 #include "LocalStore/Database/SchemaMigrations.hpp"
+#include "LocalStore/Database/StorageGeometry.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -90,7 +91,10 @@ void writeTransaction(SQLite& db, Body&& body) {
 PreparedDatabase open(const OpenParameters& parameters) {
     const std::filesystem::path& url = parameters.url;
     const bool existed = fileExists(url);
-    if (existed) probe(url);
+    // A current file gives its free pages back before the store's connection exists.
+    if (existed && probe(url) == currentSchemaVersion) {
+        StorageGeometry::prepare(url, std::nullopt, StorageGeometry::reclaimThreshold);
+    }
 
     auto db = std::make_shared<SQLite>(
         SQLite::Options{.url = url, .readOnly = false, .busyTimeout = preparationBusyTimeout});

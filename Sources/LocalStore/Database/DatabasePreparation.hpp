@@ -41,6 +41,8 @@ struct OpenParameters {
 //     schema upgrade is not available; no history was changed";
 //   - a file that is not a database, or is damaged: SQLite's StoreError (26, 11).
 // A file left with a hot journal by a crashed writer is rolled back by SQLite on the way.
+// A file already at the current version first gets its free pages back and 512-byte pages
+// (StorageGeometry::prepare), when the disk has room for it; its failures fail the open.
 // Every schema change and the new version commit together or not at all.
 PreparedDatabase open(const OpenParameters& parameters);
 
