@@ -91,9 +91,13 @@ void writeTransaction(SQLite& db, Body&& body) {
 PreparedDatabase open(const OpenParameters& parameters) {
     const std::filesystem::path& url = parameters.url;
     const bool existed = fileExists(url);
-    // A current file gives its free pages back before the store's connection exists.
-    if (existed && probe(url) == currentSchemaVersion) {
-        StorageGeometry::prepare(url, std::nullopt, StorageGeometry::reclaimThreshold);
+    if (existed) {
+        std::int64_t version = probe(url);
+        if (version == 110) version = SchemaMigrations::upgradeRetention(url, parameters.now);
+        // A current file gives its free pages back before the store's connection exists.
+        if (version == currentSchemaVersion) {
+            StorageGeometry::prepare(url, std::nullopt, StorageGeometry::reclaimThreshold);
+        }
     }
 
     auto db = std::make_shared<SQLite>(
