@@ -93,6 +93,7 @@ PreparedDatabase open(const OpenParameters& parameters) {
     const bool existed = fileExists(url);
     if (existed) {
         std::int64_t version = probe(url);
+        if (version == 109) version = SchemaMigrations::upgradeSharedTexts(url);
         if (version == 110) version = SchemaMigrations::upgradeRetention(url, parameters.now);
         // A current file gives its free pages back before the store's connection exists.
         if (version == currentSchemaVersion) {

@@ -93,7 +93,22 @@ auto inTransaction(SQLite& db, Body&& body) -> decltype(body()) {
 }
 
 bool canUpgrade(std::int64_t version) {
-    return version == 0 || version == 110 || version >= currentSchemaVersion;
+    return version == 0 || version == 109 || version == 110 || version >= currentSchemaVersion;
+}
+
+std::int64_t upgradeSharedTexts(const std::filesystem::path& url) {
+    SQLite db({.url = url, .readOnly = false, .busyTimeout = 30000});
+    db.rows("PRAGMA foreign_keys=ON");
+    return inTransaction(db, [&] {
+        const auto rows = db.rows("PRAGMA user_version");
+        const std::int64_t found = rows.empty() ? 0 : rows.front().integer("user_version");
+        if (found != 109) return found;
+        db.rows(DatabasePreparation::observationTextsStatement);
+        ObservationTexts(db).upgrade();
+        SemanticStorage(db).upgradePayloadFormat();
+        db.rows("PRAGMA user_version=110");
+        return std::int64_t{110};
+    });
 }
 
 std::int64_t upgradeRetention(const std::filesystem::path& url, const std::function<Platform::Instant()>& now) {

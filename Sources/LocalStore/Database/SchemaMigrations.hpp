@@ -15,9 +15,14 @@ class SQLite;
 namespace SchemaMigrations {
 
 // Whether this build can bring a file at `version` to the current one: an empty file (0), a file
-// of version 110 or a current one. Files at versions 100 to 109 need sighting, evidence and text
-// upgrades that this build does not carry yet; they are refused before anything is written.
+// of version 109 or 110, or a current one. Files at versions 100 to 108 need sighting, evidence and
+// content upgrades that this build does not carry yet; they are refused before anything is written.
 bool canUpgrade(std::int64_t version);
+
+// Brings a file of version 109 at `url` to version 110 in one transaction on a connection of its
+// own: its inline fallback texts move into `observation_texts` and contents get their payload
+// format. A file at any other version is left as it is. Answers the version the file is at.
+std::int64_t upgradeSharedTexts(const std::filesystem::path& url);
 
 // Frames one transaction of the retention after the version 110 upgrade deletes at most.
 inline constexpr std::int64_t upgradeRetentionFrames = 20000;
