@@ -37,7 +37,7 @@ struct OpenParameters {
 //   - `user_version` 1 to 99, or below 0, or an unversioned file with a table other than "stream",
 //     "journal", "record" and "evidence": StoreError 1 "Unrecognized database schema; no history
 //     was reset";
-//   - `user_version` 100 to 108, whose upgrades this build does not carry: StoreError 1 "Database
+//   - `user_version` 100 to 106 or 108, whose upgrades this build does not carry: StoreError 1 "Database
 //     schema upgrade is not available; no history was changed";
 //   - a file that is not a database, or is damaged: SQLite's StoreError (26, 11).
 // A file left with a hot journal by a crashed writer is rolled back by SQLite on the way.

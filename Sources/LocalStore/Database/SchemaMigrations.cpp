@@ -93,7 +93,7 @@ auto inTransaction(SQLite& db, Body&& body) -> decltype(body()) {
 }
 
 bool canUpgrade(std::int64_t version) {
-    return version == 0 || version == 109 || version == 110 || version >= currentSchemaVersion;
+    return version == 0 || version == 107 || version == 109 || version == 110 || version >= currentSchemaVersion;
 }
 
 std::int64_t upgradeSharedTexts(const std::filesystem::path& url) {

@@ -15,8 +15,9 @@ class SQLite;
 namespace SchemaMigrations {
 
 // Whether this build can bring a file at `version` to the current one: an empty file (0), a file
-// of version 109 or 110, or a current one. Files at versions 100 to 108 need sighting, evidence and
-// content upgrades that this build does not carry yet; they are refused before anything is written.
+// of version 107, 109 or 110, or a current one. Files at versions 100 to 106 need sighting,
+// deadline, evidence and content upgrades that this build does not carry yet, and no file of
+// version 108 has been tried; they are refused before anything is written.
 bool canUpgrade(std::int64_t version);
 
 // Brings a file of version 109 at `url` to version 110 in one transaction on a connection of its

@@ -46,11 +46,13 @@ void writeVersion110(SQLite& db) {
     }
 }
 
-// Makes the file of `version` at `path` from its fixture script, one statement a line.
+// Makes the file of `version` at `path` from its fixture script, one statement a line, in the
+// write-ahead log like every store file.
 void fromFixture(std::int64_t version, const std::filesystem::path& path) {
     std::ifstream script(std::string(TOLVI_FIXTURES_DIR) + "/LocalStore/version" + std::to_string(version) + ".sql");
     ASSERT_TRUE(script.good()) << version;
     SQLite db = connect(path);
+    db.rows("PRAGMA journal_mode=WAL");
     std::string line;
     while (std::getline(script, line)) {
         if (line.empty() || line.front() == '#') continue;
@@ -232,7 +234,36 @@ TEST_P(EarlierFile, AProcessKilledAtAnyStatementOfTheUpgradeLeavesEachStepWholeO
     EXPECT_TRUE(finished);
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, EarlierFile, ::testing::Values(109, 110));
+INSTANTIATE_TEST_SUITE_P(Versions, EarlierFile, ::testing::Values(107, 109, 110));
+
+TEST(SchemaMigrations, AVersion107FileWithALinkToAMissingRunFailsAndStaysAsItWas) {
+    TemporaryDirectory files;
+    const std::filesystem::path path = files / "activity.sqlite";
+    fromFixture(107, path);
+    {
+        SQLite db = connect(path);
+        db.rows("INSERT INTO run_items(run_id,ordinal,local_id,parent_id,version_id) "
+                "VALUES('missing-run',0,'d',NULL,'version-1')");
+    }
+    const std::string bytes = fileText(path);
+    StatementLog log;
+    try {
+        DatabasePreparation::open({.url = path, .now = fixtureNow});
+        FAIL() << "the upgrade went through";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.sqliteCode(), 19);
+        EXPECT_EQ(error.sqliteMessage(), "Missing semantic link during upgrade: run_items");
+    }
+    EXPECT_EQ(fileText(path), bytes);
+    EXPECT_EQ(versionOf(path), 107);
+    // The connection's setting is read, turned off and put back after the failure.
+    std::vector<std::string> settings;
+    for (const std::string& sql : log.statements()) {
+        if (sql.starts_with("PRAGMA legacy_alter_table")) settings.push_back(sql);
+    }
+    EXPECT_EQ(settings, (std::vector<std::string>{"PRAGMA legacy_alter_table", "PRAGMA legacy_alter_table=OFF",
+                                                  "PRAGMA legacy_alter_table=0"}));
+}
 
 TEST(SchemaMigrations, AVersion110FileShrinksToTheBoundaryInStepsOfAtMost20000FramesSettlingFirst) {
     TemporaryDirectory files;
