@@ -27,7 +27,7 @@ struct OpenParameters {
     // otherwise they are deleted once their frame is parsed.
     bool retainRawForDiagnostics = false;
     double diagnosticRetention = 21600;
-    // The wall clock, for the deadlines of raw batches.
+    // The wall clock, for the deadlines of raw batches and the retention after a version 110 upgrade.
     std::function<Platform::Instant()> now = [] { return Platform::Instant::now(); };
 };
 
