@@ -1,6 +1,7 @@
 #include "LocalStore/Database/DatabasePreparation.hpp"
 
 #include "LocalStore/Database/SchemaMigrations.hpp"
+#include "LocalStore/Database/StorageGeometry.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -90,7 +91,15 @@ void writeTransaction(SQLite& db, Body&& body) {
 PreparedDatabase open(const OpenParameters& parameters) {
     const std::filesystem::path& url = parameters.url;
     const bool existed = fileExists(url);
-    if (existed) probe(url);
+    if (existed) {
+        std::int64_t version = probe(url);
+        if (version == 109) version = SchemaMigrations::upgradeSharedTexts(url);
+        if (version == 110) version = SchemaMigrations::upgradeRetention(url, parameters.now);
+        // A current file gives its free pages back before the store's connection exists.
+        if (version == currentSchemaVersion) {
+            StorageGeometry::prepare(url, std::nullopt, StorageGeometry::reclaimThreshold);
+        }
+    }
 
     auto db = std::make_shared<SQLite>(
         SQLite::Options{.url = url, .readOnly = false, .busyTimeout = preparationBusyTimeout});

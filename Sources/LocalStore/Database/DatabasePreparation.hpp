@@ -27,7 +27,7 @@ struct OpenParameters {
     // otherwise they are deleted once their frame is parsed.
     bool retainRawForDiagnostics = false;
     double diagnosticRetention = 21600;
-    // The wall clock, for the deadlines of raw batches.
+    // The wall clock, for the deadlines of raw batches and the retention after a version 110 upgrade.
     std::function<Platform::Instant()> now = [] { return Platform::Instant::now(); };
 };
 
@@ -37,11 +37,17 @@ struct OpenParameters {
 //   - `user_version` 1 to 99, or below 0, or an unversioned file with a table other than "stream",
 //     "journal", "record" and "evidence": StoreError 1 "Unrecognized database schema; no history
 //     was reset";
-//   - `user_version` 100 to 110, whose upgrades this build does not carry: StoreError 1 "Database
+//   - `user_version` 100 to 106 or 108, whose upgrades this build does not carry: StoreError 1 "Database
 //     schema upgrade is not available; no history was changed";
 //   - a file that is not a database, or is damaged: SQLite's StoreError (26, 11).
 // A file left with a hot journal by a crashed writer is rolled back by SQLite on the way.
-// Every schema change and the new version commit together or not at all.
+// A file already at the current version first gets its free pages back and 512-byte pages
+// (StorageGeometry::prepare), when the disk has room for it; its failures fail the open.
+// Every schema change and the new version commit together or not at all. Before that, on
+// connections of their own, a file of version 109 moves its fallback texts
+// (SchemaMigrations::upgradeSharedTexts), and one of version 110 is brought to the current version
+// and shrunk to the retention boundary in transactions of at most 20000 frames
+// (SchemaMigrations::upgradeRetention).
 PreparedDatabase open(const OpenParameters& parameters);
 
 }  // namespace DatabasePreparation

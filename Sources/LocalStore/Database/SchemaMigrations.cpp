@@ -4,6 +4,9 @@
 #include "LocalStore/Database/Retention.hpp"
 #include "LocalStore/Database/SQLite.hpp"
 #include "LocalStore/Database/SemanticLinks.hpp"
+#include "LocalStore/Activity/IntervalStorage.hpp"
+#include "LocalStore/Focus/FocusProofs.hpp"
+#include "LocalStore/Frames/EvidenceQueries.hpp"
 #include "LocalStore/Support/ObservationTexts.hpp"
 #include "LocalStore/Support/SemanticStorage.hpp"
 
@@ -71,7 +74,66 @@ void moveRawDeadlines(SQLite& db, double diagnosticRetention) {
 
 }  // namespace
 
-bool canUpgrade(std::int64_t version) { return version == 0 || version >= currentSchemaVersion; }
+// Runs `body` in a write transaction, rolled back (a failure of the rollback ignored) when it
+// throws.
+template <class Body>
+auto inTransaction(SQLite& db, Body&& body) -> decltype(body()) {
+    db.rows("BEGIN IMMEDIATE");
+    try {
+        auto result = body();
+        db.rows("COMMIT");
+        return result;
+    } catch (...) {
+        try {
+            db.rows("ROLLBACK");
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+bool canUpgrade(std::int64_t version) {
+    return version == 0 || version == 107 || version == 109 || version == 110 || version >= currentSchemaVersion;
+}
+
+std::int64_t upgradeSharedTexts(const std::filesystem::path& url) {
+    SQLite db({.url = url, .readOnly = false, .busyTimeout = 30000});
+    db.rows("PRAGMA foreign_keys=ON");
+    return inTransaction(db, [&] {
+        const auto rows = db.rows("PRAGMA user_version");
+        const std::int64_t found = rows.empty() ? 0 : rows.front().integer("user_version");
+        if (found != 109) return found;
+        db.rows(DatabasePreparation::observationTextsStatement);
+        ObservationTexts(db).upgrade();
+        SemanticStorage(db).upgradePayloadFormat();
+        db.rows("PRAGMA user_version=110");
+        return std::int64_t{110};
+    });
+}
+
+std::int64_t upgradeRetention(const std::filesystem::path& url, const std::function<Platform::Instant()>& now) {
+    SQLite db({.url = url, .readOnly = false, .busyTimeout = 30000});
+    db.rows("PRAGMA foreign_keys=ON");
+    const std::int64_t version = inTransaction(db, [&] {
+        const auto rows = db.rows("PRAGMA user_version");
+        const std::int64_t found = rows.empty() ? 0 : rows.front().integer("user_version");
+        if (found != 110) return found;
+        for (const std::string& statement : DatabasePreparation::preparationList(110)) db.rows(statement);
+        fillTaskObjects(db);
+        Retention::retireUnread(db);
+        db.rows("PRAGMA user_version=111");
+        return currentSchemaVersion;
+    });
+    if (version != currentSchemaVersion) return version;
+
+    IntervalStorage intervals(IntervalStorage::Parameters{.db = &db, .now = now});
+    EvidenceQueries evidence(db);
+    FocusProofs proofs(FocusProofs::Parameters{.db = &db, .evidence = &evidence, .intervalStorage = &intervals});
+    Retention retention(db, proofs);
+    while (inTransaction(db, [&] { return retention.step(now(), upgradeRetentionFrames); }) > 0) {
+    }
+    return version;
+}
 
 void runChain(SQLite& db, std::int64_t version, double diagnosticRetention) {
     if (!canUpgrade(version)) {

@@ -314,6 +314,11 @@ public:
     // One statement outside any transaction; a failure leaves every row for the next call.
     void cleanExpiredRaw(Platform::Instant at);
 
+    // Applies retention as of `at`: up to max(`batches`, 1) steps of at most `frames` frames, each in
+    // a write transaction of its own, stopping after the first step that deletes nothing. Answers
+    // the number of frames deleted. A failing step throws; the steps before it stay committed.
+    std::int64_t applyRetention(Platform::Instant at, std::int64_t batches, std::int64_t frames);
+
     // The identity of the stored analysis data: this store instance and its count of commits with
     // counted changes. Does not fail.
     Platform::Awaitable<Domain::FocusAnalysis::Version> analysisVersion() override;

@@ -1,0 +1,194 @@
+#include "LocalStore/Store/Store.hpp"
+
+#include "LocalStore/Focus/FocusTestSupport.hpp"
+#include "LocalStore/Store/RetentionTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace LocalStore {
+namespace {
+
+using namespace Testing;
+
+struct BatchCase {
+    std::int64_t batches;
+    std::int64_t frames;
+    // Frames before the boundary.
+    int deletable;
+    std::int64_t deleted;
+    // Write transactions run: one per step.
+    std::size_t steps;
+};
+
+class ApplyRetentionBatches : public ::testing::TestWithParam<BatchCase>, public RetentionScene {};
+
+TEST_P(ApplyRetentionBatches, RunsAtLeastOneStepAndStopsAfterTheFirstEmptyOne) {
+    const BatchCase& c = GetParam();
+    // The deletable frames an hour apart, then the boundary frame and the newest a day later.
+    for (int i = 0; i < c.deletable; ++i) frame(i + 1, i);
+    frame(100, c.deletable);
+    frame(101, c.deletable + 30);
+
+    StatementLog log;
+    EXPECT_EQ(store->applyRetention(Platform::Instant::fromUnix(sceneStart), c.batches, c.frames), c.deleted);
+    EXPECT_EQ(log.count("BEGIN IMMEDIATE"), c.steps);
+    EXPECT_EQ(log.count("COMMIT"), c.steps);
+    EXPECT_EQ(integerOf(db(), "SELECT COUNT(*) AS n FROM observations", "n"), c.deletable + 2 - c.deleted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ApplyRetentionBatches,
+                         ::testing::Values(BatchCase{0, 2, 5, 2, 1}, BatchCase{1, 2, 5, 2, 1},
+                                           BatchCase{8, 2, 5, 5, 4}, BatchCase{8, 2, 4, 4, 3},
+                                           BatchCase{8, 0, 3, 3, 4}, BatchCase{3, 2, 9, 6, 3},
+                                           BatchCase{8, 2000, 0, 0, 1}));
+
+TEST(StoreRetention, AFailingStepKeepsTheStepsBeforeItAndUndoesItsOwn) {
+    RetentionScene scene;
+    for (int i = 0; i < 4; ++i) scene.frame(i + 1, i);
+    scene.frame(100, 4);
+    scene.frame(101, 40);
+
+    // The second step meets a frame whose deletion a foreign key refuses.
+    struct StepCounter : SQLStatementObserver {
+        int steps = 0;
+        void willRun(const SQLStatement& statement) override {
+            if (statement.sql == "BEGIN IMMEDIATE") ++steps;
+        }
+    } counter;
+    scene.db().rows("CREATE TABLE frame_pins(frame_id INTEGER REFERENCES observations(id))");
+    scene.db().rows("INSERT INTO frame_pins VALUES(3)");
+    SQLite::observe(&counter);
+    EXPECT_THROW(scene.store->applyRetention(Platform::Instant::fromUnix(sceneStart), 8, 2), StoreError);
+    SQLite::observe(nullptr);
+    EXPECT_EQ(counter.steps, 2);
+    EXPECT_EQ(texts(scene.db(), "SELECT group_concat(id) AS ids FROM (SELECT id FROM observations ORDER BY id)", "ids"),
+              std::vector<std::string>{"3,4,100,101"});
+}
+
+// An attempt on report frames that closed two days before the newest frame.
+class SettlingScene : public ::testing::Test, public FocusFixture {
+public:
+    SettlingScene() {
+        for (int i = 0; i < 3; ++i) report.push_back(material(3.0 * i, "part " + std::to_string(i)));
+        material(12, "notes", 3, "/home/user/notes.txt");
+        closed = attempt("a", report[0], 0);
+        closed.closedAt = at(9);
+        closed.closure = Domain::Assessment::Closure::gap;
+        StoreProbe::writeAssessment(*store, closed);
+        for (int i = 0; i < 3; ++i) material(2 * 86400.0 + 3.0 * i, "later " + std::to_string(i));
+    }
+
+    std::vector<std::int64_t> report;
+    Domain::Assessment closed;
+};
+
+TEST_F(SettlingScene, ClosedAttemptsAreSettledBeforeTheirFramesGoAndReadTheSameAfterwards) {
+    const Platform::Instant now = at(2 * 86400.0 + 10);
+    const Domain::Evaluation evaluation = proofs().evaluation(closed, now);
+    const auto endings = proofs().endings({evaluation}, now);
+    ASSERT_EQ(endings.size(), 1u);
+    ASSERT_FALSE(evaluation.coverage().empty());
+
+    EXPECT_EQ(store->applyRetention(now, 8, 2000), 3) << "the notes frame is the newest before the limit";
+    for (std::int64_t frame : report) EXPECT_FALSE(store->observation(frame).has_value()) << frame;
+    EXPECT_EQ(integerOf(db(), "SELECT COUNT(*) AS n FROM assessment_results WHERE id='a'", "n"), 1);
+
+    proofs().rollback();
+    const Domain::Evaluation after = proofs().evaluation(closed, now);
+    EXPECT_EQ(after, evaluation);
+    EXPECT_EQ(proofs().endings({after}, now), endings);
+    EXPECT_TRUE(db().rows("PRAGMA foreign_key_check").empty());
+}
+
+// Runs `body` in a child process that exits with its result (99 when it throws): the child's exit
+// status, or -1 when it did not exit.
+int inChild(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        int code = 99;
+        try {
+            code = body();
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// Ends the process at the n-th statement it sees, before that statement runs.
+class StopAtStatement : public SQLStatementObserver {
+public:
+    static constexpr int exitCode = 86;
+    explicit StopAtStatement(std::size_t n) : remaining_(n) {}
+    void willRun(const SQLStatement&) override {
+        if (--remaining_ == 0) ::_exit(exitCode);
+    }
+
+private:
+    std::size_t remaining_;
+};
+
+TEST(StoreRetention, AProcessKilledAtAnyStatementOfAStepLeavesItWholeOrUndone) {
+    TemporaryDirectory files;
+    const std::filesystem::path source = files / "source.sqlite";
+    {
+        RetentionScene original;
+        layDependants(original);
+        original.store.reset();
+        std::filesystem::copy_file(original.path(), source);
+    }
+    // The file as a store opens it, and what a whole step leaves, from a run that nothing stops.
+    std::map<std::string, std::vector<std::string>> before;
+    std::map<std::string, std::vector<std::string>> after;
+    {
+        RetentionScene reference;
+        reference.store.reset();
+        std::filesystem::copy_file(source, reference.path(), std::filesystem::copy_options::overwrite_existing);
+        reference.store = reference.open();
+        before = reference.snapshot();
+        EXPECT_EQ(reference.store->applyRetention(Platform::Instant::fromUnix(sceneStart), 1, 2000), 2);
+        after = reference.snapshot();
+    }
+    ASSERT_NE(before, after);
+
+    bool finished = false;
+    for (std::size_t n = 1; n < 200 && !finished; ++n) {
+        RetentionScene scene;
+        scene.store.reset();
+        std::filesystem::copy_file(source, scene.path(), std::filesystem::copy_options::overwrite_existing);
+        const int code = inChild([&] {
+            auto store = scene.open();
+            StopAtStatement stop(n);
+            SQLite::observe(&stop);
+            store->applyRetention(Platform::Instant::fromUnix(sceneStart), 1, 2000);
+            SQLite::observe(nullptr);
+            return 0;
+        });
+        ASSERT_TRUE(code == 0 || code == StopAtStatement::exitCode) << "statement " << n << ": " << code;
+        finished = code == 0;
+
+        {
+            SQLite db = connect(scene.path());
+            const auto state = RetentionScene::snapshotOf(db);
+            EXPECT_TRUE(state == before || state == after) << "statement " << n;
+            if (finished) {
+                EXPECT_EQ(state, after);
+            }
+        }
+        // The next call completes it.
+        scene.store = scene.open();
+        scene.store->applyRetention(Platform::Instant::fromUnix(sceneStart), 1, 2000);
+        EXPECT_EQ(scene.snapshot(), after) << "statement " << n;
+    }
+    EXPECT_TRUE(finished);
+}
+
+}  // namespace
+}  // namespace LocalStore
