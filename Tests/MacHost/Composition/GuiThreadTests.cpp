@@ -3,7 +3,9 @@
 #include "LocalStore/Store/StoreTestSupport.hpp"
 #include "MacHost/FocusReview/ActivityLogModel.hpp"
 #include "MacHost/FocusReview/SourceIconView.hpp"
+#include "MacHost/Timeline/ActivityIndexModel.hpp"
 #include "MacHost/Timeline/SiteIcons.hpp"
+#include "MacHost/Timeline/TodayActivityLoader.hpp"
 #include "Platform/Concurrency/Task.hpp"
 
 #include <QCoreApplication>
@@ -161,6 +163,81 @@ TEST(GuiThreadTests, AStoreReadRunsOnTheStoresThreadWhileTheGuiKeepsRunningAndIs
         store.reset();
     }
     storeThread.join();
+}
+
+// Holds a thread until the GUI thread's timer has fired a few times and notes which thread it was.
+class GuiTicks {
+public:
+    void holdUntilTicked(std::thread::id& thread, bool& held) {
+        std::unique_lock lock(mutex_);
+        thread = std::this_thread::get_id();
+        held = ticked_.wait_for(lock, std::chrono::seconds(20), [this] { return ticks_ >= 3; });
+    }
+    void tick() {
+        {
+            std::lock_guard lock(mutex_);
+            ++ticks_;
+        }
+        ticked_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ticked_;
+    int ticks_ = 0;
+};
+
+TEST(GuiThreadTests, TheActivityIndexArrivesWhileTheGuiKeepsRunningAndIsReadAndBuiltElsewhere) {
+    LocalStore::Testing::TemporaryDirectory directory;
+    asio::thread_pool storeThread(1);
+    asio::thread_pool buildThread(1);
+    auto clock = std::make_shared<Platform::VirtualClock>(Platform::VirtualClock::Parameters{.now = Platform::Instant(7.0e8)});
+    GuiTicks ticks;
+    std::thread::id readThread;
+    std::thread::id builtOn;
+    bool readHeld = false;
+    bool buildHeld = false;
+    {
+        auto store = LocalStore::Store::open(
+            {.url = directory / "activity.sqlite", .executor = storeThread.get_executor(), .clock = clock});
+        const TodayActivityLoader loader(clock);
+        GuiThread gui;
+        auto model = ActivityIndexModel::make(gui.executor(), clock, Platform::Calendar("UTC"), buildThread.get_executor());
+        // The store's thread, then the build's, are held until the GUI thread has ticked: the index
+        // can arrive only while the GUI thread keeps running.
+        model->setListing([&](Domain::TimeRange range) {
+            asio::post(storeThread, [&] { ticks.holdUntilTicked(readThread, readHeld); });
+            asio::post(buildThread, [&] { ticks.holdUntilTicked(builtOn, buildHeld); });
+            return loader.load(range, store);
+        });
+        std::vector<QThread*> appliedOn;
+        model->index.observe([&](const auto&) { appliedOn.push_back(QThread::currentThread()); });
+        QTimer timer;
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [&] { ticks.tick(); });
+        timer.start();
+        model->setVisible(true);
+        QElapsedTimer bound;
+        bound.start();
+        while ((!model->index->has_value() || *model->loading) && bound.elapsed() < 20000)
+            QCoreApplication::processEvents();
+        timer.stop();
+        EXPECT_TRUE(readHeld);
+        EXPECT_TRUE(buildHeld);
+        EXPECT_NE(readThread, std::thread::id());
+        EXPECT_NE(readThread, std::this_thread::get_id());
+        EXPECT_NE(builtOn, std::thread::id());
+        EXPECT_NE(builtOn, std::this_thread::get_id());
+        EXPECT_EQ(appliedOn, std::vector<QThread*>(1, QCoreApplication::instance()->thread()));
+        ASSERT_TRUE(model->index->has_value());
+        EXPECT_EQ((*model->index)->range(), model->range());
+        EXPECT_FALSE(*model->failed);
+        model->shutdown();
+        model.reset();
+        store.reset();
+    }
+    storeThread.join();
+    buildThread.join();
 }
 
 }  // namespace
