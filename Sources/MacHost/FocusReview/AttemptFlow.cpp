@@ -229,17 +229,19 @@ void AttemptFlow::paintEvent(QPaintEvent*) {
     const CacheKey key{width(), dark, pixelRatio};
     if (canvasKey_ != key) {
         const QSize pixels(static_cast<int>(std::ceil(width() * pixelRatio)),
-                           static_cast<int>(std::ceil(flow.canvasHeight * pixelRatio)));
+                           static_cast<int>(std::ceil(flow.viewHeight * pixelRatio)));
         canvas_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         canvas_.setDevicePixelRatio(pixelRatio);
         canvas_.fill(Qt::transparent);
-        QPainter canvasPainter(&canvas_);
-        drawCanvas(canvasPainter, flow, dark);
+        QPainter diagram(&canvas_);
+        diagram.setRenderHint(QPainter::Antialiasing);
+        diagram.setRenderHint(QPainter::TextAntialiasing);
+        drawCanvas(diagram, flow, dark);
+        paintPills(diagram, flow, 0, dark);
+        paintCallouts(diagram, flow, 0, dark);
         canvasKey_ = key;
     }
     painter.drawImage(QPointF(0, top), canvas_);
-    paintPills(painter, flow, top, dark);
-    paintCallouts(painter, flow, top, dark);
 }
 
 void AttemptFlow::changeEvent(QEvent* event) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The attempt flow view: the three stage headings over the diagram of AttemptFlowModel, its pills
-// and callouts. Main thread only. The diagram's bands and brackets are drawn once per width,
-// appearance and pixel ratio into an image that later paints reuse.
+// and callouts. Main thread only. The diagram (bands, brackets, pills and callouts) is drawn once per
+// width, appearance and pixel ratio into an image that later paints reuse.
 
 #include "MacHost/FocusReview/AttemptFlowModel.hpp"
 
@@ -29,7 +29,7 @@ public:
     const AttemptFlowModel& model() const;
 
     QSize sizeHint() const override;
-    // The diagram's image as last drawn; null before the first paint.
+    // The diagram's image (below the headings) as last drawn; null before the first paint.
     const QImage& canvas() const { return canvas_; }
 
     static constexpr double headingHeight = 42;
