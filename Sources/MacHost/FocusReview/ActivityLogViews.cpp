@@ -201,19 +201,36 @@ ActivityDayColumn::ActivityDayColumn(Fields fields, QWidget* parent) : QAbstract
     motion_->setEasingCurve(QEasingCurve::OutCubic);
     motion_->setStartValue(0.0);
     motion_->setEndValue(1.0);
+    choice_ = new QVariantAnimation(this);
+    choice_->setDuration(150);
+    choice_->setEasingCurve(QEasingCurve::OutCubic);
+    QObject::connect(choice_, &QVariantAnimation::valueChanged, this, [this](const QVariant& step) {
+        chosenShown_ = step.toDouble();
+        update();
+    });
+    chosenShown_ = fields_.chosen ? 1 : 0;
     setFields(fields_);
 }
 
 void ActivityDayColumn::setFields(Fields fields) {
     const bool valueChanged = fields.value != fields_.value || fields.maximum != fields_.maximum ||
                               fields.metric != fields_.metric;
+    const bool moves = isVisible() && !reducedMotion();
+    choice_->stop();
+    if (moves && fields.chosen != fields_.chosen) {
+        choice_->setStartValue(chosenShown_);
+        choice_->setEndValue(fields.chosen ? 1.0 : 0.0);
+        choice_->start();
+    } else {
+        chosenShown_ = fields.chosen ? 1 : 0;
+    }
     fields_ = std::move(fields);
     setChecked(fields_.chosen);
     refreshTexts();
     const auto target = barHeights().value_or(std::pair<double, double>{0, 0});
     motion_->stop();
     QObject::disconnect(motion_, nullptr, this, nullptr);
-    if (valueChanged && isVisible() && !reducedMotion()) {
+    if (valueChanged && moves) {
         const auto from = drawn_;
         QObject::connect(motion_, &QVariantAnimation::valueChanged, this, [this, from, target](const QVariant& step) {
             const double t = step.toDouble();
@@ -265,10 +282,12 @@ void ActivityDayColumn::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = PanelStyle::isDark(palette());
     const QRectF bounds(rect());
-    if (fields_.chosen) {
+    if (chosenShown_ > 0) {
+        painter.setOpacity(chosenShown_);
         painter.fillPath(rounded(bounds, 8), DiagnosisInk::chip().resolve(dark));
         painter.setPen(QPen(DiagnosisInk::ink().withOpacity(0.25).resolve(dark), 1));
         painter.drawPath(rounded(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 7.5));
+        painter.setOpacity(1);
     }
     double top = columnPadding;
     // The weekday, shrunk down to 0.7 when too wide.
@@ -330,7 +349,6 @@ ActivityWeekStrip::ActivityWeekStrip(std::shared_ptr<ActivityLogModel> log, Metr
     for (const Domain::TimeRange& day : log_->days()) {
         auto* column = new ActivityDayColumn({.day = day, .calendar = log_->calendar(), .metric = metric_}, this);
         QObject::connect(column, &QAbstractButton::clicked, this, [this, column] {
-            // The selection itself does not move; the column's chosen look follows at once.
             log_->select(column->fields().day);
         });
         columns_.push_back(column);

@@ -64,7 +64,8 @@ public:
     explicit ActivityDayColumn(Fields fields, QWidget* parent = nullptr);
 
     const Fields& fields() const { return fields_; }
-    // New fields; the bars move to their new heights over 0.3 s unless motion is reduced.
+    // New fields; the bars move to their new heights over 0.3 s and the chosen background fades
+    // over 0.15 s, unless motion is reduced or the column is not shown.
     void setFields(Fields fields);
 
     QString weekday() const { return weekday_; }
@@ -91,6 +92,9 @@ private:
     // The drawn heights of the total and part bars.
     std::pair<double, double> drawn_{0, 0};
     QVariantAnimation* motion_ = nullptr;
+    // The drawn opacity of the chosen background.
+    double chosenShown_ = 0;
+    QVariantAnimation* choice_ = nullptr;
 };
 
 // The week strip: the previous-week button, seven day columns and the next-week button, following
