@@ -19,6 +19,7 @@
 #include <QVariantAnimation>
 
 #include <cmath>
+#include <utility>
 
 namespace MacHost {
 
@@ -446,18 +447,99 @@ void ActivityDayHeading::refresh() {
     today_->setVisible(!log_->isToday());
 }
 
+// RollingText: one line of a figure's value; a new value rolls in from below.
+
+class RollingText : public QWidget {
+public:
+    RollingText(QString text, PanelType type, AdaptiveColor color, QWidget* parent)
+        : QWidget(parent), text_(std::move(text)), type_(std::move(type)), color_(color) {
+        roll_ = new QVariantAnimation(this);
+        roll_->setDuration(300);
+        roll_->setEasingCurve(QEasingCurve::OutCubic);
+        roll_->setStartValue(0.0);
+        roll_->setEndValue(1.0);
+        QObject::connect(roll_, &QVariantAnimation::valueChanged, this, [this](const QVariant& step) {
+            progress_ = step.toDouble();
+            update();
+        });
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+    const QString& text() const { return text_; }
+    void setText(QString text, AdaptiveColor color) {
+        color_ = color;
+        if (text == text_) {
+            update();
+            return;
+        }
+        roll_->stop();
+        previous_ = std::exchange(text_, std::move(text));
+        progress_ = 1;
+        if (isVisible() && !reducedMotion()) {
+            progress_ = 0;
+            roll_->start();
+        }
+        updateGeometry();
+        update();
+    }
+
+    QSize sizeHint() const override {
+        const QFontMetricsF metrics(type_.font);
+        return {whole(metrics.horizontalAdvance(text_)), whole(type_.boxHeight(metrics.height()))};
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setClipRect(rect());
+        painter.setPen(PanelStyle::resolve(color_, *this));
+        const double shift = height() * 0.6;
+        if (progress_ < 1) {
+            painter.setOpacity(1 - progress_);
+            drawPanelText(painter, type_, previous_, 0, -shift * progress_, width());
+        }
+        painter.setOpacity(progress_);
+        drawPanelText(painter, type_, text_, 0, shift * (1 - progress_), width());
+    }
+    void changeEvent(QEvent* event) override {
+        repaintOnPaletteChange(*this, event);
+        QWidget::changeEvent(event);
+    }
+
+private:
+    QString text_;
+    QString previous_;
+    PanelType type_;
+    AdaptiveColor color_;
+    double progress_ = 1;
+    QVariantAnimation* roll_;
+};
+
 // InstrumentCard
 
 InstrumentCard::InstrumentCard(std::vector<Item> items, QWidget* parent) : QWidget(parent), items_(std::move(items)) {
     auto* stack = new QHBoxLayout(this);
     stack->setContentsMargins(6, 12, 6, 12);
     stack->setSpacing(0);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    build();
+}
+
+void InstrumentCard::build() {
+    auto* stack = static_cast<QHBoxLayout*>(layout());
+    while (QLayoutItem* item = stack->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    figures_.clear();
+    values_.clear();
     for (std::size_t i = 0; i < items_.size(); ++i) {
         const Item& item = items_[i];
         if (i > 0) {
             auto* divider = new QWidget(this);
             divider->setFixedSize(1, 34);
-            divider->setAutoFillBackground(false);
             divider->setObjectName("divider");
             stack->addWidget(divider, 0, Qt::AlignVCenter);
         }
@@ -471,13 +553,31 @@ InstrumentCard::InstrumentCard(std::vector<Item> items, QWidget* parent) : QWidg
         auto* lines = new QVBoxLayout;
         lines->setSpacing(1);
         lines->addWidget(new PanelTextLine(qt(item.label), panelType(10, QFont::Normal, 13), DiagnosisInk::muted(), figure));
-        PanelType valueType = panelType(17, QFont::DemiBold, 22);
-        lines->addWidget(new PanelTextLine(qt(item.value), valueType, item.tint.value_or(DiagnosisInk::ink()), figure));
+        auto* value = new RollingText(qt(item.value), panelType(17, QFont::DemiBold, 22),
+                                      item.tint.value_or(DiagnosisInk::ink()), figure);
+        lines->addWidget(value);
         row->addLayout(lines);
         row->addStretch(1);
         stack->addWidget(figure, 1);
+        figures_.push_back(figure);
+        values_.push_back(value);
     }
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void InstrumentCard::setItems(std::vector<Item> items) {
+    bool same = items.size() == items_.size();
+    for (std::size_t i = 0; same && i < items.size(); ++i) {
+        same = items[i].symbol == items_[i].symbol && items[i].label == items_[i].label;
+    }
+    items_ = std::move(items);
+    if (!same) {
+        build();
+        return;
+    }
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        figures_[i]->setAccessibleName(qt(items_[i].label) + " " + qt(items_[i].value));
+        values_[i]->setText(qt(items_[i].value), items_[i].tint.value_or(DiagnosisInk::ink()));
+    }
 }
 
 void InstrumentCard::paintEvent(QPaintEvent*) {

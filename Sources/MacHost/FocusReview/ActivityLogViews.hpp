@@ -146,6 +146,8 @@ private:
     std::vector<std::function<void()>> stops_;
 };
 
+class RollingText;
+
 // A card with a row of labelled figures, separated by hairlines.
 class InstrumentCard : public QWidget {
 public:
@@ -161,13 +163,21 @@ public:
     explicit InstrumentCard(std::vector<Item> items, QWidget* parent = nullptr);
 
     const std::vector<Item>& items() const { return items_; }
+    // New figures for the same items: each changed value rolls in (the old text moves up and fades,
+    // the new one comes from below) unless motion is reduced or the card is not shown. Items of a
+    // different count, symbol or label rebuild the row.
+    void setItems(std::vector<Item> items);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    void build();
+
     std::vector<Item> items_;
+    std::vector<QWidget*> figures_;
+    std::vector<RollingText*> values_;
 };
 
 // The placeholder of an empty or failed list: a symbol, a title (already localized) and, when

@@ -218,13 +218,23 @@ TEST(ActivitySearchFieldTests, TheClearButtonEmptiesTheTextAndGoes) {
     EXPECT_FALSE(plain.clearButton()->isHidden());
 }
 
-TEST(InstrumentCardTests, EachItemIsOneElementOfLabelAndValue) {
-    InstrumentCard card({{"timer", "Longest", "42′"}, {"chart.bar", "Deep Work", "1:05", DiagnosisInk::progress()}});
+std::vector<QString> figureNames(const InstrumentCard& card) {
     std::vector<QString> names;
     for (const QWidget* child : card.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (!child->accessibleName().isEmpty()) names.push_back(child->accessibleName());
     }
-    EXPECT_EQ(names, (std::vector<QString>{"Longest 42′", "Deep Work 1:05"}));
+    return names;
+}
+
+TEST(InstrumentCardTests, EachItemIsOneElementOfLabelAndValue) {
+    InstrumentCard card({{"timer", "Longest", "42′"}, {"chart.bar", "Deep Work", "1:05", DiagnosisInk::progress()}});
+    EXPECT_EQ(figureNames(card), (std::vector<QString>{"Longest 42′", "Deep Work 1:05"}));
+    // New values of the same items end at the new texts; other items replace the row.
+    card.setItems({{"timer", "Longest", "50′"}, {"chart.bar", "Deep Work", "1:05"}});
+    EXPECT_EQ(figureNames(card), (std::vector<QString>{"Longest 50′", "Deep Work 1:05"}));
+    card.setItems({{"timer", "Attempts", "3"}});
+    EXPECT_EQ(figureNames(card), (std::vector<QString>{"Attempts 3"}));
+    EXPECT_TRUE(card.findChildren<QWidget*>("divider").empty());
     const ActivityLogEmpty empty("tray", "Nothing here");
     EXPECT_EQ(empty.title(), "Nothing here");
 }
