@@ -82,6 +82,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& position) const override;
     void changeEvent(QEvent* event) override;
+    // A click never toggles the column; only the model's choice of day checks it.
+    void nextCheckState() override {}
 
 private:
     void refreshTexts();

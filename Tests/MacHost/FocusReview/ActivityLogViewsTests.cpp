@@ -142,6 +142,11 @@ TEST_F(ActivityLogViewsTest, AColumnClickSelectsItsDayAndColumnsSpeakTheirDay) {
     EXPECT_EQ(*log->day, dayAt(-2));
     EXPECT_TRUE(twoDaysBack->isChecked());
     EXPECT_FALSE(strip.columns()[6]->isChecked());
+    // Clicking the chosen day again keeps it chosen.
+    twoDaysBack->click();
+    main.drain();
+    EXPECT_EQ(*log->day, dayAt(-2));
+    EXPECT_TRUE(twoDaysBack->isChecked());
     EXPECT_TRUE(strip.columns()[6]->fields().today);
     for (const ActivityDayColumn* column : strip.columns()) {
         EXPECT_EQ(column->accessibleName().toStdString(), ActivityDayHeading::title(column->fields().day, *log));
