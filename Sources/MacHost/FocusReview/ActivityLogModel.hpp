@@ -66,6 +66,8 @@ public:
     std::vector<Domain::TimeRange> days() const;
     bool isToday() const;
     const Platform::Calendar& calendar() const { return calendar_; }
+    // The model clock's current instant.
+    Platform::Instant now() const { return clock_->now(); }
     // Whether the selection moves to the new current day when the page is shown on a later date.
     bool followsToday() const { return followsToday_; }
 
@@ -100,7 +102,6 @@ private:
     static Platform::Awaitable<void> settle(std::weak_ptr<ActivityLogModel> model,
                                             std::shared_ptr<Platform::Clock> clock);
 
-    Platform::Instant now() const { return clock_->now(); }
     Domain::TimeRange today() const;
     bool isFresh(const Domain::TimeRange& day) const;
     void keep(const Result& result, const Domain::TimeRange& day, Platform::Instant readAt);
