@@ -354,5 +354,45 @@ TEST_F(FocusAnalysisCacheTest, UpdatesAreTheStoresVersions) {
     EXPECT_EQ(changes.taken(), std::vector<FocusAnalysis::Version>{awaited(executor, store->analysisVersion())});
 }
 
+Platform::Awaitable<void> loadInto(std::shared_ptr<FocusAnalysisCache> cache, TimeRange day, Instant at,
+                                   std::promise<FocusAnalysis::Result>* result) {
+    try {
+        result->set_value(co_await cache->load(day, at, calendar, true));
+    } catch (...) {
+        result->set_exception(std::current_exception());
+    }
+}
+
+// Loads from two threads while the store and the reads run on a pool: each gets the day's analysis.
+TEST(FocusAnalysisCacheThreads, LoadsFromTwoThreadsShareTheCache) {
+    TemporaryDirectory directory;
+    asio::thread_pool pool(2);
+    auto clock = std::make_shared<Platform::VirtualClock>(Platform::VirtualClock::Parameters{.now = at(0)});
+    auto store = LocalStore::Store::open({.url = directory / "activity.sqlite",
+                                          .registry = {},
+                                          .executor = asio::make_strand(pool.get_executor()),
+                                          .clock = clock});
+    auto cache = FocusAnalysisCache::create(store, unlimited, pool.get_executor());
+    const TimeRange day{at(-hour), at(23 * hour)};
+    std::vector<std::promise<FocusAnalysis::Result>> results(2 * 3);
+    std::vector<std::future<FocusAnalysis::Result>> futures;
+    for (auto& result : results) futures.push_back(result.get_future());
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < 2; ++thread) {
+        threads.emplace_back([&, thread] {
+            for (int round = 0; round < 3; ++round) {
+                const auto index = static_cast<std::size_t>(thread * 3 + round);
+                Platform::spawn(pool.get_executor(), loadInto(cache, day, at(hour * (1 + round)), &results[index]));
+                futures[index].wait();
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    // One key and an unchanged store: nothing is refused.
+    for (auto& future : futures) EXPECT_EQ(future.get().day, day);
+    EXPECT_EQ(cache->discarded(), 0);
+    pool.join();
+}
+
 }  // namespace
 }  // namespace Runtime
