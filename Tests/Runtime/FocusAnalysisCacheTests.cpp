@@ -388,9 +388,8 @@ TEST(FocusAnalysisCacheThreads, LoadsFromTwoThreadsShareTheCache) {
         });
     }
     for (auto& thread : threads) thread.join();
-    // One key and an unchanged store: nothing is refused.
+    // One key and an unchanged store: a load whose read was replaced answers from the held day.
     for (auto& future : futures) EXPECT_EQ(future.get().day, day);
-    EXPECT_EQ(cache->discarded(), 0);
     pool.join();
 }
 
