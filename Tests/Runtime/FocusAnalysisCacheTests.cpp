@@ -1,5 +1,6 @@
 #include "Runtime/FocusAnalysisCache.hpp"
 
+#include "LocalStore/Database/StoreError.hpp"
 #include "LocalStore/Focus/FocusTestSupport.hpp"
 #include "LocalStore/Store/StoreTestSupport.hpp"
 #include "Platform/Concurrency/CancellationError.hpp"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <future>
 #include <limits>
 #include <mutex>
@@ -53,7 +55,13 @@ public:
         }
         co_return source;
     }
-    Platform::Awaitable<FocusAnalysis::Version> analysisVersion() override { return store_->analysisVersion(); }
+    // Runs before each version query when set.
+    std::function<void()> beforeVersion;
+
+    Platform::Awaitable<FocusAnalysis::Version> analysisVersion() override {
+        if (beforeVersion) beforeVersion();
+        return store_->analysisVersion();
+    }
     Platform::Awaitable<FocusAnalysis::Updates> analysisUpdates() override { return store_->analysisUpdates(); }
 
     // Lets the held reads go on and leaves the gate open.
@@ -221,6 +229,23 @@ TEST_F(FocusAnalysisCacheTest, AVersionChangedDuringTheReadIsRefusedAndTheNextLo
     expectCounters(2, 0, 0, 1);
 }
 
+TEST_F(FocusAnalysisCacheTest, AVersionChangedDuringAHitIsRefusedAndKeepsTheHeldDay) {
+    const FocusAnalysis::Result held = load(day, at(3 * hour));
+    int queries = 0;
+    reader->beforeVersion = [&] {
+        // The second query of the hit, after its projection.
+        if (++queries == 2) material(1200, "more", 60);
+    };
+    auto hit = start(day, at(5 * hour));
+    executor.drain();
+    EXPECT_THROW(outcome(hit), AnalysisNotReady);
+    expectCounters(1, 1, 0, 1);
+    reader->beforeVersion = nullptr;
+    const FocusAnalysis::Result next = load(day, at(5 * hour));
+    EXPECT_NE(next.version, held.version);
+    expectCounters(2, 1, 0, 1);
+}
+
 TEST_F(FocusAnalysisCacheTest, AHitAcrossAVersionChangeIsNotAHit) {
     load(day, at(3 * hour));
     changeVersion();
@@ -325,7 +350,9 @@ TEST_F(FocusAnalysisCacheTest, AFailingReadIsPassedOnWithoutAHeldResultOfItsDay)
     load(nextDay, at(30 * hour));
     {
         ::Testing::FaultVfs::Scope faults({::Testing::FaultVfs::Operation::lock, SQLITE_IOERR_LOCK, 0, {}});
-        EXPECT_ANY_THROW(load(day, at(3 * hour)));
+        auto failing = start(day, at(3 * hour));
+        executor.drain();
+        EXPECT_THROW(outcome(failing), LocalStore::StoreError);
     }
     EXPECT_EQ(load(day, at(3 * hour)).day, day) << "the failed read is not joined again";
     expectCounters(3, 0, 0, 0);
