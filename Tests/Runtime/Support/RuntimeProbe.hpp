@@ -47,6 +47,27 @@ public:
         return runtime->isolated(std::move(publishing));
     }
 
+    // receive() and processPending(), each a step of its own on the runtime's strand.
+    static Platform::Awaitable<void> receive(std::shared_ptr<Runtime> runtime, Capture::CaptureBatch batch) {
+        auto receiving = runtime->receive(std::move(batch));
+        return runtime->isolated(std::move(receiving));
+    }
+    static Platform::Awaitable<bool> processPending(std::shared_ptr<Runtime> runtime) {
+        auto processing = runtime->processPending();
+        return runtime->isolated(std::move(processing));
+    }
+    // parse() of a snapshot of `batch`.
+    static LocalStore::Store::CaptureParse parse(Runtime& runtime, const Capture::CaptureBatch& batch,
+                                                 std::int64_t frameID) {
+        return runtime.parse(*batch.snapshot, batch, frameID);
+    }
+    // Wakes of the pending-frame worker: a signal the test holds the stream of.
+    static Platform::Stream<std::monostate> wakeSignal(Runtime& runtime) {
+        auto pair = Platform::makeStream<std::monostate>(Platform::StreamBuffering::keepingNewest(1));
+        runtime.pendingContinuation_ = std::move(pair.continuation);
+        return std::move(pair.stream);
+    }
+
     // The hub's subscribers and the time of its last accepted event (only on its strand, or while
     // nothing runs there).
     static std::size_t listeners(const WorkflowEvents& events) { return events.listeners_.size(); }
