@@ -56,6 +56,17 @@ public:
         auto processing = runtime->processPending();
         return runtime->isolated(std::move(processing));
     }
+    // record() as a step of its own, with `batch` put into `outstanding` first as the intake does.
+    static Platform::Awaitable<LocalStore::Store::Recorded> record(std::shared_ptr<Runtime> runtime,
+                                                                   Capture::CaptureBatch batch) {
+        auto recording = recordStep(runtime, std::move(batch));
+        return runtime->isolated(std::move(recording));
+    }
+    static std::optional<Capture::CaptureBatch> outstandingBatch(Runtime& runtime, const Platform::Uuid& id) {
+        const auto found = runtime.outstanding_.find(id);
+        if (found == runtime.outstanding_.end()) return std::nullopt;
+        return found->second;
+    }
     // parse() of a snapshot of `batch`.
     static LocalStore::Store::CaptureParse parse(Runtime& runtime, const Capture::CaptureBatch& batch,
                                                  std::int64_t frameID) {
@@ -85,6 +96,14 @@ private:
         auto taking = runtime->steps_.scoped();
         Platform::AsyncMutex::Guard step = co_await std::move(taking);
         co_await runtime->publish(step);
+    }
+    static Platform::Awaitable<LocalStore::Store::Recorded> recordStep(std::shared_ptr<Runtime> runtime,
+                                                                       Capture::CaptureBatch batch) {
+        auto taking = runtime->steps_.scoped();
+        Platform::AsyncMutex::Guard step = co_await std::move(taking);
+        runtime->outstanding_.insert_or_assign(batch.id, batch);
+        auto recording = runtime->record(step, std::move(batch));
+        co_return co_await std::move(recording);
     }
     static Platform::Awaitable<std::size_t> countListeners(std::shared_ptr<WorkflowEvents> events) {
         co_return events->listeners_.size();
