@@ -131,10 +131,14 @@ TEST_F(IntakeTest, ParseFailsWithTheTreeBuildErrorOfTheBudget) {
     struct Case {
         const char* name;
         std::vector<ruvuzavoreduvoz::AccessibilityTreeNode> nodes;
+        bool fails;
     };
-    auto longText = flatNodes(2);
-    longText[1].text = std::string(300000, 'a');
-    longText.push_back(longText[1]);
+    auto longText = flatNodes(1);
+    for (char letter : std::string("abcdefghij")) {
+        auto text = LocalStore::Testing::nodeOf("AXStaticText", std::string(60000, letter));
+        text.depth = 1;
+        longText.push_back(text);
+    }
     auto manyClasses = flatNodes(1);
     for (int i = 0; i < 700; ++i) {
         auto group = LocalStore::Testing::nodeOf("AXGroup", "");
@@ -142,10 +146,10 @@ TEST_F(IntakeTest, ParseFailsWithTheTreeBuildErrorOfTheBudget) {
         for (int k = 0; k < 30; ++k) group.domClasses.push_back("c" + std::to_string(i * 30 + k));
         manyClasses.push_back(group);
     }
-    const std::vector<Case> cases{{"5000 nodes", flatNodes(5000)},
-                                  {"5001 nodes", flatNodes(5001)},
-                                  {"600000 string bytes", longText},
-                                  {"21000 classes", manyClasses}};
+    const std::vector<Case> cases{{"5000 nodes", flatNodes(5000), false},
+                                  {"5001 nodes", flatNodes(5001), true},
+                                  {"600000 string bytes", longText, true},
+                                  {"21000 classes", manyClasses, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Capture::CaptureBatch batch = LocalStore::Testing::snapshotBatch(c.nodes);
@@ -156,6 +160,7 @@ TEST_F(IntakeTest, ParseFailsWithTheTreeBuildErrorOfTheBudget) {
         } catch (...) {
             expected = Domain::ErrorIdentity::text(Domain::ErrorIdentity::chain(std::current_exception()));
         }
+        EXPECT_EQ(expected.has_value(), c.fails);
         const Parse parse = RuntimeProbe::parse(state, batch, 0);
         const auto* failed = std::get_if<Parse::Failed>(&parse.value);
         EXPECT_EQ(failed ? std::optional<std::string>(failed->reason) : std::nullopt, expected);
