@@ -19,13 +19,17 @@
 #include "Runtime/RuntimeSchedule.hpp"
 #include "Runtime/RuntimeSnapshot.hpp"
 #include "Runtime/WorkflowEvents.hpp"
+#include "semantic/Parsing/OutputBudget.hpp"
 #include "semantic/Registry/ParserRegistry.hpp"
+#include "semantic/Tree/TreeBudget.hpp"
 
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace Runtime {
@@ -78,6 +82,15 @@ public:
         Platform::Executor executor{};
     };
 
+    // The most pending frames one pass of the pending-frame worker takes.
+    static constexpr std::int64_t pendingPass = 10;
+    // The limits of the semantic tree of one snapshot and of the parser chain's output over it.
+    static constexpr semantic::TreeBudget treeBudget{.maxNodes = 5000, .maxStringBytes = 524288, .maxClasses = 20000};
+    static constexpr semantic::OutputBudget outputBudget{
+        .maxItems = 256, .maxTextBytes = 65536, .maxSourceNodesPerItem = 32, .maxMetadataEntriesPerItem = 32};
+    // The parse failure of a snapshot whose instant has no millisecond count of 64 bits.
+    static constexpr std::string_view timestampOutOfRange = "Capture timestamp out of range";
+
     // The publication window: the last 8 days.
     static constexpr double publicationWindow = 691200;
 
@@ -96,6 +109,28 @@ private:
     explicit Runtime(Parameters parameters);
 
     Platform::Instant now() const { return clock_->now(); }
+
+    // The intake of one delivered batch, as a step: records it with its parse, acknowledges the
+    // receipt, wakes the pending-frame worker, moves `latest` forward and publishes. Ignored while
+    // stopped or after a storage fault; a failed write or read back is a storage fault. Never throws.
+    Platform::Awaitable<void> receive(Capture::CaptureBatch batch);
+    // Records the batch with the parse of its snapshot (none without one). A batch with no JSON form
+    // is recorded instead as a read-failure gap batch under the same id, which also takes its place
+    // in `outstanding`. Fails with the store's other errors.
+    Platform::Awaitable<LocalStore::Store::Recorded> record(const Guard& step, Capture::CaptureBatch batch);
+    // The parse of one snapshot of `batch` for the frame `frameID` (0 before it is recorded): the
+    // semantic tree within its budget and the parser chain within its output budget, or the failure's
+    // identity text. Never throws.
+    LocalStore::Store::CaptureParse parse(const ruvuzavoreduvoz::TreeSnapshot& snapshot,
+                                          const Capture::CaptureBatch& batch, std::int64_t frameID) const;
+    // One pass of the pending-frame worker, as a step: parses up to `pendingPass` pending frames from
+    // their stored batches and resolves or rejects each, then reads `latest` again. True when the
+    // pass was full, so that more may be pending. Never throws.
+    Platform::Awaitable<bool> processPending();
+    // Ends the focus context at `at`.
+    void hardBoundary(const Guard& step, Platform::Instant at);
+    // Enters the storage fault mode for `error` and publishes.
+    Platform::Awaitable<void> storageFault(const Guard& step, std::exception_ptr error);
 
     // Builds the snapshot of the current state and yields it on `updates`; never throws. A failed
     // store read patches the previous snapshot with the read's error text instead.

@@ -47,6 +47,38 @@ public:
         return runtime->isolated(std::move(publishing));
     }
 
+    // receive() and processPending(), each a step of its own on the runtime's strand.
+    static Platform::Awaitable<void> receive(std::shared_ptr<Runtime> runtime, Capture::CaptureBatch batch) {
+        auto receiving = runtime->receive(std::move(batch));
+        return runtime->isolated(std::move(receiving));
+    }
+    static Platform::Awaitable<bool> processPending(std::shared_ptr<Runtime> runtime) {
+        auto processing = runtime->processPending();
+        return runtime->isolated(std::move(processing));
+    }
+    // record() as a step of its own, with `batch` put into `outstanding` first as the intake does.
+    static Platform::Awaitable<LocalStore::Store::Recorded> record(std::shared_ptr<Runtime> runtime,
+                                                                   Capture::CaptureBatch batch) {
+        auto recording = recordStep(runtime, std::move(batch));
+        return runtime->isolated(std::move(recording));
+    }
+    static std::optional<Capture::CaptureBatch> outstandingBatch(Runtime& runtime, const Platform::Uuid& id) {
+        const auto found = runtime.outstanding_.find(id);
+        if (found == runtime.outstanding_.end()) return std::nullopt;
+        return found->second;
+    }
+    // parse() of a snapshot of `batch`.
+    static LocalStore::Store::CaptureParse parse(Runtime& runtime, const Capture::CaptureBatch& batch,
+                                                 std::int64_t frameID) {
+        return runtime.parse(*batch.snapshot, batch, frameID);
+    }
+    // Wakes of the pending-frame worker: a signal the test holds the stream of.
+    static Platform::Stream<std::monostate> wakeSignal(Runtime& runtime) {
+        auto pair = Platform::makeStream<std::monostate>(Platform::StreamBuffering::keepingNewest(1));
+        runtime.pendingContinuation_ = std::move(pair.continuation);
+        return std::move(pair.stream);
+    }
+
     // The hub's subscribers and the time of its last accepted event (only on its strand, or while
     // nothing runs there).
     static std::size_t listeners(const WorkflowEvents& events) { return events.listeners_.size(); }
@@ -64,6 +96,14 @@ private:
         auto taking = runtime->steps_.scoped();
         Platform::AsyncMutex::Guard step = co_await std::move(taking);
         co_await runtime->publish(step);
+    }
+    static Platform::Awaitable<LocalStore::Store::Recorded> recordStep(std::shared_ptr<Runtime> runtime,
+                                                                       Capture::CaptureBatch batch) {
+        auto taking = runtime->steps_.scoped();
+        Platform::AsyncMutex::Guard step = co_await std::move(taking);
+        runtime->outstanding_.insert_or_assign(batch.id, batch);
+        auto recording = runtime->record(step, std::move(batch));
+        co_return co_await std::move(recording);
     }
     static Platform::Awaitable<std::size_t> countListeners(std::shared_ptr<WorkflowEvents> events) {
         co_return events->listeners_.size();

@@ -1,0 +1,20 @@
+#include "Runtime/Runtime.hpp"
+
+#include "Domain/ErrorIdentity.hpp"
+
+namespace Runtime {
+
+void Runtime::hardBoundary(const Guard&, Platform::Instant) {
+    // No answer asked before the boundary is applied after it.
+    ++epoch_;
+}
+
+Platform::Awaitable<void> Runtime::storageFault(const Guard& step, std::exception_ptr error) {
+    auto self = shared_from_this();
+    storeFailed_ = true;
+    ++epoch_;
+    failure_ = Domain::ErrorIdentity::text(Domain::ErrorIdentity::chain(error));
+    co_await publish(step);
+}
+
+}  // namespace Runtime
