@@ -1,6 +1,7 @@
 #include "LocalStore/Database/SchemaMigrations.hpp"
 
 #include "LocalStore/Database/DatabasePreparation.hpp"
+#include "LocalStore/Store/CrashTestSupport.hpp"
 #include "LocalStore/Store/RetentionTestSupport.hpp"
 
 #include "LocalStore/Support/ObservationTexts.hpp"
@@ -98,37 +99,6 @@ std::int64_t versionOf(const std::filesystem::path& path) {
     SQLite db = connect(path);
     return integerOf(db, "PRAGMA user_version", "user_version");
 }
-
-// Runs `body` in a child process that exits with its result (99 when it throws): the child's exit
-// status, or -1 when it did not exit.
-int inChild(const std::function<int()>& body) {
-    const pid_t child = ::fork();
-    if (child < 0) return -1;
-    if (child == 0) {
-        int code = 99;
-        try {
-            code = body();
-        } catch (...) {
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
-
-// Ends the process at the n-th statement it sees, before that statement runs.
-class StopAtStatement : public SQLStatementObserver {
-public:
-    static constexpr int exitCode = 86;
-    explicit StopAtStatement(std::size_t n) : remaining_(n) {}
-    void willRun(const SQLStatement&) override {
-        if (--remaining_ == 0) ::_exit(exitCode);
-    }
-
-private:
-    std::size_t remaining_;
-};
 
 class EarlierFile : public ::testing::TestWithParam<std::int64_t> {};
 

@@ -3,6 +3,7 @@
 #include "LocalStore/Frames/CaptureBatchTestSupport.hpp"
 #include "LocalStore/Frames/CaptureEncodingError.hpp"
 #include "LocalStore/Frames/CapturePayload.hpp"
+#include "LocalStore/Store/CrashTestSupport.hpp"
 #include "LocalStore/Store/ParseTestSupport.hpp"
 #include "LocalStore/Store/StoreTestSupport.hpp"
 #include "Platform/Foundation/Json.hpp"
@@ -541,37 +542,6 @@ TEST_F(StoreCaptureTest, AnEventDeliveredAgainIsStoredOnce) {
               withSnapshot.events);
     EXPECT_EQ(storedFrame(db(), original).interactions, idsOf({first, second}));
 }
-
-// Runs `body` in a child process that exits with its result (99 when it throws): the child's exit
-// status, or -1 when it did not exit.
-int inChild(const std::function<int()>& body) {
-    const pid_t child = ::fork();
-    if (child < 0) return -1;
-    if (child == 0) {
-        int code = 99;
-        try {
-            code = body();
-        } catch (...) {
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
-
-// Ends the process at the n-th statement it sees, before that statement runs.
-class StopAtStatement : public SQLStatementObserver {
-public:
-    static constexpr int exitCode = 86;
-    explicit StopAtStatement(std::size_t n) : remaining_(n) {}
-    void willRun(const SQLStatement&) override {
-        if (--remaining_ == 0) ::_exit(exitCode);
-    }
-
-private:
-    std::size_t remaining_;
-};
 
 std::shared_ptr<Store> openIn(const std::filesystem::path& path, Platform::ManualExecutor& executor) {
     return Store::open({.url = path,
