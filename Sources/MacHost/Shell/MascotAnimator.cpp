@@ -24,8 +24,13 @@ MascotAnimator::MascotAnimator(std::unique_ptr<MascotTimerSource> timer, std::sh
 }
 
 MascotAnimator::~MascotAnimator() {
-    for (const Observation& observation : observations_) observation.center->remove(observation.token);
+    stopObserving();
     timer_->disarm();
+}
+
+void MascotAnimator::stopObserving() {
+    for (const Observation& observation : observations_) observation.center->remove(observation.token);
+    observations_.clear();
 }
 
 void MascotAnimator::setState(Expression expression) {
