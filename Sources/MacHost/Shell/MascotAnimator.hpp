@@ -108,6 +108,7 @@ public:
 
 private:
     void updateAnimation();
+    void gatingChanged();
     void schedule(double delay);
     void drawStill();
     void show(TolviFrame frame);

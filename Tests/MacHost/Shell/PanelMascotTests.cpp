@@ -140,6 +140,10 @@ TEST(PanelMascotTests, MenuBarSampleStaysEighteenByTwentyTwo) {
     EXPECT_FALSE(animator.animating());
     EXPECT_EQ(animator.motion().state, Expression::engaged);
     EXPECT_EQ(animator.theme(), (AppTheme{TolviShape::cloud, TolviColor::green}));
+    // The first frame of engaged.
+    MascotAnimator reference(std::make_unique<ManualTimerSource>(), virtualClock());
+    reference.showReviewFrame(Expression::engaged, AppTheme{TolviShape::cloud, TolviColor::green}, 0);
+    EXPECT_EQ(animator.frame(), reference.frame());
 
     sample->set(AppTheme{TolviShape::drop, TolviColor::ink}, true);
     EXPECT_EQ(sample->size(), QSize(18, 22));
