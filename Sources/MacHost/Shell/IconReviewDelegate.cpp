@@ -40,6 +40,9 @@ void IconReviewDelegate::launch() {
                          if (reason == QSystemTrayIcon::Trigger) toggle();
                      });
     mascot_->setVisible(true);
+    // The application's end tears the tool down first.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        QObject::connect(application, &QCoreApplication::aboutToQuit, tray_.get(), [this] { terminate(); });
 
     model_.setRender([this](Expression state, const AppTheme& theme, int frame) { render(state, theme, frame); });
     model_.refresh();

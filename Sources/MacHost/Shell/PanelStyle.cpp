@@ -329,6 +329,10 @@ QSize PanelRowButton::minimumSizeHint() const {
 }
 
 void PanelRowButton::paintEvent(QPaintEvent*) {
+    // A new desktop scheme repaints without a palette change: the text colour follows on the next
+    // turn of the event loop.
+    if (foreground() != palette().color(QPalette::WindowText))
+        QMetaObject::invokeMethod(this, [this] { applyForeground(); }, Qt::QueuedConnection);
     const std::optional<QColor> color = fill();
     if (!color) return;
     QPainter painter(this);

@@ -10,9 +10,8 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
-#include <QPalette>
-
 #include <QPainterPath>
+#include <QPalette>
 #include <QWidget>
 
 #include <cstddef>

@@ -442,6 +442,30 @@ TEST(PanelStyleTests, AMenuRowTurnsItsTextToOnAccentUnderThePointer) {
     EXPECT_EQ(label->palette().color(QPalette::WindowText), PanelInk::primary().resolve(false));
 }
 
+TEST(PanelStyleTests, RowTextFollowsANewDesktopScheme) {
+    Platform::ManualExecutor executor;
+    auto appearance =
+        std::make_shared<Platform::ScriptedAppearance>(std::make_shared<Platform::ExecutorMainThread>(executor.executor()));
+    appearance->setColorScheme(Platform::ColorScheme::light);
+    executor.drain();
+    AppearanceScope scope(appearance);
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    auto* row = new PanelRowButton(6, &window);
+    auto* label = new QLabel(QStringLiteral("一行"));
+    (new QHBoxLayout(row))->addWidget(label);
+    row->setGeometry(0, 0, 200, 30);
+    window.resize(220, 40);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), PanelInk::primary().resolve(false));
+    appearance->setColorScheme(Platform::ColorScheme::dark);
+    executor.drain();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), PanelInk::primary().resolve(true));
+}
+
 QImage renderAt2x(QWidget& widget) {
     QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
