@@ -7,10 +7,14 @@
 #include "Platform/Concurrency/VirtualClock.hpp"
 #include "Platform/Desktop/Appearance.hpp"
 #include "Platform/Session/LoginSession.hpp"
+#include "Localization/Localized.hpp"
+#include "Support/WidgetRender.hpp"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QLabel>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -175,6 +179,66 @@ TEST(PanelMascotTests, MenuBarSampleShowsTheSamePixelsInBothSystemSchemes) {
     MenuBarSample dark(AppTheme{TolviShape::round, TolviColor::ink}, true, std::make_unique<ManualTimerSource>(),
                        virtualClock());
     EXPECT_NE(render(light), render(dark));
+}
+
+QString text(std::string_view key) { return QString::fromStdString(Localization::localized(key)); }
+
+// The panel kit on one sheet: both buttons, a row and a hovered menu row, the close glyph, a rule,
+// the two menu-bar samples and a still tile, drawn light or dark.
+std::unique_ptr<QWidget> kitSheet(bool dark) {
+    auto sheet = std::make_unique<QWidget>();
+    PanelStyle::forceDark(*sheet, dark);
+    QPalette palette = sheet->palette();
+    palette.setColor(QPalette::Window, dark ? QColor(0x2B, 0x2B, 0x2D) : QColor(0xF4, 0xF4, 0xF5));
+    palette.setColor(QPalette::Base, dark ? QColor(0x3A, 0x3A, 0x3C) : Qt::white);
+    palette.setColor(QPalette::WindowText, PanelInk::primary().resolve(dark));
+    palette.setColor(QPalette::Highlight, QColor(0x2F, 0x6F, 0xD8));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    sheet->setPalette(palette);
+    sheet->setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(sheet.get());
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(10);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(new PanelActionButton(text("重启以更新"), true));
+    buttons->addWidget(new PanelActionButton(text("重试"), false));
+    buttons->addStretch();
+    buttons->addWidget(new CloseGlyph);
+    column->addLayout(buttons);
+    auto* row = new PanelRowButton(6);
+    (new QHBoxLayout(row))->addWidget(new QLabel(text("设置…")));
+    row->setAttribute(Qt::WA_UnderMouse, true);
+    column->addWidget(row);
+    auto* menu = new PanelRowButton(6, nullptr, true);
+    (new QHBoxLayout(menu))->addWidget(new QLabel(text("退出 Tolvi")));
+    menu->setAttribute(Qt::WA_UnderMouse, true);
+    QEvent enter(QEvent::HoverEnter);
+    QApplication::sendEvent(menu, &enter);
+    column->addWidget(menu);
+    column->addWidget(new PanelRule);
+    auto* mascots = new QHBoxLayout;
+    mascots->addWidget(new MenuBarSample(AppTheme{TolviShape::round, TolviColor::blue}, false,
+                                         std::make_unique<ManualTimerSource>(), virtualClock()));
+    mascots->addWidget(new MenuBarSample(AppTheme{TolviShape::round, TolviColor::blue}, true,
+                                         std::make_unique<ManualTimerSource>(), virtualClock()));
+    auto* tile = new PanelMascot(AppTheme{TolviShape::cloud, TolviColor::green}, Expression::engaged, false,
+                                 std::make_unique<ManualTimerSource>(), virtualClock());
+    tile->setFixedSize(36, 36);
+    mascots->addWidget(tile);
+    mascots->addStretch();
+    column->addLayout(mascots);
+    sheet->resize(300, sheet->sizeHint().height());
+    return sheet;
+}
+
+TEST(PanelMascotTests, PanelKitRenders) {
+    for (Localization::Language language : {Localization::Language::english, Localization::Language::simplifiedChinese}) {
+        for (bool dark : {false, true}) {
+            const Testing::WidgetRender render = Testing::renderWidget(
+                "MacHost", dark ? "PanelKit.dark" : "PanelKit.light", language, [&] { return kitSheet(dark); });
+            EXPECT_TRUE(render.complete()) << render.problems();
+        }
+    }
 }
 
 }  // namespace
