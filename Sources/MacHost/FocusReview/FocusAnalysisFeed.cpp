@@ -85,8 +85,8 @@ std::shared_ptr<FocusAnalysisFeed::Cache> FocusAnalysisFeed::adapt(std::shared_p
     return std::make_shared<RuntimeCache>(std::move(cache));
 }
 
-std::shared_ptr<FocusAnalysisFeed::Cache> FocusAnalysisFeed::cacheOver(std::shared_ptr<Domain::FocusAnalysisReading> store,
-                                                                       const Platform::Executor& executor) {
+std::shared_ptr<FocusAnalysisFeed::Cache> FocusAnalysisFeed::cacheOver(
+    std::shared_ptr<Domain::FocusAnalysisReading> store, const Platform::Executor& executor) {
     return adapt(Runtime::FocusAnalysisCache::create(std::move(store), cacheBudget, executor));
 }
 

@@ -169,7 +169,8 @@ TEST(GuiThreadTests, AStoreReadRunsOnTheStoresThreadWhileTheGuiKeepsRunningAndIs
 TEST(GuiThreadTests, ThePopoversFeedReadsOnTheStoresThreadAndPublishesOnTheGui) {
     LocalStore::Testing::TemporaryDirectory directory;
     asio::thread_pool storeThread(1);
-    auto clock = std::make_shared<Platform::VirtualClock>(Platform::VirtualClock::Parameters{.now = Platform::Instant(7.0e8)});
+    auto clock =
+        std::make_shared<Platform::VirtualClock>(Platform::VirtualClock::Parameters{.now = Platform::Instant(7.0e8)});
     {
         auto store = LocalStore::Store::open(
             {.url = directory / "activity.sqlite", .executor = storeThread.get_executor(), .clock = clock});

@@ -4,7 +4,6 @@
 // folder, whose reads stay in flight until the test runs the store's executor.
 #include "MacHost/FocusReview/FocusAnalysisFeed.hpp"
 
-#include "LocalStore/Database/StoreError.hpp"
 #include "LocalStore/Focus/FocusTestSupport.hpp"
 #include "LocalStore/Store/StoreTestSupport.hpp"
 #include "MacHost/Timeline/TodayActivity.hpp"
@@ -106,9 +105,10 @@ public:
     Platform::Calendar calendar{"Europe/Berlin"};
     Platform::ManualExecutor main;
     std::shared_ptr<Platform::VirtualClock> clock = std::make_shared<Platform::VirtualClock>(
-        Platform::VirtualClock::Parameters{.now = Platform::Calendar("Europe/Berlin").startOfDay(Instant(7.26e8)) + 12 * hour,
-                                           .continuous = 5000,
-                                           .executor = &main});
+        Platform::VirtualClock::Parameters{
+            .now = Platform::Calendar("Europe/Berlin").startOfDay(Instant(7.26e8)) + 12 * hour,
+            .continuous = 5000,
+            .executor = &main});
     std::shared_ptr<ScriptedCache> cache = std::make_shared<ScriptedCache>();
     std::shared_ptr<FocusAnalysisFeed> feed;
 
@@ -556,7 +556,8 @@ protected:
     Platform::Calendar calendar{"Europe/Berlin"};
     Platform::ManualExecutor main;
     std::shared_ptr<Platform::VirtualClock> mainClock = std::make_shared<Platform::VirtualClock>(
-        Platform::VirtualClock::Parameters{.now = LocalStore::Testing::at(2 * hour), .continuous = 100, .executor = &main});
+        Platform::VirtualClock::Parameters{
+            .now = LocalStore::Testing::at(2 * hour), .continuous = 100, .executor = &main});
     std::shared_ptr<FocusAnalysisFeed> feed;
 };
 
