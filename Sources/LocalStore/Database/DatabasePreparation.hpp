@@ -44,6 +44,9 @@ struct OpenParameters {
 // A file left with a hot journal by a crashed writer is rolled back by SQLite on the way.
 // A file already at the current version first gets its free pages back and 512-byte pages
 // (StorageGeometry::prepare), when the disk has room for it; its failures fail the open.
+// A file of versions 100 to 110 is upgraded in place (SchemaMigrations::runChain); a task, fact,
+// interval or evidence payload of it that does not decode fails the open, and the transaction that
+// met it is rolled back.
 // Every schema change and the new version commit together or not at all. Before that, on
 // connections of their own, a file of version 109 moves its fallback texts
 // (SchemaMigrations::upgradeSharedTexts), and one of version 110 is brought to the current version

@@ -27,16 +27,15 @@ inline constexpr std::int64_t upgradeRetentionFrames = 20000;
 // transaction the whole preparation list, the task-object fill, the retirement step and the new
 // version; then, settling closed attempts first, retention steps of at most 20000 frames as of
 // `now`, each committed on its own, until one deletes nothing (a file already current gets only
-// these steps). A file at any other version is left as it is. Answers the version the file is at. A failing step rolls back only itself and throws;
-// the next open completes the retention.
+// these steps). A file at any other version is left as it is. Answers the version the file is at.
+// A failing step rolls back only itself and throws; the next open completes the retention.
 std::int64_t upgradeRetention(const std::filesystem::path& url, const semantic::ParserRegistry& registry,
                               const std::function<Platform::Instant()>& now);
 
 // Runs every step that a file at `version` needs, in order, ending with the current schema (the
 // caller then sets the version). `version` is one the version check accepted: 0, 100 to 110, or
-// the current one.
-// `diagnosticRetention` bounds the deadline given to raw batches of parsed frames; `registry` and
-// `now` serve the task-object fill.
+// the current one. `diagnosticRetention` bounds the deadline given to raw batches of parsed frames;
+// `registry` and `now` serve the task-object fill.
 void runChain(SQLite& db, std::int64_t version, double diagnosticRetention, const semantic::ParserRegistry& registry,
               const std::function<Platform::Instant()>& now);
 
