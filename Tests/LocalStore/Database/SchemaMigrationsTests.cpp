@@ -463,6 +463,20 @@ TEST(SchemaMigrations, ATaskTakesTheFrameOfItsIntervalWithTheLatestEndTheFirstOn
     }
 }
 
+TEST(SchemaMigrations, ATaskWithoutAnyIntervalGetsAnEmptyObject) {
+    TemporaryDirectory files;
+    const std::filesystem::path path = files / "activity.sqlite";
+    fromFixture(105, path);
+    {
+        SQLite db = connect(path);
+        db.rows("DELETE FROM activity_intervals WHERE task_id='task-1'");
+    }
+    auto prepared = DatabasePreparation::open({.url = path, .now = fixtureNow});
+    EXPECT_EQ(texts(*prepared.db,
+                    "SELECT json_extract(CAST(payload AS TEXT),'$.object') AS o FROM tasks WHERE id='task-1'", "o"),
+              std::vector<std::string>{"{}"});
+}
+
 TEST(SchemaMigrations, ATaskWhosePayloadNamesAnotherTaskGetsItsObjectWithoutTouchingTheOther) {
     TemporaryDirectory files;
     const std::filesystem::path path = files / "activity.sqlite";
