@@ -17,4 +17,10 @@ Platform::Awaitable<void> Runtime::storageFault(const Guard& step, std::exceptio
     co_await publish(step);
 }
 
+Platform::Awaitable<void> Runtime::captureFault(std::exception_ptr) {
+    auto self = shared_from_this();
+    auto taking = steps_.scoped();
+    Guard step = co_await std::move(taking);
+}
+
 }  // namespace Runtime

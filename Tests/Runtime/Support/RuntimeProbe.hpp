@@ -39,6 +39,15 @@ public:
                runtime.pendingContinuation_.has_value();
     }
     static std::size_t outstanding(Runtime& runtime) { return runtime.outstanding_.size(); }
+    // The handles of the receiver, worker and timer loops, when made.
+    struct Loops {
+        std::optional<Platform::Task<void>> receiver, worker, timer;
+    };
+    static Loops loops(Runtime& runtime) { return {runtime.receiver_, runtime.worker_, runtime.timer_}; }
+    // Takes the step serialisation as a step would, and holds it until the guard goes.
+    static Platform::Awaitable<Platform::AsyncMutex::Guard> holdSteps(std::shared_ptr<Runtime> runtime) {
+        return runtime->steps_.scoped();
+    }
     static bool stepActive(Runtime& runtime) { return runtime.steps_.isLocked(); }
 
     // publish() as a step of its own: in the runtime's turn, on its strand.

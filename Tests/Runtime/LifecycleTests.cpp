@@ -1,0 +1,259 @@
+// The runtime's start and stop on a scripted capture side and a real store, in virtual time: the
+// order of start's work, what a failing start leaves, stop on a runtime never started, and the
+// first-come-first-served turns of the steps.
+
+#include "Runtime/Runtime.hpp"
+#include "Runtime/Support/RuntimeHarness.hpp"
+
+#include "LocalStore/Frames/CaptureBatchTestSupport.hpp"
+#include "Support/FaultVfs.hpp"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace Runtime::Testing {
+namespace {
+
+using Platform::Instant;
+
+// What the store holds of one frame.
+struct Stored {
+    std::int64_t frameID = 0;
+    Instant capturedAt;
+    Instant validThrough;
+    std::vector<std::string> gaps;
+    LocalStore::ParseStatus status = LocalStore::ParseStatus::pending;
+};
+
+class LifecycleTest : public ::testing::Test {
+protected:
+    RuntimeHarness harness{LocalStore::Testing::capturedAt};
+    std::shared_ptr<Runtime> runtime = harness.makeRuntime();
+    Runtime& state = RuntimeProbe::state(runtime);
+
+    // Every frame of the store, oldest first.
+    std::vector<Stored> frames() {
+        std::vector<Stored> result;
+        for (std::int64_t id = 1;; ++id) {
+            const std::optional<LocalStore::Observation> found = harness.store->observation(id);
+            if (!found) break;
+            result.push_back({found->frameID, found->capturedAt, found->validThrough, found->gaps, found->status});
+        }
+        return result;
+    }
+    std::vector<std::vector<std::string>> gapsOfFrames() {
+        std::vector<std::vector<std::string>> result;
+        for (const Stored& frame : frames()) result.push_back(frame.gaps);
+        return result;
+    }
+
+    // Runs `operation` to its end and gives its error, if any.
+    std::exception_ptr attempt(Platform::Awaitable<void> operation) {
+        auto task = Platform::spawn(harness.executor.executor(), std::move(operation));
+        harness.executor.drain();
+        EXPECT_TRUE(task.isDone()) << "the operation still waits";
+        std::exception_ptr error;
+        auto outcome = [](Platform::Task<void> task, std::exception_ptr* error) -> Platform::Awaitable<void> {
+            try {
+                co_await task.value();
+            } catch (...) {
+                *error = std::current_exception();
+            }
+        };
+        Platform::spawn(harness.executor.executor(), outcome(task, &error));
+        harness.executor.drain();
+        return error;
+    }
+
+    // Ends the loops a start made, so that the test leaves nothing running.
+    void TearDown() override {
+        if (runtime) {
+            EXPECT_EQ(attempt(runtime->stop()), nullptr);
+        }
+    }
+};
+
+TEST_F(LifecycleTest, StartWorksInItsOrderAndLeavesTheRestartBatchUnacknowledged) {
+    RuntimeProbe::latest(state) = LocalStore::Observation{};
+    RuntimeProbe::failure(state) = "LocalStore.StoreError 5";
+    RuntimeProbe::storeFailed(state) = true;
+    RuntimeProbe::captureFailed(state) = true;
+    const std::int64_t epoch = RuntimeProbe::epoch(state);
+    const Instant t = harness.clock->now();
+
+    ASSERT_EQ(attempt(runtime->start()), nullptr);
+
+    const std::vector<Stored> stored = frames();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].gaps, std::vector<std::string>{"restart"});
+    EXPECT_EQ(stored[0].capturedAt, t);
+    EXPECT_EQ(stored[0].validThrough, t);
+    EXPECT_TRUE(harness.capture->acknowledged().empty()) << "the capture never delivered the restart batch";
+
+    EXPECT_EQ(harness.capture->starts(), 1);
+    EXPECT_TRUE(RuntimeProbe::running(state));
+    EXPECT_FALSE(RuntimeProbe::storeFailed(state));
+    EXPECT_FALSE(RuntimeProbe::captureFailed(state));
+    EXPECT_EQ(RuntimeProbe::failure(state), std::nullopt);
+    EXPECT_EQ(RuntimeProbe::latest(state), std::nullopt);
+    EXPECT_EQ(RuntimeProbe::lastEvaluation(state), Instant::distantPast());
+    EXPECT_EQ(RuntimeProbe::lastRetention(state), t);
+    EXPECT_EQ(RuntimeProbe::lastRawCleanup(state), t);
+    EXPECT_EQ(RuntimeProbe::epoch(state), epoch + 1);
+
+    const RuntimeProbe::Loops loops = RuntimeProbe::loops(state);
+    ASSERT_TRUE(loops.receiver && loops.worker && loops.timer);
+    EXPECT_FALSE(loops.receiver->isDone());
+    EXPECT_FALSE(loops.worker->isDone());
+    EXPECT_FALSE(loops.timer->isDone());
+
+    EXPECT_EQ(RuntimeProbe::snapshot(state).updatedAt, t);
+    EXPECT_TRUE(RuntimeProbe::snapshot(state).running);
+}
+
+TEST_F(LifecycleTest, StartOnARunningRuntimeOnlyPostponesRetention) {
+    ASSERT_EQ(attempt(runtime->start()), nullptr);
+    const RuntimeSnapshot published = RuntimeProbe::snapshot(state);
+    const std::int64_t epoch = RuntimeProbe::epoch(state);
+    const RuntimeProbe::Loops loops = RuntimeProbe::loops(state);
+
+    harness.clock->advance(0.5);
+    ASSERT_EQ(attempt(runtime->start()), nullptr);
+
+    EXPECT_EQ(RuntimeProbe::lastRetention(state), harness.clock->now());
+    EXPECT_EQ(RuntimeProbe::lastRawCleanup(state), published.updatedAt);
+    EXPECT_EQ(RuntimeProbe::epoch(state), epoch);
+    EXPECT_EQ(frames().size(), 1u) << "no second restart batch";
+    EXPECT_EQ(harness.capture->starts(), 1);
+    EXPECT_EQ(RuntimeProbe::snapshot(state).updatedAt, published.updatedAt) << "nothing published";
+    EXPECT_FALSE(RuntimeProbe::loops(state).receiver->isDone());
+    EXPECT_FALSE(loops.receiver->isDone()) << "the first receiver still reads";
+}
+
+TEST_F(LifecycleTest, AFailingCaptureStartLeavesTheRestartBatchStoredAndTheRuntimeStopped) {
+    const Instant constructed = RuntimeProbe::snapshot(state).updatedAt;
+    const std::int64_t epoch = RuntimeProbe::epoch(state);
+    harness.capture->failNextStart(std::make_exception_ptr(std::runtime_error("no recorder")));
+
+    const std::exception_ptr error = attempt(runtime->start());
+
+    ASSERT_NE(error, nullptr);
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "no recorder");
+    }
+    EXPECT_EQ(gapsOfFrames(), (std::vector<std::vector<std::string>>{{"restart"}}));
+    EXPECT_FALSE(RuntimeProbe::running(state));
+    EXPECT_FALSE(RuntimeProbe::hasLoops(state));
+    EXPECT_EQ(RuntimeProbe::epoch(state), epoch + 1);
+    EXPECT_EQ(RuntimeProbe::snapshot(state).updatedAt, constructed) << "nothing published";
+    EXPECT_FALSE(RuntimeProbe::stepActive(state));
+
+    // The turn was handed back: the runtime starts on the next try.
+    ASSERT_EQ(attempt(runtime->start()), nullptr);
+    EXPECT_TRUE(RuntimeProbe::running(state));
+}
+
+TEST_F(LifecycleTest, AFailingActivityRecoveryFailsStartBeforeAnythingIsStored) {
+    const Instant constructed = RuntimeProbe::snapshot(state).updatedAt;
+    std::exception_ptr error;
+    {
+        ::Testing::FaultVfs::Scope faults({::Testing::FaultVfs::Operation::lock, SQLITE_IOERR_LOCK, 0, {}});
+        error = attempt(runtime->start());
+    }
+    EXPECT_NE(error, nullptr);
+    EXPECT_TRUE(frames().empty());
+    EXPECT_EQ(harness.capture->starts(), 0);
+    EXPECT_FALSE(RuntimeProbe::running(state));
+    EXPECT_FALSE(RuntimeProbe::hasLoops(state));
+    EXPECT_EQ(RuntimeProbe::snapshot(state).updatedAt, constructed);
+    EXPECT_FALSE(RuntimeProbe::stepActive(state));
+}
+
+TEST_F(LifecycleTest, StopOnARuntimeNeverStartedStopsTheCaptureRecordsAShutdownAndPublishesEachTime) {
+    harness.run(harness.capture->start());
+    auto updates = runtime->updates();
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        harness.clock->advance(1);
+        const Instant t = harness.clock->now();
+        ASSERT_EQ(attempt(runtime->stop()), nullptr);
+
+        EXPECT_FALSE(harness.capture->running());
+        const std::vector<Stored> stored = frames();
+        ASSERT_EQ(stored.size(), static_cast<std::size_t>(round));
+        EXPECT_EQ(stored.back().gaps, std::vector<std::string>{"shutdown"});
+        EXPECT_EQ(stored.back().capturedAt, t);
+        EXPECT_EQ(stored.back().validThrough, t);
+        const std::optional<RuntimeSnapshot> published = harness.run(updates.next());
+        ASSERT_TRUE(published);
+        EXPECT_FALSE(published->running);
+        EXPECT_EQ(published->updatedAt, t);
+    }
+    EXPECT_TRUE(harness.capture->acknowledged().empty());
+    EXPECT_FALSE(RuntimeProbe::hasLoops(state));
+}
+
+TEST_F(LifecycleTest, StopCancelsTheLoopsAndKeepsTheirHandles) {
+    ASSERT_EQ(attempt(runtime->start()), nullptr);
+    ASSERT_EQ(attempt(runtime->stop()), nullptr);
+
+    const RuntimeProbe::Loops loops = RuntimeProbe::loops(state);
+    ASSERT_TRUE(loops.receiver && loops.worker && loops.timer);
+    EXPECT_TRUE(loops.receiver->isDone());
+    EXPECT_TRUE(loops.worker->isDone());
+    EXPECT_TRUE(loops.timer->isDone());
+    EXPECT_FALSE(RuntimeProbe::running(state));
+    EXPECT_EQ(gapsOfFrames(), (std::vector<std::vector<std::string>>{{"restart"}, {"shutdown"}}));
+}
+
+TEST_F(LifecycleTest, StopWhileStorageHasFailedWritesNoShutdownBatchButPublishes) {
+    RuntimeProbe::storeFailed(state) = true;
+    RuntimeProbe::failure(state) = "LocalStore.StoreError 10";
+    ASSERT_EQ(attempt(runtime->stop()), nullptr);
+
+    EXPECT_TRUE(frames().empty());
+    const std::optional<RuntimeSnapshot> published = harness.run(runtime->updates().next());
+    ASSERT_TRUE(published);
+    EXPECT_FALSE(published->running);
+    EXPECT_EQ(published->failure, std::optional<std::string>("LocalStore.StoreError 10"));
+}
+
+TEST_F(LifecycleTest, StepsWaitingForTheTurnRunInTheOrderTheyAskedEvenWhenOneThrows) {
+    Platform::AsyncMutex::Guard held = harness.run(RuntimeProbe::holdSteps(runtime));
+    harness.capture->failNextStart(std::make_exception_ptr(std::runtime_error("no recorder")));
+
+    // Each asks only once the one before it waits.
+    auto failing = Platform::spawn(harness.executor.executor(), runtime->start());
+    harness.executor.drain();
+    harness.clock->advance(1);
+    auto stopping = Platform::spawn(harness.executor.executor(), runtime->stop());
+    harness.executor.drain();
+    harness.clock->advance(1);
+    auto starting = Platform::spawn(harness.executor.executor(), runtime->start());
+    harness.executor.drain();
+    EXPECT_TRUE(frames().empty()) << "no step runs while another holds the turn";
+    EXPECT_EQ(harness.capture->starts(), 0);
+
+    harness.clock->advance(1);
+    const Instant t = harness.clock->now();
+    held.release();
+    harness.executor.drain();
+
+    ASSERT_TRUE(failing.isDone() && stopping.isDone() && starting.isDone());
+    EXPECT_EQ(gapsOfFrames(), (std::vector<std::vector<std::string>>{{"restart"}, {"shutdown"}, {"restart"}}));
+    EXPECT_EQ(harness.capture->starts(), 2);
+    EXPECT_TRUE(RuntimeProbe::running(state)) << "the last start came last";
+    EXPECT_EQ(RuntimeProbe::snapshot(state).updatedAt, t);
+    EXPECT_TRUE(RuntimeProbe::loops(state).receiver && !RuntimeProbe::loops(state).receiver->isDone());
+}
+
+}  // namespace
+}  // namespace Runtime::Testing
