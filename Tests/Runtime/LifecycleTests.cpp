@@ -255,5 +255,48 @@ TEST_F(LifecycleTest, StepsWaitingForTheTurnRunInTheOrderTheyAskedEvenWhenOneThr
     EXPECT_TRUE(RuntimeProbe::loops(state).receiver && !RuntimeProbe::loops(state).receiver->isDone());
 }
 
+TEST_F(LifecycleTest, FramesLeftPendingByAnEarlierRunAreParsedRightAfterStart) {
+    Capture::CaptureBatch batch = LocalStore::Testing::snapshotBatch(
+        {LocalStore::Testing::nodeOf("AXWindow", "Report"), LocalStore::Testing::nodeOf("AXStaticText", "Hello")},
+        harness.clock->now() - 60);
+    const std::int64_t frameID = harness.store->record(batch, std::nullopt).receipt.frameID;
+    ASSERT_EQ(harness.store->observation(frameID)->status, LocalStore::ParseStatus::pending);
+
+    // The scripted capture delivers nothing: only start's own wake-up can have the frame parsed.
+    ASSERT_EQ(attempt(runtime->start()), nullptr);
+
+    EXPECT_NE(harness.store->observation(frameID)->status, LocalStore::ParseStatus::pending);
+    EXPECT_TRUE(harness.capture->acknowledged().empty());
+    EXPECT_TRUE(harness.store->pending(Runtime::pendingPass).empty());
+}
+
+TEST_F(LifecycleTest, ASlowReaderGetsTheNewestSnapshotAndTheStreamNeverEnds) {
+    ASSERT_EQ(attempt(runtime->start()), nullptr);
+    for (int i = 0; i < 3; ++i) {
+        harness.clock->advance(1);
+        harness.run(RuntimeProbe::publish(runtime));
+    }
+    ASSERT_EQ(attempt(runtime->stop()), nullptr);
+    const Instant stoppedAt = harness.clock->now();
+    auto updates = runtime->updates();
+
+    const std::optional<RuntimeSnapshot> newest = harness.run(updates.next());
+    ASSERT_TRUE(newest);
+    EXPECT_EQ(newest->updatedAt, stoppedAt);
+    EXPECT_FALSE(newest->running);
+
+    // Nothing more is published, and the stream stays open for the next start.
+    auto waiting = Platform::spawn(harness.executor.executor(), updates.next());
+    harness.executor.drain();
+    EXPECT_FALSE(waiting.isDone());
+    harness.clock->advance(1);
+    ASSERT_EQ(attempt(runtime->start()), nullptr);
+    ASSERT_TRUE(waiting.isDone());
+    const std::optional<RuntimeSnapshot> restarted = harness.run(waiting.value());
+    ASSERT_TRUE(restarted);
+    EXPECT_TRUE(restarted->running);
+    EXPECT_EQ(restarted->updatedAt, harness.clock->now());
+}
+
 }  // namespace
 }  // namespace Runtime::Testing
