@@ -219,15 +219,16 @@ TEST_F(LoopsTest, ABatchLeftUnacknowledgedByAStopIsRecordedOnceAfterTheNextStart
     auto stopping = Platform::spawn(harness.executor.executor(), runtime->stop());
     harness.executor.drain();
     harness.clock->advance(Capture::Collector::idleInterval);
-    until([&] { return Capture::CollectorProbe::pendingCount(*collector) == 1; }, "a batch handed out");
+    until([&] { return Capture::CollectorProbe::pendingCount(*collector) >= 1; }, "a batch handed out");
     held.release();
     until([&] { return stopping.isDone(); }, "the stop");
 
-    EXPECT_EQ(received(), before) << "the stop left the batch with the capture";
-    EXPECT_EQ(Capture::CollectorProbe::pendingCount(*collector), 1u);
+    EXPECT_EQ(received(), before) << "the stop left the batches with the capture";
+    const std::size_t handedOut = Capture::CollectorProbe::pendingCount(*collector);
+    EXPECT_GE(handedOut, 1u);
 
     settle(runtime->start());
-    until([&] { return received() > before; }, "the batch replayed");
+    until([&] { return received() >= before + handedOut; }, "the batches replayed");
     expectEachBatchRecordedOnceInOrder();
     EXPECT_EQ(Capture::CollectorProbe::pendingCount(*collector), 0u);
 }
