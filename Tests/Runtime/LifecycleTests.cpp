@@ -8,10 +8,14 @@
 #include "LocalStore/Frames/CaptureBatchTestSupport.hpp"
 #include "Support/FaultVfs.hpp"
 
+#include <asio/thread_pool.hpp>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <future>
 #include <optional>
+#include <set>
+#include <thread>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -296,6 +300,98 @@ TEST_F(LifecycleTest, ASlowReaderGetsTheNewestSnapshotAndTheStreamNeverEnds) {
     ASSERT_TRUE(restarted);
     EXPECT_TRUE(restarted->running);
     EXPECT_EQ(restarted->updatedAt, harness.clock->now());
+}
+
+// The runtime and its loops on a pool of threads, the store on a thread of its own, the capture side
+// fed from the test's thread while the runtime records.
+TEST(LifecyclePoolTest, StartRecordStopAndStartAgainAcrossThreads) {
+    LocalStore::Testing::TemporaryDirectory directory;
+    auto clock = std::make_shared<Platform::VirtualClock>(
+        Platform::VirtualClock::Parameters{.now = LocalStore::Testing::capturedAt, .uptime = 1000, .continuous = 1000});
+    asio::thread_pool storeThread(1);
+    asio::thread_pool pool(3);
+    auto store = LocalStore::Store::open({.url = directory / "activity.sqlite",
+                                          .registry = semantic::ParserRegistry::builtins(),
+                                          .executor = storeThread.get_executor(),
+                                          .clock = clock});
+    auto capture = std::make_shared<ScriptedCapture>();
+    auto runtime = Runtime::create({.capture = capture,
+                                    .store = store,
+                                    .model = std::make_shared<UnaskedModel>(),
+                                    .registry = semantic::ParserRegistry::builtins(),
+                                    .modelLog = std::make_shared<Intelligence::ModelErrorLog>(directory / "ModelErrors",
+                                                                                              RuntimeHarness::modelLogBytes),
+                                    .events = WorkflowEvents::create(pool.get_executor()),
+                                    .clock = clock,
+                                    .executor = pool.get_executor()});
+    const auto run = [&](Platform::Awaitable<void> operation) {
+        std::promise<void> done;
+        auto body = [](Platform::Awaitable<void> operation, std::promise<void>* done) -> Platform::Awaitable<void> {
+            try {
+                co_await std::move(operation);
+                done->set_value();
+            } catch (...) {
+                done->set_exception(std::current_exception());
+            }
+        };
+        Platform::spawn(pool.get_executor(), body(std::move(operation), &done));
+        done.get_future().get();
+    };
+    const auto waitForReceipts = [&](std::size_t count) {
+        for (long i = 0; i < 200'000'000 && capture->acknowledged().size() < count; ++i) std::this_thread::yield();
+        ASSERT_EQ(capture->acknowledged().size(), count);
+    };
+
+    // A reader of the snapshots on the pool for the whole test.
+    std::atomic<int> snapshots{0};
+    auto reading = [](Platform::Stream<RuntimeSnapshot> updates, std::atomic<int>* count) -> Platform::Awaitable<void> {
+        for (;;) {
+            auto next = updates.next();
+            if (!co_await std::move(next)) co_return;
+            ++*count;
+        }
+    };
+    auto reader = Platform::spawn(pool.get_executor(), reading(runtime->updates(), &snapshots));
+
+    constexpr int batches = 12;
+    std::set<Platform::Uuid> delivered;
+    run(runtime->start());
+    for (int i = 0; i < batches; ++i) {
+        Capture::CaptureBatch batch = LocalStore::Testing::snapshotBatch(
+            {LocalStore::Testing::nodeOf("AXWindow", "Report"),
+             LocalStore::Testing::nodeOf("AXStaticText", "line " + std::to_string(i))},
+            LocalStore::Testing::capturedAt + i);
+        delivered.insert(batch.id);
+        capture->deliver(std::move(batch));
+    }
+    waitForReceipts(batches);
+    run(runtime->stop());
+    run(runtime->start());
+    run(runtime->stop());
+
+    std::set<Platform::Uuid> acknowledged;
+    for (const auto& receipt : capture->acknowledged()) EXPECT_TRUE(acknowledged.insert(receipt.batchID).second);
+    EXPECT_EQ(acknowledged, delivered);
+    EXPECT_TRUE(capture->pending().empty());
+
+    std::promise<std::vector<std::vector<std::string>>> stored;
+    asio::post(storeThread, [&] {
+        std::vector<std::vector<std::string>> gaps;
+        for (std::int64_t id = 1;; ++id) {
+            const auto found = store->observation(id);
+            if (!found) break;
+            if (!found->gaps.empty()) gaps.push_back(found->gaps);
+        }
+        stored.set_value(gaps);
+    });
+    EXPECT_EQ(stored.get_future().get(),
+              (std::vector<std::vector<std::string>>{{"restart"}, {"shutdown"}, {"restart"}, {"shutdown"}}));
+
+    reader.cancel();
+    runtime.reset();
+    pool.join();
+    storeThread.join();
+    EXPECT_GE(snapshots.load(), 1);
 }
 
 }  // namespace
