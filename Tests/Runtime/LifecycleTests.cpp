@@ -5,6 +5,7 @@
 #include "Runtime/Runtime.hpp"
 #include "Runtime/Support/RuntimeHarness.hpp"
 
+#include "LocalStore/Focus/FocusTestSupport.hpp"
 #include "LocalStore/Frames/CaptureBatchTestSupport.hpp"
 #include "Support/FaultVfs.hpp"
 
@@ -300,6 +301,40 @@ TEST_F(LifecycleTest, ASlowReaderGetsTheNewestSnapshotAndTheStreamNeverEnds) {
     ASSERT_TRUE(restarted);
     EXPECT_TRUE(restarted->running);
     EXPECT_EQ(restarted->updatedAt, harness.clock->now());
+}
+
+// Attempts a previous run left open, in a store with recorded material.
+class StartClosingTest : public ::testing::Test, protected LocalStore::Testing::FocusFixture {};
+
+TEST_F(StartClosingTest, StartClosesTheAttemptsAnEarlierRunLeftOpenAtItsInstant) {
+    const std::int64_t frame = material(0, "part 0");
+    const Domain::Assessment open = attempt("open", frame, 0);
+    const Domain::Assessment later = attempt("later", frame, 500);
+    store->saveAssessment(open);
+    store->saveAssessment(later);
+    clock->advance(100);
+    const Instant t = clock->now();
+
+    auto capture = std::make_shared<ScriptedCapture>();
+    auto runtime = Runtime::create({.capture = capture,
+                                    .store = store,
+                                    .model = std::make_shared<UnaskedModel>(),
+                                    .registry = semantic::ParserRegistry::builtins(),
+                                    .modelLog = std::make_shared<Intelligence::ModelErrorLog>(directory / "ModelErrors",
+                                                                                              RuntimeHarness::modelLogBytes),
+                                    .events = WorkflowEvents::create(executor.executor()),
+                                    .clock = clock,
+                                    .executor = executor.executor()});
+    LocalStore::Testing::awaited(executor, [](std::shared_ptr<Runtime> runtime) -> Platform::Awaitable<bool> {
+        co_await runtime->start();
+        co_await runtime->stop();
+        co_return true;
+    }(runtime));
+
+    EXPECT_EQ(store->assessment("open")->closedAt, t);
+    EXPECT_EQ(store->assessment("open")->closure, Domain::Assessment::Closure::gap);
+    EXPECT_EQ(store->assessment("later")->closedAt, LocalStore::Testing::at(500)) << "never before its start";
+    EXPECT_EQ(store->assessment("later")->closure, Domain::Assessment::Closure::gap);
 }
 
 // The runtime and its loops on a pool of threads, the store on a thread of its own, the capture side
