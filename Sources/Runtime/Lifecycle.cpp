@@ -117,7 +117,7 @@ Platform::Awaitable<void> Runtime::stopOn(std::shared_ptr<Runtime> self) {
     co_await std::move(stopping);
 
     const Platform::Instant at = self->now();
-    self->hardBoundary(step, at);
+    co_await self->hardBoundary(step, at);
 
     // No shutdown gap batch while storage has failed: the storage retry writes the gap instead.
     if (!self->storeFailed_) {
@@ -142,6 +142,7 @@ Platform::Awaitable<void> Runtime::stopOn(std::shared_ptr<Runtime> self) {
 
 void Runtime::startReceiver(const Guard&) {
     receiver_ = Platform::spawn(loopExecutor_, receiverLoop(weak_from_this(), capture_->batches()));
+    receiverReading_ = true;
 }
 
 void Runtime::wakeWorker() {

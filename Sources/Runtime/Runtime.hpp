@@ -171,10 +171,26 @@ private:
     Platform::Awaitable<void> tick();
     // The capture stream ended with `error`, as a step.
     Platform::Awaitable<void> captureFault(std::exception_ptr error);
-    // Ends the focus context at `at`.
-    void hardBoundary(const Guard& step, Platform::Instant at);
-    // Enters the storage fault mode for `error` and publishes.
+    // Confirms the active attempt as deep work once the store's evaluation of it through `at`
+    // qualifies: the store records the confirmation, the runtime's copy is stamped and the deep work
+    // is announced on `events`. Nothing for an attempt qualified before. Fails with the store's errors.
+    Platform::Awaitable<void> updateQualification(const Guard& step, Platform::Instant at);
+    // Ends the focus context at `at`: cancels the evaluation in flight, advances `epoch`, qualifies
+    // and closes the active attempt as ended by a gap (at its start when `at` lies before it), and
+    // resets the focus. Refused evidence is dropped; other store errors become a storage fault.
+    // Never fails and publishes nothing itself.
+    Platform::Awaitable<void> hardBoundary(const Guard& step, Platform::Instant at);
+    // Enters the storage fault mode for `error`: the back-off starts (unless already failed), the
+    // capture stops, the focus context is dropped, and a snapshot with the failure is published.
     Platform::Awaitable<void> storageFault(const Guard& step, std::exception_ptr error);
+    // Records a read-failure gap batch at `at`. Fails with the store's error.
+    Platform::Awaitable<void> recordGap(const Guard& step, Platform::Instant at);
+    // Records the outstanding batches in capture order, then a gap batch, restarts the capture with
+    // a new receiver and leaves the storage fault mode. A failure keeps what was not recorded and the
+    // mode, with its text in `failure`. Publishes nothing.
+    Platform::Awaitable<void> retryStorage(const Guard& step);
+    // Restarts the capture and leaves the capture fault mode, or publishes the failure.
+    Platform::Awaitable<void> retryCapture(const Guard& step);
 
     // Builds the snapshot of the current state and yields it on `updates`; never throws. A failed
     // store read patches the previous snapshot with the read's error text instead.
@@ -193,6 +209,9 @@ private:
     // Where the loops run, each on a strand of its own.
     Platform::Executor loopExecutor_;
     std::optional<Platform::Task<void>> receiver_;
+    // The receiver reads a stream that has not failed (set when one is made, cleared by the
+    // capture fault its stream's failure brings).
+    bool receiverReading_ = false;
     std::optional<Platform::Task<void>> worker_;
     std::optional<Platform::Task<void>> timer_;
     EvaluationRequests evaluations_{};
