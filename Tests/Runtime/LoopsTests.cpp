@@ -8,6 +8,7 @@
 
 #include "Capture/Collector/Collector.hpp"
 #include "Capture/Collector/CollectorFixture.hpp"
+#include "LocalStore/Database/StoreError.hpp"
 #include "LocalStore/Frames/CaptureBatchTestSupport.hpp"
 #include "Platform/Accessibility/ScriptedAccessibility.hpp"
 #include "Platform/Concurrency/MainThread.hpp"
@@ -145,22 +146,29 @@ protected:
         until([&] { return received() > before; }, "one more batch recorded");
     }
 
-    // The frames of the store that came from the capture (not the runtime's own gap batches).
-    std::vector<LocalStore::Observation> capturedFrames() {
+    // The frames of the store that came from the capture: all but the runtime's restart and
+    // shutdown batches and, never acknowledged, its read-failure gap batches (counted in `ownGaps`).
+    std::vector<LocalStore::Observation> capturedFrames(std::size_t* ownGaps = nullptr) {
+        std::set<std::int64_t> acknowledged;
+        for (const auto& receipt : capture->receipts()) acknowledged.insert(receipt.frameID);
         std::vector<LocalStore::Observation> result;
         for (std::int64_t id = 1;; ++id) {
             std::optional<LocalStore::Observation> found = harness.store->observation(id);
             if (!found) break;
-            if (found->gaps == std::vector<std::string>{"restart"} || found->gaps == std::vector<std::string>{"shutdown"})
+            const std::vector<std::string>& gaps = found->gaps;
+            if (gaps == std::vector<std::string>{"restart"} || gaps == std::vector<std::string>{"shutdown"}) continue;
+            if (gaps == std::vector<std::string>{"read_failure"} && !acknowledged.contains(id)) {
+                if (ownGaps) ++*ownGaps;
                 continue;
+            }
             result.push_back(std::move(*found));
         }
         return result;
     }
 
-    // Each receipt names a batch once, its frames come in delivery order, and every captured frame
-    // of the store has its receipt.
-    void expectEachBatchRecordedOnceInOrder() {
+    // Each receipt names a batch once, its frames come in delivery order, every captured frame of
+    // the store has its receipt, and the runtime wrote `ownGaps` gap batches of its own.
+    void expectEachBatchRecordedOnceInOrder(std::size_t ownGaps = 0) {
         const std::vector<Capture::CaptureReceipt> receipts = capture->receipts();
         std::set<Platform::Uuid> batches;
         for (std::size_t i = 0; i < receipts.size(); ++i) {
@@ -169,7 +177,9 @@ protected:
                 EXPECT_GT(receipts[i].frameID, receipts[i - 1].frameID) << i;
             }
         }
-        const std::vector<LocalStore::Observation> frames = capturedFrames();
+        std::size_t gaps = 0;
+        const std::vector<LocalStore::Observation> frames = capturedFrames(&gaps);
+        EXPECT_EQ(gaps, ownGaps);
         ASSERT_EQ(frames.size(), receipts.size());
         for (std::size_t i = 0; i < frames.size(); ++i) {
             EXPECT_EQ(frames[i].frameID, receipts[i].frameID) << i;
@@ -265,6 +275,44 @@ TEST_F(LoopsTest, AReleasedRuntimesLoopsEndAndTheCollectorKeepsItsBatches) {
     harness.executor.drain();
     EXPECT_EQ(received(), before);
     EXPECT_GE(Capture::CollectorProbe::pendingCount(*collector), 1u);
+}
+
+TEST_F(LoopsTest, AfterTrustIsWithdrawnAndAStorageFaultBothRetriesLeaveOneReaderThatStoresEachBatchOnce) {
+    runtime = makeRuntime(false);
+    Runtime& state = RuntimeProbe::state(runtime);
+    settle(runtime->start());
+    until([&] { return received() >= 1; }, "the first batch recorded");
+
+    // The stream ends with the permission error: a capture fault.
+    ax->setTrusted(false);
+    until([&] { return RuntimeProbe::captureFailed(state); }, "the capture fault");
+    ASSERT_TRUE(RuntimeProbe::loops(state).receiver->isDone());
+
+    settle(RuntimeProbe::storageFault(runtime, std::make_exception_ptr(LocalStore::StoreError::detected(10, "disk"))));
+    ASSERT_TRUE(RuntimeProbe::storeFailed(state));
+
+    // Storage first: it restarts the capture with a receiver of its own.
+    ax->setTrusted(true);
+    settle(RuntimeProbe::retryStorage(runtime));
+    ASSERT_FALSE(RuntimeProbe::storeFailed(state));
+    ASSERT_TRUE(RuntimeProbe::captureFailed(state));
+    const Platform::Task<void> reader = *RuntimeProbe::loops(state).receiver;
+    ASSERT_FALSE(reader.isDone());
+
+    // The capture retry finds the capture running and keeps that receiver.
+    settle(RuntimeProbe::retryCapture(runtime));
+    EXPECT_FALSE(RuntimeProbe::captureFailed(state));
+    EXPECT_EQ(RuntimeProbe::failure(state), std::nullopt);
+
+    const std::size_t before = received();
+    until([&] { return received() > before; }, "a batch after the retries");
+    sampleOnce();
+    sampleOnce();
+    EXPECT_FALSE(reader.isDone()) << "the one reader still reads";
+    EXPECT_FALSE(RuntimeProbe::captureFailed(state)) << "no second reader failed on the stream";
+    EXPECT_EQ(RuntimeProbe::failure(state), std::nullopt);
+    // The capture fault's gap and the storage retry's.
+    expectEachBatchRecordedOnceInOrder(2);
 }
 
 }  // namespace
