@@ -7,13 +7,17 @@
 #include "Domain/ErrorIdentity.hpp"
 #include "LocalStore/Database/StoreError.hpp"
 #include "LocalStore/Frames/CaptureBatchTestSupport.hpp"
+#include "LocalStore/Store/CrashTestSupport.hpp"
 #include "Support/FaultVfs.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <csignal>
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <sys/resource.h>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -299,6 +303,109 @@ TEST(StorageRetryTest, WithNothingOutstandingItWritesOnlyTheGapAndACaptureStartT
               (std::vector<std::vector<std::string>>{{"restart"}, {"read_failure"}, {"read_failure"}}));
     EXPECT_FALSE(RuntimeProbe::storeFailed(t.state));
     EXPECT_TRUE(t.capture->running());
+}
+
+// What the child of the full-disk test found wrong, as its exit status.
+enum FullDiskStep {
+    fullDiskPassed = 0,
+    fullDiskNoLimit = 20,
+    fullDiskRecordedPastTheLimit,
+    fullDiskLostTheBatch,
+    fullDiskTookLaterBatches,
+    fullDiskRetryFailed,
+    fullDiskLeftBatches,
+};
+
+// In a child process: a runtime records one batch, then the log file may not grow; the next batch
+// fails and the capture stops, two more stay with the capture; with the limit raised again one
+// storage retry takes all three.
+int fullDiskChild(const std::filesystem::path& directory) {
+    Platform::ManualExecutor executor;
+    auto clock = std::make_shared<Platform::VirtualClock>(
+        Platform::VirtualClock::Parameters{.now = LocalStore::Testing::capturedAt, .uptime = 1000, .continuous = 1000});
+    auto store = LocalStore::Store::open({.url = directory / "activity.sqlite",
+                                          .registry = semantic::ParserRegistry::builtins(),
+                                          .executor = executor.executor(),
+                                          .clock = clock});
+    auto capture = std::make_shared<ScriptedCapture>();
+    RuntimeSchedule schedule = RuntimeSchedule::live(clock);
+    schedule.automaticTicks = false;
+    auto runtime = Runtime::create({.capture = capture,
+                                    .store = store,
+                                    .model = std::make_shared<UnaskedModel>(),
+                                    .registry = semantic::ParserRegistry::builtins(),
+                                    .modelLog = std::make_shared<Intelligence::ModelErrorLog>(directory / "ModelErrors",
+                                                                                              RuntimeHarness::modelLogBytes),
+                                    .events = WorkflowEvents::create(executor.executor()),
+                                    .clock = clock,
+                                    .schedule = std::move(schedule),
+                                    .executor = executor.executor()});
+    Runtime& state = RuntimeProbe::state(runtime);
+    const auto run = [&](Platform::Awaitable<void> operation) {
+        Platform::spawn(executor.executor(), std::move(operation));
+        executor.drain();
+    };
+
+    run(runtime->start());
+    capture->deliver(reportBatch(1));
+    executor.drain();
+
+    const std::filesystem::path log = directory / "activity.sqlite-wal";
+    std::error_code error;
+    const auto size = std::filesystem::file_size(log, error);
+    rlimit limit{};
+    if (error || ::getrlimit(RLIMIT_FSIZE, &limit) != 0) return fullDiskNoLimit;
+    const rlim_t hard = limit.rlim_max;
+    limit.rlim_cur = static_cast<rlim_t>(size) + 512;
+    if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) return fullDiskNoLimit;
+
+    const Capture::CaptureBatch full = reportBatch(2);
+    capture->deliver(full);
+    executor.drain();
+    if (!RuntimeProbe::storeFailed(state)) return fullDiskRecordedPastTheLimit;
+    if (!RuntimeProbe::outstandingBatch(state, full.id)) return fullDiskLostTheBatch;
+    // Capture stopped: these stay with it, unacknowledged.
+    capture->deliver(reportBatch(3));
+    capture->deliver(reportBatch(4));
+    executor.drain();
+    if (capture->acknowledged().size() != 1 || capture->pending().size() != 3) return fullDiskTookLaterBatches;
+
+    limit.rlim_cur = hard;
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return fullDiskNoLimit;
+    clock->advance(10);
+    run(RuntimeProbe::retryStorage(runtime));
+    if (RuntimeProbe::storeFailed(state)) return fullDiskRetryFailed;
+    if (RuntimeProbe::outstanding(state) != 0 || !capture->pending().empty()) return fullDiskLeftBatches;
+    run(runtime->stop());
+    return fullDiskPassed;
+}
+
+TEST(StorageRetryTest, AFullDiskKeepsTheBatchesUntilARetryAfterTheLimitIsRaised) {
+    LocalStore::Testing::TemporaryDirectory directory;
+    ASSERT_EQ(LocalStore::Testing::inChild([&] { return fullDiskChild(directory.path()); }), fullDiskPassed);
+
+    Platform::ManualExecutor executor;
+    auto store = LocalStore::Store::open({.url = directory / "activity.sqlite",
+                                          .registry = semantic::ParserRegistry::builtins(),
+                                          .executor = executor.executor(),
+                                          .clock = std::make_shared<Platform::VirtualClock>()});
+    std::vector<std::pair<Instant, std::vector<std::string>>> stored;
+    for (std::int64_t id = 1;; ++id) {
+        const std::optional<LocalStore::Observation> found = store->observation(id);
+        if (!found) break;
+        stored.emplace_back(found->capturedAt, found->gaps);
+    }
+    // The restart, the batch before the limit, the one that hit it, the retry's gap, the two the
+    // capture kept and delivered again, the shutdown: each once, in capture order.
+    ASSERT_EQ(stored.size(), 7u);
+    EXPECT_EQ(stored[0].second, std::vector<std::string>{"restart"});
+    EXPECT_EQ(stored[1].first, at(1));
+    EXPECT_EQ(stored[2].first, at(2));
+    EXPECT_EQ(stored[3].second, std::vector<std::string>{"read_failure"});
+    EXPECT_EQ(stored[3].first, at(10));
+    EXPECT_EQ(stored[4].first, at(3));
+    EXPECT_EQ(stored[5].first, at(4));
+    EXPECT_EQ(stored[6].second, std::vector<std::string>{"shutdown"});
 }
 
 TEST(CaptureFaultTest, WhatACaptureFaultDoesInEachMode) {
