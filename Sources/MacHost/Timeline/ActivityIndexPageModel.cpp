@@ -1,0 +1,180 @@
+#include "MacHost/Timeline/ActivityIndexPageModel.hpp"
+
+#include "Localization/DateFormatting.hpp"
+#include "Localization/Localized.hpp"
+#include "MacHost/Timeline/ActivityIndexModel.hpp"
+#include "MacHost/Timeline/TodayActivity.hpp"
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+namespace MacHost {
+namespace {
+
+using Group = ActivityIndex::Group;
+using Platform::Instant;
+
+std::string decimal(std::size_t value) { return std::to_string(value); }
+
+std::string countText(std::size_t count) { return Localization::localized("%@ 项", decimal(count)); }
+
+ActivityIndexPageModel::Facet facetOf(const Group& group, const std::string& chosen,
+                                      const Platform::Calendar& calendar, Instant now) {
+    ActivityIndexPageModel::Facet facet{
+        .id = group.id(),
+        .kind = group.kind,
+        .name = group.name,
+        .appID = group.appID,
+        .site = group.site,
+        .count = countText(group.items.size()),
+    };
+    if (const std::optional<Instant> latest = group.latest())
+        facet.latest = Localization::localized("最近 %@", ActivityIndexPageModel::relative(*latest, calendar, now));
+    facet.chosen = facet.id == chosen;
+    return facet;
+}
+
+ActivityIndexPageModel::Header headerOf(const Group& group) {
+    ActivityIndexPageModel::Header header{
+        .kind = group.kind, .name = group.name, .appID = group.appID, .site = group.site};
+    if (!group.items.empty()) {
+        double seconds = 0;
+        for (const ActivityIndex::Item& item : group.items)
+            for (const Domain::TimeRange& span : item.card.spans) seconds += span.end - span.start;
+        header.summary = Localization::localized("%1$@ 项 · 共 %2$@ · 活跃 %3$@ 天", decimal(group.items.size()),
+                                                 TodayActivity::duration(seconds), decimal(group.days()));
+    }
+    for (const ActivityIndex::Item& item : group.items) {
+        if (header.links.size() == ActivityIndexPageModel::openLimit) break;
+        if (item.card.link) header.links.push_back(*item.card.link);
+    }
+    if (!header.links.empty()) header.open = Localization::localized("打开最近 %@ 项", decimal(header.links.size()));
+    if (group.kind == Group::Kind::project && !group.mentions.empty())
+        header.mentions = Localization::localized("含 %@ 项标题或地址提到该项目的活动", decimal(group.mentions.size()));
+    return header;
+}
+
+}  // namespace
+
+ActivityIndexPageModel ActivityIndexPageModel::make(const Inputs& inputs) {
+    ActivityIndexPageModel page;
+    if (!inputs.index) {
+        page.state = inputs.failed ? State::failed : State::loading;
+        return page;
+    }
+    page.state = State::ready;
+    const ActivityIndex& index = *inputs.index;
+    const Group all = ActivityIndex::filter(index.all(), inputs.query);
+    std::vector<Group> projects;
+    std::vector<Group> sources;
+    for (const Group& group : index.projects()) {
+        Group filtered = ActivityIndex::filter(group, inputs.query);
+        if (!filtered.items.empty()) projects.push_back(std::move(filtered));
+    }
+    for (const Group& group : index.sources()) {
+        Group filtered = ActivityIndex::filter(group, inputs.query);
+        if (!filtered.items.empty()) sources.push_back(std::move(filtered));
+    }
+
+    const Group* chosen = &all;
+    if (inputs.selection) {
+        const auto named = [&](const std::vector<Group>& groups) -> const Group* {
+            for (const Group& group : groups)
+                if (group.id() == *inputs.selection) return &group;
+            return nullptr;
+        };
+        if (all.id() == *inputs.selection) chosen = &all;
+        else if (const Group* project = named(projects)) chosen = project;
+        else if (const Group* source = named(sources)) chosen = source;
+    }
+    page.chosen = chosen->id();
+
+    page.all = facetOf(all, page.chosen, inputs.calendar, inputs.now);
+    for (const Group& group : projects) page.projects.push_back(facetOf(group, page.chosen, inputs.calendar, inputs.now));
+    for (const Group& group : sources) page.sources.push_back(facetOf(group, page.chosen, inputs.calendar, inputs.now));
+
+    page.header = headerOf(*chosen);
+    if (chosen->items.empty()) {
+        page.notice = inputs.query.empty()
+                          ? Notice{.symbol = "tray", .title = Localization::localized("这段时间没有活动记录")}
+                          : Notice{.symbol = "magnifyingglass",
+                                   .title = Localization::localized("没有匹配“%@”的活动", inputs.query)};
+    }
+    page.days = sections(*chosen, inputs.calendar, inputs.now);
+    return page;
+}
+
+ActivityIndexPageModel ActivityIndexPageModel::of(const ActivityIndexModel& model, Instant now) {
+    return make(Inputs{.index = *model.index,
+                       .failed = *model.failed,
+                       .query = *model.query,
+                       .selection = *model.selection,
+                       .calendar = model.calendar(),
+                       .now = now});
+}
+
+std::vector<ActivityIndexPageModel::Day> ActivityIndexPageModel::sections(const Group& group,
+                                                                     const Platform::Calendar& calendar, Instant now) {
+    struct Placed {
+        Instant latest;
+        ActivityIndex::Row row;
+    };
+    // Newest day first.
+    std::map<Instant, std::vector<Placed>, std::greater<>> byDay;
+    for (ActivityIndex::Row& row : ActivityIndex::rows(group.items)) {
+        const Instant latest = row.item.card.latest();
+        byDay[TodayActivity::day(latest, calendar).start].push_back(Placed{latest, std::move(row)});
+    }
+    std::vector<Day> result;
+    result.reserve(byDay.size());
+    for (auto& [start, placed] : byDay) {
+        std::stable_sort(placed.begin(), placed.end(),
+                         [](const Placed& a, const Placed& b) { return a.latest > b.latest; });
+        Day day{.day = start, .title = dayTitle(start, calendar, now)};
+        day.rows.reserve(placed.size());
+        for (std::size_t at = 0; at < placed.size(); ++at) {
+            const bool mention = group.mentions.contains(placed[at].row.item.card.id);
+            day.rows.push_back(Row{.row = std::move(placed[at].row),
+                                   .mention = mention,
+                                   .first = at == 0,
+                                   .last = at + 1 == placed.size()});
+        }
+        result.push_back(std::move(day));
+    }
+    return result;
+}
+
+std::string ActivityIndexPageModel::relative(Instant date, const Platform::Calendar& calendar, Instant now) {
+    const Domain::TimeRange today = TodayActivity::day(now, calendar);
+    if (calendar.isSameDay(date, now))
+        return Localization::date(date, Localization::DatePattern{"HH:mm"}, calendar.timeZoneIdentifier(),
+                                  "en_US_POSIX");
+    // The last moment before today lies in yesterday, whatever its length.
+    if (calendar.isSameDay(date, today.start - 0.001)) return Localization::localized("昨天");
+    return Localization::date(date, Localization::DateTemplate{"Md"}, calendar.timeZoneIdentifier());
+}
+
+std::string ActivityIndexPageModel::dayTitle(Instant day, const Platform::Calendar& calendar, Instant now) {
+    const int offset = calendar.wholeDays(calendar.startOfDay(now), day).value_or(0);
+    const std::string date =
+        Localization::date(day, Localization::DateTemplate{"MMMdEEE"}, calendar.timeZoneIdentifier());
+    if (offset == 0) return Localization::localized("今天 · %@", date);
+    if (offset == -1) return Localization::localized("昨天 · %@", date);
+    return date;
+}
+
+void ActivityIndexPageModel::open(const Header& header, const LinkOpener& opener) {
+    // The answers are ignored: a link that fails keeps none of the later ones from opening.
+    for (const Platform::Url& link : header.links) static_cast<void>(opener.open(link));
+}
+
+const ActivityIndexPageModel::Facet* ActivityIndexPageModel::facet(std::string_view id) const {
+    if (all && all->id == id) return &*all;
+    for (const std::vector<Facet>* list : {&projects, &sources})
+        for (const Facet& facet : *list)
+            if (facet.id == id) return &facet;
+    return nullptr;
+}
+
+}  // namespace MacHost
