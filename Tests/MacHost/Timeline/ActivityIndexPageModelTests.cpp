@@ -22,6 +22,7 @@ using Localization::Language;
 using Platform::Instant;
 using Page = ActivityIndexPageModel;
 using Kind = ActivityIndex::Group::Kind;
+using Entry = Testing::IndexEntry;
 
 constexpr double hour = 3600;
 constexpr double day = 86400;
@@ -30,42 +31,14 @@ constexpr double today = 9000 * day;
 const Platform::Calendar utc("UTC");
 const TimeRange week(Instant(today - 6 * day), Instant(today + day));
 
-// One task of the index: its spans (seconds from today's midnight) and, when given, its link.
-struct Entry {
-    Task task;
-    std::vector<std::pair<double, double>> spans;
-    std::optional<std::string> link{};
-};
-
 Entry plain(std::string id, std::string title, std::string app, double start, double length = 600) {
-    Task made = Testing::task(std::move(id));
-    made.title = std::move(title);
-    made.appName = std::move(app);
-    made.appID = "org.example." + made.appName;
-    return Entry{.task = std::move(made), .spans = {{start, start + length}}};
+    return Testing::indexEntry(std::move(id), std::move(title), std::move(app), start, length);
 }
-
 Entry inProject(std::string id, std::string title, std::string project, double start) {
-    Entry entry = plain(std::move(id), std::move(title), "Editor", start);
-    entry.task.identity = "coding-project:" + project;
-    return entry;
+    return Testing::projectEntry(std::move(id), std::move(title), std::move(project), start);
 }
-
-Entry linked(Entry entry, std::string link) {
-    entry.link = std::move(link);
-    return entry;
-}
-
-ActivityIndex indexOf(const std::vector<Entry>& entries) {
-    TodayActivity::Source source{.at = week.end};
-    for (const Entry& entry : entries) {
-        source.tasks.push_back(entry.task);
-        for (const auto& [start, end] : entry.spans)
-            source.spans.push_back(Testing::span(entry.task.id, today + start, today + end));
-        if (entry.link) source.links.emplace(entry.task.id, *Platform::Url::parse(*entry.link));
-    }
-    return ActivityIndex(source, week, utc);
-}
+Entry linked(Entry entry, std::string link) { return Testing::linkedEntry(std::move(entry), std::move(link)); }
+ActivityIndex indexOf(const std::vector<Entry>& entries) { return Testing::indexOf(entries, today, week, utc); }
 
 class ActivityIndexPageModelTest : public ::testing::Test {
 protected:
