@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace MacHost {
 namespace {
@@ -19,18 +22,27 @@ std::string decimal(std::size_t value) { return std::to_string(value); }
 
 std::string countText(std::size_t count) { return Localization::localized("%@ 项", decimal(count)); }
 
-ActivityIndexPageModel::Facet facetOf(const Group& group, const std::string& chosen,
+// A group as the search leaves it: how many of its items match and the latest moment among them.
+struct Narrowed {
+    const Group* group = nullptr;
+    std::size_t count = 0;
+    std::optional<Instant> latest{};
+};
+
+ActivityIndexPageModel::Facet facetOf(const Narrowed& narrowed, const std::string& chosen,
                                       const Platform::Calendar& calendar, Instant now) {
+    const Group& group = *narrowed.group;
     ActivityIndexPageModel::Facet facet{
         .id = group.id(),
         .kind = group.kind,
         .name = group.name,
         .appID = group.appID,
         .site = group.site,
-        .count = countText(group.items.size()),
+        .count = countText(narrowed.count),
     };
-    if (const std::optional<Instant> latest = group.latest())
-        facet.latest = Localization::localized("最近 %@", ActivityIndexPageModel::relative(*latest, calendar, now));
+    if (narrowed.latest)
+        facet.latest =
+            Localization::localized("最近 %@", ActivityIndexPageModel::relative(*narrowed.latest, calendar, now));
     facet.chosen = facet.id == chosen;
     return facet;
 }
@@ -65,43 +77,63 @@ ActivityIndexPageModel ActivityIndexPageModel::make(const Inputs& inputs) {
     }
     page.state = State::ready;
     const ActivityIndex& index = *inputs.index;
-    const Group all = ActivityIndex::filter(index.all(), inputs.query);
-    std::vector<Group> projects;
-    std::vector<Group> sources;
-    for (const Group& group : index.projects()) {
-        Group filtered = ActivityIndex::filter(group, inputs.query);
-        if (!filtered.items.empty()) projects.push_back(std::move(filtered));
+    const Group all = index.all();
+    const ActivityIndex::Search search(inputs.query);
+
+    // Each item is matched once, however many groups hold it; groups are copied only when chosen.
+    std::unordered_map<std::string_view, bool> matched;
+    if (!search.empty()) {
+        matched.reserve(all.items.size());
+        for (const ActivityIndex::Item& item : all.items) matched.emplace(item.card.id, search.matches(item));
     }
-    for (const Group& group : index.sources()) {
-        Group filtered = ActivityIndex::filter(group, inputs.query);
-        if (!filtered.items.empty()) sources.push_back(std::move(filtered));
-    }
+    const auto narrow = [&](const Group& group) {
+        if (search.empty()) return Narrowed{&group, group.items.size(), group.latest()};
+        Narrowed narrowed{&group};
+        for (const ActivityIndex::Item& item : group.items) {
+            const auto found = matched.find(item.card.id);
+            if (found == matched.end() ? !search.matches(item) : !found->second) continue;
+            ++narrowed.count;
+            const Instant latest = item.card.latest();
+            if (!narrowed.latest || latest > *narrowed.latest) narrowed.latest = latest;
+        }
+        return narrowed;
+    };
+    const Narrowed allNarrowed = narrow(all);
+    std::vector<Narrowed> projects;
+    std::vector<Narrowed> sources;
+    for (const Group& group : index.projects())
+        if (Narrowed narrowed = narrow(group); narrowed.count > 0) projects.push_back(narrowed);
+    for (const Group& group : index.sources())
+        if (Narrowed narrowed = narrow(group); narrowed.count > 0) sources.push_back(narrowed);
 
     const Group* chosen = &all;
-    if (inputs.selection) {
-        const auto named = [&](const std::vector<Group>& groups) -> const Group* {
-            for (const Group& group : groups)
-                if (group.id() == *inputs.selection) return &group;
+    if (inputs.selection && *inputs.selection != all.id()) {
+        const auto named = [&](const std::vector<Narrowed>& groups) -> const Group* {
+            for (const Narrowed& narrowed : groups)
+                if (narrowed.group->id() == *inputs.selection) return narrowed.group;
             return nullptr;
         };
-        if (all.id() == *inputs.selection) chosen = &all;
-        else if (const Group* project = named(projects)) chosen = project;
+        if (const Group* project = named(projects)) chosen = project;
         else if (const Group* source = named(sources)) chosen = source;
     }
     page.chosen = chosen->id();
 
-    page.all = facetOf(all, page.chosen, inputs.calendar, inputs.now);
-    for (const Group& group : projects) page.projects.push_back(facetOf(group, page.chosen, inputs.calendar, inputs.now));
-    for (const Group& group : sources) page.sources.push_back(facetOf(group, page.chosen, inputs.calendar, inputs.now));
+    page.all = facetOf(allNarrowed, page.chosen, inputs.calendar, inputs.now);
+    for (const Narrowed& narrowed : projects)
+        page.projects.push_back(facetOf(narrowed, page.chosen, inputs.calendar, inputs.now));
+    for (const Narrowed& narrowed : sources)
+        page.sources.push_back(facetOf(narrowed, page.chosen, inputs.calendar, inputs.now));
 
-    page.header = headerOf(*chosen);
-    if (chosen->items.empty()) {
+    const Group shown = search.empty() ? Group() : ActivityIndex::filter(*chosen, inputs.query);
+    const Group& group = search.empty() ? *chosen : shown;
+    page.header = headerOf(group);
+    if (group.items.empty()) {
         page.notice = inputs.query.empty()
                           ? Notice{.symbol = "tray", .title = Localization::localized("这段时间没有活动记录")}
                           : Notice{.symbol = "magnifyingglass",
                                    .title = Localization::localized("没有匹配“%@”的活动", inputs.query)};
     }
-    page.days = sections(*chosen, inputs.calendar, inputs.now);
+    page.days = sections(group, inputs.calendar, inputs.now);
     return page;
 }
 
@@ -122,9 +154,13 @@ std::vector<ActivityIndexPageModel::Day> ActivityIndexPageModel::sections(const 
     };
     // Newest day first.
     std::map<Instant, std::vector<Placed>, std::greater<>> byDay;
+    // Rows come newest first, so most of them fall in the day of the row before: the calendar is
+    // asked again only for a moment outside that day.
+    std::optional<Domain::TimeRange> known;
     for (ActivityIndex::Row& row : ActivityIndex::rows(group.items)) {
         const Instant latest = row.item.card.latest();
-        byDay[TodayActivity::day(latest, calendar).start].push_back(Placed{latest, std::move(row)});
+        if (!known || latest < known->start || latest >= known->end) known = TodayActivity::day(latest, calendar);
+        byDay[known->start].push_back(Placed{latest, std::move(row)});
     }
     std::vector<Day> result;
     result.reserve(byDay.size());
