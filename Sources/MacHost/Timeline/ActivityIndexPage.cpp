@@ -456,7 +456,6 @@ QListView* makeList(QWidget* parent, Qt::ScrollBarPolicy vertical) {
     list->setBatchSize(64);
     list->viewport()->setAutoFillBackground(false);
     list->setAutoFillBackground(false);
-    list->setFocusPolicy(Qt::NoFocus);
     return list;
 }
 
@@ -545,11 +544,17 @@ ActivityIndexPage::ActivityIndexPage(std::shared_ptr<ActivityIndexModel> model, 
         groupModel_->setParent(groups_);
         groups_->setModel(groupModel_);
         groups_->setItemDelegate(new GroupDelegate(*groupModel_, *this));
+        // From the keyboard, Return chooses the group under the cursor.
+        QObject::connect(groups_, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
+            if (!index.isValid() || index.row() >= groupModel_->rowCount()) return;
+            if (const auto& facet = groupModel_->entry(index.row()).facet) model_->selection = facet->id;
+        });
         leftStack->addWidget(groups_, 1);
         columns->addWidget(left, 0);
 
         entries_ = makeList(content_, Qt::ScrollBarAsNeeded);
         entries_->setSelectionMode(QAbstractItemView::NoSelection);
+        entries_->setFocusPolicy(Qt::NoFocus);
         entryModel_ = new EntryList;
         entryModel_->setParent(entries_);
         entries_->setModel(entryModel_);

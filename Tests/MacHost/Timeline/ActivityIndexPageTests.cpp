@@ -175,6 +175,12 @@ TEST_F(ActivityIndexPageTest, TheGroupListShowsAllThenProjectsThenSourcesAndACli
     // A click on a section heading chooses nothing.
     click(shown.groupList(), groupNamed("来源"));
     EXPECT_EQ(**model->selection, std::string("project\x1f") + "ferry");
+
+    // From the keyboard, Return chooses the group under the cursor.
+    shown.groupList().setCurrentIndex(groupNamed("Mail"));
+    QTest::keyClick(shown.groupList().viewport(), Qt::Key_Return);
+    EXPECT_EQ(**model->selection, std::string("source\x1f") + "mail");
+    EXPECT_EQ(shown.shown().header->name, "Mail");
 }
 
 TEST_F(ActivityIndexPageTest, TypingWritesTheQueryAndTheListsFollowAtOnce) {
