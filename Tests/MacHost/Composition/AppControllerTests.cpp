@@ -1,6 +1,7 @@
 #include "MacHost/Composition/AppController.hpp"
 
 #include "LocalStore/Store/Store.hpp"
+#include "Localization/PreferenceScope.hpp"
 #include "MacHost/ShellTestSupport.hpp"
 #include "Platform/Concurrency/ManualExecutor.hpp"
 #include "Platform/Concurrency/Task.hpp"
@@ -236,6 +237,8 @@ struct Harness {
         ASSERT_TRUE(task.isDone());
     }
 
+    // The controller sets the process's interface language from the settings; taken back at the end.
+    PreferenceScope preference{std::nullopt};
     testing::TemporaryFolder folder;
     Platform::ManualExecutor main;
     Platform::ManualExecutor background;
@@ -819,6 +822,7 @@ TEST(AppControllerTest, TheBundleLanguageIsSetOrRemoved) {
     chosen.save(*h.defaults);
     h.create();
     EXPECT_EQ(h.defaults->textList("AppleLanguages"), (std::vector<std::string>{"ja"}));
+    EXPECT_EQ(Localization::preference(), Localization::Language::japanese);
 }
 
 TEST(AppControllerTest, TheSystemSettingsAddressesAreExact) {
