@@ -82,17 +82,6 @@ Platform::Awaitable<TodayActivity::Source> loadListing(TodayActivityLoader loade
     co_return co_await std::move(loading);
 }
 
-// A feed that ignores every notification: stands in until a feed is given.
-class QuietFeed final : public AppController::AnalysisFeed {
-public:
-    void attach(std::shared_ptr<Runtime::FocusAnalysisCache>) override {}
-    void setHealthy(bool) override {}
-    void loadingFailed() override {}
-    void calendarChanged() override {}
-    void memoryPressure() override {}
-    void shutdown() override {}
-};
-
 }  // namespace
 
 bool AppController::isHealthy(const Runtime::RuntimeSnapshot& snapshot) {
@@ -145,8 +134,8 @@ void AppController::initialize(std::optional<std::filesystem::path> dataDirector
 
     // 3. The page models, each with the current calendar.
     const Platform::Calendar calendar = Platform::Calendar::current();
-    focusAnalysis_ = services_.makeFeed ? services_.makeFeed() : nullptr;
-    if (!focusAnalysis_) focusAnalysis_ = std::make_shared<QuietFeed>();
+    focusAnalysis_ = FocusAnalysisFeed::make(
+        {.main = services_.main, .clock = services_.clock, .calendar = calendar, .automatic = true});
     activityLog_ = ActivityLogModel::make(services_.main, services_.clock, calendar);
     activityIndex_ = ActivityIndexModel::make(services_.main, services_.clock, calendar, services_.background);
 
@@ -326,7 +315,8 @@ void AppController::preparationSucceeded(OpenedStore opened) {
     subscription_ = Platform::spawn(services_.main, followSnapshots(weak, runtime_->updates()));
 
     // 7. The popover's cache.
-    focusAnalysis_->attach(Runtime::FocusAnalysisCache::create(store_, analysisCacheBudget, services_.background));
+    focusAnalysis_->attach(FocusAnalysisFeed::adapt(
+        Runtime::FocusAnalysisCache::create(store_, analysisCacheBudget, services_.background)));
 
     // 8. The review page's log.
     activityLog_->connect(store_, [weak] {

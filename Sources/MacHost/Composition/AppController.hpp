@@ -24,6 +24,7 @@
 #include "MacHost/Composition/Expression.hpp"
 #include "MacHost/Composition/WidgetPublisher.hpp"
 #include "MacHost/FocusReview/ActivityLogModel.hpp"
+#include "MacHost/FocusReview/FocusAnalysisFeed.hpp"
 #include "MacHost/FocusReview/Published.hpp"
 #include "MacHost/Settings/HostSettings.hpp"
 #include "MacHost/Settings/LaunchAtLogin.hpp"
@@ -99,22 +100,6 @@ public:
         virtual Platform::Stream<Runtime::RuntimeSnapshot> updates() = 0;
     };
 
-    // What the controller tells the popover's day-analysis feed.
-    class AnalysisFeed {
-    public:
-        virtual ~AnalysisFeed() = default;
-        // The store is open: reads go through `cache` from now on (an earlier cache is dropped,
-        // not cancelled); a visible feed starts.
-        virtual void attach(std::shared_ptr<Runtime::FocusAnalysisCache> cache) = 0;
-        virtual void setHealthy(bool healthy) = 0;
-        // The store's preparation failed.
-        virtual void loadingFailed() = 0;
-        // The day or the time zone changed.
-        virtual void calendarChanged() = 0;
-        virtual void memoryPressure() = 0;
-        virtual void shutdown() = 0;
-    };
-
     // The store and the registry it was opened with.
     struct OpenedStore {
         std::shared_ptr<LocalStore::Store> store;
@@ -159,9 +144,8 @@ public:
         std::function<std::shared_ptr<Capture::Capturing>(ruvuzavoreduvoz::UiCaptureConfig config,
                                                           std::int64_t capacity)>
             makeCollector{};
+        // Makes the runtime.
         std::function<std::shared_ptr<RuntimeControl>(RuntimeParts parts)> makeRuntime{};
-        // Makes the popover's feed on the main executor with the clock.
-        std::function<std::shared_ptr<AnalysisFeed>()> makeFeed{};
         // The model error log of an ordinary run (a resource run keeps its own in its "logs").
         std::function<std::shared_ptr<Intelligence::ModelErrorLog>()> modelErrorLog{};
         // The worker executable of the model client; none: every model request fails.
@@ -231,7 +215,7 @@ public:
     std::function<void()> languageChanged;
     std::function<void()> showMenu;
 
-    const std::shared_ptr<AnalysisFeed>& focusAnalysis() const { return focusAnalysis_; }
+    const std::shared_ptr<FocusAnalysisFeed>& focusAnalysis() const { return focusAnalysis_; }
     const std::shared_ptr<ActivityLogModel>& activityLog() const { return activityLog_; }
     const std::shared_ptr<ActivityIndexModel>& activityIndex() const { return activityIndex_; }
     AppUpdater& updater() { return *updater_; }
@@ -306,7 +290,7 @@ private:
     static Platform::Awaitable<void> shutdownSteps(std::shared_ptr<AppController> self);
 
     Services services_;
-    std::shared_ptr<AnalysisFeed> focusAnalysis_;
+    std::shared_ptr<FocusAnalysisFeed> focusAnalysis_;
     std::shared_ptr<ActivityLogModel> activityLog_;
     std::shared_ptr<ActivityIndexModel> activityIndex_;
     std::unique_ptr<AppUpdater> updater_;

@@ -71,16 +71,20 @@ public:
     }
     Platform::Awaitable<void> stop() override {
         log_.push_back("stop");
+        if (onStop) onStop();
         running = false;
         co_return;
     }
     Platform::Stream<Runtime::RuntimeSnapshot> updates() override {
         log_.push_back("updates");
+        if (onUpdates) onUpdates();
         return pair.stream;
     }
 
     std::exception_ptr startFailure;
     double startDelay = 0;
+    std::function<void()> onUpdates;
+    std::function<void()> onStop;
     bool running = false;
     Platform::StreamPair<Runtime::RuntimeSnapshot> pair =
         Platform::makeStream<Runtime::RuntimeSnapshot>(Platform::StreamBuffering::keepingNewest(1));
@@ -88,25 +92,6 @@ public:
 private:
     Log& log_;
     std::shared_ptr<Platform::VirtualClock> clock_;
-};
-
-class RecordingFeed final : public AppController::AnalysisFeed {
-public:
-    explicit RecordingFeed(Log& log) : log_(log) {}
-    void attach(std::shared_ptr<Runtime::FocusAnalysisCache> cache) override {
-        attached = std::move(cache);
-        log_.push_back("feed.attach");
-    }
-    void setHealthy(bool healthy) override { log_.push_back(healthy ? "feed.healthy" : "feed.unhealthy"); }
-    void loadingFailed() override { log_.push_back("feed.loadingFailed"); }
-    void calendarChanged() override { log_.push_back("feed.calendarChanged"); }
-    void memoryPressure() override { log_.push_back("feed.memoryPressure"); }
-    void shutdown() override { log_.push_back("feed.shutdown"); }
-
-    std::shared_ptr<Runtime::FocusAnalysisCache> attached;
-
-private:
-    Log& log_;
 };
 
 // Defaults whose writes fail while `failing` is set.
@@ -133,7 +118,8 @@ struct Harness {
         clock = std::make_shared<Platform::VirtualClock>(
             Platform::VirtualClock::Parameters{.now = Instant(700000000), .executor = &main});
         runtime = std::make_shared<FakeRuntime>(log, clock);
-        feed = std::make_shared<RecordingFeed>(log);
+        runtime->onUpdates = [this] { cacheAtUpdates = feedHasCache(); };
+        runtime->onStop = [this] { cacheAtStops.push_back(feedHasCache()); };
         events = std::make_shared<Platform::ScriptedSystemEvents>(
             std::make_shared<Platform::ExecutorMainThread>(main.executor()));
         environment["XDG_DATA_HOME"] = (folder.path() / "data-home").string();
@@ -167,6 +153,7 @@ struct Harness {
         s.resourceRun = resourceRun;
         s.accessibilityTrusted = [this] {
             log.push_back("permission");
+            cacheAtChecks.push_back(feedHasCache());
             return trusted;
         };
         s.modelAvailability = [this] {
@@ -195,7 +182,6 @@ struct Harness {
             runtimeParts = std::move(parts);
             return runtime;
         };
-        s.makeFeed = [this] { return feed; };
         s.modelErrorLog = [this] {
             return std::make_shared<Intelligence::ModelErrorLog>(folder.path() / "model-log", 1000);
         };
@@ -255,7 +241,12 @@ struct Harness {
     std::int64_t collectorCapacity = 0;
     std::optional<AppController::RuntimeParts> runtimeParts;
     std::shared_ptr<FakeRuntime> runtime;
-    std::shared_ptr<RecordingFeed> feed;
+    // Whether the popover's feed had its cache at each permission check, when the snapshot loop
+    // began and at each stop of the runtime.
+    bool feedHasCache() const { return controller && controller->focusAnalysis()->hasCache(); }
+    std::vector<bool> cacheAtChecks;
+    std::optional<bool> cacheAtUpdates;
+    std::vector<bool> cacheAtStops;
     std::shared_ptr<Platform::ScriptedSystemEvents> events;
     std::shared_ptr<Platform::ScriptedLoginItem> loginItem = std::make_shared<Platform::ScriptedLoginItem>();
     std::shared_ptr<FlakyDefaults> defaults = std::make_shared<FlakyDefaults>();
@@ -387,9 +378,12 @@ TEST(AppControllerTest, PreparationRunsItsStepsInOrder) {
     h.trusted = true;
     h.create();
     // Before the store: the permission was checked, nothing started.
-    EXPECT_EQ(h.log, (Log{"permission", "model", "open", "collector", "runtime", "updates", "feed.attach", "permission",
-                          "model", "start", "started", "widget"}))
+    EXPECT_EQ(h.log, (Log{"permission", "model", "open", "collector", "runtime", "updates", "permission", "model",
+                          "start", "started", "widget"}))
         << ::testing::PrintToString(h.log);
+    // The feed got its cache after the snapshot loop began and before the permission was checked.
+    EXPECT_EQ(h.cacheAtUpdates, false);
+    EXPECT_EQ(h.cacheAtChecks, (std::vector<bool>{false, true}));
     EXPECT_EQ(h.excludedApps.back(), "Tolvi");
     EXPECT_EQ(h.collectorCapacity, 32);
     ASSERT_TRUE(h.runtimeParts);
@@ -403,7 +397,7 @@ TEST(AppControllerTest, PreparationRunsItsStepsInOrder) {
     EXPECT_EQ(h.runtimeParts->store, h.controller->store());
     EXPECT_EQ(h.runtimeParts->model, h.controller->localModel());
     EXPECT_EQ(h.runtimeParts->modelLog->directory(), h.folder.path() / "model-log");
-    EXPECT_TRUE(h.feed->attached);
+    EXPECT_TRUE(h.controller->focusAnalysis()->hasCache());
     EXPECT_FALSE(h.controller->preparing());
     EXPECT_TRUE(h.controller->began());
 
@@ -419,7 +413,12 @@ TEST(AppControllerTest, AFailedPreparationIsShownAndARetryThatSucceedsClearsIt) 
     h.openFailure = std::make_exception_ptr(std::runtime_error("database is locked"));
     h.create();
     EXPECT_EQ(h.controller->snapshot->failure, "database is locked");
-    EXPECT_EQ(after(h.log, "open"), (Log{"open", "feed.unhealthy", "feed.loadingFailed"}));
+    EXPECT_EQ(after(h.log, "open"), (Log{"open"}));
+    const FocusAnalysisFeed& feed = *h.controller->focusAnalysis();
+    EXPECT_FALSE(feed.healthy());
+    EXPECT_TRUE(*feed.failed);
+    EXPECT_FALSE(*feed.loading);
+    EXPECT_FALSE(feed.hasCache());
     EXPECT_FALSE(h.controller->preparing());
     EXPECT_FALSE(h.controller->store());
     EXPECT_EQ(h.controller->visualState(), Expression::failed);
@@ -493,7 +492,8 @@ TEST(AppControllerTest, APermissionGrantedBeforeTheStoreStartsAtThePreparationsE
     EXPECT_FALSE(h.controller->began());
     EXPECT_FALSE(contains(h.log, "start"));
     h.settle();
-    EXPECT_GT(position(h.log, "start"), position(h.log, "feed.attach"));
+    EXPECT_GT(position(h.log, "start"), position(h.log, "updates"));
+    EXPECT_EQ(h.cacheAtChecks, (std::vector<bool>{false, true}));
     EXPECT_TRUE(h.runtime->running);
 }
 
@@ -502,17 +502,24 @@ TEST(AppControllerTest, WithdrawnThenGrantedQueuesAStopThenAStartAndEndsStarted)
     h.trusted = true;
     h.createOpen();
     ASSERT_TRUE(h.runtime->running);
+    Runtime::RuntimeSnapshot healthy;
+    healthy.running = true;
+    healthy.focus.suspended = false;
+    h.runtime->pair.continuation.yield(healthy);
+    h.settle();
+    ASSERT_TRUE(h.controller->focusAnalysis()->healthy());
     h.log.clear();
 
     h.trusted = false;
     h.controller->refreshAccessibilityPermission();
     EXPECT_FALSE(h.controller->began());
+    // The feed hears of it at once.
+    EXPECT_FALSE(h.controller->focusAnalysis()->healthy());
     EXPECT_TRUE(h.controller->polling());
     h.trusted = true;
     h.controller->refreshAccessibilityPermission();
     EXPECT_TRUE(h.controller->began());
     h.settle();
-    EXPECT_EQ(position(h.log, "feed.unhealthy"), position(h.log, "permission") + 2);
     EXPECT_LT(position(h.log, "stop"), position(h.log, "start"));
     EXPECT_TRUE(h.runtime->running);
     EXPECT_FALSE(h.controller->polling());
@@ -532,7 +539,7 @@ TEST(AppControllerTest, AStartThatWasWithdrawnWhileRunningIsUndoneWhenItReturns)
     h.clock->advance(1.5);
     h.settle();
     EXPECT_EQ(withoutWidgets(after(h.log, "start")),
-              (Log{"start", "permission", "model", "feed.unhealthy", "stop", "started", "stop"}))
+              (Log{"start", "permission", "model", "stop", "started", "stop"}))
         << ::testing::PrintToString(h.log);
     EXPECT_FALSE(h.runtime->running);
 }
@@ -585,14 +592,14 @@ TEST(AppControllerTest, EachSnapshotIsStoredAndItsHealthToldToTheFeed) {
     h.settle();
     EXPECT_TRUE(h.controller->snapshot->running);
     EXPECT_EQ(h.controller->snapshot->updatedAt, healthy.updatedAt);
-    EXPECT_TRUE(contains(h.log, "feed.healthy"));
+    EXPECT_TRUE(h.controller->focusAnalysis()->healthy());
 
     Runtime::RuntimeSnapshot failing = healthy;
     failing.failure = "disk I/O error";
     h.runtime->pair.continuation.yield(failing);
     h.settle();
     EXPECT_EQ(h.controller->snapshot->failure, "disk I/O error");
-    EXPECT_EQ(h.log.back(), "feed.unhealthy");
+    EXPECT_FALSE(h.controller->focusAnalysis()->healthy());
 }
 
 // ---- Day change and memory pressure -----------------------------------------------------------
@@ -604,10 +611,13 @@ TEST(AppControllerTest, ADayChangeMovesFeedLogAndIndexAndForcesAPublication) {
         h.createOpen();
         auto& index = *h.controller->activityIndex();
         index.index = ActivityIndex(TodayActivity::Source{}, index.range(), index.calendar());
+        const auto generation = h.controller->focusAnalysis()->generation();
         h.log.clear();
         h.events->post(name);
         h.settle();
-        EXPECT_EQ(h.log, (Log{"feed.calendarChanged", "widget"})) << ::testing::PrintToString(h.log);
+        EXPECT_EQ(h.log, (Log{"widget"})) << ::testing::PrintToString(h.log);
+        EXPECT_EQ(h.controller->focusAnalysis()->generation(), generation + 1);
+        EXPECT_TRUE(*h.controller->focusAnalysis()->loading);
         EXPECT_FALSE(*index.index);
     }
 }
@@ -623,10 +633,13 @@ TEST(AppControllerTest, MemoryPressureDropsTheIndexOnlyWhileItsPageIsHidden) {
             h.settle();
         }
         index.index = ActivityIndex(TodayActivity::Source{}, index.range(), index.calendar());
+        h.controller->focusAnalysis()->value = Domain::FocusAnalysis::Result{};
         h.log.clear();
         h.events->post(Platform::SystemEventNotification::memoryWarning);
         h.settle();
-        EXPECT_EQ(h.log, (Log{"feed.memoryPressure"}));
+        EXPECT_EQ(h.log, Log{});
+        // The popover is closed: its feed gives its value back too.
+        EXPECT_FALSE(*h.controller->focusAnalysis()->value);
         EXPECT_EQ(index.index->has_value(), visible);
     }
 }
@@ -640,7 +653,9 @@ TEST(AppControllerTest, ShutdownStopsInOrderAndIsHarmlessTwice) {
     ASSERT_TRUE(h.runtime->running);
     h.log.clear();
     h.shutdown();
-    EXPECT_EQ(h.log, (Log{"feed.shutdown", "stop", "widget"})) << ::testing::PrintToString(h.log);
+    EXPECT_EQ(h.log, (Log{"stop", "widget"})) << ::testing::PrintToString(h.log);
+    // The page models were shut down before the runtime stopped.
+    EXPECT_EQ(h.cacheAtStops, std::vector<bool>{false});
     EXPECT_TRUE(h.controller->closing());
     EXPECT_FALSE(h.runtime->running);
 
@@ -654,7 +669,7 @@ TEST(AppControllerTest, ShutdownStopsInOrderAndIsHarmlessTwice) {
     EXPECT_EQ(h.log, Log{});
 
     h.shutdown();
-    EXPECT_EQ(h.log, (Log{"feed.shutdown", "stop", "widget"}));
+    EXPECT_EQ(h.log, (Log{"stop", "widget"}));
 }
 
 TEST(AppControllerTest, ShutdownAwaitsAStartInFlightWhichStopsItself) {
@@ -669,7 +684,7 @@ TEST(AppControllerTest, ShutdownAwaitsAStartInFlightWhichStopsItself) {
     h.clock->advance(5);
     h.settle();
     EXPECT_TRUE(shutdown.isDone());
-    EXPECT_EQ(h.log, (Log{"feed.shutdown", "started", "stop", "stop", "widget"})) << ::testing::PrintToString(h.log);
+    EXPECT_EQ(h.log, (Log{"started", "stop", "stop", "widget"})) << ::testing::PrintToString(h.log);
     // A failing start during the shutdown writes no failure.
     EXPECT_FALSE(h.controller->snapshot->failure);
 }
