@@ -407,6 +407,19 @@ TEST(AppControllerTest, PreparationRunsItsStepsInOrder) {
     EXPECT_TRUE(*h.controller->activityIndex()->index);
 }
 
+TEST(AppControllerTest, AnOpenPopoverReadsOnceTheStoreIsOpen) {
+    Harness h;
+    h.controller = AppController::create(h.services());
+    h.main.drain();
+    FocusAnalysisFeed& feed = *h.controller->focusAnalysis();
+    feed.popoverShown();
+    EXPECT_FALSE(feed.subscribed());
+    h.settle();
+    EXPECT_TRUE(feed.hasCache());
+    EXPECT_TRUE(feed.subscribed());
+    EXPECT_TRUE(feed.lastRead());
+}
+
 TEST(AppControllerTest, AFailedPreparationIsShownAndARetryThatSucceedsClearsIt) {
     Harness h;
     h.trusted = true;
