@@ -82,7 +82,32 @@ Platform::Awaitable<TodayActivity::Source> loadListing(TodayActivityLoader loade
     co_return co_await std::move(loading);
 }
 
+// The runtime as the controller drives it.
+class RuntimeLink final : public AppController::RuntimeControl {
+public:
+    explicit RuntimeLink(std::shared_ptr<Runtime::Runtime> runtime) : runtime_(std::move(runtime)) {}
+    Platform::Awaitable<void> start() override { return runtime_->start(); }
+    Platform::Awaitable<void> stop() override { return runtime_->stop(); }
+    Platform::Stream<Runtime::RuntimeSnapshot> updates() override { return runtime_->updates(); }
+
+private:
+    std::shared_ptr<Runtime::Runtime> runtime_;
+};
+
 }  // namespace
+
+std::shared_ptr<AppController::RuntimeControl> AppController::runtimeOver(RuntimeParts parts,
+                                                                         Platform::Executor executor) {
+    return std::make_shared<RuntimeLink>(Runtime::Runtime::create({.configuration = parts.configuration,
+                                                                   .capture = std::move(parts.capture),
+                                                                   .store = std::move(parts.store),
+                                                                   .model = std::move(parts.model),
+                                                                   .registry = std::move(parts.registry),
+                                                                   .modelLog = std::move(parts.modelLog),
+                                                                   .events = std::move(parts.events),
+                                                                   .clock = std::move(parts.clock),
+                                                                   .executor = std::move(executor)}));
+}
 
 bool AppController::isHealthy(const Runtime::RuntimeSnapshot& snapshot) {
     return snapshot.running && !snapshot.failure && !snapshot.focus.suspended;
@@ -106,6 +131,10 @@ AppController::AppController(Token, Services services) : services_(std::move(ser
             // The process's log lives as long as the process.
             return std::shared_ptr<Intelligence::ModelErrorLog>(std::shared_ptr<void>(),
                                                                 &Intelligence::ModelErrorLog::shared());
+        };
+    if (!services_.makeRuntime)
+        services_.makeRuntime = [executor = services_.background](RuntimeParts parts) {
+            return runtimeOver(std::move(parts), executor);
         };
     if (!services_.stopProcess)
         services_.stopProcess = [](const std::string& message) {

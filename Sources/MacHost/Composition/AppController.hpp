@@ -144,7 +144,7 @@ public:
         std::function<std::shared_ptr<Capture::Capturing>(ruvuzavoreduvoz::UiCaptureConfig config,
                                                           std::int64_t capacity)>
             makeCollector{};
-        // Makes the runtime.
+        // Makes the runtime; runtimeOver on `background` when empty.
         std::function<std::shared_ptr<RuntimeControl>(RuntimeParts parts)> makeRuntime{};
         // The model error log of an ordinary run (a resource run keeps its own in its "logs").
         std::function<std::shared_ptr<Intelligence::ModelErrorLog>()> modelErrorLog{};
@@ -230,6 +230,9 @@ public:
     bool preparing() const { return preparation_.has_value(); }
     bool polling() const { return permissionPoll_.has_value(); }
     WidgetPublisher& widgets() { return *widgets_; }
+
+    // The application's runtime over `parts`, its steps on `executor`.
+    static std::shared_ptr<RuntimeControl> runtimeOver(RuntimeParts parts, Platform::Executor executor);
 
     // The runtime is healthy: running, without a failure, with focus tracking not suspended.
     static bool isHealthy(const Runtime::RuntimeSnapshot& snapshot);

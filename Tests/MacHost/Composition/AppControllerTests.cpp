@@ -6,7 +6,11 @@
 #include "Platform/Concurrency/ManualExecutor.hpp"
 #include "Platform/Concurrency/Task.hpp"
 #include "Platform/Concurrency/VirtualClock.hpp"
+#include "Capture/Collector/Collector.hpp"
+#include "Platform/Accessibility/ScriptedAccessibility.hpp"
 #include "Platform/Foundation/Json.hpp"
+#include "Platform/Workspace/ScriptedWorkspace.hpp"
+#include "ruvuzavoreduvoz/Recorder/UiRecorder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +21,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace MacHost {
@@ -863,6 +868,187 @@ TEST(AppControllerTest, TheSystemSettingsAddressesAreExact) {
     // An anchor that makes no valid address opens nothing.
     AppController::openSystem(settings, "a b");
     EXPECT_EQ(settings.opened.size(), 2u);
+}
+
+// ---- The real pipeline ----------------------------------------------------------------------------
+
+// The application's own pipeline in a temporary XDG root: the real store with the built-in parsers,
+// a collector around a recorder on the scripted accessibility service and workspace, the runtime, the
+// model client over the scripted model worker. The main thread, the background and the store run on
+// one manual executor; the recorder's accessibility reads on its own worker thread.
+struct Pipeline {
+    Pipeline() {
+        ax->setTrusted(false);
+        const auto mail = ax->addApplication(100, "Mail");
+        const auto inbox = ax->addElement(mail, {{"AXRole", std::string("AXWindow")},
+                                                 {"AXTitle", std::string("Inbox")},
+                                                 {"AXPosition", Platform::AccessibilityPoint{100, 50}},
+                                                 {"AXSize", Platform::AccessibilitySize{800, 600}}});
+        ax->addElement(inbox, {{"AXRole", std::string("AXStaticText")},
+                               {"AXValue", std::string("Quarterly report draft")},
+                               {"AXPosition", Platform::AccessibilityPoint{110, 60}},
+                               {"AXSize", Platform::AccessibilitySize{300, 20}}});
+        ax->setFocusedWindow(mail, inbox);
+        workspace->launch({.pid = 100, .id = "org.example.Mail", .localizedName = "Mail", .executableName = "mail"});
+        workspace->activate(100);
+        main.drain();
+    }
+
+    ~Pipeline() {
+        if (controller && !controller->closing()) {
+            auto stopping = Platform::spawn(main.executor(), controller->shutdown());
+            settle([&] { return stopping.isDone(); });
+        }
+        main.drain();
+    }
+
+    std::filesystem::path root() const { return folder.path(); }
+
+    AppController::Services services() {
+        AppController::Services s;
+        s.main = main.executor();
+        s.background = main.executor();
+        s.clock = clock;
+        s.bundle = Platform::BundleInfo::fromJson(nlohmann::json{{"CFBundleIdentifier", "app.tolvi.mac"}});
+        const std::filesystem::path base = root();
+        s.paths = Platform::Paths(Platform::Paths::Source{
+            .variable = [base](std::string_view name) -> std::optional<std::string> {
+                if (name == "XDG_DATA_HOME") return (base / "data").string();
+                if (name == "XDG_STATE_HOME") return (base / "state").string();
+                if (name == "XDG_CONFIG_HOME") return (base / "config").string();
+                if (name == "HOME") return (base / "home").string();
+                return std::nullopt;
+            },
+            .passwordHome = [base] { return std::optional<std::string>((base / "home").string()); }});
+        s.accessibilityTrusted = [ax = ax] { return ax->isTrusted(); };
+        s.modelAvailability = [] { return std::optional<Intelligence::ModelAvailabilityIssue>(); };
+        s.openStore = [this](const std::filesystem::path& database, bool retainRaw) {
+            semantic::ParserRegistry registry = semantic::ParserRegistry::builtins();
+            auto store = LocalStore::Store::open({.url = database,
+                                                  .retainRawForDiagnostics = retainRaw,
+                                                  .registry = registry,
+                                                  .executor = main.executor(),
+                                                  .clock = clock});
+            return AppController::OpenedStore{.store = std::move(store), .registry = std::move(registry)};
+        };
+        s.makeCollector = [this](ruvuzavoreduvoz::UiCaptureConfig config,
+                                 std::int64_t capacity) -> std::shared_ptr<Capture::Capturing> {
+            auto recorder = ruvuzavoreduvoz::UiRecorder::make({.config = std::move(config),
+                                                               .accessibility = ax,
+                                                               .workspace = workspace,
+                                                               .mainThread = mainThread,
+                                                               .clock = clock,
+                                                               .executor = main.executor(),
+                                                               .processID = 1});
+            return Capture::Collector::make(
+                {.recorder = recorder, .capacity = capacity, .clock = clock, .executor = main.executor()});
+        };
+        s.modelErrorLog = [base] {
+            return std::make_shared<Intelligence::ModelErrorLog>(
+                Intelligence::ModelErrorLog::sharedDirectory(Platform::Paths(Platform::Paths::Source{
+                    .variable = [base](std::string_view name) -> std::optional<std::string> {
+                        if (name == "XDG_STATE_HOME") return (base / "state").string();
+                        return std::nullopt;
+                    },
+                    .passwordHome = [base] { return std::optional<std::string>((base / "home").string()); }})),
+                Intelligence::ModelErrorLog::defaultMaxBytes);
+        };
+        s.workerExecutable = std::filesystem::path(TOLVI_SCRIPTED_MODEL_WORKER);
+        s.systemEvents = std::make_shared<Platform::ScriptedSystemEvents>(mainThread);
+        s.loginItem = std::make_shared<Platform::XdgAutostartLoginItem>(Platform::XdgAutostartLoginItem::Parameters{
+            .folder = base / "config" / "autostart",
+            .fileName = "tolvi.desktop",
+            .name = "Tolvi",
+            .executable = "/usr/bin/tolvi"});
+        s.defaults = std::make_shared<Platform::FileDefaults>(base / "config" / "tolvi");
+        s.systemSettings = std::make_shared<Platform::ScriptedSystemSettings>();
+        s.widgetDirectory = base / "widgets";
+        return s;
+    }
+
+    // Runs the main thread until `done`, giving the recorder's worker thread its turns.
+    template <class Done>
+    void settle(Done done) {
+        for (long i = 0; i < 20'000'000; ++i) {
+            main.drain();
+            if (done()) return;
+            std::this_thread::yield();
+        }
+        FAIL() << "the pipeline did not get there";
+    }
+
+    // Moves virtual time on in small steps, letting everything that became due run.
+    void advance(double seconds) {
+        for (double passed = 0; passed < seconds; passed += 0.1) {
+            clock->advance(0.1);
+            settle([] { return true; });
+        }
+    }
+
+    // Every frame of the store, oldest first.
+    std::vector<LocalStore::Observation> frames() {
+        std::vector<LocalStore::Observation> result;
+        for (std::int64_t id = 1;; ++id) {
+            std::optional<LocalStore::Observation> found = controller->store()->observation(id);
+            if (!found) break;
+            result.push_back(std::move(*found));
+        }
+        return result;
+    }
+
+    PreferenceScope preference{std::nullopt};
+    testing::TemporaryFolder folder;
+    Platform::ManualExecutor main;
+    std::shared_ptr<Platform::VirtualClock> clock = std::make_shared<Platform::VirtualClock>(
+        Platform::VirtualClock::Parameters{.now = Instant(700000000), .executor = &main});
+    std::shared_ptr<Platform::MainThread> mainThread = std::make_shared<Platform::ExecutorMainThread>(main.executor());
+    std::shared_ptr<Platform::ScriptedAccessibility> ax = std::make_shared<Platform::ScriptedAccessibility>();
+    std::shared_ptr<Platform::ScriptedWorkspace> workspace = std::make_shared<Platform::ScriptedWorkspace>(mainThread);
+    std::shared_ptr<AppController> controller;
+};
+
+TEST(AppControllerPipelineTest, AGrantStartsRecordingAndShutdownStoresTheGap) {
+    Pipeline p;
+    p.controller = AppController::create(p.services());
+    p.settle([&] { return p.controller->store() != nullptr; });
+    ASSERT_TRUE(p.controller->runtime());
+    EXPECT_EQ(p.controller->dataRoot(), p.root() / "data" / "tolvi");
+    EXPECT_TRUE(std::filesystem::exists(p.root() / "data" / "tolvi" / "activity.sqlite"));
+    // Not granted: nothing starts, nothing is recorded.
+    p.advance(1);
+    EXPECT_FALSE(p.controller->snapshot->running);
+    EXPECT_TRUE(p.frames().empty());
+
+    // Granted: the next poll starts the runtime, which records its restart gap and the window.
+    p.ax->setTrusted(true);
+    p.advance(2);
+    p.settle([&] { return p.controller->snapshot->running; });
+    EXPECT_TRUE(*p.controller->accessibilityGranted);
+    for (int i = 0; i < 20 && p.frames().size() < 2; ++i) p.advance(1);
+    const std::vector<LocalStore::Observation> recorded = p.frames();
+    ASSERT_GE(recorded.size(), 2u);
+    EXPECT_EQ(recorded.front().gaps, std::vector<std::string>{"restart"});
+    const auto window = std::find_if(recorded.begin(), recorded.end(), [](const LocalStore::Observation& frame) {
+        return frame.gaps.empty() && frame.window == "Inbox";
+    });
+    ASSERT_NE(window, recorded.end());
+    ASSERT_TRUE(window->app);
+    EXPECT_FALSE(p.controller->snapshot->failure);
+
+    // The ordered stop records the shutdown gap last.
+    auto stopping = Platform::spawn(p.main.executor(), p.controller->shutdown());
+    p.settle([&] { return stopping.isDone(); });
+    const std::vector<LocalStore::Observation> after = p.frames();
+    ASSERT_GT(after.size(), recorded.size() - 1);
+    EXPECT_EQ(after.back().gaps, std::vector<std::string>{"shutdown"});
+    EXPECT_FALSE(p.controller->snapshot->running);
+
+    // Everything the run kept is below the XDG root.
+    EXPECT_TRUE(std::filesystem::exists(p.root() / "config" / "tolvi" / "defaults.json"));
+    for (const auto& entry : std::filesystem::directory_iterator(p.root())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "data" || name == "config" || name == "state" || name == "widgets") << name;
+    }
 }
 
 }  // namespace
