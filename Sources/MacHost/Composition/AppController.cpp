@@ -344,8 +344,7 @@ void AppController::preparationSucceeded(OpenedStore opened) {
     subscription_ = Platform::spawn(services_.main, followSnapshots(weak, runtime_->updates()));
 
     // 7. The popover's cache.
-    focusAnalysis_->attach(FocusAnalysisFeed::adapt(
-        Runtime::FocusAnalysisCache::create(store_, analysisCacheBudget, services_.background)));
+    focusAnalysis_->attach(FocusAnalysisFeed::cacheOver(store_, services_.background));
 
     // 8. The review page's log.
     activityLog_->connect(store_, [weak] {

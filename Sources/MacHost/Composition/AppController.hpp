@@ -182,7 +182,6 @@ public:
         .rawCleanupInterval = 60,
         .retentionInterval = 3600};
     static constexpr std::int64_t collectorCapacity = 32;
-    static constexpr std::uint64_t analysisCacheBudget = 16'777'216;
     static constexpr double modelTimeout = 30;
     static constexpr double permissionPollInterval = 2;
     static constexpr std::uintmax_t resourceRunLogBytes = 1'048'576;
