@@ -259,6 +259,7 @@ struct Harness {
         std::make_shared<Platform::ScriptedSystemSettings>();
     std::optional<std::string> stopped;
     std::shared_ptr<AppController> controller;
+    std::weak_ptr<Capture::Capturing> collector;
 };
 
 // ---- Data root ------------------------------------------------------------------------------
@@ -899,6 +900,10 @@ struct Pipeline {
             auto stopping = Platform::spawn(main.executor(), controller->shutdown());
             settle([&] { return stopping.isDone(); });
         }
+        // A sample still being read on the recorder's thread holds the collector until its answer has
+        // come back to the main thread: let it come back, so nothing is left for the leak check.
+        controller.reset();
+        settle([&] { return collector.expired(); });
         main.drain();
     }
 
@@ -940,8 +945,10 @@ struct Pipeline {
                                                                .clock = clock,
                                                                .executor = main.executor(),
                                                                .processID = 1});
-            return Capture::Collector::make(
+            auto made = Capture::Collector::make(
                 {.recorder = recorder, .capacity = capacity, .clock = clock, .executor = main.executor()});
+            collector = made;
+            return made;
         };
         s.modelErrorLog = [base] {
             return std::make_shared<Intelligence::ModelErrorLog>(
@@ -1005,6 +1012,7 @@ struct Pipeline {
     std::shared_ptr<Platform::ScriptedAccessibility> ax = std::make_shared<Platform::ScriptedAccessibility>();
     std::shared_ptr<Platform::ScriptedWorkspace> workspace = std::make_shared<Platform::ScriptedWorkspace>(mainThread);
     std::shared_ptr<AppController> controller;
+    std::weak_ptr<Capture::Capturing> collector;
 };
 
 TEST(AppControllerPipelineTest, AGrantStartsRecordingAndShutdownStoresTheGap) {
@@ -1024,14 +1032,25 @@ TEST(AppControllerPipelineTest, AGrantStartsRecordingAndShutdownStoresTheGap) {
     p.advance(2);
     p.settle([&] { return p.controller->snapshot->running; });
     EXPECT_TRUE(*p.controller->accessibilityGranted);
-    for (int i = 0; i < 20 && p.frames().size() < 2; ++i) p.advance(1);
+    const auto isWindow = [](const LocalStore::Observation& frame) {
+        return frame.gaps.empty() && frame.window == "Inbox";
+    };
+    // The recorder reads on a thread of its own: on a loaded machine its first reads can come after a
+    // few samples, so wait for the window's frame rather than for a count of frames.
+    for (int i = 0; i < 20 && std::ranges::none_of(p.frames(), isWindow); ++i) p.advance(1);
     const std::vector<LocalStore::Observation> recorded = p.frames();
     ASSERT_GE(recorded.size(), 2u);
     EXPECT_EQ(recorded.front().gaps, std::vector<std::string>{"restart"});
-    const auto window = std::find_if(recorded.begin(), recorded.end(), [](const LocalStore::Observation& frame) {
-        return frame.gaps.empty() && frame.window == "Inbox";
-    });
-    ASSERT_NE(window, recorded.end());
+    const auto window = std::ranges::find_if(recorded, isWindow);
+    ASSERT_NE(window, recorded.end()) << [&] {
+        std::string kept;
+        for (const auto& frame : recorded) {
+            kept += "[" + frame.window + "|";
+            for (const auto& gap : frame.gaps) kept += gap + " ";
+            kept += "] ";
+        }
+        return kept;
+    }();
     ASSERT_TRUE(window->app);
     EXPECT_FALSE(p.controller->snapshot->failure);
 
