@@ -83,6 +83,8 @@ public:
     static std::string accessibilityNotice();
     static std::string modelNotice(Intelligence::ModelAvailabilityIssue issue);
 
+    bool operator==(const DiagnosisPanelModel&) const = default;
+
     static constexpr int sourceLimit = 3;
     static constexpr double flowWidth = 374;
     static constexpr int loadingBars = 3;

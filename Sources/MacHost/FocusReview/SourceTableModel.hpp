@@ -27,6 +27,8 @@ public:
         std::string title;
         // The last occurrence as a short weekday name instead of a time of day.
         bool weekday = false;
+
+        bool operator==(const Fields&) const = default;
     };
 
     enum class BarInk { coral, away };
@@ -60,6 +62,8 @@ public:
     bool empty = true;
 
     // The widths of the five cells of a line `lineWidth` wide; the second takes what is left.
+    bool operator==(const SourceTableModel&) const = default;
+
     static std::array<double, 5> cellWidths(double lineWidth);
     // A bar's width in a bar cell `cellWidth` wide: the share of the cell, at least `minimumBar`.
     static double barWidth(double cellWidth, double share);

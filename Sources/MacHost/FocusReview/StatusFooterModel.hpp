@@ -20,6 +20,8 @@ public:
         // Of the runtime's latest snapshot.
         bool running = false;
         std::optional<std::string> failure{};
+
+        bool operator==(const Fields&) const = default;
     };
 
     struct Indicator {
