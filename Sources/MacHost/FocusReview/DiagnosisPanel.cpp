@@ -164,7 +164,8 @@ protected:
         painter.setFont(countFont());
         painter.drawText(QPointF(0, baseline), count_);
         const double captionLeft = advance(countFont(), count_) + spacing;
-        const double room = std::max(0.0, width() - captionLeft - spacing - 4 - statusWidth());
+        // The caption, the flexible space of at least 4 and the status are spaced 6 apart.
+        const double room = std::max(0.0, width() - captionLeft - 2 * spacing - 4 - statusWidth());
         QFont caption = captionType().font;
         const double natural = captionWidth();
         if (natural > room && natural > 0) {
