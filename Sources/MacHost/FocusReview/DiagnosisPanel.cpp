@@ -1,11 +1,14 @@
 #include "MacHost/FocusReview/DiagnosisPanel.hpp"
 
+#include "MacHost/Composition/AppController.hpp"
 #include "MacHost/FocusReview/ActivityLogViews.hpp"
 #include "MacHost/FocusReview/AttemptChart.hpp"
 #include "MacHost/FocusReview/AttemptDrawing.hpp"
 #include "MacHost/FocusReview/AttemptFlow.hpp"
 #include "MacHost/FocusReview/DiagnosisCard.hpp"
 #include "MacHost/FocusReview/DiagnosisInk.hpp"
+#include "MacHost/FocusReview/DiagnosisPanelActions.hpp"
+#include "MacHost/FocusReview/FocusAnalysisFeed.hpp"
 #include "MacHost/FocusReview/SourceTable.hpp"
 #include "MacHost/FocusReview/StatusFooter.hpp"
 
@@ -354,7 +357,74 @@ DiagnosisPanel::DiagnosisPanel(const State& state, Actions actions, std::shared_
     build(state);
 }
 
-DiagnosisPanel::~DiagnosisPanel() = default;
+DiagnosisPanel::DiagnosisPanel(std::shared_ptr<AppController> controller, std::shared_ptr<FocusAnalysisFeed> feed,
+                               std::shared_ptr<SiteIcons> sites, std::shared_ptr<SourceIcon> icons, QWidget* parent)
+    : DiagnosisPanel(stateOf(*controller, *feed), actionsOf(controller), std::move(sites), std::move(icons), parent) {
+    controller_ = std::move(controller);
+    feed_ = std::move(feed);
+    observe();
+}
+
+DiagnosisPanel::~DiagnosisPanel() {
+    for (const auto& stop : stopObserving_) stop();
+}
+
+DiagnosisPanel::State DiagnosisPanel::stateOf(const AppController& controller, const FocusAnalysisFeed& feed) {
+    return {.value = feed.value->has_value() ? &**feed.value : nullptr,
+            .failed = *feed.failed,
+            .stale = *feed.stale,
+            .calendar = feed.calendar(),
+            .notice = DiagnosisPanelActions::noticeText(controller.notice()),
+            .footer = DiagnosisPanelActions::footerFields(controller)};
+}
+
+DiagnosisPanel::Actions DiagnosisPanel::actionsOf(const std::shared_ptr<AppController>& controller) {
+    const std::weak_ptr<AppController> weak = controller;
+    return {.retry =
+                [weak] {
+                    if (auto held = weak.lock()) DiagnosisPanelActions::retry(*held);
+                },
+            .openReview =
+                [weak] {
+                    if (auto held = weak.lock()) DiagnosisPanelActions::openReview(*held);
+                },
+            .resolveNotice =
+                [weak] {
+                    if (auto held = weak.lock()) held->resolveNotice();
+                },
+            .showMenu =
+                [weak] {
+                    auto held = weak.lock();
+                    if (held && held->showMenu) held->showMenu();
+                }};
+}
+
+void DiagnosisPanel::follow() { setState(stateOf(*controller_, *feed_)); }
+
+namespace {
+
+// Calls `changed` on every published change of `value` until the returned function is called.
+template <class T>
+std::function<void()> observing(Published<T>& value, const std::function<void()>& changed) {
+    const std::uint64_t token = value.observe([changed](const T&) { changed(); });
+    return [&value, token] { value.stopObserving(token); };
+}
+
+}  // namespace
+
+void DiagnosisPanel::observe() {
+    const std::function<void()> changed = [this] { follow(); };
+    // Each observation keeps what it observes alive until it stops.
+    auto keep = [this](std::function<void()> stop) {
+        stopObserving_.push_back([controller = controller_, feed = feed_, stop = std::move(stop)] { stop(); });
+    };
+    keep(observing(feed_->value, changed));
+    keep(observing(feed_->failed, changed));
+    keep(observing(feed_->stale, changed));
+    keep(observing(controller_->snapshot, changed));
+    keep(observing(controller_->accessibilityGranted, changed));
+    keep(observing(controller_->modelIssue, changed));
+}
 
 void DiagnosisPanel::setState(const State& state) {
     if (!footerFields_ || !(*footerFields_ == state.footer)) {

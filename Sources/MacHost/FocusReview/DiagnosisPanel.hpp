@@ -22,8 +22,10 @@ class QVBoxLayout;
 
 namespace MacHost {
 
+class AppController;
 class AttemptChart;
 class AttemptFlow;
+class FocusAnalysisFeed;
 class SiteIcons;
 class SourceIcon;
 class SourceTable;
@@ -54,7 +56,16 @@ public:
 
     DiagnosisPanel(const State& state, Actions actions, std::shared_ptr<SiteIcons> sites,
                    std::shared_ptr<SourceIcon> icons, QWidget* parent = nullptr);
+    // The popover's body over the application's controller and its feed (the controller's
+    // focusAnalysis): it follows every published change of either, and its buttons act on them.
+    DiagnosisPanel(std::shared_ptr<AppController> controller, std::shared_ptr<FocusAnalysisFeed> feed,
+                   std::shared_ptr<SiteIcons> sites, std::shared_ptr<SourceIcon> icons, QWidget* parent = nullptr);
     ~DiagnosisPanel() override;
+
+    // The state the feed and the controller publish now; its value points into the feed.
+    static State stateOf(const AppController& controller, const FocusAnalysisFeed& feed);
+    // The retry, review, notice and menu actions on the controller, which they hold weakly.
+    static Actions actionsOf(const std::shared_ptr<AppController>& controller);
 
     // Takes the values now published. Rebuilds the content when what it shows changed; an equal
     // state only repaints.
@@ -91,7 +102,14 @@ private:
     QWidget* makeNotice(const std::string& text);
     QWidget* makePlaceholder(const DiagnosisPanelModel& model);
 
+    // Follows the controller's and the feed's published values.
+    void observe();
+    void follow();
+
     Actions actions_;
+    std::shared_ptr<AppController> controller_;
+    std::shared_ptr<FocusAnalysisFeed> feed_;
+    std::vector<std::function<void()>> stopObserving_;
     std::shared_ptr<SiteIcons> sites_;
     std::shared_ptr<SourceIcon> icons_;
     std::optional<DiagnosisPanelModel> model_;
