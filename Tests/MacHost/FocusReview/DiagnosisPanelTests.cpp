@@ -54,7 +54,8 @@ FocusAnalysis::Result dayWith(std::vector<Outcome> outcomes) {
         attempt.app = "Code";
         attempt.title = "Notes";
         if (outcome == Outcome::interrupted) {
-            attempt.departure = FocusAnalysis::Attempt::Departure{.app = "Safari",
+            static const char* const places[] = {"Safari", "Mail", "Slack", "Safari"};
+            attempt.departure = FocusAnalysis::Attempt::Departure{.app = places[index % 4],
                                                                   .title = "News",
                                                                   .taskID = std::nullopt,
                                                                   .at = attempt.startedAt + 1200.0};
@@ -222,9 +223,14 @@ TEST_F(DiagnosisPanelTests, Renders) {
         std::optional<std::string> notice;
         bool dark;
     };
+    // A morning of seven attempts, four of them ended by a switch elsewhere.
+    const FocusAnalysis::Result interrupted =
+        dayWith({Outcome::deepWork, Outcome::interrupted, Outcome::short_, Outcome::interrupted, Outcome::interrupted,
+                 Outcome::away, Outcome::interrupted});
     const std::vector<Sheet> sheets = {
         {"DiagnosisPanelHeavyDay", &heavyDay(), false, std::nullopt, false},
         {"DiagnosisPanelHeavyDayDark", &heavyDay(), false, "Disk I/O error", true},
+        {"DiagnosisPanelInterruptedDay", &interrupted, false, std::nullopt, false},
         {"DiagnosisPanelNoResult", nullptr, false, std::nullopt, false},
         {"DiagnosisPanelFailure", nullptr, true, std::nullopt, false},
     };
