@@ -140,6 +140,9 @@ StatusFooter::StatusFooter(const StatusFooterModel::Fields& fields, std::functio
     holder->setContentsMargins(0, 0, 0, 0);
     holder->addWidget(model_indicator_);
     modelHolder_->setToolTip(qt(model_.modelToolTip));
+    // Qt shows the innermost tooltip; the holder's (the message, else the name) is the one
+    // that must show, so the indicator inside leaves its own unset.
+    model_indicator_->setToolTip(QString());
     for (QWidget*& separator : separators_) {
         separator = new PanelTextLine(qt(model_.separator), type(), DiagnosisInk::faint());
         separator->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -175,6 +178,7 @@ void StatusFooter::setFields(const StatusFooterModel::Fields& fields) {
         if (view == model_indicator_) {
             delete modelHolder_->layout()->replaceWidget(view, replacement);
             model_indicator_ = replacement;
+            model_indicator_->setToolTip(QString());
         } else {
             delete line->replaceWidget(view, replacement);
             (view == accessibility_ ? accessibility_ : recording_) = replacement;

@@ -67,7 +67,8 @@ public:
     StatusIndicator* accessibility() const { return accessibility_; }
     StatusIndicator* modelIndicator() const { return model_indicator_; }
     StatusIndicator* recording() const { return recording_; }
-    // Holds the model indicator; its tooltip is the model issue's message.
+    // Holds the model indicator; its tooltip, the model issue's message or else the indicator's
+    // name, is the one shown over the indicator.
     QWidget* modelHolder() const { return modelHolder_; }
     QAbstractButton* menuButton() const { return menu_; }
 

@@ -69,6 +69,9 @@ TEST_F(StatusFooterTests, FailureAndModelIssueTurnMarksToWarnings) {
     EXPECT_EQ(footer->modelIndicator()->accessibleDescription(), QString::fromUtf8("需要处理"));
     EXPECT_EQ(footer->modelHolder()->toolTip(),
               QString::fromStdString(Intelligence::message(Intelligence::ModelAvailabilityIssue::notEligible)));
+    // Nothing inside covers the holder's tooltip with the bare name.
+    EXPECT_TRUE(footer->modelIndicator()->toolTip().isEmpty());
+    EXPECT_EQ(footer->accessibility()->toolTip(), QString::fromUtf8("辅助功能"));
     EXPECT_EQ(footer->accessibility()->markColor(), DiagnosisInk::good());
 }
 
@@ -126,6 +129,7 @@ TEST_F(StatusFooterTests, NewFieldsReplaceOnlyTheChangedIndicators) {
                        .running = true});
     EXPECT_EQ(footer->modelHolder()->toolTip(),
               QString::fromStdString(Intelligence::message(Intelligence::ModelAvailabilityIssue::unknown)));
+    EXPECT_TRUE(footer->modelIndicator()->toolTip().isEmpty());
     EXPECT_EQ(footer->modelIndicator()->markColor(), DiagnosisInk::coral());
 }
 
