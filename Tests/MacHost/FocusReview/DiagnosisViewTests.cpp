@@ -151,6 +151,34 @@ protected:
     fs::path root_;
 };
 
+// A card keeps its drawn background between paints, but never for another size or appearance.
+TEST(DiagnosisCardTests, TheKeptBackgroundFollowsSizeAndAppearance) {
+    const auto grab = [](QWidget& widget) {
+        QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    DiagnosisCard card(9, 0);
+    card.resize(100, 60);
+    const QImage small = grab(card);
+    // Inside the body, away from the border: the card's fill.
+    EXPECT_GT(qAlpha(small.pixel(100, 60)), 0);
+    EXPECT_EQ(grab(card), small);
+
+    card.resize(240, 60);
+    const QImage wide = grab(card);
+    // Where only the wider card reaches: drawn, not left clear by the narrower kept image.
+    EXPECT_GT(qAlpha(wide.pixel(400, 60)), 0);
+
+    QPalette dark = card.palette();
+    dark.setColor(QPalette::Window, QColor(0x1c, 0x1c, 0x1e));
+    card.setPalette(dark);
+    const QImage darker = grab(card);
+    EXPECT_NE(darker.pixel(400, 60), wide.pixel(400, 60));
+}
+
 TEST_F(SourceIconViewTests, PrefersTheSiteImageThenTheAppIconThenThePlaceholder) {
     auto placeholder = view({.appID = "org.example.Missing", .name = std::nullopt, .site = std::nullopt, .size = 20});
     EXPECT_EQ(placeholder->picture(), SourceIconView::Picture::placeholder);
