@@ -42,6 +42,9 @@ QWidget* controls(int spacing, std::initializer_list<QWidget*> children) {
     return box;
 }
 
+// The control at `index` of a box that `controls` made, in the order given there.
+QWidget* controlAt(QWidget& box, int index) { return box.layout()->itemAt(index)->widget(); }
+
 }  // namespace
 
 const AdaptiveColor& toneColor(SettingsTone tone) {
@@ -95,8 +98,8 @@ SettingsLaunchRow::SettingsLaunchRow(Actions actions, QWidget* parent)
                   controls(10, {new PanelActionButton(QString(), false), new SettingsSwitch}), parent),
       actions_(std::move(actions)) {
     detail_ = static_cast<SettingsDetail*>(detail());
-    loginItems_ = control()->findChild<PanelActionButton*>();
-    switch_ = control()->findChild<SettingsSwitch*>();
+    loginItems_ = static_cast<PanelActionButton*>(controlAt(*control(), 0));
+    switch_ = static_cast<SettingsSwitch*>(controlAt(*control(), 1));
     switch_->onRequest([this](bool enabled) {
         if (actions_.setLaunchAtLogin) actions_.setLaunchAtLogin(enabled);
     });
@@ -142,9 +145,8 @@ SettingsUpdateRow::SettingsUpdateRow(Actions actions, QWidget* parent)
       actions_(std::move(actions)) {
     setObjectName(QStringLiteral("tolvi.settings.update"));
     detail_ = static_cast<SettingsDetail*>(detail());
-    const auto buttons = control()->findChildren<PanelActionButton*>();
-    restart_ = buttons.at(0)->prominent() ? buttons.at(0) : buttons.at(1);
-    check_ = restart_ == buttons.at(0) ? buttons.at(1) : buttons.at(0);
+    restart_ = static_cast<PanelActionButton*>(controlAt(*control(), 0));
+    check_ = static_cast<PanelActionButton*>(controlAt(*control(), 1));
     QObject::connect(restart_, &QAbstractButton::clicked, this, [this] {
         if (actions_.restart) actions_.restart();
     });

@@ -27,6 +27,9 @@ namespace {
 
 int whole(double value) { return static_cast<int>(std::ceil(value - 1e-6)); }
 
+// The text as laid out: a line feed starts a new line.
+QString laidOutText(QString text) { return text.replace(QLatin1Char('\n'), QChar::LineSeparator); }
+
 // A heading text to assistive technology: its text under the heading role.
 class HeadingAccessible final : public QAccessibleWidget {
 public:
@@ -165,14 +168,18 @@ void SettingsText::layOut(QTextLayout& layout, double width) const {
 
 int SettingsText::lineCount(int width) const {
     if (text_.isEmpty()) return 0;
-    QTextLayout layout(text_);
+    QTextLayout layout(laidOutText(text_));
     layOut(layout, width);
     return layout.lineCount();
 }
 
 QSize SettingsText::sizeHint() const {
+    // As wide as the longest line, as tall as the lines.
     const QFontMetricsF metrics(type_.font);
-    return {whole(metrics.horizontalAdvance(text_)), text_.isEmpty() ? 0 : whole(lineStep())};
+    double widest = 0;
+    const QStringList lines = text_.split(QLatin1Char('\n'));
+    for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line));
+    return {whole(widest), text_.isEmpty() ? 0 : whole(lines.size() * lineStep())};
 }
 
 QSize SettingsText::minimumSizeHint() const { return {0, text_.isEmpty() ? 0 : whole(lineStep())}; }
@@ -184,7 +191,7 @@ void SettingsText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(PanelStyle::resolve(color_, *this));
-    QTextLayout layout(text_);
+    QTextLayout layout(laidOutText(text_));
     layOut(layout, width());
     layout.draw(&painter, QPointF(0, 0));
 }

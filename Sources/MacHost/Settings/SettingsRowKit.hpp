@@ -24,7 +24,7 @@ class QVBoxLayout;
 namespace MacHost {
 
 // Panel text in one colour that wraps at word boundaries (inside long words when it must) onto
-// lines of its style's line height, never cut or elided; as tall as its lines at the width it is
+// lines of its style's line height, never cut or elided, and starts a new line at each line feed; as tall as its lines at the width it is
 // given. Its accessible name is the text; a heading reads as one to assistive technology.
 class SettingsText : public QWidget {
 public:
@@ -44,7 +44,7 @@ public:
     // How many lines the text takes at `width`; the empty text takes none.
     int lineCount(int width) const;
 
-    // As wide as the text on one line, one line tall.
+    // As wide as the longest of its lines unwrapped, as tall as those lines.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }

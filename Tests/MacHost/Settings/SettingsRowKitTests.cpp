@@ -46,6 +46,12 @@ TEST(SettingsRowKitTests, TextWrapsOntoWholeLinesAndNeverCuts) {
     // A word wider than the line is broken inside rather than cut off.
     SettingsText word(QStringLiteral("Supercalifragilisticexpialidocious"), type, DiagnosisInk::muted());
     EXPECT_GT(word.lineCount(40), 1);
+    // A line feed starts a new line.
+    SettingsText lines(QStringLiteral("Current version 1.4.0\nUp to date\nLast checked Mar 5"), type,
+                       DiagnosisInk::muted());
+    EXPECT_EQ(lines.lineCount(4000), 3);
+    EXPECT_EQ(lines.heightForWidth(4000), 3 * 18);
+    EXPECT_EQ(lines.sizeHint().height(), 3 * 18);
     // The empty text takes no room at all.
     SettingsText empty(QString(), type, DiagnosisInk::muted());
     EXPECT_EQ(empty.heightForWidth(300), 0);
