@@ -1,6 +1,8 @@
 #include "MacHost/Settings/GeneralSettings.hpp"
 
 #include "Localization/PreferenceScope.hpp"
+#include "MacHost/Settings/HostSettings.hpp"
+#include "Platform/Defaults/UserDefaults.hpp"
 #include "Platform/Concurrency/VirtualClock.hpp"
 #include "Platform/Foundation/Json.hpp"
 #include "Platform/Updates/ScriptedUpdateFramework.hpp"
@@ -147,6 +149,34 @@ TEST(GeneralSettingsTests, ALanguageChangeRunsItsSevenStepsInOrder) {
         changeLanguage(steps, c.language);
         EXPECT_EQ(calls, c.calls);
     }
+}
+
+TEST(GeneralSettingsTests, PickingTheSystemItemStoresNoLanguageAndFollowsTheSystemAgain) {
+    PreferenceScope japanese(Language::japanese);
+    Platform::InMemoryDefaults defaults;
+    HostSettings settings;
+    settings.language = Language::japanese;
+    settings.save(defaults);
+    const LanguageChangeSteps steps{
+        .storeInSettings = [&](std::optional<Language> language) { settings.language = language; },
+        .setPreference = [](std::optional<Language> language) { Localization::setPreference(language); },
+        .applyBundleLanguage = [](std::optional<Language>) {},
+        .saveSettings = [&] { settings.save(defaults); },
+        .reloadActivityIndex = [] {},
+        .languageChanged = {},
+        .publishWidget = [](bool) {},
+    };
+    changeLanguage(steps, std::nullopt);
+    const std::optional<Platform::UserDefaults::Data> stored = defaults.data(HostSettings::defaultsKey);
+    ASSERT_TRUE(stored);
+    const std::string json(stored->begin(), stored->end());
+    EXPECT_EQ(json.find("language"), std::string::npos) << json;
+    EXPECT_EQ(HostSettings::load(defaults).language, std::nullopt);
+    EXPECT_EQ(Localization::preference(), std::nullopt);
+
+    changeLanguage(steps, Language::korean);
+    EXPECT_EQ(HostSettings::load(defaults).language, Language::korean);
+    EXPECT_EQ(Localization::language(), Language::korean);
 }
 
 TEST(GeneralSettingsTests, RestartToUpdateAsksTheFrameworkOnlyWhileADistributionUpdateIsReady) {
