@@ -23,10 +23,28 @@ using Control = UpdateRowShown::Control;
 // 2026-03-05 05:07:00 UTC: 14:07 in Tokyo.
 const Platform::Instant lastCheck = Platform::Instant::fromUnix(1772687220);
 
+// What the update row reads; a null version or error is none.
+UpdateRowInput input(bool distribution, const char* label, Phase phase, const char* version, bool checked,
+                     const char* error) {
+    UpdateRowInput made;
+    made.distributionBuild = distribution;
+    made.installedLabel = label;
+    made.status.phase = phase;
+    if (version) made.status.version = version;
+    if (checked) made.status.lastCheck = lastCheck;
+    if (error) made.status.error = error;
+    return made;
+}
+
 TEST(GeneralSettingsTests, UpdateRowByBuildAndStatus) {
     struct Case {
         const char* name;
-        UpdateRowInput input;
+        bool distribution;
+        const char* label;
+        Phase phase;
+        const char* version;
+        bool checked;
+        const char* error;
         std::string detail;
         SettingsTone tone;
         Control control;
@@ -34,32 +52,33 @@ TEST(GeneralSettingsTests, UpdateRowByBuildAndStatus) {
     };
     const std::string local = "Local build, updated through the development workflow.";
     const Case cases[] = {
-        {"local, whatever the status", {false, "1.4.0 (57)", {Phase::ready, "1.5.0", lastCheck, "Feed unreachable"}},
-         local, SettingsTone::muted, Control::none, true},
-        {"local and failed", {false, "1.4.0 (57)", {Phase::failed, std::nullopt, std::nullopt, "Feed unreachable"}},
-         local, SettingsTone::coral, Control::none, true},
-        {"idle, never checked", {true, "1.4.0", {}},
+        {"local, whatever the status", false, "1.4.0 (57)", Phase::ready, "1.5.0", true, "Feed unreachable", local,
+         SettingsTone::muted, Control::none, true},
+        {"local and failed", false, "1.4.0 (57)", Phase::failed, nullptr, false, "Feed unreachable", local,
+         SettingsTone::coral, Control::none, true},
+        {"idle, never checked", true, "1.4.0", Phase::idle, nullptr, false, nullptr,
          "Current version 1.4.0\nNot yet checked for updates", SettingsTone::muted, Control::check, true},
-        {"idle keeps a version to itself", {true, "1.4.0", {Phase::idle, "1.5.0", std::nullopt, std::nullopt}},
+        {"idle keeps a version to itself", true, "1.4.0", Phase::idle, "1.5.0", false, nullptr,
          "Current version 1.4.0\nNot yet checked for updates", SettingsTone::muted, Control::check, true},
-        {"ready with 1.5.0", {true, "1.4.0", {Phase::ready, "1.5.0", std::nullopt, std::nullopt}},
+        {"ready with 1.5.0", true, "1.4.0", Phase::ready, "1.5.0", false, nullptr,
          "Current version 1.4.0\nRestart to Update \u00B7 1.5.0", SettingsTone::muted, Control::restart, true},
-        {"downloading", {true, "1.4.0", {Phase::downloading, "1.5.0", std::nullopt, std::nullopt}},
+        {"downloading", true, "1.4.0", Phase::downloading, "1.5.0", false, nullptr,
          "Current version 1.4.0\nDownloading update\u2026 \u00B7 1.5.0", SettingsTone::muted, Control::check, true},
-        {"checking", {true, "1.4.0", {Phase::checking, std::nullopt, std::nullopt, std::nullopt}},
+        {"checking", true, "1.4.0", Phase::checking, nullptr, false, nullptr,
          "Current version 1.4.0\nChecking for updates\u2026", SettingsTone::muted, Control::check, false},
-        {"installing", {true, "1.4.0", {Phase::installing, "1.5.0", std::nullopt, std::nullopt}},
+        {"installing", true, "1.4.0", Phase::installing, "1.5.0", false, nullptr,
          "Current version 1.4.0\nInstalling update\u2026 \u00B7 1.5.0", SettingsTone::muted, Control::check, false},
-        {"failed after a check", {true, "1.4.0", {Phase::failed, std::nullopt, lastCheck, "Feed unreachable"}},
+        {"failed after a check", true, "1.4.0", Phase::failed, nullptr, true, "Feed unreachable",
          "Current version 1.4.0\nUpdate not completed\nLast checked Mar 5, 2:07\u202FPM\nFeed unreachable",
          SettingsTone::coral, Control::check, true},
     };
     PreferenceScope english(Language::english);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const UpdateRowShown shown = updateRow(c.input, "Asia/Tokyo");
+        const UpdateRowInput given = input(c.distribution, c.label, c.phase, c.version, c.checked, c.error);
+        const UpdateRowShown shown = updateRow(given, "Asia/Tokyo");
         EXPECT_EQ(shown.detail, c.detail);
-        EXPECT_EQ(shown.detail, updateDetail(c.input, "Asia/Tokyo"));
+        EXPECT_EQ(shown.detail, updateDetail(given, "Asia/Tokyo"));
         EXPECT_EQ(shown.tone, c.tone);
         EXPECT_EQ(shown.control, c.control);
         EXPECT_EQ(shown.checkEnabled, c.checkEnabled);
@@ -67,10 +86,10 @@ TEST(GeneralSettingsTests, UpdateRowByBuildAndStatus) {
 }
 
 TEST(GeneralSettingsTests, TheLastCheckIsDatedInTheGivenZoneAndTheInterfaceLanguage) {
-    const UpdateRowInput input{true, "1.4.0", {Phase::idle, std::nullopt, lastCheck, std::nullopt}};
+    const UpdateRowInput checked = input(true, "1.4.0", Phase::idle, nullptr, true, nullptr);
     PreferenceScope chinese(Language::simplifiedChinese);
-    EXPECT_EQ(updateDetail(input, "Asia/Tokyo"), "当前版本 1.4.0\n已是最新版本\n上次检查 3月5日 14:07");
-    EXPECT_EQ(updateDetail(input, "UTC"), "当前版本 1.4.0\n已是最新版本\n上次检查 3月5日 05:07");
+    EXPECT_EQ(updateDetail(checked, "Asia/Tokyo"), "当前版本 1.4.0\n已是最新版本\n上次检查 3月5日 14:07");
+    EXPECT_EQ(updateDetail(checked, "UTC"), "当前版本 1.4.0\n已是最新版本\n上次检查 3月5日 05:07");
 }
 
 TEST(GeneralSettingsTests, LaunchRowByState) {
