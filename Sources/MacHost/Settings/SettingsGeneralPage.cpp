@@ -196,6 +196,8 @@ SettingsGeneralPage::SettingsGeneralPage(Actions actions, QWidget* parent)
         std::optional<Localization::Language> language;
         if (const QString code = value.toString(); !code.isEmpty()) {
             language = Localization::Language::fromRawValue(code.toStdString());
+            // Never read an item this page did not make as "follow the system".
+            if (!language) return;
         }
         if (actions_.pickLanguage) actions_.pickLanguage(language);
     });

@@ -139,6 +139,10 @@ TEST(SettingsGeneralPageTests, LanguagePickerOffersTheSystemItemASeparatorAndEve
 
     Q_EMIT picker.activated(picker.findText(QStringLiteral("Deutsch")));
     Q_EMIT picker.activated(0);
+    // The separator and an item of no interface language pick nothing.
+    Q_EMIT picker.activated(1);
+    picker.addItem(QStringLiteral("Klingon"), QStringLiteral("tlh"));
+    Q_EMIT picker.activated(picker.count() - 1);
     ASSERT_EQ(picked.size(), 2u);
     EXPECT_EQ(picked[0], Language::german);
     EXPECT_EQ(picked[1], std::nullopt);
