@@ -11,6 +11,9 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <vector>
+
 namespace MacHost {
 namespace {
 
@@ -206,17 +209,28 @@ SettingsGeneralPage::SettingsGeneralPage(Actions actions, QWidget* parent)
 
 void SettingsGeneralPage::fillPicker(const State& state) {
     const QSignalBlocker blocker(picker_);
-    picker_->clear();
-    int selected = 0;
-    for (const LanguageItem& item : languageItems(state.systemLanguage)) {
-        const QString code = item.language ? QString::fromUtf8(item.language->rawValue().data(),
-                                                               static_cast<qsizetype>(item.language->rawValue().size()))
-                                           : QStringLiteral("");
-        if (item.language && item.language == state.language) selected = picker_->count();
-        picker_->addItem(QString::fromStdString(item.text), code);
-        if (!item.language) picker_->insertSeparator(picker_->count());
+    const std::vector<LanguageItem> items = languageItems(state.systemLanguage);
+    // The items are made again only when their texts change (a new interface or system language),
+    // so that a state shown while the user picks leaves the list alone.
+    QStringList texts;
+    for (const LanguageItem& item : items) texts << QString::fromStdString(item.text);
+    QStringList shown;
+    for (int index = 0; index < picker_->count(); ++index) {
+        if (picker_->itemData(index).isValid()) shown << picker_->itemText(index);
     }
-    picker_->setCurrentIndex(selected);
+    if (shown != texts) {
+        picker_->clear();
+        for (const LanguageItem& item : items) {
+            const std::string_view code = item.language ? item.language->rawValue() : std::string_view();
+            picker_->addItem(QString::fromStdString(item.text),
+                             QString::fromUtf8(code.data(), static_cast<qsizetype>(code.size())));
+            if (!item.language) picker_->insertSeparator(picker_->count());
+        }
+    }
+    const QString selected = state.language ? QString::fromUtf8(state.language->rawValue().data(),
+                                                                 static_cast<qsizetype>(state.language->rawValue().size()))
+                                            : QStringLiteral("");
+    picker_->setCurrentIndex(std::max(picker_->findData(selected), 0));
     picker_->setAccessibleName(text("更改显示语言"));
 }
 

@@ -146,6 +146,15 @@ TEST(SettingsGeneralPageTests, LanguagePickerOffersTheSystemItemASeparatorAndEve
     ASSERT_EQ(picked.size(), 2u);
     EXPECT_EQ(picked[0], Language::german);
     EXPECT_EQ(picked[1], std::nullopt);
+
+    // A new interface language names the system item in its words; the choice stays shown.
+    PreferenceScope english(Language::english);
+    state.language = Language::german;
+    page.setState(state);
+    ASSERT_EQ(picker.count(), 1 + 1 + 17);
+    EXPECT_EQ(picker.itemText(0), QStringLiteral("System Default · English"));
+    EXPECT_EQ(picker.currentText(), QStringLiteral("Deutsch"));
+    EXPECT_EQ(picker.accessibleName(), QStringLiteral("Change display language"));
 }
 
 TEST(SettingsGeneralPageTests, FailuresShowAboveTheCardOnlyWhilePresent) {
