@@ -1,0 +1,212 @@
+// The capture-baseline audit and watch of the Qt fixture on a real desktop (Tests/Support/
+// DesktopSession), through the AT-SPI layer and workspace. The mode runs in virtual time; only the
+// desktop's answers come in real time, within bounded waits.
+
+#include "MacHost/Composition/CaptureBaselineDelegate.hpp"
+
+#include "MacHost/ShellTestSupport.hpp"
+#include "Platform/Accessibility/AtspiAccessibility.hpp"
+#include "Platform/Accessibility/AtspiSecureInput.hpp"
+#include "Platform/Concurrency/MainThread.hpp"
+#include "Platform/Concurrency/ManualExecutor.hpp"
+#include "Platform/Concurrency/VirtualClock.hpp"
+#include "Platform/Foundation/Json.hpp"
+#include "Platform/Workspace/AtspiWorkspace.hpp"
+#include "Support/DesktopSession.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace MacHost {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::readFile;
+using testing::writeFile;
+
+constexpr const char* fixtureID = "org.tolvi.DesktopFixture";
+
+class CaptureBaselineDesktopTests : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        try {
+            session = new Testing::DesktopSession(Testing::DesktopSession::Parameters{});
+        } catch (const std::exception& error) {
+            startError = error.what();
+            return;
+        }
+        session->exportToThisProcess();
+        layer = std::make_shared<Platform::AtspiAccessibility>(Platform::AtspiAccessibility::Parameters{.defaultTimeout = 2.0});
+    }
+    static void TearDownTestSuite() {
+        layer.reset();
+        delete session;
+        session = nullptr;
+    }
+
+    void SetUp() override {
+        if (!session) GTEST_FAIL() << "no desktop session: " << startError;
+        fs::create_directories(cwd() / "build" / "baselines");
+        writeFile(folder.path() / "program", "the program's bytes");
+        workspace = std::make_shared<Platform::AtspiWorkspace>(Platform::AtspiWorkspace::Parameters{
+            .accessibility = layer,
+            .mainThread = mainThread,
+            .entries = std::make_shared<Platform::DesktopEntries>(
+                Platform::DesktopEntries::Parameters{.dataDirs = {session->dataHome()}, .locale = "C"}),
+        });
+    }
+
+    fs::path cwd() const { return folder.path() / "work"; }
+    fs::path baselines() const { return cwd() / "build" / "baselines"; }
+
+    std::shared_ptr<CaptureBaselineDelegate> makeDelegate() {
+        return CaptureBaselineDelegate::make({
+            .environment = environment,
+            .executable = "Tolvi",
+            .binary = folder.path() / "program",
+            .currentDirectory = cwd(),
+            .clock = clock,
+            .mainExecutor = main.executor(),
+            .storeExecutor = store.executor(),
+            .workspace = workspace,
+            .session = loginSession,
+            .recorder = {.config = {},
+                         .accessibility = layer,
+                         .workspace = workspace,
+                         .mainThread = mainThread,
+                         .clock = clock,
+                         .executor = main.executor(),
+                         .secureInput = std::make_shared<Platform::AtspiSecureInput>(layer)},
+            .print = [this](const std::string& line) { lines.push_back(line); },
+        });
+    }
+
+    // Runs the mode until it ends (bounded): each round drains both executors, calls `round`, and
+    // moves virtual time on by 0.1 s while the mode waits on its clock.
+    void runMode(const std::function<void()>& round = {}) {
+        auto delegate = makeDelegate();
+        auto task = Platform::spawn(main.executor(), delegate->run());
+        const bool ended = Testing::DesktopSession::waitUntil(
+            [&] {
+                while (main.drain() + store.drain() > 0) {
+                }
+                if (task.isDone()) return true;
+                if (round) round();
+                if (clock->pendingTimers() > 0) clock->advance(CaptureBaselineDelegate::watchPollInterval);
+                return task.isDone();
+            },
+            60.0, 0.005);
+        ASSERT_TRUE(ended) << "the mode did not end\n" << session->logs();
+    }
+
+    void waitForFixture() {
+        ASSERT_TRUE(Testing::DesktopSession::waitUntil(
+            [&] { return layer->application(session->fixturePid()).has_value(); }, 20.0))
+            << session->logs();
+    }
+
+    static nlohmann::json readJson(const fs::path& file) { return Platform::Json::parse(readFile(file)); }
+
+    static inline std::string startError;
+    static inline Testing::DesktopSession* session = nullptr;
+    static inline std::shared_ptr<Platform::AtspiAccessibility> layer;
+
+    testing::TemporaryFolder folder;
+    Platform::ManualExecutor main;
+    Platform::ManualExecutor store;
+    std::shared_ptr<Platform::VirtualClock> clock = std::make_shared<Platform::VirtualClock>(
+        Platform::VirtualClock::Parameters{.now = Platform::Instant(800000000), .executor = &main});
+    std::shared_ptr<Platform::MainThread> mainThread = std::make_shared<Platform::ExecutorMainThread>(main.executor());
+    std::shared_ptr<Platform::AtspiWorkspace> workspace;
+    std::shared_ptr<Platform::ScriptedSession> loginSession = std::make_shared<Platform::ScriptedSession>();
+    CaptureBaselineDelegate::Environment environment;
+    std::vector<std::string> lines;
+};
+
+TEST_F(CaptureBaselineDesktopTests, AuditsTheFixturesWindow) {
+    if (!session->fixtureRunning()) session->startFixture();
+    waitForFixture();
+    environment = {{"TOLVI_BASELINE_OUTPUT", "build/baselines/audit"}, {"TOLVI_BASELINE_APP", fixtureID}};
+    runMode();
+    const fs::path root = baselines() / "audit";
+
+    const nlohmann::json record = readJson(root / "environment.json");
+    ASSERT_EQ(record["status"], "captured") << record.dump() << "\n" << session->logs();
+    EXPECT_EQ(record["target_pid"], session->fixturePid());
+    EXPECT_EQ(record["scope"], "one_running_application_window");
+    EXPECT_TRUE(record["target_was_frontmost"].is_boolean());
+    for (const char* file : {"running-apps.json", "snapshot.json", "nodes.json", "activity.sqlite", "observation.json",
+                             "activity.json", "environment.json"})
+        EXPECT_TRUE(fs::exists(root / file)) << file;
+
+    const nlohmann::json nodes = readJson(root / "nodes.json");
+    ASSERT_TRUE(nodes.is_array());
+    EXPECT_GT(nodes.size(), 0U);
+    EXPECT_EQ(record["node_count"], nodes.size());
+    const nlohmann::json snapshot = readJson(root / "snapshot.json");
+    EXPECT_EQ(snapshot["appID"], fixtureID);
+    EXPECT_EQ(snapshot["windowTitle"], "Fixture Form");
+
+    // The parser the chain selected, or "none"; the line shows it.
+    ASSERT_TRUE(record["parser"].is_string());
+    const std::string parser = record["parser"].get<std::string>();
+    EXPECT_FALSE(parser.empty());
+    EXPECT_EQ(lines, std::vector<std::string>{"app-capture-baseline: captured " + parser + " "});
+
+    // The fixture is listed among the running applications with its executable.
+    bool listed = false;
+    for (const auto& entry : readJson(root / "running-apps.json")) {
+        if (entry["id"] != fixtureID) continue;
+        listed = true;
+        EXPECT_EQ(entry["pid"], session->fixturePid());
+        EXPECT_FALSE(entry["path"].get<std::string>().empty());
+    }
+    EXPECT_TRUE(listed);
+}
+
+TEST_F(CaptureBaselineDesktopTests, WatchAuditsTheFixtureStartedAfterItBegan) {
+    if (session->fixtureRunning()) session->quitFixture();
+    const fs::path root = baselines() / "watch";
+    fs::create_directories(root);
+    writeFile(root / "installed-apps.json", std::string(R"([{"id": ")") + fixtureID + R"("}])");
+    writeFile(root / "initial-running-apps.json", "[]");
+    environment = {{"TOLVI_BASELINE_OUTPUT", "build/baselines/watch"}, {"TOLVI_BASELINE_WATCH", "1"},
+                   {"TOLVI_BASELINE_SECONDS", "600"}};
+
+    bool started = false;
+    runMode([&] {
+        if (!started) {
+            // The watch has begun (its first poll found nothing): now the fixture starts.
+            session->startFixture();
+            started = true;
+            return;
+        }
+        // Once the first attempt is written, the watch may stop.
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(root / "attempts" / fixtureID, error)) {
+            if (fs::exists(entry.path() / "environment.json")) writeFile(root / "stop-watch", "");
+        }
+    });
+
+    std::vector<fs::path> attempts;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(root / "attempts" / fixtureID, error)) attempts.push_back(entry.path());
+    ASSERT_FALSE(attempts.empty()) << session->logs();
+    std::sort(attempts.begin(), attempts.end());
+    const std::string suffix = "-" + std::to_string(session->fixturePid()) + "-1";
+    const std::string first = attempts.front().filename().string();
+    ASSERT_GE(first.size(), suffix.size());
+    EXPECT_EQ(first.substr(first.size() - suffix.size()), suffix) << first;
+    const nlohmann::json record = readJson(attempts.front() / "environment.json");
+    EXPECT_EQ(record["status"], "captured") << record.dump() << "\n" << session->logs();
+    EXPECT_EQ(record["target_pid"], session->fixturePid());
+}
+
+}  // namespace
+}  // namespace MacHost
