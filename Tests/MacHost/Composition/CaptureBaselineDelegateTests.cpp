@@ -2,6 +2,7 @@
 
 #include "MacHost/Composition/CaptureBaselineTestSupport.hpp"
 #include "LocalStore/Store/Store.hpp"
+#include "Platform/Concurrency/Clock.hpp"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,69 @@ TEST_F(CaptureBaselineModeTests, WatchValueMustBeExactlyOne) {
     ASSERT_EQ(lines.size(), 1U);
     EXPECT_EQ(lines[0].rfind("app-capture-baseline: blocked ", 0), 0U) << lines[0];
     EXPECT_TRUE(fs::exists(baselines() / "w" / "running-apps.json"));
+}
+
+TEST_F(CaptureBaselineModeTests, PlaybackSamplesTheBrowsersPlayersEveryThreeSecondsUntilTheDeadline) {
+    accessibility->setTrusted(true);
+    // The worker's reads keep real deadlines; the mode's sampling runs in virtual time.
+    recorderClock = Platform::systemClock();
+    using Attributes = Platform::ScriptedAccessibility::Attributes;
+    const auto at = [](Attributes attributes, double width, double height) {
+        attributes.insert_or_assign("AXPosition", Platform::AccessibilityPoint{0, 0});
+        attributes.insert_or_assign("AXSize", Platform::AccessibilitySize{width, height});
+        return attributes;
+    };
+    auto chrome = accessibility->addApplication(300, "Google Chrome");
+    auto window = accessibility->addElement(chrome, at({{"AXRole", std::string("AXWindow")}, {"AXTitle", std::string("Film")},
+                                                        {"AXMinimized", false},
+                                                        {"AXDocument", std::string("https://video.example/film")}},
+                                                       800, 600));
+    auto page = accessibility->addElement(window, at({{"AXRole", std::string("AXWebArea")}, {"AXTitle", std::string("Film")}}, 800, 600));
+    auto frame = accessibility->addElement(
+        page, at({{"AXRole", std::string("AXGroup")}, {"AXDOMClassList", std::vector<std::string>{"html5-video-player"}}}, 640, 360));
+    accessibility->addElement(frame, at({{"AXRole", std::string("AXVideo")}}, 640, 360));
+    workspace->launch({.pid = 300, .id = "com.google.Chrome", .localizedName = "Google Chrome"});
+    main.drain();
+
+    set(CaptureBaselineRules::Variable::output, "build/baselines/playback");
+    set(CaptureBaselineRules::Variable::playback, "1");
+    set(CaptureBaselineRules::Variable::seconds, "4");
+    const double start = clock->continuous();
+    runMode({}, 0.1, true);
+
+    EXPECT_TRUE(lines.empty()) << ::testing::PrintToString(lines);
+    const fs::path root = baselines() / "playback";
+    EXPECT_EQ(readJson(root / "environment.json")["status"], "running");
+    EXPECT_EQ(entries(root), (std::vector<std::string>{"environment.json", "playback-snapshots.jsonl"}));
+    // Passes at 0 and 3 seconds; the next would start past the deadline.
+    const std::string text = readFile(root / "playback-snapshots.jsonl");
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    std::vector<std::string> records;
+    for (std::size_t from = 0; from < text.size();) {
+        const auto end = text.find('\n', from);
+        records.push_back(text.substr(from, end - from));
+        from = end + 1;
+    }
+    ASSERT_EQ(records.size(), 2U) << text;
+    for (const auto& record : records) {
+        const auto snapshot = ruvuzavoreduvoz::TreeSnapshot::fromJson(Platform::Json::parse(record));
+        EXPECT_EQ(snapshot.windowTitle, "Film");
+        EXPECT_EQ(snapshot.browserURL, "https://video.example/film");
+    }
+    EXPECT_GE(clock->continuous() - start, 6.0 - 1e-6);
+}
+
+TEST_F(CaptureBaselineModeTests, PlaybackWithoutABrowserWritesAnEmptyFile) {
+    accessibility->setTrusted(true);
+    set(CaptureBaselineRules::Variable::output, "build/baselines/playback");
+    set(CaptureBaselineRules::Variable::playback, "1");
+    set(CaptureBaselineRules::Variable::seconds, "0");
+    runMode({}, 0.1, true);
+    EXPECT_TRUE(lines.empty());
+    const fs::path file = baselines() / "playback" / "playback-snapshots.jsonl";
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(readFile(file), "");
 }
 
 class CaptureBaselineAuditTests : public testing::CaptureBaselineFixture {

@@ -52,7 +52,7 @@ protected:
                          .accessibility = accessibility,
                          .workspace = workspace,
                          .mainThread = mainThread,
-                         .clock = clock,
+                         .clock = recorderClock,
                          .executor = main.executor()},
             .local = Capture::LocalContext::inZone("Asia/Kathmandu", "en_US", [] { return Platform::Instant(0); }),
             .operatingSystem = [] { return std::string("Test OS 1; Linux 6.1"); },
@@ -62,8 +62,9 @@ protected:
 
     // Runs the mode to its end. Each round drains both executors, calls `round` (when given) with the
     // virtual seconds gone by, and moves virtual time on by `step` while the mode waits on the clock.
-    // Fails the test when the mode waits on nothing.
-    void runMode(const std::function<void(double)>& round = {}, double step = 0.1) {
+    // When the mode waits on no timer, it waits for the recorder's worker with `waitForWorkers`, and
+    // otherwise fails the test.
+    void runMode(const std::function<void(double)>& round = {}, double step = 0.1, bool waitForWorkers = false) {
         delegate = makeDelegate();
         auto task = Platform::spawn(main.executor(), delegate->run());
         const double start = clock->continuous();
@@ -76,6 +77,7 @@ protected:
             }
             if (task.isDone()) break;
             if (clock->pendingTimers() == 0) {
+                if (waitForWorkers && main.runOne() > 0) continue;
                 ADD_FAILURE() << "the mode waits on nothing";
                 return;
             }
@@ -117,6 +119,8 @@ protected:
     Platform::ManualExecutor store;
     std::shared_ptr<Platform::VirtualClock> clock = std::make_shared<Platform::VirtualClock>(
         Platform::VirtualClock::Parameters{.now = Platform::Instant(800000000), .executor = &main});
+    // The recorder's clock: its worker reads keep their deadlines on it.
+    std::shared_ptr<Platform::Clock> recorderClock = clock;
     std::shared_ptr<Platform::MainThread> mainThread = std::make_shared<Platform::ExecutorMainThread>(main.executor());
     std::shared_ptr<Platform::ScriptedWorkspace> workspace = std::make_shared<Platform::ScriptedWorkspace>(mainThread);
     std::shared_ptr<Platform::ScriptedSession> session = std::make_shared<Platform::ScriptedSession>();
