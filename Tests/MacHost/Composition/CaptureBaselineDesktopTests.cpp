@@ -105,9 +105,16 @@ protected:
         ASSERT_TRUE(ended) << "the mode did not end\n" << session->logs();
     }
 
+    // Waits (bounded) until the accessibility layer and the workspace both know the fixture.
     void waitForFixture() {
         ASSERT_TRUE(Testing::DesktopSession::waitUntil(
-            [&] { return layer->application(session->fixturePid()).has_value(); }, 20.0))
+            [&] {
+                if (!layer->application(session->fixturePid())) return false;
+                for (const auto& application : workspace->runningApplications())
+                    if (application.pid == session->fixturePid() && application.id == fixtureID) return true;
+                return false;
+            },
+            20.0))
             << session->logs();
     }
 
@@ -182,8 +189,10 @@ TEST_F(CaptureBaselineDesktopTests, WatchAuditsTheFixtureStartedAfterItBegan) {
     bool started = false;
     runMode([&] {
         if (!started) {
-            // The watch has begun (its first poll found nothing): now the fixture starts.
+            // The watch has begun (its first poll found nothing): now the fixture starts, and the
+            // watch's next poll comes once the desktop knows it.
             session->startFixture();
+            waitForFixture();
             started = true;
             return;
         }
