@@ -34,6 +34,18 @@ TEST_F(CaptureBaselineModeTests, MissingOutputIsReportedAndWritesNothing) {
     EXPECT_TRUE(entries(baselines()).empty());
 }
 
+TEST_F(CaptureBaselineModeTests, FinishedLaunchingRunsTheModeThenAsksToTerminate) {
+    delegate = makeDelegate();
+    std::vector<std::string> order;
+    delegate->applicationDidFinishLaunching([&] { order.push_back("terminate after " + std::to_string(lines.size())); });
+    EXPECT_TRUE(order.empty());  // returns without waiting
+    while (main.drain() + store.drain() > 0) {
+    }
+    EXPECT_EQ(lines, std::vector<std::string>{"capture-baseline: Platform.FileError 514"});
+    EXPECT_EQ(order, std::vector<std::string>{"terminate after 1"});
+    EXPECT_TRUE(delegate->watcherSessionAvailable());
+}
+
 TEST_F(CaptureBaselineModeTests, OutputOutsideBaselinesIsRefusedBeforeAnythingIsMade) {
     for (const std::string value : {"build/baselines", "build/baselines-other", "build/baselines/../x"}) {
         lines.clear();
