@@ -291,6 +291,28 @@ TEST_F(CaptureBaselineWatchTests, SessionResigningLetsTheCurrentAuditFinishAndEn
     EXPECT_EQ(observers(), 0U);
 }
 
+TEST_F(CaptureBaselineWatchTests, DeadlinePassingDuringAPollStillAuditsItsCandidates) {
+    inputs(R"([{"id": "org.example.A"}, {"id": "org.example.B"}])", "[]");
+    workspace->launch({.pid = 100, .id = "org.example.A"});
+    workspace->launch({.pid = 200, .id = "org.example.B"});
+    set(CaptureBaselineRules::Variable::seconds, "1");
+    delegate = makeDelegate();
+    auto task = Platform::spawn(main.executor(), delegate->run());
+    // The first audit waits on the store's executor while the deadline passes.
+    main.drain();
+    ASSERT_TRUE(fs::exists(root() / "attempts" / "org.example.A"));
+    clock->advance(5);
+    for (int round = 0; round < 10 && !task.isDone(); ++round) {
+        while (main.drain() + store.drain() > 0) {
+        }
+        if (!task.isDone()) clock->advance(CaptureBaselineDelegate::watchPollInterval);
+    }
+    ASSERT_TRUE(task.isDone());
+    EXPECT_EQ(numbers(attempts("org.example.A"), 100), upTo(1));
+    EXPECT_EQ(numbers(attempts("org.example.B"), 200), upTo(1));
+    EXPECT_EQ(lines.size(), 2U);
+}
+
 TEST_F(CaptureBaselineWatchTests, AuditThatThrowsEndsTheWatchWithItsError) {
     inputs(R"([{"id": "org.example.New"}])", "[]");
     workspace->launch({.pid = 100, .id = "org.example.New"});
