@@ -37,9 +37,11 @@ Runtime::Runtime(Parameters parameters)
       model_(std::move(parameters.model)),
       registry_(std::move(parameters.registry)),
       modelLog_(std::move(parameters.modelLog)),
+      loopExecutor_(parameters.executor),
       clock_(parameters.clock),
       schedule_(scheduleOf(parameters)),
-      events_(std::move(parameters.events)) {
+      events_(std::move(parameters.events)),
+      local_(parameters.local ? std::move(*parameters.local) : Capture::LocalContext::system()) {
     auto pair = Platform::makeStream<RuntimeSnapshot>(Platform::StreamBuffering::keepingNewest(1));
     updates_ = std::move(pair.stream);
     continuation_ = std::move(pair.continuation);
