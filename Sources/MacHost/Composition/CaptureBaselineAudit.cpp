@@ -108,6 +108,21 @@ nlohmann::json CaptureBaselineDelegate::runningApplications() const {
     return list;
 }
 
+Platform::Awaitable<std::shared_ptr<LocalStore::Store>> CaptureBaselineDelegate::openStore(
+    std::filesystem::path file, const semantic::ParserRegistry& registry) const {
+    LocalStore::Store::Parameters parameters{
+        .url = std::move(file),
+        .retainRawForDiagnostics = false,
+        .registry = registry,
+        .executor = p_.storeExecutor,
+        .clock = p_.clock,
+        .applicationIdentifier = p_.bundle.identifier(),
+    };
+    auto opening = onExecutor<std::shared_ptr<LocalStore::Store>>(
+        p_.storeExecutor, [parameters = std::move(parameters)] { return LocalStore::Store::open(parameters); });
+    co_return co_await std::move(opening);
+}
+
 Platform::Awaitable<void> CaptureBaselineDelegate::auditApplication(std::filesystem::path root, Environment environment) {
     Platform::PrivateFiles::makeFolder(root);
     writeFile(root / "running-apps.json", indentedJson(runningApplications()));
@@ -218,16 +233,7 @@ Platform::Awaitable<void> CaptureBaselineDelegate::auditStore(std::filesystem::p
                                .maxMetadataEntriesPerItem = auditMaxMetadataEntries});
 
     // Store: record as pending, resolve with the parse, read back.
-    LocalStore::Store::Parameters storeParameters{
-        .url = root / "activity.sqlite",
-        .retainRawForDiagnostics = false,
-        .registry = registry,
-        .executor = p_.storeExecutor,
-        .clock = p_.clock,
-        .applicationIdentifier = p_.bundle.identifier(),
-    };
-    auto opening = onExecutor<std::shared_ptr<LocalStore::Store>>(
-        p_.storeExecutor, [storeParameters] { return LocalStore::Store::open(storeParameters); });
+    auto opening = openStore(root / "activity.sqlite", registry);
     std::shared_ptr<LocalStore::Store> store = co_await std::move(opening);
 
     Capture::CaptureBatch batch(Capture::CaptureBatch::Parameters{.capturedAt = snapshot.timestamp,

@@ -92,7 +92,8 @@ Platform::Awaitable<void> CaptureBaselineDelegate::capture(std::filesystem::path
         co_await std::move(sampling);
         co_return;
     }
-    throw Platform::PlatformError("MacHost.CaptureBaseline", 1, "The run variant is not available in this build");
+    auto running = runPipeline(root, duration, window);
+    co_await std::move(running);
 }
 
 Platform::Awaitable<void> CaptureBaselineDelegate::playback(std::filesystem::path root, double seconds) {
@@ -115,6 +116,17 @@ std::shared_ptr<ruvuzavoreduvoz::UiRecorder> CaptureBaselineDelegate::makeRecord
     if (!parameters.workspace) parameters.workspace = p_.workspace;
     if (!parameters.clock) parameters.clock = p_.clock;
     return ruvuzavoreduvoz::UiRecorder::make(std::move(parameters));
+}
+
+Platform::Executor CaptureBaselineDelegate::loopExecutor() const {
+    return p_.loopExecutor ? p_.loopExecutor : Platform::backgroundExecutor();
+}
+
+std::shared_ptr<Intelligence::ModelErrorLog> CaptureBaselineDelegate::modelLog() const {
+    if (p_.modelLog) return p_.modelLog;
+    // The process-wide log lives for the whole process.
+    return std::shared_ptr<Intelligence::ModelErrorLog>(&Intelligence::ModelErrorLog::shared(),
+                                                       [](Intelligence::ModelErrorLog*) {});
 }
 
 std::string CaptureBaselineDelegate::operatingSystem() const {

@@ -11,6 +11,7 @@
 // pipeline for a fixed time.
 
 #include "Capture/Records/LocalContext.hpp"
+#include "Intelligence/ModelErrorLog.hpp"
 #include "MacHost/Composition/CaptureBaselineRules.hpp"
 #include "Platform/Concurrency/Awaitable.hpp"
 #include "Platform/Concurrency/Clock.hpp"
@@ -29,6 +30,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+namespace LocalStore {
+class Store;
+}
+
+namespace semantic {
+class ParserRegistry;
+}
 
 namespace MacHost {
 
@@ -54,6 +63,10 @@ public:
         Platform::Executor mainExecutor{};
         // Where the stores' operations run (one thread; a manual executor in tests).
         Platform::Executor storeExecutor{};
+        // Where the run's runtime and collector run their loops; the background executor when empty.
+        Platform::Executor loopExecutor{};
+        // The run's model error log; the process-wide one when empty.
+        std::shared_ptr<Intelligence::ModelErrorLog> modelLog{};
         // The desktop's applications.
         std::shared_ptr<Platform::Workspace> workspace{};
         // The login session, whose "session resigned" ends the application watch.
@@ -82,6 +95,17 @@ public:
     static constexpr double watchPollInterval = 0.1;
     // The playback sampling's pause between passes.
     static constexpr double playbackInterval = 3.0;
+    // The run's collector buffer, and the change-feed entries read per page of its export.
+    static constexpr std::int64_t collectorCapacity = 32;
+    static constexpr std::int64_t exportPageSize = 100;
+
+    // The store's observation change feed from its start: each observation's compact JSON and a line
+    // feed, in feed order, and how many there were.
+    struct ObservationExport {
+        std::string lines;
+        std::int64_t count = 0;
+    };
+    static Platform::Awaitable<ObservationExport> exportObservations(std::shared_ptr<LocalStore::Store> store);
 
     static std::shared_ptr<CaptureBaselineDelegate> make(Parameters parameters);
 
@@ -102,6 +126,7 @@ private:
     Platform::Awaitable<void> execute();
     Platform::Awaitable<void> capture(std::filesystem::path root);
     Platform::Awaitable<void> playback(std::filesystem::path root, double seconds);
+    Platform::Awaitable<void> runPipeline(std::filesystem::path root, double seconds, std::optional<std::string> window);
     Platform::Awaitable<void> auditApplication(std::filesystem::path root, Environment environment);
     Platform::Awaitable<void> watchApplications(std::filesystem::path root, Environment environment);
 
@@ -116,6 +141,11 @@ private:
                                          nlohmann::json& record);
 
     std::shared_ptr<ruvuzavoreduvoz::UiRecorder> makeRecorder(ruvuzavoreduvoz::UiCaptureConfig config) const;
+    // Opens (creating) the store at `file` on the store's executor; raw batches are not retained.
+    Platform::Awaitable<std::shared_ptr<LocalStore::Store>> openStore(std::filesystem::path file,
+                                                                      const semantic::ParserRegistry& registry) const;
+    Platform::Executor loopExecutor() const;
+    std::shared_ptr<Intelligence::ModelErrorLog> modelLog() const;
     std::string operatingSystem() const;
     void print(const std::string& line) const;
 

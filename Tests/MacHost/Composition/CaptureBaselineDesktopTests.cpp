@@ -7,6 +7,7 @@
 #include "MacHost/ShellTestSupport.hpp"
 #include "Platform/Accessibility/AtspiAccessibility.hpp"
 #include "Platform/Accessibility/AtspiSecureInput.hpp"
+#include "Platform/Concurrency/Clock.hpp"
 #include "Platform/Concurrency/MainThread.hpp"
 #include "Platform/Concurrency/ManualExecutor.hpp"
 #include "Platform/Concurrency/VirtualClock.hpp"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +56,11 @@ protected:
         if (!session) GTEST_FAIL() << "no desktop session: " << startError;
         fs::create_directories(cwd() / "build" / "baselines");
         writeFile(folder.path() / "program", "the program's bytes");
+        // An active session on the console with its screen unlocked.
+        loginSession->setDictionary(std::map<std::string, Platform::SessionValue, std::less<>>{
+            {std::string(Platform::SessionKey::screenIsLocked), false},
+            {std::string(Platform::SessionKey::onConsole), true},
+            {std::string(Platform::SessionKey::loginDone), true}});
         workspace = std::make_shared<Platform::AtspiWorkspace>(Platform::AtspiWorkspace::Parameters{
             .accessibility = layer,
             .mainThread = mainThread,
@@ -74,13 +81,15 @@ protected:
             .clock = clock,
             .mainExecutor = main.executor(),
             .storeExecutor = store.executor(),
+            .loopExecutor = main.executor(),
+            .modelLog = std::make_shared<Intelligence::ModelErrorLog>(folder.path() / "model-log", 1048576),
             .workspace = workspace,
             .session = loginSession,
             .recorder = {.config = {},
                          .accessibility = layer,
                          .workspace = workspace,
                          .mainThread = mainThread,
-                         .clock = clock,
+                         .clock = recorderClock,
                          .executor = main.executor(),
                          .secureInput = std::make_shared<Platform::AtspiSecureInput>(layer)},
             .print = [this](const std::string& line) { lines.push_back(line); },
@@ -129,6 +138,8 @@ protected:
     Platform::ManualExecutor store;
     std::shared_ptr<Platform::VirtualClock> clock = std::make_shared<Platform::VirtualClock>(
         Platform::VirtualClock::Parameters{.now = Platform::Instant(800000000), .executor = &main});
+    // The recorder's clock: its worker reads keep their deadlines on it.
+    std::shared_ptr<Platform::Clock> recorderClock = clock;
     std::shared_ptr<Platform::MainThread> mainThread = std::make_shared<Platform::ExecutorMainThread>(main.executor());
     std::shared_ptr<Platform::AtspiWorkspace> workspace;
     std::shared_ptr<Platform::ScriptedSession> loginSession = std::make_shared<Platform::ScriptedSession>();
@@ -175,6 +186,32 @@ TEST_F(CaptureBaselineDesktopTests, AuditsTheFixturesWindow) {
         EXPECT_FALSE(entry["path"].get<std::string>().empty());
     }
     EXPECT_TRUE(listed);
+}
+
+TEST_F(CaptureBaselineDesktopTests, RunRecordsTheFixtureAndExportsEveryFeedEntry) {
+    if (!session->fixtureRunning()) session->startFixture();
+    waitForFixture();
+    recorderClock = Platform::systemClock();
+    environment = {{"TOLVI_BASELINE_OUTPUT", "build/baselines/run"}, {"TOLVI_BASELINE_SECONDS", "1"}};
+    runMode();
+    const fs::path root = baselines() / "run";
+
+    ASSERT_EQ(lines.size(), 1U) << session->logs();
+    const std::string text = readFile(root / "observations.jsonl");
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    std::size_t count = 0;
+    bool fixtureSeen = false;
+    for (std::size_t from = 0; from < text.size(); ++count) {
+        const auto end = text.find('\n', from);
+        const nlohmann::json observation = Platform::Json::parse(text.substr(from, end - from));
+        if (observation.contains("app") && observation["app"].value("app_id", "") == fixtureID) fixtureSeen = true;
+        from = end + 1;
+    }
+    EXPECT_EQ(lines[0], "capture-baseline: persisted " + std::to_string(count) + " observation revisions");
+    EXPECT_TRUE(fixtureSeen) << text << "\n" << session->logs();
+    EXPECT_EQ(readJson(root / "environment.json")["status"], "running");
+    EXPECT_TRUE(fs::exists(root / "activity.sqlite"));
 }
 
 TEST_F(CaptureBaselineDesktopTests, WatchAuditsTheFixtureStartedAfterItBegan) {

@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,11 @@ protected:
         std::filesystem::create_directories(baselines());
         writeFile(binary(), "the program's bytes");
         accessibility->setTrusted(false);
+        // An active session on the console with its screen unlocked.
+        session->setDictionary(std::map<std::string, Platform::SessionValue, std::less<>>{
+            {std::string(Platform::SessionKey::screenIsLocked), false},
+            {std::string(Platform::SessionKey::onConsole), true},
+            {std::string(Platform::SessionKey::loginDone), true}});
     }
 
     std::filesystem::path cwd() const { return folder.path() / "work"; }
@@ -46,6 +52,8 @@ protected:
             .clock = clock,
             .mainExecutor = main.executor(),
             .storeExecutor = store.executor(),
+            .loopExecutor = main.executor(),
+            .modelLog = std::make_shared<Intelligence::ModelErrorLog>(folder.path() / "model-log", 1048576),
             .workspace = workspace,
             .session = session,
             .recorder = {.config = {},
