@@ -199,21 +199,10 @@ void ActivityIndexRowDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     if (hoveredRow_.isValid() && hoveredRow_ == index)
         painter->fillRect(option.rect, ink(DiagnosisInk::track().withOpacity(0.4), palette));
 
-    {
-        SourceIconView icon({.appID = row->appID, .name = row->app, .site = row->site, .size = iconSide}, sites_,
-                            icons_);
-        icon.setPalette(palette);
-        if (sites_ && row->site) sites_->load(*row->site);
-        // Drawn into a picture of the device's pixel ratio first: a widget rendered straight into
-        // another widget's painter lands at the painter's device origin.
-        const double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        const int pixels = static_cast<int>(std::ceil(iconSide * ratio));
-        QPixmap picture(pixels, pixels);
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::transparent);
-        icon.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
-        painter->drawPixmap(at.icon.topLeft(), picture);
-    }
+    if (sites_ && row->site) sites_->load(*row->site);
+    SourceIconView::paint(*painter, at.icon, {.appID = row->appID, .name = row->app, .site = row->site, .size = iconSide},
+                          sites_.get(), icons_.get(), PanelStyle::isDark(palette),
+                          painter->device() ? painter->device()->devicePixelRatioF() : 1.0);
 
     painter->setFont(font.title);
     painter->setPen(ink(PanelInk::primary(), palette));
