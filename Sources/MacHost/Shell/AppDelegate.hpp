@@ -1,0 +1,132 @@
+#pragma once
+
+// The shell around the application controller: the status item's clicks, the popover's opening and
+// closing with the panel events recorded on the way, the focus handed back to the application that
+// was in front before the popover, the status menu and the window commands, the status item's
+// tooltip, and the quit that waits a bounded time for the controller's shutdown.
+//
+// Lives on the GUI thread and is used there only.
+
+#include "MacHost/Composition/AppController.hpp"
+#include "MacHost/Shell/PanelLog.hpp"
+#include "MacHost/Shell/PopoverWindow.hpp"
+#include "MacHost/Shell/ShellMenus.hpp"
+#include "MacHost/Shell/StatusItem.hpp"
+#include "MacHost/Shell/Termination.hpp"
+#include "Platform/Concurrency/Clock.hpp"
+#include "Platform/Log/Signposter.hpp"
+#include "Platform/Workspace/Workspace.hpp"
+
+#include <QMenu>
+#include <QObject>
+#include <QPointer>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace MacHost {
+
+class AppDelegate final : public QObject {
+public:
+    static constexpr double terminationTimeout = 2.0;
+
+    struct Services {
+        // The main executor: the bounded quit runs there.
+        Platform::Executor main{};
+        // Its uptime dates the popover's opening.
+        std::shared_ptr<Platform::Clock> clock{};
+        // Which application is in front.
+        std::shared_ptr<Platform::Workspace> workspace{};
+        // Brings an application back to the front. Nothing on this desktop: the window manager hands
+        // the focus back when the popup closes.
+        std::function<void(const Platform::RunningApplication&)> activateApplication{};
+        // This process's id; getpid() when absent.
+        std::optional<std::int32_t> processID{};
+        // The panel event log; PanelLog::shared() when null.
+        PanelLog* panelLog = nullptr;
+        // The signposter of the popover's opening; Performance::signposter() when null.
+        Platform::Log::Signposter* signposter = nullptr;
+        // Whether this application is the active one; Qt's application state when empty.
+        std::function<bool()> applicationActive{};
+        // The window that has the keyboard focus; QApplication::activeWindow() when empty.
+        std::function<QWidget*()> keyWindow{};
+        // Shows the settings window.
+        std::function<void()> showSettingsWindow{};
+        // The popover's content, made once.
+        std::function<QWidget*()> makeContent{};
+        // Ends the event loop once the quit is answered; QCoreApplication::quit when empty.
+        std::function<void()> terminate{};
+    };
+
+    // `item` must outlive the delegate.
+    AppDelegate(std::shared_ptr<AppController> controller, StatusItem& item, Services services);
+    ~AppDelegate() override;
+
+    // A click on the status item.
+    void statusItemClicked(StatusItem::Activation activation);
+    // The application was asked to open again while it runs.
+    void reopen();
+    // Opens the popover when the permission is granted, else the settings.
+    void show();
+    // Closes the popover when it is shown, recording why, and hands the focus back when asked and
+    // this application is still in front.
+    void dismiss(std::string_view reason, bool restoringPreviousApplication);
+    // Ctrl+W: the popover when shown, else the focused window when it can be closed.
+    void closeFrontSurface();
+    // Watches the application's deactivation and the Escape key.
+    void installDismissalHandlers();
+    // The application stopped being the active one.
+    void applicationDeactivated();
+    // Records `event` with the popover's state added.
+    void logPanel(std::string_view event, std::map<std::string, std::string> fields = {});
+
+    // Closes the popover and shows the settings window, on the privacy page while the permission is
+    // missing.
+    void showSettings();
+    // Closes the popover and pops the status menu up at the item.
+    void showStatusMenu();
+    // The window commands on the popover, in the current language.
+    void installMenu();
+    // Writes the tooltip when it changed.
+    void refreshIcon();
+    void checkForUpdates();
+    void restartToUpdate();
+    void quitFromMenu();
+    // The bounded quit: waits for the controller's shutdown, at most terminationTimeout seconds,
+    // then terminates; a second request while one is pending starts nothing.
+    void requestQuit();
+
+    PopoverWindow& popover() { return *popover_; }
+    QMenu& statusMenu();
+    std::optional<double> panelOpenedAt() const { return panelOpenedAt_; }
+    const std::optional<Platform::RunningApplication>& priorApplication() const { return priorApplication_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void run(MenuCommand command);
+    void popoverWillClose();
+    void popoverDidClose();
+    void popoverDidShow();
+    bool escapeBelongsToPopover() const;
+
+    std::shared_ptr<AppController> controller_;
+    StatusItem& item_;
+    Services services_;
+    std::unique_ptr<PopoverWindow> popover_;
+    std::unique_ptr<QMenu> statusMenu_;
+    std::shared_ptr<Termination> termination_;
+    std::optional<double> panelOpenedAt_;
+    std::optional<Platform::RunningApplication> priorApplication_;
+    std::optional<Platform::Log::SignpostInterval> panelOpening_;
+    QMetaObject::Connection deactivation_;
+    bool eventFilterInstalled_ = false;
+};
+
+}  // namespace MacHost

@@ -1,0 +1,44 @@
+#include "MacHost/Shell/StatusItem.hpp"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+namespace MacHost {
+
+TrayStatusItem::TrayStatusItem(QSystemTrayIcon& tray) : tray_(tray) {
+    connection_ = QObject::connect(&tray_, &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
+        switch (reason) {
+            case QSystemTrayIcon::Trigger:
+                activated(QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier)
+                              ? Activation::controlTrigger
+                              : Activation::trigger);
+                break;
+            case QSystemTrayIcon::Context:
+                activated(Activation::context);
+                break;
+            default:
+                break;
+        }
+    });
+}
+
+TrayStatusItem::~TrayStatusItem() { QObject::disconnect(connection_); }
+
+void TrayStatusItem::setToolTip(const std::string& text) {
+    toolTip_ = text;
+    // The tray's tooltip is what the host reads out as the item's name.
+    tray_.setToolTip(QString::fromStdString(text));
+}
+
+void TrayStatusItem::setMenu(QMenu* menu) { tray_.setContextMenu(menu); }
+
+void TrayStatusItem::showMenu() {
+    QMenu* menu = tray_.contextMenu();
+    if (!menu) return;
+    const QRect where = geometry();
+    menu->popup(where.isEmpty() ? QCursor::pos() : where.bottomLeft());
+}
+
+QRect TrayStatusItem::geometry() const { return tray_.geometry(); }
+
+}  // namespace MacHost

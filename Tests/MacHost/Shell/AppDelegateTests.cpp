@@ -1,0 +1,404 @@
+#include "MacHost/Shell/AppDelegate.hpp"
+
+#include "Localization/PreferenceScope.hpp"
+#include "MacHost/Shell/PerformanceSignposts.hpp"
+#include "MacHost/ShellTestSupport.hpp"
+#include "Platform/Concurrency/MainThread.hpp"
+#include "Platform/Concurrency/ManualExecutor.hpp"
+#include "Platform/Concurrency/Task.hpp"
+#include "Platform/Concurrency/VirtualClock.hpp"
+#include "Platform/Desktop/LoginItem.hpp"
+#include "Platform/Desktop/SystemEvents.hpp"
+#include "Platform/Foundation/Json.hpp"
+#include "Platform/Updates/ScriptedUpdateFramework.hpp"
+#include "Platform/Workspace/ScriptedWorkspace.hpp"
+
+#include <QDialog>
+#include <QKeyEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace MacHost {
+namespace {
+
+constexpr std::int32_t ownPid = 4242;
+constexpr std::int32_t editorPid = 100;
+constexpr std::int32_t browserPid = 200;
+
+struct Entry {
+    std::string event;
+    std::map<std::string, std::string> fields;
+};
+
+// A widget that counts the keys that reach it.
+class KeyCounter : public QWidget {
+public:
+    int escapes = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape) ++escapes;
+        QWidget::keyPressEvent(event);
+    }
+};
+
+// The delegate on a controller over fakes (isolated, its store never opens), a scripted status item
+// and workspace, and a panel log in a temporary folder; the test runs the executors.
+class AppDelegateTest : public ::testing::Test {
+public:
+    AppDelegateTest() {
+        clock = std::make_shared<Platform::VirtualClock>(Platform::VirtualClock::Parameters{
+            .now = Platform::Instant(700000000), .uptime = 5123.75, .executor = &main});
+        AppController::Services s;
+        s.main = main.executor();
+        s.background = background.executor();
+        s.clock = clock;
+        s.bundle = Platform::BundleInfo::fromJson({{"CFBundleShortVersionString", "1.4.0"}, {"CFBundleVersion", "57"}});
+        s.accessibilityTrusted = [this] { return trusted; };
+        s.modelAvailability = [] { return std::optional<Intelligence::ModelAvailabilityIssue>(); };
+        s.openStore = [](const std::filesystem::path&, bool) -> AppController::OpenedStore {
+            throw std::runtime_error("no store in these tests");
+        };
+        s.makeCollector = [](ruvuzavoreduvoz::UiCaptureConfig, std::int64_t) -> std::shared_ptr<Capture::Capturing> {
+            return nullptr;
+        };
+        s.modelErrorLog = [this] {
+            return std::make_shared<Intelligence::ModelErrorLog>(folder.path() / "model-log", 1000);
+        };
+        s.systemEvents = std::make_shared<Platform::ScriptedSystemEvents>(mainThread);
+        s.loginItem = std::make_shared<Platform::ScriptedLoginItem>();
+        s.defaults = std::make_shared<Platform::InMemoryDefaults>();
+        s.systemSettings = std::make_shared<Platform::ScriptedSystemSettings>();
+        s.updates = std::make_shared<Platform::ScriptedUpdateFramework>();
+        s.stopProcess = [](const std::string&) {};
+        controller = AppController::create(std::move(s), folder.path() / "data");
+        settle();
+
+        workspace->launch({.pid = editorPid, .id = "org.example.Editor"});
+        workspace->launch({.pid = browserPid, .id = "org.example.Browser"});
+        workspace->launch({.pid = ownPid, .id = "app.tolvi.mac"});
+        workspace->activate(editorPid);
+
+        AppDelegate::Services services;
+        services.main = main.executor();
+        services.clock = clock;
+        services.workspace = workspace;
+        services.activateApplication = [this](const Platform::RunningApplication& app) {
+            activated.push_back(app.pid.value_or(-1));
+        };
+        services.processID = ownPid;
+        services.panelLog = &log;
+        services.signposter = &signposter;
+        services.applicationActive = [this] { return active; };
+        services.keyWindow = [this] { return keyWindow; };
+        services.showSettingsWindow = [this] { ++settingsShown; };
+        services.makeContent = [] {
+            auto* content = new QWidget;
+            content->setMinimumSize(320, 400);
+            return content;
+        };
+        services.terminate = [this] { ++terminations; };
+        delegate = std::make_unique<AppDelegate>(controller, item, std::move(services));
+        delegate->installDismissalHandlers();
+        delegate->installMenu();
+    }
+
+    ~AppDelegateTest() override {
+        delegate.reset();
+        if (controller && !controller->closing()) {
+            auto task = Platform::spawn(main.executor(), controller->shutdown());
+            settle();
+        }
+        settle();
+    }
+
+    void settle() {
+        while (main.drain() + background.drain() > 0) {
+        }
+    }
+
+protected:
+    // Opens the popover with the permission granted, then forgets the entries so far.
+    void open() {
+        trusted = true;
+        item.click(StatusItem::Activation::trigger);
+        settle();
+        ASSERT_TRUE(delegate->popover().shown());
+        skip = entries().size();
+    }
+
+    std::vector<Entry> entries() {
+        std::vector<Entry> result;
+        std::ifstream file(folder.path() / "logs" / "panel.jsonl");
+        std::string line;
+        while (std::getline(file, line)) {
+            const auto json = Platform::Json::parse(line);
+            Entry entry{json.at("event").get<std::string>(), {}};
+            for (const auto& [key, value] : json.at("fields").items()) entry.fields[key] = value.get<std::string>();
+            result.push_back(std::move(entry));
+        }
+        return result;
+    }
+
+    // The events recorded since open().
+    std::vector<std::string> events() {
+        std::vector<std::string> names;
+        const auto all = entries();
+        for (std::size_t i = skip; i < all.size(); ++i) names.push_back(all[i].event);
+        return names;
+    }
+
+    std::optional<Entry> last(std::string_view event) {
+        std::optional<Entry> found;
+        for (auto& entry : entries()) {
+            if (entry.event == event) found = entry;
+        }
+        return found;
+    }
+
+public:
+    PreferenceScope preference{Localization::Language::english};
+    testing::TemporaryFolder folder;
+    Platform::ManualExecutor main;
+    Platform::ManualExecutor background;
+    std::shared_ptr<Platform::MainThread> mainThread = std::make_shared<Platform::ExecutorMainThread>(main.executor());
+    std::shared_ptr<Platform::VirtualClock> clock;
+    std::shared_ptr<Platform::ScriptedWorkspace> workspace = std::make_shared<Platform::ScriptedWorkspace>(mainThread);
+    PanelLog log{folder.path() / "logs", PanelLog::Options{.clock = clock, .pid = ownPid}};
+    Platform::Log::Signposter signposter{std::string("app.tolvi.mac"), [this] { return clock->uptime(); }};
+    ScriptedStatusItem item;
+    std::shared_ptr<AppController> controller;
+    std::unique_ptr<AppDelegate> delegate;
+    std::vector<std::int32_t> activated;
+    QWidget* keyWindow = nullptr;
+    bool trusted = false;
+    bool active = true;
+    int settingsShown = 0;
+    int terminations = 0;
+    std::size_t skip = 0;
+};
+
+TEST_F(AppDelegateTest, ClickWithoutPermissionOpensTheSettingsOnPrivacyInsteadOfThePopover) {
+    controller->settingsPage = SettingsPage::general;
+    item.click(StatusItem::Activation::trigger);
+    settle();
+    EXPECT_FALSE(delegate->popover().shown());
+    EXPECT_EQ(events(), (std::vector<std::string>{"panel.open-request"}));
+    EXPECT_EQ(settingsShown, 1);
+    EXPECT_EQ(controller->settingsPage.get(), SettingsPage::privacy);
+    EXPECT_FALSE(delegate->panelOpenedAt());
+}
+
+TEST_F(AppDelegateTest, ClickOpensThePopoverStartsTheFeedAndEndsTheOpeningInterval) {
+    trusted = true;
+    item.setGeometry(QRect(400, 0, 24, 24));
+    item.click(StatusItem::Activation::trigger);
+    settle();
+    ASSERT_TRUE(delegate->popover().shown());
+    EXPECT_EQ(events(), (std::vector<std::string>{"panel.open-request", "panel.show-request", "panel.did-show"}));
+    EXPECT_TRUE(controller->focusAnalysis()->visible());
+    EXPECT_EQ(signposter.summary(Performance::panelOpen).intervals, 1U);
+    EXPECT_EQ(delegate->priorApplication()->pid, editorPid);
+
+    const auto request = last("panel.open-request");
+    EXPECT_EQ(request->fields.at("shown"), "false");
+    EXPECT_EQ(request->fields.count("openedUptime"), 0U);
+    EXPECT_EQ(request->fields.at("frame"), "{{0, 0}, {0, 0}}");
+    EXPECT_EQ(request->fields.at("key"), "false");
+    EXPECT_EQ(request->fields.at("active"), "true");
+
+    const auto shown = last("panel.did-show");
+    EXPECT_EQ(shown->fields.at("shown"), "true");
+    EXPECT_EQ(shown->fields.at("openedUptime"), "5123.75");
+    EXPECT_EQ(shown->fields.at("frame"), "{{252, 24}, {320, 400}}");
+
+    // Opening again while shown records nothing.
+    const auto before = entries().size();
+    delegate->show();
+    EXPECT_EQ(entries().size(), before);
+}
+
+TEST_F(AppDelegateTest, OpeningTimeIsAWholeNumberWithItsFraction) {
+    clock->advance(0.25);
+    open();
+    EXPECT_EQ(last("panel.did-show")->fields.at("openedUptime"), "5124.0");
+}
+
+TEST_F(AppDelegateTest, SecondClickClosesAndHandsTheFocusBackOnlyWhileInFront) {
+    struct Case {
+        const char* name;
+        std::int32_t frontAtClose;
+        std::vector<std::int32_t> activated;
+    };
+    const std::vector<Case> cases{
+        {"this application in front: the editor comes back", ownPid, {editorPid}},
+        {"another application already in front: nothing", browserPid, {}},
+    };
+    for (const auto& c : cases) {
+        activated.clear();
+        workspace->activate(editorPid);
+        open();
+        workspace->activate(c.frontAtClose);
+        item.click(StatusItem::Activation::trigger);
+        settle();
+        EXPECT_FALSE(delegate->popover().shown()) << c.name;
+        EXPECT_EQ(events(), (std::vector<std::string>{"panel.dismiss", "panel.will-close", "panel.did-close"}))
+            << c.name;
+        const auto dismiss = last("panel.dismiss");
+        EXPECT_EQ(dismiss->fields.at("reason"), "status-item") << c.name;
+        EXPECT_EQ(dismiss->fields.at("shown"), "true") << c.name;
+        EXPECT_EQ(last("panel.did-close")->fields.at("openedUptime"), "5123.75") << c.name;
+        EXPECT_EQ(activated, c.activated) << c.name;
+        EXPECT_FALSE(controller->focusAnalysis()->visible()) << c.name;
+        EXPECT_FALSE(delegate->panelOpenedAt()) << c.name;
+        EXPECT_FALSE(delegate->priorApplication()) << c.name;
+    }
+}
+
+TEST_F(AppDelegateTest, OpenedWhileInFrontRemembersNoApplication) {
+    workspace->activate(ownPid);
+    open();
+    EXPECT_FALSE(delegate->priorApplication());
+    delegate->dismiss("status-item", true);
+    EXPECT_TRUE(activated.empty());
+}
+
+TEST_F(AppDelegateTest, DismissalsRecordTheirReasonAndRestoreOnlyWhereTheyShould) {
+    struct Case {
+        const char* reason;
+        std::function<void(AppDelegateTest&)> act;
+        bool restores;
+    };
+    const std::vector<Case> cases{
+        {"status-menu", [](AppDelegateTest& t) { t.item.click(StatusItem::Activation::controlTrigger); }, false},
+        {"status-menu", [](AppDelegateTest& t) { t.item.click(StatusItem::Activation::context); }, false},
+        {"status-menu", [](AppDelegateTest& t) { t.delegate->showStatusMenu(); }, false},
+        {"settings", [](AppDelegateTest& t) { t.delegate->showSettings(); }, false},
+        {"escape", [](AppDelegateTest& t) { QTest::keyClick(&t.delegate->popover(), Qt::Key_Escape); }, true},
+        {"command-w", [](AppDelegateTest& t) { t.delegate->closeFrontSurface(); }, true},
+        {"application-deactivated", [](AppDelegateTest& t) { t.delegate->applicationDeactivated(); }, false},
+    };
+    for (const auto& c : cases) {
+        activated.clear();
+        workspace->activate(editorPid);
+        open();
+        workspace->activate(ownPid);
+        c.act(*this);
+        settle();
+        EXPECT_FALSE(delegate->popover().shown()) << c.reason;
+        EXPECT_EQ(last("panel.dismiss")->fields.at("reason"), c.reason);
+        EXPECT_EQ(events(), (std::vector<std::string>{"panel.dismiss", "panel.will-close", "panel.did-close"}))
+            << c.reason;
+        EXPECT_EQ(activated, c.restores ? std::vector<std::int32_t>{editorPid} : std::vector<std::int32_t>{})
+            << c.reason;
+    }
+}
+
+TEST_F(AppDelegateTest, ControlOrContextClickShowsTheStatusMenuAndAPlainClickStillOpens) {
+    item.click(StatusItem::Activation::controlTrigger);
+    item.click(StatusItem::Activation::context);
+    EXPECT_EQ(item.menusShown, 2);
+    EXPECT_EQ(item.menu(), &delegate->statusMenu());
+    EXPECT_TRUE(events().empty()) << "nothing to dismiss while closed";
+    open();
+    EXPECT_TRUE(delegate->popover().shown());
+}
+
+TEST_F(AppDelegateTest, StatusMenuIsRebuiltWhenItOpensAndRunsItsCommands) {
+    QMenu& menu = delegate->statusMenu();
+    menu.aboutToShow();
+    auto actions = menu.actions();
+    ASSERT_EQ(actions.size(), 4);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("Settings…"));
+    EXPECT_FALSE(actions[1]->isEnabled()) << "a local build";
+    menu.aboutToShow();
+    EXPECT_EQ(menu.actions().size(), 4) << "rebuilt, not added to";
+
+    open();
+    menu.actions()[0]->trigger();
+    EXPECT_EQ(settingsShown, 1);
+    EXPECT_FALSE(delegate->popover().shown());
+    EXPECT_EQ(last("panel.dismiss")->fields.at("reason"), "settings");
+}
+
+TEST_F(AppDelegateTest, ClickElsewhereClosesWithoutDismissalOrRestore) {
+    open();
+    workspace->activate(ownPid);
+    delegate->popover().close();
+    settle();
+    EXPECT_EQ(events(), (std::vector<std::string>{"panel.will-close", "panel.did-close"}));
+    EXPECT_TRUE(activated.empty());
+    EXPECT_FALSE(controller->focusAnalysis()->visible());
+}
+
+TEST_F(AppDelegateTest, EscapeIsPassedOnWhileClosedOrUnderADialog) {
+    KeyCounter other;
+    other.show();
+    QTest::keyClick(&other, Qt::Key_Escape);
+    EXPECT_EQ(other.escapes, 1) << "Escape while closed reaches its widget";
+    EXPECT_TRUE(events().empty());
+
+    // A modal dialog keeps its Escape.
+    QDialog modal;
+    modal.setModal(true);
+    modal.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &modal);
+    QTest::keyClick(&modal, Qt::Key_Escape);
+    EXPECT_FALSE(modal.isVisible()) << "the dialog got its Escape";
+
+    open();
+    auto* child = new QDialog(delegate->popover().content());
+    child->show();
+    // Showing another window closes a popup on this desktop; the dialog still gets its key.
+    QTest::keyClick(child, Qt::Key_Escape);
+    EXPECT_FALSE(child->isVisible()) << "a dialog from the popover keeps its Escape";
+    for (const auto& name : events()) EXPECT_NE(name, "panel.dismiss");
+}
+
+TEST_F(AppDelegateTest, CommandWClosesTheFocusedWindowWhileThePopoverIsClosed) {
+    QWidget settings;
+    settings.show();
+    keyWindow = &settings;
+    delegate->closeFrontSurface();
+    EXPECT_FALSE(settings.isVisible());
+    EXPECT_TRUE(events().empty());
+
+    QWidget fixed(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    fixed.show();
+    keyWindow = &fixed;
+    delegate->closeFrontSurface();
+    EXPECT_TRUE(fixed.isVisible()) << "a window without a close button stays";
+}
+
+TEST_F(AppDelegateTest, TooltipIsWrittenOnlyWhenItChanges) {
+    delegate->refreshIcon();
+    EXPECT_EQ(item.toolTip(), "Tolvi, Grant Accessibility permission.");
+    delegate->refreshIcon();
+    EXPECT_EQ(item.toolTipWrites, 1);
+    controller->accessibilityGranted = true;
+    delegate->refreshIcon();
+    EXPECT_EQ(item.toolTip(), "Tolvi, ");
+    EXPECT_EQ(item.toolTipWrites, 2);
+}
+
+TEST_F(AppDelegateTest, QuitWaitsForTheShutdownOnceAndTerminatesOnce) {
+    delegate->requestQuit();
+    delegate->quitFromMenu();
+    settle();
+    clock->advance(AppDelegate::terminationTimeout);
+    settle();
+    EXPECT_EQ(terminations, 1);
+    EXPECT_TRUE(controller->closing());
+}
+
+}  // namespace
+}  // namespace MacHost
