@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Json.hpp"
 #include "Platform/Updates/ScriptedUpdateFramework.hpp"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -127,6 +128,23 @@ TEST(ShellMenusTests, WindowCommandsAreRetitledWithoutPilingUpAndRunTheirCommand
     added[0]->trigger();
     added[1]->trigger();
     EXPECT_EQ(ran, (std::vector<MenuCommand>{MenuCommand::close, MenuCommand::settings, MenuCommand::quit}));
+}
+
+TEST(ShellMenusTests, SelectAllGoesToTheFocusedField) {
+    PreferenceScope english(Language::english);
+    QWidget window;
+    auto* field = new QLineEdit(QStringLiteral("deep work"), &window);
+    std::vector<MenuCommand> ran;
+    const auto added = installWindowCommands(window, [&](MenuCommand c) { ran.push_back(c); });
+    window.show();
+    window.activateWindow();
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    field->deselect();
+    added[3]->trigger();
+    EXPECT_EQ(field->selectedText(), QStringLiteral("deep work"));
+    EXPECT_TRUE(ran.empty()) << "edit commands never reach the shell";
 }
 
 TEST(ShellMenusTests, FillMenuBuildsItemsThatRunTheirCommand) {
