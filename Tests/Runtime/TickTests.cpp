@@ -397,6 +397,28 @@ TEST(TickTest, AFailingStoreCallEndsTheTickInAStorageFaultAndKeepsItsMark) {
     }
 }
 
+TEST(TickTest, ABoundaryWhoseClosingFailsTheStoreEndsTheTickBeforeItsGapBatch) {
+    TickScene t;
+    t.started();
+    t.pass(20);
+    const Instant next = t.ahead(1);
+    t.follow(attemptOn(t, "a", next - 6, 3));
+    t.latestThrough(next - 2);
+    const std::int64_t epoch = RuntimeProbe::epoch(t.state);
+    const std::size_t frames = t.frames().size();
+    {
+        FaultVfs::Scope faults(FaultVfs::Arming{FaultVfs::Operation::write, SQLITE_IOERR_WRITE, 0, {}});
+        t.pass(1);
+    }
+    EXPECT_TRUE(RuntimeProbe::storeFailed(t.state));
+    // The boundary and the one storage fault its failed save raised; no second fault from a gap
+    // batch written after it.
+    EXPECT_EQ(RuntimeProbe::epoch(t.state), epoch + 2);
+    EXPECT_EQ(t.frames().size(), frames);
+    EXPECT_EQ(t.store->assessment("a")->closedAt, std::nullopt) << "left for the next start to close";
+    EXPECT_EQ(RuntimeProbe::active(t.state), std::nullopt);
+}
+
 TEST(TickTest, AFailedRetentionIsTriedAgainAtTheFirstRegularTickAfterStorageWorks) {
     // The cleanup due at the same tick goes first: fail the store from ever later lock requests
     // until the failure lands in the retention pass.

@@ -51,6 +51,8 @@ public:
     }
     static Platform::Instant& lastCaptureRetryField(Runtime& runtime) { return runtime.lastCaptureRetry_; }
     static Platform::Instant& lastEvaluationField(Runtime& runtime) { return runtime.lastEvaluation_; }
+    static Platform::Instant& lastRawCleanupField(Runtime& runtime) { return runtime.lastRawCleanup_; }
+    static Platform::Instant& lastRetentionField(Runtime& runtime) { return runtime.lastRetention_; }
     static bool receiverReading(Runtime& runtime) { return runtime.receiverReading_; }
     static void putOutstanding(Runtime& runtime, Capture::CaptureBatch batch) {
         runtime.outstanding_.insert_or_assign(batch.id, std::move(batch));
