@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -88,7 +89,6 @@ struct Scene {
         Platform::VirtualClock::Parameters{.now = dayStart + static_cast<double>(dayBatches) * spacing + 3600 * hoursOn++});
     std::shared_ptr<Runtime::Runtime> runtime;
     std::mt19937 random{11};
-    std::size_t arrived = 0;
 
     Scene() {
         Runtime::RuntimeSchedule schedule = Runtime::RuntimeSchedule::live(clock);
@@ -104,32 +104,49 @@ struct Scene {
              .schedule = schedule,
              .executor = executor.executor()});
         runToEnd(executor, runtime->start());
+        // The first frame a second after the restart gap batch, which no attempt spans.
+        clock->advance(1);
         arrive();
     }
     ~Scene() { runToEnd(executor, runtime->stop()); }
 
     Runtime::Runtime& state() { return RuntimeProbe::state(runtime); }
 
-    // The next frame of the day's last window, as the intake records it and takes it as latest.
+    // The day's last batch that shows a document, not a playing video, and has its parse (every
+    // twentieth batch waits for it).
+    std::size_t lastWindow() const {
+        for (std::size_t index = dayBatches - 1; index > 0; --index) {
+            if (index % 20 != 19 && !days.day.scenes[days.day.sceneOf[index]].title.starts_with("Video")) return index;
+        }
+        throw std::runtime_error("the day shows no document");
+    }
+
+    // The next frame of that window, as the intake takes it: recorded, made latest, published.
     void arrive() {
-        const std::size_t last = dayBatches - 1;
+        const std::size_t last = lastWindow();
         const double offset = clock->now() - (dayStart + static_cast<double>(last) * spacing);
         const auto recorded = store->record(batchOf(days.day, last, offset, random), parseOf(days.day, last));
         RuntimeProbe::latest(state()) = store->observation(recorded.receipt.frameID);
         RuntimeProbe::focus(state()).suspended = false;
-        ++arrived;
+        runToEnd(executor, RuntimeProbe::publish(runtime));
     }
 
     // Follows an attempt at the latest frame's material, started at it.
     void follow() {
         const Platform::Instant now = clock->now();
         const std::vector<Domain::FocusInput::Context> contexts = store->focusContexts(now - 300, now, std::nullopt);
-        if (contexts.empty()) throw std::runtime_error("no focus context to follow");
-        const Domain::FocusInput::Context& anchor = contexts.back();
+        // The newest context an attempt may rest on: attributed to a task and without a gap.
+        auto usable = std::find_if(contexts.rbegin(), contexts.rend(), [](const Domain::FocusInput::Context& c) {
+            return c.taskID.has_value() && !c.gap.has_value();
+        });
+        if (usable == contexts.rend()) throw std::runtime_error("no focus context to follow");
+        const Domain::FocusInput::Context& anchor = *usable;
         Domain::Assessment attempt({.id = "benchmark",
                                     .anchor = anchor.recorded(),
                                     .cognition = {.demand = Domain::Cognition::Demand::demanding, .confidence = 0.9},
                                     .startedAt = anchor.at});
+        // One related answer: the window's later frames, of the same task, continue the attempt.
+        attempt.checks.push_back(Domain::Assessment::Check{.context = anchor, .confidence = 0.9});
         store->saveAssessment(attempt);
         RuntimeProbe::active(state()) = attempt;
     }
