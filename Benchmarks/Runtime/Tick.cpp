@@ -37,6 +37,10 @@ struct ThirtyDays {
             recordDay(*recorder, day, 0, nullptr);
         }
         copyDaysBack(path, 29);
+        // One eight-day read, so that the first scene does not pay for reading the file cold.
+        Platform::ManualExecutor reading;
+        const Platform::Instant end = dayStart + static_cast<double>(dayBatches) * spacing;
+        openStore(path, reading)->activityPreview(Domain::TimeRange(end - 691200, end), end);
     }
 
     static ThirtyDays& shared() {
@@ -86,7 +90,8 @@ struct Scene {
     // Each scene starts an hour after the one before, past the frames that one added.
     static inline double hoursOn = 0;
     std::shared_ptr<Platform::VirtualClock> clock = std::make_shared<Platform::VirtualClock>(
-        Platform::VirtualClock::Parameters{.now = dayStart + static_cast<double>(dayBatches) * spacing + 3600 * hoursOn++});
+        Platform::VirtualClock::Parameters{.now = dayStart + static_cast<double>(dayBatches) * spacing +
+                                                  3600 * hoursOn++});
     std::shared_ptr<Runtime::Runtime> runtime;
     std::mt19937 random{11};
 
@@ -152,7 +157,22 @@ struct Scene {
     }
 };
 
+// A scene ticked for a minute before the first measured one, so that no measurement pays for the
+// program's first reads and allocations.
+void warmUp() {
+    static bool warm = false;
+    if (warm) return;
+    warm = true;
+    Scene scene;
+    for (int second = 1; second <= 60; ++second) {
+        scene.clock->advance(1);
+        if (second % 3 == 0) scene.arrive();
+        runToEnd(scene.executor, RuntimeProbe::tick(scene.runtime));
+    }
+}
+
 void tickOnThirtyDays(benchmark::State& state, Kind kind) {
+    warmUp();
     Scene scene;
     if (kind == Kind::attempt) scene.follow();
     Runtime::Runtime& runtime = scene.state();

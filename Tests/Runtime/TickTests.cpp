@@ -29,7 +29,8 @@ using ::Testing::FaultVfs;
 
 constexpr const char* rawCleanup =
     "DELETE FROM raw_batches WHERE frame_id IN (SELECT frame_id FROM raw_expiries WHERE expires_at<=?)";
-constexpr const char* retentionStep = "SELECT id,run_id,fallback_id FROM observations WHERE at<? ORDER BY at,id LIMIT ?";
+constexpr const char* retentionStep =
+    "SELECT id,run_id,fallback_id FROM observations WHERE at<? ORDER BY at,id LIMIT ?";
 
 struct TickScene : FocusRuntime {
     using FocusRuntime::FocusRuntime;
@@ -65,7 +66,8 @@ struct TickScene : FocusRuntime {
     // A live focus on a latest observation: a stored frame of the report valid through `through`,
     // with `gaps` and the parse handled.
     void latestThrough(Instant through, std::vector<std::string> gaps = {}) {
-        LocalStore::Observation observation = *store->observation(material(through - LocalStore::Testing::capturedAt - 3, "latest", 3));
+        const std::int64_t frame = material(through - LocalStore::Testing::capturedAt - 3, "latest", 3);
+        LocalStore::Observation observation = *store->observation(frame);
         observation.validThrough = through;
         observation.gaps = std::move(gaps);
         RuntimeProbe::latest(state) = observation;
