@@ -354,6 +354,9 @@ FaultVfs::Arming locksFailingAfter(std::int64_t after) {
     return FaultVfs::Arming{FaultVfs::Operation::lock, SQLITE_IOERR_LOCK, after, {}};
 }
 
+// Writes of the store fail from the first on, for the life of the scope.
+FaultVfs::Arming writesFailing() { return FaultVfs::Arming{FaultVfs::Operation::write, SQLITE_IOERR_WRITE, 0, {}}; }
+
 TEST(TickTest, AFailingStoreCallEndsTheTickInAStorageFaultAndKeepsItsMark) {
     struct Case {
         const char* name;
@@ -409,7 +412,7 @@ TEST(TickTest, ABoundaryWhoseClosingFailsTheStoreEndsTheTickBeforeItsGapBatch) {
     const std::int64_t epoch = RuntimeProbe::epoch(t.state);
     const std::size_t frames = t.frames().size();
     {
-        FaultVfs::Scope faults(FaultVfs::Arming{FaultVfs::Operation::write, SQLITE_IOERR_WRITE, 0, {}});
+        FaultVfs::Scope faults(writesFailing());
         t.pass(1);
     }
     EXPECT_TRUE(RuntimeProbe::storeFailed(t.state));
@@ -419,6 +422,38 @@ TEST(TickTest, ABoundaryWhoseClosingFailsTheStoreEndsTheTickBeforeItsGapBatch) {
     EXPECT_EQ(t.frames().size(), frames);
     EXPECT_EQ(t.store->assessment("a")->closedAt, std::nullopt) << "left for the next start to close";
     EXPECT_EQ(RuntimeProbe::active(t.state), std::nullopt);
+}
+
+TEST(TickTest, TheTickQualifiesTheAttemptAndAFailingConfirmationIsAStorageFault) {
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "the confirmation fails" : "the store works");
+        TickScene t;
+        t.started();
+        t.listen();
+        const Instant start = t.clock->now();
+        // Half an hour of the report from 5 s after the start; the wall clock jumps past it.
+        t.follow(t.attempt("long", t.material(5, "long", 1900), 5));
+        t.clock->setNow(start + 1840);
+        const Instant next = t.ahead(1);
+        {
+            std::optional<FaultVfs::Scope> faults;
+            if (failing) faults.emplace(writesFailing());
+            t.pass(1);
+        }
+        EXPECT_EQ(RuntimeProbe::lastRawCleanup(t.state), next) << "the cleanup before it went through";
+        EXPECT_EQ(RuntimeProbe::storeFailed(t.state), failing);
+        if (failing) {
+            EXPECT_EQ(t.store->assessment("long")->qualifiedAt, std::nullopt);
+            EXPECT_EQ(RuntimeProbe::active(t.state), std::nullopt) << "the fault drops the attempt";
+            EXPECT_TRUE(t.announced->empty());
+            EXPECT_EQ(RuntimeProbe::lastEvaluation(t.state), Instant::distantPast());
+        } else {
+            EXPECT_TRUE(t.store->assessment("long")->qualifiedAt.has_value());
+            ASSERT_EQ(t.announced->size(), 1u);
+            EXPECT_EQ(t.announced->front().session.id, "long");
+            EXPECT_TRUE(t.publishedAt(next));
+        }
+    }
 }
 
 TEST(TickTest, AFailedRetentionIsTriedAgainAtTheFirstRegularTickAfterStorageWorks) {
@@ -450,9 +485,6 @@ TEST(TickTest, AFailedRetentionIsTriedAgainAtTheFirstRegularTickAfterStorageWork
     }
     EXPECT_TRUE(landed) << "no failing lock request landed in the retention pass";
 }
-
-// Writes of the store fail from the first on, for the life of the scope.
-FaultVfs::Arming writesFailing() { return FaultVfs::Arming{FaultVfs::Operation::write, SQLITE_IOERR_WRITE, 0, {}}; }
 
 TEST(TickTest, StorageRetriesBackOffOnTheMonotonicClockAndStopOnceTheStoreTakesTheBatch) {
     Runtime::Configuration halfSeconds;
