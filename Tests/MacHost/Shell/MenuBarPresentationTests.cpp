@@ -1,8 +1,8 @@
 #include "MacHost/Shell/MenuBarPresentation.hpp"
 
 #include "Localization/Language.hpp"
-#include "Localization/Localization.hpp"
 #include "Localization/Localized.hpp"
+#include "Localization/PreferenceScope.hpp"
 #include "Localization/Term.hpp"
 #include "Platform/Foundation/Instant.hpp"
 
@@ -16,19 +16,6 @@
 
 namespace MacHost {
 namespace {
-
-class LanguageScope {
-public:
-    explicit LanguageScope(Localization::Language language) : saved_(Localization::preference()) {
-        Localization::setPreference(language);
-    }
-    ~LanguageScope() { Localization::setPreference(saved_); }
-    LanguageScope(const LanguageScope&) = delete;
-    LanguageScope& operator=(const LanguageScope&) = delete;
-
-private:
-    std::optional<Localization::Language> saved_;
-};
 
 Domain::Activity::Task task(std::string id) {
     Domain::Activity::Task result;
