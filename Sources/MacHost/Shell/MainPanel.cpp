@@ -98,7 +98,7 @@ protected:
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.setOpacity(0.7);
         painter.setPen(palette().color(QPalette::WindowText));
-        drawPanelText(painter, type_, text_, 0, 0, width() + 1);
+        drawPanelText(painter, type_, text_, 0, 0, width());
     }
 
 private:

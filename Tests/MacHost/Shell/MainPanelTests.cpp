@@ -290,21 +290,23 @@ TEST(MainPanelTest, EachShowChecksThePermissionAgainWithoutWaitingForThePoll) {
     h.trusted = false;
     h.create();
     ASSERT_FALSE(*h.controller->accessibilityGranted);
-    const auto panel = h.panel();
+    // Inside the popover's window, as the status item shows it.
+    QWidget window;
+    auto* panel = new MainPanel(h.controller, nullptr, nullptr, &window);
     ASSERT_NE(panel->diagnosis().notice(), nullptr);
 
     // Granted meanwhile in the system settings; no clock moves, so no poll runs.
     h.trusted = true;
-    panel->show();
+    window.show();
     EXPECT_TRUE(*h.controller->accessibilityGranted);
     h.settle();
     EXPECT_EQ(panel->diagnosis().notice(), nullptr);
 
-    panel->hide();
+    window.hide();
     h.trusted = false;
-    panel->show();
+    window.show();
     EXPECT_FALSE(*h.controller->accessibilityGranted);
-    panel->hide();
+    window.hide();
 }
 
 TEST(MainPanelTest, TextDrawsInThePrimaryInkOfTheScheme) {
