@@ -14,7 +14,9 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -142,19 +144,122 @@ std::function<void()> observing(Published<T>& value, const std::function<void()>
 
 }  // namespace
 
+// ReviewAttemptRows
+
+ReviewAttemptRows::ReviewAttemptRows(std::function<QRect()> visible, std::shared_ptr<SiteIcons> sites,
+                                     std::shared_ptr<SourceIcon> icons, QWidget* parent)
+    : QWidget(parent), visible_(std::move(visible)), sites_(std::move(sites)), icons_(std::move(icons)) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(0);
+}
+
+double ReviewAttemptRows::pitch() { return 1 + AttemptRow::rowHeight; }
+
+QSize ReviewAttemptRows::sizeHint() const { return {0, height()}; }
+
+QSize ReviewAttemptRows::minimumSizeHint() const { return {0, height()}; }
+
+void ReviewAttemptRows::setRows(std::vector<Entry> entries, const Platform::Calendar& calendar) {
+    // A view is kept for the same attempt with the same tasks, read in the same calendar.
+    std::map<std::string, Row> kept;
+    if (calendar_ && *calendar_ == calendar) {
+        for (Row& row : rows_)
+            if (row.view) kept.emplace(row.entry.attempt.id, std::move(row));
+    } else {
+        for (Row& row : rows_) delete row.view;
+    }
+    rows_.clear();
+    calendar_ = calendar;
+    rows_.reserve(entries.size());
+    for (Entry& entry : entries) {
+        Row row{.entry = std::move(entry)};
+        const auto found = kept.find(row.entry.attempt.id);
+        if (found != kept.end() && found->second.entry == row.entry) {
+            row.view = found->second.view;
+            kept.erase(found);
+        }
+        rows_.push_back(std::move(row));
+    }
+    for (auto& [id, row] : kept) delete row.view;
+    setFixedHeight(static_cast<int>(std::lround(pitch() * static_cast<double>(rows_.size()))));
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (!rows_[i].view && i < eagerRows) make(i);
+        if (rows_[i].view) place(i);
+    }
+    reveal();
+    update();
+}
+
+void ReviewAttemptRows::make(std::size_t index) {
+    Row& row = rows_[index];
+    row.view = new AttemptRow({.attempt = row.entry.attempt,
+                               .task = row.entry.task,
+                               .departure = row.entry.departure,
+                               .calendar = *calendar_},
+                              sites_, icons_, this);
+    row.view->show();
+}
+
+void ReviewAttemptRows::place(std::size_t index) {
+    const int top = static_cast<int>(std::lround(pitch() * static_cast<double>(index))) + 1;
+    rows_[index].view->setGeometry(0, top, width(), static_cast<int>(AttemptRow::rowHeight));
+}
+
+void ReviewAttemptRows::reveal() {
+    // Geometry settles only on screen: a hidden page's pending moves arrive in any order.
+    if (!isVisible()) return;
+    const QRect area = visible_ ? visible_() : QRect();
+    if (area.isEmpty() || rows_.empty()) return;
+    // Rows made ahead of the scrolling, above and below what is seen.
+    const double margin = revealMargin;
+    const double top = std::max(0.0, area.top() - margin);
+    const double bottom = area.bottom() + margin;
+    const auto first = static_cast<std::size_t>(top / pitch());
+    const auto last = std::min(rows_.size(), static_cast<std::size_t>(std::max(0.0, bottom / pitch())) + 1);
+    for (std::size_t i = first; i < last; ++i) {
+        if (rows_[i].view) continue;
+        make(i);
+        place(i);
+    }
+}
+
+void ReviewAttemptRows::paintEvent(QPaintEvent* event) {
+    if (rows_.empty()) return;
+    QPainter painter(this);
+    const QColor rule = PanelStyle::resolve(DiagnosisInk::cardLine(), *this);
+    const double step = pitch();
+    const auto first = static_cast<std::size_t>(std::max(0, event->rect().top()) / step);
+    for (std::size_t i = first; i < rows_.size(); ++i) {
+        const int top = static_cast<int>(std::lround(step * static_cast<double>(i)));
+        if (top > event->rect().bottom()) break;
+        painter.fillRect(QRect(0, top, width(), 1), rule);
+    }
+}
+
+void ReviewAttemptRows::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (rows_[i].view) place(i);
+    reveal();
+}
+
+void ReviewAttemptRows::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    reveal();
+}
+
+void ReviewAttemptRows::changeEvent(QEvent* event) {
+    if (paletteChanged(event)) update();
+    QWidget::changeEvent(event);
+}
+
 // ReviewAttemptsCard
 
-struct ReviewAttemptsCard::Row {
-    Diagnosis::Attempt attempt;
-    std::optional<Domain::Activity::Task> task;
-    std::optional<Domain::Activity::Task> departure;
-    QWidget* rule = nullptr;
-    AttemptRow* view = nullptr;
-};
-
-ReviewAttemptsCard::ReviewAttemptsCard(const ReviewAttempts& attempts, std::shared_ptr<SiteIcons> sites,
-                                       std::shared_ptr<SourceIcon> icons, QWidget* parent)
-    : DiagnosisCard(padding, 0, parent), sites_(std::move(sites)), icons_(std::move(icons)) {
+ReviewAttemptsCard::ReviewAttemptsCard(const ReviewAttempts& attempts, std::function<QRect(const QWidget&)> visible,
+                                       std::shared_ptr<SiteIcons> sites, std::shared_ptr<SourceIcon> icons,
+                                       QWidget* parent)
+    : DiagnosisCard(padding, 0, parent), visible_(std::move(visible)), sites_(std::move(sites)),
+      icons_(std::move(icons)) {
     setObjectName(QStringLiteral("tolvi.review.attempts"));
     setAttempts(attempts);
 }
@@ -163,8 +268,9 @@ ReviewAttemptsCard::~ReviewAttemptsCard() = default;
 
 std::vector<AttemptRow*> ReviewAttemptsCard::rows() const {
     std::vector<AttemptRow*> views;
-    views.reserve(rows_.size());
-    for (const Row& row : rows_) views.push_back(row.view);
+    if (!rows_) return views;
+    for (std::size_t i = 0; i < rows_->count(); ++i)
+        if (AttemptRow* view = rows_->view(i)) views.push_back(view);
     return views;
 }
 
@@ -172,30 +278,27 @@ void ReviewAttemptsCard::showTitle(const ReviewAttempts& attempts) {
     if (title_ && attempts.title == attempts_.title && attempts.badge == attempts_.badge &&
         attempts.caption == attempts_.caption)
         return;
+    const bool first = title_ == nullptr;
     delete title_;
     delete caption_;
     title_ = cardTitle("arrow.right", attempts.title, attempts.badge);
     caption_ = new ReviewText(qt(attempts.caption), panelType(10, QFont::Normal, 13), DiagnosisInk::muted(), 0, false);
     stack()->insertWidget(0, title_);
     stack()->insertWidget(1, caption_);
-    stack()->insertSpacing(2, 6);
+    if (first) stack()->insertSpacing(2, 6);
 }
 
 void ReviewAttemptsCard::setAttempts(const ReviewAttempts& attempts) {
     const bool first = title_ == nullptr;
     showTitle(attempts);
-    // What follows the title, the caption and its spacing.
-    constexpr int bodyStart = 3;
 
     if (attempts.empty()) {
         delete timeline_;
         timeline_ = nullptr;
-        for (Row& row : rows_) {
-            delete row.rule;
-            delete row.view;
-        }
-        rows_.clear();
-        while (stack()->count() > bodyStart) delete stack()->takeAt(bodyStart);
+        delete rows_;
+        rows_ = nullptr;
+        // Removes the timeline's spacing.
+        while (stack()->count() > 3) delete stack()->takeAt(3);
         if (!empty_) {
             empty_ = new ReviewText(qt(attempts.emptyText), panelType(11, QFont::Normal, 17.6), DiagnosisInk::muted(),
                                     30, true);
@@ -211,9 +314,9 @@ void ReviewAttemptsCard::setAttempts(const ReviewAttempts& attempts) {
                               attempts.marked == attempts_.marked && attempts.now == attempts_.now &&
                               attempts.calendar == attempts_.calendar && attempts.live == attempts_.live &&
                               attempts.tasks == attempts_.tasks;
-    const bool sameCalendar = attempts.calendar == attempts_.calendar;
     attempts_ = attempts;
     if (!timelineSame) {
+        if (timeline_) stack()->removeWidget(timeline_);
         delete timeline_;
         timeline_ = new AttemptTimeline(
             {.attempts = attempts_.attempts,
@@ -225,44 +328,23 @@ void ReviewAttemptsCard::setAttempts(const ReviewAttempts& attempts) {
             sites_, icons_);
         timeline_->setFixedHeight(static_cast<int>(AttemptTimeline::chartHeight));
     }
+    if (!rows_) {
+        rows_ = new ReviewAttemptRows(
+            [this] { return rows_ && visible_ ? visible_(*rows_) : QRect(); }, sites_, icons_);
+    }
+    std::vector<ReviewAttemptRows::Entry> entries;
+    entries.reserve(attempts_.attempts.size());
+    for (const Diagnosis::Attempt& attempt : attempts_.rows())
+        entries.push_back({.attempt = attempt, .task = attempts_.task(attempt), .departure = attempts_.departureTask(attempt)});
+    rows_->setRows(std::move(entries), attempts_.calendar);
 
-    // Keeps the row of an attempt whose values are unchanged; makes the others.
-    std::map<std::string, Row> kept;
-    for (Row& row : rows_) {
-        stack()->removeWidget(row.rule);
-        stack()->removeWidget(row.view);
-        kept.emplace(row.attempt.id, std::move(row));
-    }
-    rows_.clear();
-    for (const Diagnosis::Attempt& attempt : attempts_.rows()) {
-        std::optional<Domain::Activity::Task> task = attempts_.task(attempt);
-        std::optional<Domain::Activity::Task> departure = attempts_.departureTask(attempt);
-        const auto found = kept.find(attempt.id);
-        if (found != kept.end() && sameCalendar && found->second.attempt == attempt && found->second.task == task &&
-            found->second.departure == departure) {
-            rows_.push_back(std::move(found->second));
-            kept.erase(found);
-            continue;
-        }
-        Row row{.attempt = attempt, .task = task, .departure = departure};
-        row.rule = new ReviewRule;
-        row.view = new AttemptRow({.attempt = attempt, .task = task, .departure = departure, .calendar = attempts_.calendar},
-                                  sites_, icons_);
-        rows_.push_back(std::move(row));
-    }
-    for (auto& [id, row] : kept) {
-        delete row.rule;
-        delete row.view;
-    }
-
-    // Lays the body out again: the timeline and its spacing, then the rows.
-    if (timeline_) stack()->removeWidget(timeline_);
-    while (stack()->count() > bodyStart) delete stack()->takeAt(bodyStart);
-    stack()->addWidget(timeline_);
-    stack()->addSpacing(6);
-    for (const Row& row : rows_) {
-        stack()->addWidget(row.rule);
-        stack()->addWidget(row.view);
+    // The body: the timeline, 6 below it, then the rows.
+    if (stack()->indexOf(timeline_) < 0) {
+        stack()->removeWidget(rows_);
+        while (stack()->count() > 3) delete stack()->takeAt(3);
+        stack()->addWidget(timeline_);
+        stack()->addSpacing(6);
+        stack()->addWidget(rows_);
     }
 }
 
@@ -300,6 +382,7 @@ ReviewPage::ReviewPage(std::shared_ptr<ActivityLogModel> log, std::shared_ptr<Si
     stack_->addWidget(block);
     stack_->addStretch(1);
     setWidget(column_);
+    QObject::connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { revealRows(); });
 
     ReviewPageModel shown = *model_;
     model_.reset();
@@ -396,7 +479,8 @@ void ReviewPage::apply(ReviewPageModel model) {
     } else if (attempts_) {
         if (!(attempts_->attempts() == now.attempts)) attempts_->setAttempts(now.attempts);
     } else {
-        attempts_ = new ReviewAttemptsCard(now.attempts, sites_, icons_);
+        attempts_ = new ReviewAttemptsCard(
+            now.attempts, [this](const QWidget& widget) { return shownPart(widget); }, sites_, icons_);
         place(attemptList, attempts_);
     }
 
@@ -494,6 +578,16 @@ QWidget* ReviewPage::makeWeek(const ReviewPageModel::Week& shown) {
     return card;
 }
 
+QRect ReviewPage::shownPart(const QWidget& widget) const {
+    if (!column_->isAncestorOf(&widget)) return {};
+    const QRect shown(widget.mapFrom(viewport(), QPoint(0, 0)), viewport()->size());
+    return shown.intersected(widget.rect());
+}
+
+void ReviewPage::revealRows() {
+    if (attempts_ && attempts_->rowList()) attempts_->rowList()->reveal();
+}
+
 void ReviewPage::tell(bool visible) {
     if (told_ == visible) return;
     told_ = visible;
@@ -505,6 +599,11 @@ void ReviewPage::tell(bool visible) {
 void ReviewPage::showEvent(QShowEvent* event) {
     QScrollArea::showEvent(event);
     tell(true);
+}
+
+void ReviewPage::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    revealRows();
 }
 
 void ReviewPage::hideEvent(QHideEvent* event) {

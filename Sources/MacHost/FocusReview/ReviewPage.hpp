@@ -28,6 +28,7 @@ class ActivityLogModel;
 class ActivityWeekStrip;
 class AttemptFlow;
 class AttemptRow;
+class ReviewAttemptRows;
 class AttemptTimeline;
 class CardTitle;
 class InstrumentCard;
@@ -80,6 +81,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     enum Slot { failure, loading, summarySlot, flow, attemptList, sources, week, weekSourceSlot, slotCount };
@@ -90,6 +92,9 @@ private:
     // Puts `widget` in `slot` (null: empties it), deleting the view it held.
     void place(Slot slot, QWidget* widget);
     void tell(bool visible);
+    // The part of `widget` that the scroll area shows, in its coordinates.
+    QRect shownPart(const QWidget& widget) const;
+    void revealRows();
 
     QWidget* makeFailure(const ReviewPageModel& model);
     QWidget* makeLoading(const ReviewPageModel& model);
@@ -122,13 +127,73 @@ private:
     SourceTable* weekSources_ = nullptr;
 };
 
+// The rows of the attempt list: one 1-point rule in `cardLine` over one AttemptRow per attempt.
+// The first rows are made at once, the others when `reveal` finds them near the
+// visible area (the page calls it as it scrolls and resizes). `setRows` keeps the views of
+// attempts whose values did not change.
+class ReviewAttemptRows : public QWidget {
+public:
+    struct Entry {
+        Diagnosis::Attempt attempt;
+        std::optional<Domain::Activity::Task> task;
+        std::optional<Domain::Activity::Task> departure;
+        bool operator==(const Entry&) const = default;
+    };
+
+    // `visible` answers the visible part of this view in its own coordinates; an empty rectangle
+    // when none is known.
+    ReviewAttemptRows(std::function<QRect()> visible, std::shared_ptr<SiteIcons> sites,
+                      std::shared_ptr<SourceIcon> icons, QWidget* parent = nullptr);
+
+    void setRows(std::vector<Entry> entries, const Platform::Calendar& calendar);
+    // Makes the views of the rows in the visible area and a screen around it.
+    void reveal();
+
+    std::size_t count() const { return rows_.size(); }
+    // The view of the row at `index`; null while it has not been made.
+    AttemptRow* view(std::size_t index) const { return rows_[index].view; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    // A rule and a row.
+    static double pitch();
+    // How many rows are made before any is seen.
+    static constexpr std::size_t eagerRows = 24;
+    // How far above and below the visible area rows are made.
+    static constexpr double revealMargin = 240;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct Row {
+        Entry entry;
+        AttemptRow* view = nullptr;
+    };
+
+    void make(std::size_t index);
+    void place(std::size_t index);
+
+    std::function<QRect()> visible_;
+    std::shared_ptr<SiteIcons> sites_;
+    std::shared_ptr<SourceIcon> icons_;
+    std::optional<Platform::Calendar> calendar_;
+    std::vector<Row> rows_;
+};
+
 // The day's attempt list (ReviewAttempts): the title with its badge, the caption, then the
-// timeline and one row per attempt, newest first, or the empty text. `setAttempts` updates it in place:
-// rows of attempts whose values did not change are kept.
+// timeline and one row per attempt, newest first, or the empty text. `setAttempts` updates it in
+// place: rows of attempts whose values did not change are kept.
 class ReviewAttemptsCard : public DiagnosisCard {
 public:
-    ReviewAttemptsCard(const ReviewAttempts& attempts, std::shared_ptr<SiteIcons> sites,
-                       std::shared_ptr<SourceIcon> icons, QWidget* parent = nullptr);
+    // `visible` is the rows' (ReviewAttemptRows).
+    ReviewAttemptsCard(const ReviewAttempts& attempts, std::function<QRect(const QWidget&)> visible,
+                       std::shared_ptr<SiteIcons> sites, std::shared_ptr<SourceIcon> icons,
+                       QWidget* parent = nullptr);
     ~ReviewAttemptsCard() override;
 
     void setAttempts(const ReviewAttempts& attempts);
@@ -137,7 +202,9 @@ public:
     CardTitle* title() const { return title_; }
     // Null when the list is empty.
     AttemptTimeline* timeline() const { return timeline_; }
-    // The rows, top to bottom.
+    // Null when the list is empty.
+    ReviewAttemptRows* rowList() const { return rows_; }
+    // The views of the rows made so far, top to bottom.
     std::vector<AttemptRow*> rows() const;
     // The empty text; null when the list has attempts.
     QWidget* emptyText() const { return empty_; }
@@ -145,18 +212,17 @@ public:
     static constexpr double padding = 12;
 
 private:
-    struct Row;
-
     void showTitle(const ReviewAttempts& attempts);
 
     ReviewAttempts attempts_;
+    std::function<QRect(const QWidget&)> visible_;
     std::shared_ptr<SiteIcons> sites_;
     std::shared_ptr<SourceIcon> icons_;
     CardTitle* title_ = nullptr;
     QWidget* caption_ = nullptr;
     AttemptTimeline* timeline_ = nullptr;
+    ReviewAttemptRows* rows_ = nullptr;
     QWidget* empty_ = nullptr;
-    std::vector<Row> rows_;
 };
 
 }  // namespace MacHost

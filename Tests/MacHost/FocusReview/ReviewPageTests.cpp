@@ -19,10 +19,14 @@
 #include "Platform/Concurrency/VirtualClock.hpp"
 #include "Support/WidgetRender.hpp"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QScrollBar>
 #include <QStackedWidget>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -268,6 +272,39 @@ TEST_F(ReviewPageTest, ComingOnScreenLeavingAndRetryingAskTheModel) {
     log->reload();
     main.drain();
     EXPECT_EQ(reader->reads.size(), shown);
+}
+
+TEST_F(ReviewPageTest, ALongListMakesTheRowsItShowsAsItScrolls) {
+    std::vector<std::pair<Outcome, double>> many(100, {Outcome::interrupted, 12});
+    keep({{0, dayWith(dayAt(0), many)}});
+    auto review = page();
+    ASSERT_TRUE(review->attempts() && review->attempts()->rowList());
+    ReviewAttemptRows& rows = *review->attempts()->rowList();
+    ASSERT_EQ(rows.count(), 100u);
+    // Room for every row, drawn or not; the first ones are made at once.
+    EXPECT_EQ(rows.height(), static_cast<int>(std::lround(100 * ReviewAttemptRows::pitch())));
+    EXPECT_EQ(review->attempts()->rows().size(), ReviewAttemptRows::eagerRows);
+    EXPECT_FALSE(rows.view(99));
+
+    review->resize(560, 700);
+    review->show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    review->verticalScrollBar()->setValue(review->verticalScrollBar()->maximum());
+    ASSERT_TRUE(rows.view(99));
+    // The last row sits at the bottom of the list, as wide as the list.
+    EXPECT_EQ(static_cast<const QWidget*>(rows.view(99))->geometry(),
+              QRect(0, static_cast<int>(std::lround(99 * ReviewAttemptRows::pitch())) + 1, rows.width(),
+                    static_cast<int>(AttemptRow::rowHeight)));
+    // Rows far above the visible part are still not made.
+    EXPECT_FALSE(rows.view(ReviewAttemptRows::eagerRows + 1));
+    EXPECT_LT(review->attempts()->rows().size(), 100u);
+
+    // A republished day keeps the views it has.
+    AttemptRow* last = rows.view(99);
+    keep({{0, dayWith(dayAt(0), many)}});
+    EXPECT_EQ(review->attempts()->rowList()->view(99), last);
+    review->hide();
+    main.drain();
 }
 
 // A heavy day: 20,000 spans projected at its analysis instant.
