@@ -36,11 +36,15 @@ namespace {
 struct Planned {
     Outcome outcome = Outcome::interrupted;
     double minutes = 20;
-    // The departure's application; none: the attempt has no departure.
-    std::optional<std::string> departure{};
-    std::optional<std::string> taskID{};
-    std::optional<std::string> departureTaskID{};
+    // The departure's application; empty: the attempt has no departure. Empty ids: none.
+    std::string departure{};
+    std::string taskID{};
+    std::string departureTaskID{};
 };
+
+std::optional<std::string> present(const std::string& text) {
+    return text.empty() ? std::nullopt : std::optional<std::string>(text);
+}
 
 FocusAnalysis::Result dayOf(const std::vector<Planned>& planned, Instant start = midnight) {
     FocusAnalysis::Result result;
@@ -55,10 +59,12 @@ FocusAnalysis::Result dayOf(const std::vector<Planned>& planned, Instant start =
         attempt.outcome = plan.outcome;
         attempt.app = "Code";
         attempt.title = "Notes";
-        attempt.taskID = plan.taskID;
-        if (plan.departure) {
-            attempt.departure = FocusAnalysis::Attempt::Departure{
-                .app = *plan.departure, .title = "", .taskID = plan.departureTaskID, .at = attempt.startedAt + 60.0};
+        attempt.taskID = present(plan.taskID);
+        if (!plan.departure.empty()) {
+            attempt.departure = FocusAnalysis::Attempt::Departure{.app = plan.departure,
+                                                                  .title = "",
+                                                                  .taskID = present(plan.departureTaskID),
+                                                                  .at = attempt.startedAt + 60.0};
         }
         result.attempts.push_back(std::move(attempt));
         ++index;
@@ -213,8 +219,8 @@ TEST_F(ReviewPageModelTest, ShallowAttemptsAreLeftOutOfTheListAndItsMarks) {
 
 TEST_F(ReviewPageModelTest, TasksAreLookedUpByIdAndTheFirstOfTwoWins) {
     FocusAnalysis::Result result = dayOf({{Outcome::interrupted, 20, "Mail", "t1", "t2"},
-                                          {Outcome::interrupted, 20, "Mail", "gone", std::nullopt},
-                                          {Outcome::deepWork, 40, std::nullopt, std::nullopt, std::nullopt},
+                                          {Outcome::interrupted, 20, "Mail", "gone", ""},
+                                          {Outcome::deepWork, 40, "", "", ""},
                                           {Outcome::interrupted, 20, "Mail", "t2", "gone"}});
     result.allocation = {allocated("t1", "first"), allocated("t2", "mail"), allocated("t1", "second")};
     const ReviewAttempts& attempts = modelOf(&result).attempts;
