@@ -163,8 +163,11 @@ void ReviewAttemptRows::setRows(std::vector<Entry> entries, const Platform::Cale
     // A view is kept for the same attempt with the same tasks, read in the same calendar.
     std::map<std::string, Row> kept;
     if (calendar_ && *calendar_ == calendar) {
-        for (Row& row : rows_)
-            if (row.view) kept.emplace(row.entry.attempt.id, std::move(row));
+        for (Row& row : rows_) {
+            if (!row.view) continue;
+            // Of two rows with one id, the second's view is not kept.
+            if (!kept.try_emplace(row.entry.attempt.id, std::move(row)).second) delete row.view;
+        }
     } else {
         for (Row& row : rows_) delete row.view;
     }
@@ -598,6 +601,7 @@ void ReviewPage::tell(bool visible) {
 
 void ReviewPage::showEvent(QShowEvent* event) {
     QScrollArea::showEvent(event);
+    revealRows();
     tell(true);
 }
 

@@ -307,6 +307,22 @@ TEST_F(ReviewPageTest, ALongListMakesTheRowsItShowsAsItScrolls) {
     main.drain();
 }
 
+TEST_F(ReviewPageTest, RowsOfAttemptsSharingAnIdLeaveNoStrayViewWhenRepublished) {
+    FocusAnalysis::Result day = dayWith(dayAt(0), {{Outcome::interrupted, 10}, {Outcome::interrupted, 20}});
+    day.attempts[1].id = day.attempts[0].id;
+    keep({{0, day}});
+    const auto review = page();
+    ReviewAttemptRows& rows = *review->attempts()->rowList();
+    ASSERT_EQ(rows.count(), 2u);
+    keep({{0, day}});
+    keep({{0, dayWith(dayAt(0), {{Outcome::interrupted, 10}})}});
+    // Every view under the list is the view of one of its rows.
+    const auto views = rows.findChildren<AttemptRow*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(rows.count(), 1u);
+    EXPECT_EQ(views.size(), 1);
+    EXPECT_EQ(views.value(0), rows.view(0));
+}
+
 // A heavy day: 20,000 spans projected at its analysis instant.
 const FocusAnalysis::Result& heavyDay() {
     static const FocusAnalysis::Result result =
