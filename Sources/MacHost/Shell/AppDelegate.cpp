@@ -1,5 +1,6 @@
 #include "MacHost/Shell/AppDelegate.hpp"
 
+#include "MacHost/Shell/MainPanel.hpp"
 #include "MacHost/Shell/MenuBarPresentation.hpp"
 #include "MacHost/Shell/PerformanceSignposts.hpp"
 #include "Platform/Foundation/NumberText.hpp"
@@ -36,7 +37,9 @@ AppDelegate::AppDelegate(std::shared_ptr<AppController> controller, StatusItem& 
     termination_ = Termination::create(services_.main, services_.clock);
 
     popover_ = std::make_unique<PopoverWindow>();
-    if (services_.makeContent) popover_->setContent(services_.makeContent());
+    popover_->setContent(services_.makeContent
+                             ? services_.makeContent()
+                             : new MainPanel(controller_, services_.sites, services_.icons));
     popover_->setHandlers({[this] { popoverWillClose(); }, [this] { popoverDidClose(); }, [this] { popoverDidShow(); }});
 
     item_.setMenu(&statusMenu());

@@ -31,6 +31,9 @@
 
 namespace MacHost {
 
+class SiteIcons;
+class SourceIcon;
+
 class AppDelegate final : public QObject {
 public:
     static constexpr double terminationTimeout = 2.0;
@@ -57,8 +60,11 @@ public:
         std::function<QWidget*()> keyWindow{};
         // Shows the settings window.
         std::function<void()> showSettingsWindow{};
-        // The popover's content, made once.
+        // The popover's content, made once with the delegate; the focus panel (MainPanel) on the
+        // controller with `sites` and `icons` when empty.
         std::function<QWidget*()> makeContent{};
+        std::shared_ptr<SiteIcons> sites{};
+        std::shared_ptr<SourceIcon> icons{};
         // Ends the event loop once the quit is answered; QCoreApplication::quit when empty.
         std::function<void()> terminate{};
     };

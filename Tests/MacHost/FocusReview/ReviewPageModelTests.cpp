@@ -4,6 +4,7 @@
 #include "MacHost/FocusReview/ReviewPageModel.hpp"
 
 #include "Localization/Localization.hpp"
+#include "Localization/PreferenceScope.hpp"
 #include "Localization/Localized.hpp"
 #include "MacHost/Timeline/TimelineTestSupport.hpp"
 
@@ -92,7 +93,7 @@ protected:
                                 .week = std::move(week)});
     }
 
-    Testing::LanguageScope chinese{Localization::Language::simplifiedChinese};
+    LanguageScope chinese{Localization::Language::simplifiedChinese};
     Platform::Calendar calendar{"UTC"};
 };
 

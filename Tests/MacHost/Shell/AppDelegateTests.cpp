@@ -1,6 +1,7 @@
 #include "MacHost/Shell/AppDelegate.hpp"
 
 #include "Localization/PreferenceScope.hpp"
+#include "MacHost/Shell/MainPanel.hpp"
 #include "MacHost/Shell/PerformanceSignposts.hpp"
 #include "MacHost/ShellTestSupport.hpp"
 #include "Platform/Concurrency/MainThread.hpp"
@@ -388,6 +389,27 @@ TEST_F(AppDelegateTest, TooltipIsWrittenOnlyWhenItChanges) {
     delegate->refreshIcon();
     EXPECT_EQ(item.toolTip(), "Tolvi, ");
     EXPECT_EQ(item.toolTipWrites, 2);
+}
+
+TEST_F(AppDelegateTest, PopoverHoldsTheFocusPanelByDefault) {
+    ScriptedStatusItem other;
+    AppDelegate::Services services;
+    services.main = main.executor();
+    services.clock = clock;
+    services.processID = ownPid;
+    services.panelLog = &log;
+    services.signposter = &signposter;
+    services.applicationActive = [] { return true; };
+    AppDelegate panelDelegate(controller, other, std::move(services));
+    auto* panel = dynamic_cast<MainPanel*>(panelDelegate.popover().content());
+    ASSERT_NE(panel, nullptr);
+    trusted = true;
+    other.click(StatusItem::Activation::trigger);
+    settle();
+    ASSERT_TRUE(panelDelegate.popover().shown());
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_GE(panelDelegate.popover().width(), panel->minimumSizeHint().width());
+    panelDelegate.dismiss("status-item", true);
 }
 
 TEST_F(AppDelegateTest, QuitWaitsForTheShutdownOnceAndTerminatesOnce) {
