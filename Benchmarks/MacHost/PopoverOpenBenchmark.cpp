@@ -1,0 +1,207 @@
+// The popover's opening on a heavy day (20,000 spans over 500 tasks, 200 attempts proved) with an
+// update waiting, offscreen: from the show request of a click on the status item to the end of the
+// focus panel's first paint. The first opening of a new popover (target at most 150 ms) and the
+// later ones, each after a close (target at most 50 ms).
+
+#include "Domain/FocusAnalysis/HeavyDay.hpp"
+#include "MacHost/Composition/AppController.hpp"
+#include "MacHost/FocusReview/FocusAnalysisFeed.hpp"
+#include "MacHost/Shell/AppDelegate.hpp"
+#include "MacHost/Shell/MainPanel.hpp"
+#include "MacHost/Shell/PanelLog.hpp"
+#include "MacHost/Shell/StatusItem.hpp"
+#include "Platform/Concurrency/ManualExecutor.hpp"
+#include "Platform/Concurrency/Task.hpp"
+#include "Platform/Concurrency/VirtualClock.hpp"
+#include "Platform/Foundation/Json.hpp"
+#include "Platform/Log/Signposter.hpp"
+#include "Platform/Updates/ScriptedUpdateFramework.hpp"
+
+#include <QApplication>
+#include <QEvent>
+#include <QObject>
+
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using Domain::FocusAnalysis;
+
+void ensureApplication() {
+    static std::unique_ptr<QApplication> application = [] {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char name[] = "PopoverOpenBenchmark";
+        static char* argv[] = {name, nullptr};
+        return std::make_unique<QApplication>(argc, argv);
+    }();
+}
+
+struct Scratch {
+    Scratch() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tolvi-popover-open-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        directory = pattern;
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        std::filesystem::remove_all(directory, ignored);
+    }
+    std::filesystem::path directory;
+};
+
+// Counts the paints of one widget.
+class PaintWatch : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// A controller of a distribution build with an update ready, the permission granted, its feed
+// holding the heavy day; no store is opened. The panel log writes into a scratch folder.
+struct Shell {
+    Shell() {
+        clock = std::make_shared<Platform::VirtualClock>(Platform::VirtualClock::Parameters{
+            .now = Platform::Instant(700000000), .uptime = 5123.75, .executor = &main});
+        const std::filesystem::path root = scratch.directory;
+        MacHost::AppController::Services services;
+        services.main = main.executor();
+        services.background = background.executor();
+        services.clock = clock;
+        services.bundle = Platform::BundleInfo::fromJson(nlohmann::json{{"CFBundleIdentifier", "app.tolvi.mac"},
+                                                                        {"CFBundleShortVersionString", "1.4.0"},
+                                                                        {"CFBundleVersion", "57"},
+                                                                        {"TolviDistributionBuild", true}});
+        services.updates = framework;
+        services.paths = Platform::Paths(Platform::Paths::Source{
+            .variable = [root](std::string_view name) -> std::optional<std::string> {
+                if (name == "XDG_DATA_HOME") return (root / "data").string();
+                return std::nullopt;
+            },
+            .passwordHome = [root] { return std::optional<std::string>((root / "home").string()); }});
+        services.accessibilityTrusted = [] { return true; };
+        services.modelAvailability = [] { return std::optional<Intelligence::ModelAvailabilityIssue>(); };
+        services.openStore = [](const std::filesystem::path&, bool) -> MacHost::AppController::OpenedStore {
+            throw std::runtime_error("the store is not opened here");
+        };
+        services.systemEvents = std::make_shared<Platform::ScriptedSystemEvents>(
+            std::make_shared<Platform::ExecutorMainThread>(main.executor()));
+        services.loginItem = std::make_shared<Platform::ScriptedLoginItem>();
+        services.defaults = std::make_shared<Platform::InMemoryDefaults>();
+        services.systemSettings = std::make_shared<Platform::ScriptedSystemSettings>();
+        services.widgetDirectory = root / "widgets";
+        controller = MacHost::AppController::create(std::move(services));
+        settle();
+        controller->updater().start();
+        framework->updater().willInstallUpdateOnQuit(Platform::UpdateItem{"1.4.1", "58"}, [] {});
+
+        MacHost::FocusAnalysisFeed& feed = *controller->focusAnalysis();
+        feed.failed = false;
+        feed.stale = false;
+        feed.value = FocusAnalysis::project(Domain::AnalysisTesting::heavyDay(20000), std::nullopt, true);
+    }
+
+    ~Shell() {
+        auto stopping = Platform::spawn(main.executor(), controller->shutdown());
+        settle();
+    }
+
+    void settle() {
+        while (main.drain() + background.drain() > 0) {
+        }
+    }
+
+    std::unique_ptr<MacHost::AppDelegate> makeDelegate() {
+        MacHost::AppDelegate::Services services;
+        services.main = main.executor();
+        services.clock = clock;
+        services.processID = 4242;
+        services.panelLog = &log;
+        services.signposter = &signposter;
+        services.applicationActive = [] { return true; };
+        return std::make_unique<MacHost::AppDelegate>(controller, item, std::move(services));
+    }
+
+    // Clicks the item and runs the event loop until the focus panel has painted. False when it
+    // never does.
+    bool open(MacHost::AppDelegate& delegate, PaintWatch& watch) {
+        watch.paints = 0;
+        item.click(MacHost::StatusItem::Activation::trigger);
+        for (int turn = 0; turn < 1000 && watch.paints == 0; ++turn) QCoreApplication::processEvents();
+        return watch.paints > 0 && delegate.popover().shown();
+    }
+
+    Scratch scratch;
+    Platform::ManualExecutor main;
+    Platform::ManualExecutor background;
+    std::shared_ptr<Platform::VirtualClock> clock;
+    std::shared_ptr<Platform::ScriptedUpdateFramework> framework =
+        std::make_shared<Platform::ScriptedUpdateFramework>();
+    std::shared_ptr<MacHost::AppController> controller;
+    MacHost::PanelLog log{scratch.directory / "logs"};
+    Platform::Log::Signposter signposter{std::string("app.tolvi.mac")};
+    MacHost::ScriptedStatusItem item;
+};
+
+MacHost::MainPanel* panelOf(MacHost::AppDelegate& delegate) {
+    return dynamic_cast<MacHost::MainPanel*>(delegate.popover().content());
+}
+
+void BM_PopoverFirstOpen(benchmark::State& state) {
+    ensureApplication();
+    Shell shell;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto delegate = shell.makeDelegate();
+        PaintWatch watch;
+        panelOf(*delegate)->installEventFilter(&watch);
+        state.ResumeTiming();
+        const bool painted = shell.open(*delegate, watch);
+        state.PauseTiming();
+        delegate->dismiss("status-item", true);
+        delegate.reset();
+        state.ResumeTiming();
+        if (!painted) {
+            state.SkipWithError("the popover never painted its panel");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_PopoverFirstOpen)->Unit(benchmark::kMillisecond);
+
+void BM_PopoverLaterOpen(benchmark::State& state) {
+    ensureApplication();
+    Shell shell;
+    auto delegate = shell.makeDelegate();
+    PaintWatch watch;
+    panelOf(*delegate)->installEventFilter(&watch);
+    if (!shell.open(*delegate, watch)) state.SkipWithError("the popover never painted its panel");
+    delegate->dismiss("status-item", true);
+    for (auto _ : state) {
+        const bool painted = shell.open(*delegate, watch);
+        state.PauseTiming();
+        delegate->dismiss("status-item", true);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        if (!painted) {
+            state.SkipWithError("the popover never painted its panel");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_PopoverLaterOpen)->Unit(benchmark::kMillisecond);
+
+}  // namespace
