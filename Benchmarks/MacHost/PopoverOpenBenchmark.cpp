@@ -5,6 +5,7 @@
 
 #include "Domain/FocusAnalysis/HeavyDay.hpp"
 #include "MacHost/Composition/AppController.hpp"
+#include "MacHost/FocusReview/DiagnosisPanel.hpp"
 #include "MacHost/FocusReview/FocusAnalysisFeed.hpp"
 #include "MacHost/Shell/AppDelegate.hpp"
 #include "MacHost/Shell/MainPanel.hpp"
@@ -160,6 +161,13 @@ MacHost::MainPanel* panelOf(MacHost::AppDelegate& delegate) {
     return dynamic_cast<MacHost::MainPanel*>(delegate.popover().content());
 }
 
+// The popover shows the heavy day's chart below the update row.
+bool showsTheDay(MacHost::AppDelegate& delegate) {
+    MacHost::MainPanel* panel = panelOf(delegate);
+    return panel && panel->isVisible() && panel->diagnosis().chart() != nullptr &&
+           panel->diagnosis().y() > panel->updateEntry().y();
+}
+
 void BM_PopoverFirstOpen(benchmark::State& state) {
     ensureApplication();
     Shell shell;
@@ -169,7 +177,7 @@ void BM_PopoverFirstOpen(benchmark::State& state) {
         PaintWatch watch;
         panelOf(*delegate)->installEventFilter(&watch);
         state.ResumeTiming();
-        const bool painted = shell.open(*delegate, watch);
+        const bool painted = shell.open(*delegate, watch) && showsTheDay(*delegate);
         state.PauseTiming();
         delegate->dismiss("status-item", true);
         delegate.reset();
@@ -191,7 +199,7 @@ void BM_PopoverLaterOpen(benchmark::State& state) {
     if (!shell.open(*delegate, watch)) state.SkipWithError("the popover never painted its panel");
     delegate->dismiss("status-item", true);
     for (auto _ : state) {
-        const bool painted = shell.open(*delegate, watch);
+        const bool painted = shell.open(*delegate, watch) && showsTheDay(*delegate);
         state.PauseTiming();
         delegate->dismiss("status-item", true);
         QCoreApplication::processEvents();
