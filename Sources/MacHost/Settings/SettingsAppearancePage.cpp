@@ -17,6 +17,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace MacHost {
@@ -51,6 +53,45 @@ void place(QWidget& grid, QWidget* tile, std::size_t index, int columns) {
     layout->setColumnStretch(i % columns, 1);
     layout->setColumnMinimumWidth(i % columns, 10);
 }
+
+// A tile's name: one line, centred, shrunk down to 0.75 of its size when the room is short.
+class TileName : public QWidget {
+public:
+    TileName() { setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed); }
+
+    void setText(const QString& text) {
+        text_ = text;
+        updateGeometry();
+        update();
+    }
+
+    QSize sizeHint() const override {
+        const PanelType type = tileType();
+        return {static_cast<int>(std::ceil(QFontMetricsF(type.font).horizontalAdvance(text_))),
+                static_cast<int>(std::ceil(type.lineHeight))};
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        PanelType type = tileType();
+        const double natural = QFontMetricsF(type.font).horizontalAdvance(text_);
+        if (natural > width() && natural > 0) type.font.setPointSizeF(type.size * std::max(0.75, width() / natural));
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(type.font);
+        painter.setPen(PanelStyle::resolve(DiagnosisInk::ink(), *this));
+        const QString shown = QFontMetricsF(type.font).elidedText(text_, Qt::ElideRight, width());
+        painter.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine, shown);
+    }
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) update();
+        QWidget::changeEvent(event);
+    }
+
+private:
+    QString text_;
+};
 
 }  // namespace
 
@@ -122,16 +163,17 @@ AppearanceTile::AppearanceTile(const AppTheme& theme, QWidget* parent) : ChoiceC
     mascot_->setFixedSize(26, 26);
     mascot_->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(mascot_, 0, Qt::AlignHCenter);
-    title_ = new SettingsText(QString(), tileType(), DiagnosisInk::ink());
-    title_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    column->addWidget(title_, 0, Qt::AlignHCenter);
+    auto* title = new TileName;
+    title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    title_ = title;
+    column->addWidget(title_);
 }
 
 void AppearanceTile::set(const AppTheme& theme, const QString& name, bool chosen) {
     theme_ = theme;
     name_ = name;
     mascot_->set(theme, Expression::idle, false);
-    title_->setText(name);
+    static_cast<TileName*>(title_)->setText(name);
     setAccessibleName(name);
     setChecked(chosen);
     setSelected(chosen);

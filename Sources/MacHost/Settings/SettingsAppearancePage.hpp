@@ -70,7 +70,7 @@ private:
     AppTheme theme_;
     QString name_;
     PanelMascot* mascot_;
-    SettingsText* title_;
+    QWidget* title_;
 };
 
 class SettingsAppearancePage : public SettingsScroll {

@@ -1,7 +1,12 @@
 #include "MacHost/Settings/SettingsPanel.hpp"
 
 #include "MacHost/Settings/SettingsControllerFixture.hpp"
+#include "MacHost/FocusReview/DiagnosisInk.hpp"
+#include "MacHost/Settings/SettingsPageBinding.hpp"
 #include "MacHost/Settings/SettingsRowKit.hpp"
+#include "MacHost/Timeline/ActivityIndexPage.hpp"
+#include "MacHost/Timeline/LinkOpener.hpp"
+#include "Support/WidgetRender.hpp"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -166,6 +171,50 @@ TEST(SettingsPanelTests, ShowingTheSurfaceChecksThePermission) {
     s.surface->show();
     s.f.settle();
     EXPECT_TRUE(*s.f.controller->accessibilityGranted);
+}
+
+// The surface as the window shows it, on `page`, drawn light or dark.
+std::unique_ptr<QWidget> surfaceSheet(testing::SettingsController& f, bool dark) {
+    auto opener = std::make_shared<const LinkOpener>([](const Platform::Url&) { return true; },
+                                                     [](std::string_view) { return true; });
+    std::shared_ptr<AppController> controller = f.controller;
+    RecordPageMakers records{
+        .review = {},
+        .activity = [controller, clock = f.clock, opener] {
+            return std::make_unique<ActivityIndexPage>(controller->activityIndex(), clock, opener, nullptr, nullptr);
+        }};
+    auto surface = std::make_unique<SettingsSurface>(f.controller, settingsPages(f.controller, {}, records), [] {});
+    PanelStyle::forceDark(*surface, dark);
+    QPalette palette = surface->palette();
+    palette.setColor(QPalette::Window, DiagnosisInk::window().resolve(dark));
+    palette.setColor(QPalette::Base, dark ? QColor(0x3A, 0x3A, 0x3C) : Qt::white);
+    palette.setColor(QPalette::WindowText, PanelInk::primary().resolve(dark));
+    palette.setColor(QPalette::Text, PanelInk::primary().resolve(dark));
+    palette.setColor(QPalette::ButtonText, PanelInk::primary().resolve(dark));
+    palette.setColor(QPalette::Button, dark ? QColor(0x3A, 0x3A, 0x3C) : Qt::white);
+    palette.setColor(QPalette::Highlight, QColor(0x2F, 0x6F, 0xD8));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    surface->setPalette(palette);
+    return surface;
+}
+
+TEST(SettingsPanelTests, TheWindowRendersEveryPageInBothLanguagesAndSchemes) {
+    for (const Language language : {Language::english, Language::simplifiedChinese}) {
+        for (const bool dark : {false, true}) {
+            for (const bool granted : {false, true}) {
+                for (const SettingsPage page : SettingsPage::allCases()) {
+                    testing::SettingsController f;
+                    f.controller->settingsPage = page;
+                    f.controller->accessibilityGranted = granted;
+                    const std::string file = "SettingsWindow." + std::string(page.name()) +
+                                             (granted ? "" : ".banner") + (dark ? ".dark" : ".light");
+                    const Testing::WidgetRender render = Testing::renderWidget(
+                        "MacHost", file, language, [&] { return surfaceSheet(f, dark); });
+                    EXPECT_TRUE(render.complete()) << file << ": " << render.problems();
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
