@@ -1,6 +1,7 @@
 #include "MacHost/FocusReview/AttemptChartModel.hpp"
 
 #include "Localization/Localization.hpp"
+#include "Localization/PreferenceScope.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +16,6 @@ using Model = AttemptChartModel;
 using Attempt = Diagnosis::Attempt;
 using Outcome = Diagnosis::Outcome;
 using Task = Domain::Activity::Task;
-
-class LanguageScope {
-public:
-    explicit LanguageScope(Localization::Language language) : saved_(Localization::preference()) {
-        Localization::setPreference(language);
-    }
-    ~LanguageScope() { Localization::setPreference(saved_); }
-
-private:
-    std::optional<Localization::Language> saved_;
-};
 
 Attempt attempt(std::string id, Outcome outcome = Outcome::short_, std::optional<std::string> taskID = std::nullopt) {
     Attempt result;

@@ -6,6 +6,7 @@
 
 #include "Localization/Localization.hpp"
 #include "Support/WidgetRender.hpp"
+#include "Localization/PreferenceScope.hpp"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -31,17 +32,6 @@ using Task = Domain::Activity::Task;
 constexpr Platform::Instant midnight = Platform::Instant::fromUnix(1797206400);
 
 Platform::Instant at(int hour, int minute) { return midnight + hour * 3600.0 + minute * 60.0; }
-
-class LanguageScope {
-public:
-    explicit LanguageScope(Localization::Language language) : saved_(Localization::preference()) {
-        Localization::setPreference(language);
-    }
-    ~LanguageScope() { Localization::setPreference(saved_); }
-
-private:
-    std::optional<Localization::Language> saved_;
-};
 
 Attempt attempt(std::string id, Platform::Instant start, double seconds, Outcome outcome, std::string title,
                 std::optional<std::string> taskID = std::nullopt) {

@@ -1,6 +1,7 @@
 #include "MacHost/FocusReview/AttemptRowModel.hpp"
 
 #include "Localization/Localization.hpp"
+#include "Localization/PreferenceScope.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +19,6 @@ using Task = Domain::Activity::Task;
 
 // 2026-12-14 09:05:30 UTC.
 constexpr Platform::Instant start = Platform::Instant::fromUnix(1797206400 + 9 * 3600 + 5 * 60 + 30);
-
-class LanguageScope {
-public:
-    explicit LanguageScope(Localization::Language language) : saved_(Localization::preference()) {
-        Localization::setPreference(language);
-    }
-    ~LanguageScope() { Localization::setPreference(saved_); }
-
-private:
-    std::optional<Localization::Language> saved_;
-};
 
 Attempt attempt(Outcome outcome, bool running = false, bool departure = false) {
     Attempt result;

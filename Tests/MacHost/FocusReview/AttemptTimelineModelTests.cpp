@@ -1,6 +1,7 @@
 #include "MacHost/FocusReview/AttemptTimelineModel.hpp"
 
 #include "Localization/Localization.hpp"
+#include "Localization/PreferenceScope.hpp"
 
 #include <gtest/gtest.h>
 
@@ -55,17 +56,6 @@ std::vector<int> tickHours(const Model& model) {
     for (const Model::Tick& tick : model.ticks) result.push_back(tick.hour);
     return result;
 }
-
-class LanguageScope {
-public:
-    explicit LanguageScope(Localization::Language language) : saved_(Localization::preference()) {
-        Localization::setPreference(language);
-    }
-    ~LanguageScope() { Localization::setPreference(saved_); }
-
-private:
-    std::optional<Localization::Language> saved_;
-};
 
 class AttemptTimelineModelTests : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 
 #include "Localization/Localization.hpp"
 #include "Localization/Localized.hpp"
+#include "Localization/PreferenceScope.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +20,6 @@ using Status = DiagnosisPanelModel::Status;
 
 // 2026-12-14 00:00 UTC.
 constexpr Platform::Instant midnight = Platform::Instant::fromUnix(1797206400);
-
-class LanguageScope {
-public:
-    explicit LanguageScope(Localization::Language language) : saved_(Localization::preference()) {
-        Localization::setPreference(language);
-    }
-    ~LanguageScope() { Localization::setPreference(saved_); }
-
-private:
-    std::optional<Localization::Language> saved_;
-};
 
 FocusAnalysis::Attempt attempt(std::string id, double seconds, Outcome outcome) {
     FocusAnalysis::Attempt made;

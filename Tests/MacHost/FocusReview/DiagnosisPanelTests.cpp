@@ -7,6 +7,7 @@
 #include "MacHost/FocusReview/SourceTable.hpp"
 #include "MacHost/FocusReview/StatusFooter.hpp"
 #include "Support/WidgetRender.hpp"
+#include "Localization/PreferenceScope.hpp"
 
 #include <QColor>
 #include <QPalette>
@@ -27,17 +28,6 @@ using Outcome = FocusAnalysis::Attempt::Outcome;
 
 // 2026-12-14 00:00 UTC.
 constexpr Platform::Instant midnight = Platform::Instant::fromUnix(1797206400);
-
-class LanguageScope {
-public:
-    explicit LanguageScope(Localization::Language language) : saved_(Localization::preference()) {
-        Localization::setPreference(language);
-    }
-    ~LanguageScope() { Localization::setPreference(saved_); }
-
-private:
-    std::optional<Localization::Language> saved_;
-};
 
 FocusAnalysis::Result dayWith(std::vector<Outcome> outcomes) {
     FocusAnalysis::Result result;

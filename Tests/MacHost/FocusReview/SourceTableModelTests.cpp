@@ -1,6 +1,7 @@
 #include "MacHost/FocusReview/SourceTableModel.hpp"
 
 #include "Localization/Localization.hpp"
+#include "Localization/PreferenceScope.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +17,6 @@ using BarInk = SourceTableModel::BarInk;
 
 // 2026-12-14 00:00 UTC, a Monday.
 constexpr Platform::Instant midnight = Platform::Instant::fromUnix(1797206400);
-
-class LanguageScope {
-public:
-    explicit LanguageScope(Localization::Language language) : saved_(Localization::preference()) {
-        Localization::setPreference(language);
-    }
-    ~LanguageScope() { Localization::setPreference(saved_); }
-
-private:
-    std::optional<Localization::Language> saved_;
-};
 
 Source source(std::string name, int count, double meanSeconds = 600, Platform::Instant latest = midnight) {
     Source made;

@@ -3,6 +3,7 @@
 #include "Localization/Localization.hpp"
 #include "MacHost/FocusReview/DiagnosisCard.hpp"
 #include "MacHost/FocusReview/DiagnosisInk.hpp"
+#include "Localization/PreferenceScope.hpp"
 
 #include <QString>
 
@@ -21,17 +22,6 @@ using Source = Diagnosis::Source;
 
 // 2026-12-14 08:05 UTC.
 constexpr Platform::Instant morning = Platform::Instant::fromUnix(1797206400 + 8 * 3600 + 5 * 60);
-
-class LanguageScope {
-public:
-    explicit LanguageScope(Localization::Language language) : saved_(Localization::preference()) {
-        Localization::setPreference(language);
-    }
-    ~LanguageScope() { Localization::setPreference(saved_); }
-
-private:
-    std::optional<Localization::Language> saved_;
-};
 
 Source source(std::string name, int count) {
     Source made;

@@ -1,6 +1,7 @@
 #include "MacHost/FocusReview/StatusFooterModel.hpp"
 
 #include "Localization/Localization.hpp"
+#include "Localization/PreferenceScope.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +13,6 @@ namespace MacHost {
 namespace {
 
 using Intelligence::ModelAvailabilityIssue;
-
-class LanguageScope {
-public:
-    explicit LanguageScope(Localization::Language language) : saved_(Localization::preference()) {
-        Localization::setPreference(language);
-    }
-    ~LanguageScope() { Localization::setPreference(saved_); }
-
-private:
-    std::optional<Localization::Language> saved_;
-};
 
 class StatusFooterModelTests : public ::testing::Test {
     LanguageScope chinese_{Localization::Language::simplifiedChinese};

@@ -2,6 +2,7 @@
 
 #include "Localization/Localization.hpp"
 #include "MacHost/FocusReview/DiagnosisInk.hpp"
+#include "Localization/PreferenceScope.hpp"
 
 #include <QTest>
 
@@ -13,17 +14,6 @@
 
 namespace MacHost {
 namespace {
-
-class LanguageScope {
-public:
-    explicit LanguageScope(Localization::Language language) : saved_(Localization::preference()) {
-        Localization::setPreference(language);
-    }
-    ~LanguageScope() { Localization::setPreference(saved_); }
-
-private:
-    std::optional<Localization::Language> saved_;
-};
 
 // Every character 7 points wide, whatever the font.
 class FixedWidths final : public TextWidths {

@@ -6,6 +6,7 @@
 #include "MacHost/Shell/MenuBarStatusView.hpp"
 #include "Platform/Concurrency/VirtualClock.hpp"
 #include "Support/WidgetRender.hpp"
+#include "Localization/PreferenceScope.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -37,18 +38,6 @@ public:
         : ModelHolder(language), IconReviewWindow(model, [this] { ++quits; }), panel(&IconReviewWindow::panel()) {}
 
     IconReviewPanel* panel;
-};
-
-// The interface language for the test's scope.
-class LanguageScope {
-public:
-    explicit LanguageScope(std::optional<Localization::Language> language) : saved_(Localization::preference()) {
-        Localization::setPreference(language);
-    }
-    ~LanguageScope() { Localization::setPreference(saved_); }
-
-private:
-    std::optional<Localization::Language> saved_;
 };
 
 // Every text the panel shows itself: labels, buttons and picker items.

@@ -60,7 +60,7 @@ protected:
         return result;
     }
 
-    Testing::LanguageScope chinese{Language::simplifiedChinese};
+    ::LanguageScope chinese{Language::simplifiedChinese};
     Instant now{today + 15 * hour};
 };
 

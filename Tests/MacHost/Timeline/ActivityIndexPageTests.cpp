@@ -104,7 +104,7 @@ protected:
         QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
     }
 
-    Testing::LanguageScope chinese{Language::simplifiedChinese};
+    ::LanguageScope chinese{Language::simplifiedChinese};
     Platform::Calendar calendar{"UTC"};
     Platform::ManualExecutor main;
     Platform::ManualExecutor work;

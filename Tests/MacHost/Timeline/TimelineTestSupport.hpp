@@ -8,6 +8,7 @@
 #include "MacHost/Timeline/ActivityIndex.hpp"
 #include "MacHost/Timeline/LinkOpener.hpp"
 #include "Platform/Foundation/Url.hpp"
+#include "Localization/PreferenceScope.hpp"
 
 #include <memory>
 #include <optional>
@@ -32,20 +33,6 @@ struct ScriptedDesktop {
             },
             [](std::string_view) { return true; });
     }
-};
-
-// Holds the interface language for the life of the value and puts back the previous choice.
-class LanguageScope {
-public:
-    explicit LanguageScope(Localization::Language language) : previous_(Localization::preference()) {
-        Localization::setPreference(language);
-    }
-    ~LanguageScope() { Localization::setPreference(previous_); }
-    LanguageScope(const LanguageScope&) = delete;
-    LanguageScope& operator=(const LanguageScope&) = delete;
-
-private:
-    std::optional<Localization::Language> previous_;
 };
 
 inline Domain::Activity::Task task(std::string id, Domain::Activity::IdentitySource source =
