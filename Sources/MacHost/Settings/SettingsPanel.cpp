@@ -393,8 +393,10 @@ void SettingsPanel::setState(SettingsPage page, bool accessibilityGranted) {
     if (shown_ == page) return;
     // A new page: its view starts afresh.
     if (view_) {
+        // The old view may be the one whose event led here: it goes once that event is done.
         column_->removeWidget(view_);
-        delete view_;
+        view_->hide();
+        view_->deleteLater();
         view_ = nullptr;
     }
     shown_ = page;
@@ -470,6 +472,7 @@ void SettingsSurface::refresh() {
                         .currentVersion = updater.currentVersion(),
                         .installedLabel = updater.installedLabel()});
     panel_->setState(*controller->settingsPage, *controller->accessibilityGranted);
+    applyTint();
 }
 
 void SettingsSurface::paintEvent(QPaintEvent*) {
@@ -485,8 +488,20 @@ void SettingsSurface::showEvent(QShowEvent* event) {
 }
 
 void SettingsSurface::changeEvent(QEvent* event) {
-    if (paletteEvent(event)) update();
+    if (paletteEvent(event)) {
+        applyTint();
+        update();
+    }
     QWidget::changeEvent(event);
+}
+
+void SettingsSurface::applyTint() {
+    // The window's accent and tint are the progress colour in either scheme.
+    const QColor tint = PanelStyle::resolve(DiagnosisInk::progress(), *this);
+    if (palette().color(QPalette::Highlight) == tint) return;
+    QPalette tinted = palette();
+    tinted.setColor(QPalette::Highlight, tint);
+    setPalette(tinted);
 }
 
 }  // namespace MacHost

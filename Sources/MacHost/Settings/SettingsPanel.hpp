@@ -227,6 +227,7 @@ protected:
 
 private:
     void select(SettingsPage page);
+    void applyTint();
 
     std::weak_ptr<AppController> controller_;
     std::vector<std::function<void()>> stops_;

@@ -81,6 +81,8 @@ TEST(SettingsPanelTests, TheBannerButtonOpensThePrivacyPageAndTheBannerGoes) {
     s.surface->show();
     EXPECT_EQ(s.surface->panel().page()->objectName(), QStringLiteral("general"));
     PanelActionButton& button = s.surface->panel().banner().button();
+    // The prominent button is drawn in the window's tint, the progress colour.
+    EXPECT_EQ(button.background(), PanelStyle::resolve(DiagnosisInk::progress(), *s.surface));
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(*s.f.controller->settingsPage, SettingsPage::privacy);
     EXPECT_TRUE(s.surface->panel().banner().parentWidget()->isHidden());
@@ -110,6 +112,7 @@ TEST(SettingsPanelTests, SwitchingPagesMakesTheViewAfresh) {
     EXPECT_EQ(s.surface->panel().page(), first.data());
     s.f.controller->settingsPage = SettingsPage::appearance;
     s.f.controller->settingsPage = SettingsPage::general;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
     EXPECT_NE(s.surface->panel().page(), nullptr);
 }
