@@ -217,36 +217,25 @@ void SettingsSidebarItem::changeEvent(QEvent* event) {
 
 SettingsSidebarHeading::SettingsSidebarHeading(std::optional<std::string> title, QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 14, 10, 4);
+    layout->setSpacing(0);
+    PanelType type = panelType(10, QFont::DemiBold);
+    type.font = headingFont();
+    label_ = new SettingsText(QString(), type, DiagnosisInk::faint());
+    label_->setHeading(true);
+    layout->addWidget(label_);
     setTitle(std::move(title));
 }
 
 void SettingsSidebarHeading::setTitle(std::optional<std::string> title) {
     title_ = std::move(title);
     text_ = title_ ? sectionTitleCase(*title_, Localization::locale()) : QString();
-    setAccessibleName(text_);
-    setAccessibleDescription(title_ ? QStringLiteral("heading") : QString());
+    label_->setText(text_);
+    label_->setVisible(title_.has_value());
+    // Without a title, 10 of space in its place.
+    layout()->setContentsMargins(title_ ? QMargins(10, 14, 10, 4) : QMargins(0, 10, 0, 0));
     updateGeometry();
-    update();
-}
-
-QSize SettingsSidebarHeading::sizeHint() const {
-    if (!title_) return {0, 10};
-    const QFontMetricsF metrics(headingFont());
-    return {static_cast<int>(std::ceil(20 + metrics.horizontalAdvance(text_))),
-            static_cast<int>(std::ceil(14 + metrics.height() + 4))};
-}
-
-void SettingsSidebarHeading::paintEvent(QPaintEvent*) {
-    if (!title_) return;
-    QPainter painter(this);
-    painter.setFont(headingFont());
-    painter.setPen(PanelStyle::resolve(DiagnosisInk::faint(), *this));
-    painter.drawText(QRectF(10, 14, width() - 20, height() - 18), Qt::AlignLeft | Qt::AlignVCenter, text_);
-}
-
-void SettingsSidebarHeading::changeEvent(QEvent* event) {
-    if (paletteEvent(event)) update();
-    QWidget::changeEvent(event);
 }
 
 // SettingsSidebar

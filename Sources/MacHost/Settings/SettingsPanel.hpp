@@ -98,16 +98,12 @@ public:
     explicit SettingsSidebarHeading(std::optional<std::string> title, QWidget* parent = nullptr);
     void setTitle(std::optional<std::string> title);
     const QString& text() const { return text_; }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    SettingsText& label() const { return *label_; }
 
 private:
     std::optional<std::string> title_;
     QString text_;
+    SettingsText* label_;
 };
 
 // The sidebar: the close button, the page list under its headings, and the footer with the
