@@ -95,6 +95,16 @@ public:
     // The parse failure of a snapshot whose instant has no millisecond count of 64 bits.
     static constexpr std::string_view timestampOutOfRange = "Capture timestamp out of range";
 
+    // The tick's constants: the largest storage back-off step, the least spacing of two capture
+    // retries, one retention pass (batches of at most so many frames), how long past `validThrough`
+    // a latest frame with only brief gaps stays current, and how far an evaluation's coverage may lag.
+    static constexpr double storageBackOffCeiling = 30;
+    static constexpr double captureRetrySpacing = 3;
+    static constexpr std::int64_t retentionBatches = 8;
+    static constexpr std::int64_t retentionFrames = 2000;
+    static constexpr double bridgeableLapse = 15;
+    static constexpr double coverageLapse = 15;
+
     // The publication window: the last 8 days.
     static constexpr double publicationWindow = 691200;
 
@@ -167,8 +177,16 @@ private:
     // their stored batches and resolves or rejects each, then reads `latest` again. True when the
     // pass was full, so that more may be pending. Never throws.
     Platform::Awaitable<bool> processPending();
-    // One tick of the timer loop, as a step.
+    // One tick of the timer loop, as a step. While a fault lasts it only schedules the retries
+    // (storage first, on the monotonic back-off; capture at most every 3 s). Otherwise, at one
+    // instant: removes expired raw batches and applies retention when their intervals passed, ends
+    // the focus context when the latest capture lapsed or the active attempt's evaluation says so,
+    // qualifies, starts an evaluation when one is due, and publishes. A store error ends the tick in
+    // a storage fault, which publishes instead. Never throws.
     Platform::Awaitable<void> tick();
+    // Starts a model evaluation of the recent material at `at`; called by the tick when one is due,
+    // with `latest` present and no request current. Fails with the store's errors.
+    Platform::Awaitable<void> beginEvaluation(const Guard& step, Platform::Instant at);
     // The capture stream ended with `error`, as a step.
     Platform::Awaitable<void> captureFault(std::exception_ptr error);
     // Confirms the active attempt as deep work once the store's evaluation of it through `at`

@@ -61,6 +61,11 @@ struct Scene : FocusRuntime {
         run(runtime->start());
         ASSERT_TRUE(RuntimeProbe::running(state));
     }
+    // Ends the timer loop, so that the test alone calls the retries the ticks would schedule.
+    void withoutTicks() {
+        RuntimeProbe::loops(state).timer->cancel();
+        executor.drain();
+    }
     void follow(const Assessment& attempt) {
         store->saveAssessment(attempt);
         RuntimeProbe::active(state) = attempt;
@@ -202,6 +207,7 @@ TEST(StorageFaultTest, EveryStoreFailureOfAStepBecomesAStorageFault) {
 TEST(StorageRetryTest, OutstandingBatchesAreRecordedInCaptureOrderThenAGapAndTheCaptureRestarts) {
     Scene t;
     t.started();
+    t.withoutTicks();
     t.run(RuntimeProbe::storageFault(t.runtime, storeError(10)));
     std::vector<Capture::CaptureBatch> batches{reportBatch(3), reportBatch(1), reportBatch(2)};
     for (const auto& batch : batches) {
@@ -478,6 +484,7 @@ TEST(CaptureFaultTest, WhatACaptureFaultDoesInEachMode) {
 TEST(CaptureRetryTest, AFailingRetryPublishesItsFailureAndASuccessClearsTheModeSilently) {
     Scene t;
     t.started();
+    t.withoutTicks();
     t.capture->endWithError(std::make_exception_ptr(std::runtime_error("stream failed")));
     t.executor.drain();
     ASSERT_TRUE(RuntimeProbe::captureFailed(t.state)) << "the receiver reported the failed stream";

@@ -10,12 +10,6 @@ namespace MacHost::AttemptDrawing {
 
 QFont systemFont(double size, QFont::Weight weight) { return panelType(size, weight).font; }
 
-QFont monospaced(double size, QFont::Weight weight) {
-    QFont font = systemFont(size, weight);
-    font.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
-    font.setStyleHint(QFont::TypeWriter);
-    return font;
-}
 
 double glyphWidth(const AttemptGlyph& glyph) {
     if (const auto* symbol = std::get_if<AttemptSymbol>(&glyph)) return symbol->size;

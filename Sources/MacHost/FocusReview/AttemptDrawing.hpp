@@ -20,8 +20,6 @@ namespace MacHost::AttemptDrawing {
 
 // The system font at `size` points.
 QFont systemFont(double size, QFont::Weight weight);
-// The system's fixed-pitch font at `size` points.
-QFont monospaced(double size, QFont::Weight weight);
 
 inline double advance(const QFont& font, const QString& text) {
     return QFontMetricsF(font).horizontalAdvance(text);

@@ -21,9 +21,9 @@ constexpr double taskSpacing = 6;
 constexpr double resultSpacing = 4;
 const AttemptSymbol arrow{"arrow.right", 9, AttemptSymbol::Weight::semibold};
 
-QFont timeFont() { return monospaced(11, QFont::Normal); }
+QFont timeFont() { return panelMonospaced(11, QFont::Normal); }
 QFont titleFont() { return systemFont(12, QFont::Medium); }
-QFont minutesFont() { return monospaced(11, QFont::DemiBold); }
+QFont minutesFont() { return panelMonospaced(11, QFont::DemiBold); }
 QFont resultFont() { return systemFont(11, QFont::DemiBold); }
 
 // Draws `text` on one line with its middle at `centreY`.

@@ -19,8 +19,8 @@ namespace {
 using Model = AttemptTimelineModel;
 using namespace AttemptDrawing;
 
-QFont hourFont() { return monospaced(10, QFont::Normal); }
-QFont minutesFont() { return monospaced(10, QFont::DemiBold); }
+QFont hourFont() { return panelMonospaced(10, QFont::Normal); }
+QFont minutesFont() { return panelMonospaced(10, QFont::DemiBold); }
 QFont nowFont() { return systemFont(9, QFont::Medium); }
 
 // The height of a label's stack: its glyph and its text, centred on one another.

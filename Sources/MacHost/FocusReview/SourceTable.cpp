@@ -172,9 +172,9 @@ void SourceTableLine::paintEvent(QPaintEvent*) {
     capsule.addRoundedRect(bar, bar.height() / 2, bar.height() / 2);
     painter.fillPath(capsule, PanelStyle::resolve(barColor(), *this));
 
-    drawTrailing(painter, monospaced(12, QFont::DemiBold), qt(line_.countText), lefts[2] + widths[2], widths[2], middle);
-    drawTrailing(painter, monospaced(12, QFont::Normal), qt(line_.meanText), lefts[3] + widths[3], widths[3], middle);
-    drawTrailing(painter, monospaced(12, QFont::Normal), qt(line_.latestText), lefts[4] + widths[4], widths[4],
+    drawTrailing(painter, panelMonospaced(12, QFont::DemiBold), qt(line_.countText), lefts[2] + widths[2], widths[2], middle);
+    drawTrailing(painter, panelMonospaced(12, QFont::Normal), qt(line_.meanText), lefts[3] + widths[3], widths[3], middle);
+    drawTrailing(painter, panelMonospaced(12, QFont::Normal), qt(line_.latestText), lefts[4] + widths[4], widths[4],
                  middle);
 }
 

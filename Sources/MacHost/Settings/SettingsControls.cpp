@@ -107,9 +107,7 @@ void SettingsStepNumber::paintEvent(QPaintEvent*) {
     QPainterPath ring;
     ring.addEllipse(disc.adjusted(0.5, 0.5, -0.5, -0.5));
     painter.strokePath(ring, hairline(PanelStyle::resolve(DiagnosisInk::cardLine(), *this)));
-    QFont font = panelType(11, QFont::DemiBold).font;
-    font.setFamilies(QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
-    font.setStyleHint(QFont::Monospace);
+    const QFont font = panelMonospaced(11, QFont::DemiBold);
     painter.setFont(font);
     painter.setPen(PanelStyle::resolve(DiagnosisInk::ink(), *this));
     painter.drawText(disc, Qt::AlignCenter, text_);

@@ -240,8 +240,7 @@ SettingsSectionTitle::SettingsSectionTitle(const std::string& title, std::option
     : QWidget(parent) {
     auto* layout = makeColumn(*this, 2, QMargins(0, 18, 0, 8), {});
     PanelType type = panelType(10, QFont::DemiBold);
-    type.font.setFamilies(QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
-    type.font.setStyleHint(QFont::Monospace);
+    type.font = panelMonospaced(10, QFont::DemiBold);
     type.font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     title_ = new SettingsText(QString(), type, DiagnosisInk::muted(), this);
     title_->setHeading(true);

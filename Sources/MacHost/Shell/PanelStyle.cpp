@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QScreen>
@@ -214,6 +215,13 @@ double PanelType::boxHeight(double height) const { return lineBoxHeight(height, 
 
 PanelType panelType(double size, QFont::Weight weight, std::optional<double> lineHeight) {
     return {systemFont(size, weight), size, lineHeight ? *lineHeight : size * 1.6, weight};
+}
+
+QFont panelMonospaced(double size, QFont::Weight weight) {
+    QFont font = systemFont(size, weight);
+    font.setFamilies(QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
+    font.setStyleHint(QFont::Monospace);
+    return font;
 }
 
 void drawPanelText(QPainter& painter, const PanelType& type, const QString& text, double left, double top,

@@ -122,6 +122,9 @@ struct PanelType {
 };
 
 PanelType panelType(double size, QFont::Weight weight, std::optional<double> lineHeight = std::nullopt);
+// The panel's fixed-pitch text (times, counts, addresses): the system's fixed font at a panel size and
+// weight.
+QFont panelMonospaced(double size, QFont::Weight weight);
 
 // Draws `text` on one line in `type`, centred vertically in one line box at `top`, from `left`.
 void drawPanelText(QPainter& painter, const PanelType& type, const QString& text, double left, double top,

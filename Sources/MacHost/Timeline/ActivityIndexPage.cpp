@@ -45,12 +45,6 @@ QColor ink(const AdaptiveColor& color, const QPalette& palette) { return color.r
 
 QFont systemFont(double size, QFont::Weight weight) { return panelType(size, weight).font; }
 
-QFont monospaced(double size, QFont::Weight weight) {
-    QFont font = systemFont(size, weight);
-    font.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
-    font.setStyleHint(QFont::TypeWriter);
-    return font;
-}
 
 double lineHeight(const QFont& font) { return QFontMetricsF(font).height(); }
 
@@ -207,10 +201,10 @@ public:
     static constexpr double iconSide = 18;
 
     static QFont nameFont(bool chosen) { return systemFont(12, chosen ? QFont::DemiBold : QFont::Medium); }
-    static QFont countFont() { return monospaced(10, QFont::Normal); }
+    static QFont countFont() { return panelMonospaced(10, QFont::Normal); }
     static QFont latestFont() { return systemFont(10, QFont::Normal); }
     static QFont headingFont() {
-        QFont font = monospaced(10, QFont::DemiBold);
+        QFont font = panelMonospaced(10, QFont::DemiBold);
         font.setCapitalization(QFont::AllUppercase);
         font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
         return font;

@@ -28,21 +28,15 @@ namespace {
 
 QFont systemFont(double size, QFont::Weight weight) { return panelType(size, weight).font; }
 
-QFont monospaced(double size, QFont::Weight weight) {
-    QFont font = systemFont(size, weight);
-    font.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
-    font.setStyleHint(QFont::TypeWriter);
-    return font;
-}
 
 struct Fonts {
     QFont title = systemFont(12.5, QFont::Medium);
     QFont source = systemFont(11, QFont::Normal);
-    QFont address = monospaced(10, QFont::Normal);
+    QFont address = panelMonospaced(10, QFont::Normal);
     QFont tag = systemFont(9.5, QFont::Medium);
-    QFont visit = monospaced(10, QFont::Normal);
-    QFont total = monospaced(12, QFont::DemiBold);
-    QFont lastSeen = monospaced(10, QFont::Normal);
+    QFont visit = panelMonospaced(10, QFont::Normal);
+    QFont total = panelMonospaced(12, QFont::DemiBold);
+    QFont lastSeen = panelMonospaced(10, QFont::Normal);
 };
 
 const Fonts& fonts() {

@@ -179,6 +179,31 @@ TEST(DiagnosisCardTests, TheKeptBackgroundFollowsSizeAndAppearance) {
     EXPECT_NE(darker.pixel(400, 60), wide.pixel(400, 60));
 }
 
+// A card too tall to keep its background draws the same card in each paint: its fill, its border
+// and the rounded corners, in the part painted, and the translucent fill never shows the shadow.
+TEST(DiagnosisCardTests, ATallCardDrawsTheSameBackgroundInTheParts) {
+    const auto grab = [](QWidget& widget, const QRect& part) {
+        QImage image(part.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        widget.render(&image, QPoint(), QRegion(part), QWidget::DrawChildren);
+        return image;
+    };
+    DiagnosisCard shortCard(9, 0);
+    shortCard.resize(200, 100);
+    DiagnosisCard tall(9, 0);
+    tall.resize(200, 4000);
+    // The top of the tall card and the bottom of it against those of the short card.
+    EXPECT_EQ(grab(tall, QRect(0, 0, 200, 40)), grab(shortCard, QRect(0, 0, 200, 40)));
+    EXPECT_EQ(grab(tall, QRect(0, 3960, 200, 40)), grab(shortCard, QRect(0, 60, 200, 40)));
+    // The middle: border at the sides and the fill between.
+    const QImage middle = grab(tall, QRect(0, 2000, 200, 20));
+    const QImage reference = grab(shortCard, QRect(0, 40, 200, 20));
+    EXPECT_EQ(middle, reference);
+    EXPECT_GT(qAlpha(middle.pixel(200, 20)), 0);
+    EXPECT_GT(qAlpha(grab(tall, QRect(0, 3960, 200, 40)).pixel(200, 20)), 0);
+}
+
 TEST_F(SourceIconViewTests, PrefersTheSiteImageThenTheAppIconThenThePlaceholder) {
     auto placeholder = view({.appID = "org.example.Missing", .name = std::nullopt, .site = std::nullopt, .size = 20});
     EXPECT_EQ(placeholder->picture(), SourceIconView::Picture::placeholder);

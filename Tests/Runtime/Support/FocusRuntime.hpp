@@ -18,10 +18,13 @@ namespace Runtime::Testing {
 // document, attempts anchored on them) and a scripted capture side, on the store's manual executor
 // and virtual clock. Nothing runs until the test runs an operation.
 struct FocusRuntime : LocalStore::Testing::FocusFixture {
+    // The runtime's intervals: the defaults unless a scene gives its own.
+    Runtime::Configuration configuration{};
     std::shared_ptr<ScriptedCapture> capture = std::make_shared<ScriptedCapture>();
     std::shared_ptr<WorkflowEvents> events = WorkflowEvents::create(executor.executor());
     std::shared_ptr<Runtime> runtime = Runtime::create(
-        {.capture = capture,
+        {.configuration = configuration,
+         .capture = capture,
          .store = store,
          .model = std::make_shared<UnaskedModel>(),
          .registry = semantic::ParserRegistry::builtins(),
@@ -32,6 +35,7 @@ struct FocusRuntime : LocalStore::Testing::FocusFixture {
     Runtime& state = RuntimeProbe::state(runtime);
 
     FocusRuntime() = default;
+    explicit FocusRuntime(Runtime::Configuration intervals) : configuration(intervals) {}
     FocusRuntime(const FocusRuntime&) = delete;
     FocusRuntime& operator=(const FocusRuntime&) = delete;
     virtual ~FocusRuntime() {

@@ -50,6 +50,9 @@ public:
         runtime.unresolvedMaterial_ = Runtime::UnresolvedMaterial{std::move(material), count};
     }
     static Platform::Instant& lastCaptureRetryField(Runtime& runtime) { return runtime.lastCaptureRetry_; }
+    static Platform::Instant& lastEvaluationField(Runtime& runtime) { return runtime.lastEvaluation_; }
+    static Platform::Instant& lastRawCleanupField(Runtime& runtime) { return runtime.lastRawCleanup_; }
+    static Platform::Instant& lastRetentionField(Runtime& runtime) { return runtime.lastRetention_; }
     static bool receiverReading(Runtime& runtime) { return runtime.receiverReading_; }
     static void putOutstanding(Runtime& runtime, Capture::CaptureBatch batch) {
         runtime.outstanding_.insert_or_assign(batch.id, std::move(batch));
@@ -77,7 +80,11 @@ public:
     static Platform::Awaitable<void> retryCapture(std::shared_ptr<Runtime> runtime) {
         return inStep(runtime, [](Runtime& r, const Platform::AsyncMutex::Guard& step) { return r.retryCapture(step); });
     }
-    // captureFault() is a step itself.
+    // tick() and captureFault() are steps themselves.
+    static Platform::Awaitable<void> tick(std::shared_ptr<Runtime> runtime) {
+        auto ticking = runtime->tick();
+        return runtime->isolated(std::move(ticking));
+    }
     static Platform::Awaitable<void> captureFault(std::shared_ptr<Runtime> runtime, std::exception_ptr error) {
         auto faulting = runtime->captureFault(std::move(error));
         return runtime->isolated(std::move(faulting));
