@@ -1,6 +1,7 @@
 #include "MacHost/Settings/SettingsPageBinding.hpp"
 
 #include "Localization/Localization.hpp"
+#include "MacHost/FocusReview/ReviewPage.hpp"
 #include "Platform/Foundation/Calendar.hpp"
 
 #include <QObject>
@@ -163,7 +164,9 @@ SettingsPanel::Pages settingsPages(const std::shared_ptr<AppController>& control
         auto c = weak.lock();
         if (!c) return nullptr;
         switch (page) {
-            case SettingsPage::review: return records.review ? records.review() : nullptr;
+            case SettingsPage::review:
+                if (records.review) return records.review();
+                return std::make_unique<ReviewPage>(c->activityLog(), nullptr, nullptr);
             case SettingsPage::activity: return records.activity ? records.activity() : nullptr;
             case SettingsPage::general: return makeGeneralPage(c, *shared);
             case SettingsPage::appearance: return makeAppearancePage(c);
