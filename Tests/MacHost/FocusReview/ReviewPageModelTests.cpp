@@ -92,7 +92,7 @@ protected:
                                 .week = std::move(week)});
     }
 
-    Testing::LanguageScope chinese{Localization::Language::simplifiedChinese};
+    ::LanguageScope chinese{Localization::Language::simplifiedChinese};
     Platform::Calendar calendar{"UTC"};
 };
 

@@ -109,7 +109,7 @@ protected:
     }
     std::unique_ptr<ReviewPage> page() { return std::make_unique<ReviewPage>(log, nullptr, nullptr); }
 
-    Testing::LanguageScope chinese{Localization::Language::simplifiedChinese};
+    ::LanguageScope chinese{Localization::Language::simplifiedChinese};
     Platform::Calendar calendar{"UTC"};
     Platform::ManualExecutor main;
     // 2026-12-14 15:00 UTC.
