@@ -6,6 +6,7 @@
 #include "MacHost/Timeline/ActivityIndexModel.hpp"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -144,6 +145,27 @@ TEST(AuxiliaryPanelsTests, ShowingReadsTheLaunchStateAndThePermissionAgain) {
     host.f.loginItem->currentStatus = Platform::LoginItem::notRegistered;
     host.panels->showSettings();
     EXPECT_EQ(*c.launchAtLogin, LaunchAtLogin::State::off);
+}
+
+TEST(AuxiliaryPanelsTests, DraggingTheBackgroundMovesTheWindow) {
+    Host host(100000);
+    host.panels->showSettings();
+    SettingsWindow* window = host.panels->window();
+    const QPoint before = window->pos();
+    // A press on the sidebar's empty stretch, then a move with the button held.
+    QWidget& sidebar = host.panels->surface()->sidebar();
+    const QPoint local(100, 500);
+    const QPointF global = sidebar.mapToGlobal(QPointF(local));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(local), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&sidebar, &press);
+    const QPointF moved = global + QPointF(40, 25);
+    QMouseEvent move(QEvent::MouseMove, QPointF(local) + QPointF(40, 25), moved, Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&sidebar, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(local) + QPointF(40, 25), moved, Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&sidebar, &release);
+    EXPECT_EQ(window->pos(), before + QPoint(40, 25));
 }
 
 }  // namespace
