@@ -615,6 +615,8 @@ void AppController::setLaunchAtLogin(bool enabled) {
     launchAtLogin = LaunchAtLogin::state(*services_.loginItem);
 }
 
+void AppController::refreshLaunchAtLogin() { launchAtLogin = LaunchAtLogin::state(*services_.loginItem); }
+
 void AppController::applyBundleLanguage(Platform::UserDefaults& defaults,
                                         std::optional<Localization::Language> language) {
     if (language) {

@@ -255,6 +255,8 @@ public:
     // Asks the login item for the change; success reads the state back (leaving `settingsFailure`),
     // a failure sets `settingsFailure`.
     void setLaunchAtLogin(bool enabled);
+    // Reads the launch state back from the login item (the user may have changed it elsewhere).
+    void refreshLaunchAtLogin();
 
     // The application's own preferred languages: [code] for a language, removed without one. This
     // desktop's system language does not follow it. Fails as `defaults` does.

@@ -1,6 +1,7 @@
 #include "MacHost/Settings/SettingsPageBinding.hpp"
 
 #include "Localization/Localization.hpp"
+#include "MacHost/FocusReview/ReviewPage.hpp"
 #include "Platform/Foundation/Calendar.hpp"
 
 #include <QObject>
@@ -128,6 +129,51 @@ std::unique_ptr<SettingsPrivacyPage> makePrivacyPage(const std::shared_ptr<AppCo
     follow(*page, controller, refresh);
     refresh();
     return page;
+}
+
+std::unique_ptr<SettingsAppearancePage> makeAppearancePage(const std::shared_ptr<AppController>& controller) {
+    std::weak_ptr<AppController> weak = controller;
+    SettingsAppearancePage::Actions actions;
+    actions.pickShape = [weak](TolviShape shape) {
+        auto c = weak.lock();
+        if (!c) return;
+        c->settings.modify([&](HostSettings& settings) { settings.theme.shape = shape; });
+        c->saveSettings();
+    };
+    actions.pickColor = [weak](TolviColor color) {
+        auto c = weak.lock();
+        if (!c) return;
+        c->settings.modify([&](HostSettings& settings) { settings.theme.color = color; });
+        c->saveSettings();
+    };
+    auto page = std::make_unique<SettingsAppearancePage>(std::move(actions));
+    SettingsAppearancePage* raw = page.get();
+    const auto refresh = [weak, raw] {
+        if (auto c = weak.lock()) raw->setTheme(c->settings->theme);
+    };
+    follow(*page, controller, refresh);
+    refresh();
+    return page;
+}
+
+SettingsPanel::Pages settingsPages(const std::shared_ptr<AppController>& controller, SettingsPageServices services,
+                                   RecordPageMakers records) {
+    std::weak_ptr<AppController> weak = controller;
+    auto shared = std::make_shared<SettingsPageServices>(std::move(services));
+    return [weak, shared, records = std::move(records)](SettingsPage page) -> std::unique_ptr<QWidget> {
+        auto c = weak.lock();
+        if (!c) return nullptr;
+        switch (page) {
+            case SettingsPage::review:
+                if (records.review) return records.review();
+                return std::make_unique<ReviewPage>(c->activityLog(), nullptr, nullptr);
+            case SettingsPage::activity: return records.activity ? records.activity() : nullptr;
+            case SettingsPage::general: return makeGeneralPage(c, *shared);
+            case SettingsPage::appearance: return makeAppearancePage(c);
+            case SettingsPage::privacy: return makePrivacyPage(c, *shared);
+        }
+        return nullptr;
+    };
 }
 
 }  // namespace MacHost

@@ -6,7 +6,9 @@
 // weakly. Main thread only.
 
 #include "MacHost/Composition/AppController.hpp"
+#include "MacHost/Settings/SettingsAppearancePage.hpp"
 #include "MacHost/Settings/SettingsGeneralPage.hpp"
+#include "MacHost/Settings/SettingsPanel.hpp"
 #include "MacHost/Settings/SettingsPrivacyPage.hpp"
 #include "Platform/Defaults/UserDefaults.hpp"
 #include "Platform/Desktop/SystemSettings.hpp"
@@ -36,5 +38,20 @@ std::unique_ptr<SettingsGeneralPage> makeGeneralPage(const std::shared_ptr<AppCo
                                                      SettingsPageServices services);
 std::unique_ptr<SettingsPrivacyPage> makePrivacyPage(const std::shared_ptr<AppController>& controller,
                                                      SettingsPageServices services);
+
+// The appearance page: a pick changes the theme in the controller's settings at once, then saves.
+std::unique_ptr<SettingsAppearancePage> makeAppearancePage(const std::shared_ptr<AppController>& controller);
+
+// The views of the two record pages, made by whoever owns what they draw with. Without a review
+// maker the review page draws the controller's activity log without website or application icons.
+struct RecordPageMakers {
+    std::function<std::unique_ptr<QWidget>()> review;
+    std::function<std::unique_ptr<QWidget>()> activity;
+};
+
+// The settings window's pages: the record pages by `records` (no activity page without its maker),
+// the general, appearance and privacy pages on the controller.
+SettingsPanel::Pages settingsPages(const std::shared_ptr<AppController>& controller, SettingsPageServices services,
+                                   RecordPageMakers records);
 
 }  // namespace MacHost

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -111,7 +114,8 @@ TEST_F(CaptureBaselineRunTests, RunRecordsTheFrontWindowAndExportsTheFeed) {
     };
     auto editor = accessibility->addApplication(100, "Editor");
     auto window = accessibility->addElement(editor, at({{"AXRole", std::string("AXWindow")}, {"AXTitle", std::string("Notes")}}));
-    accessibility->addElement(window, at({{"AXRole", std::string("AXStaticText")}, {"AXValue", std::string("Write the report")}}));
+    accessibility->addElement(window, at({{"AXRole", std::string("AXStaticText")}, {"AXValue", std::string("Write the report")}}),
+                              "report");
     accessibility->setFocusedWindow(editor, window);
     workspace->launch({.pid = 100, .id = "org.example.Editor", .localizedName = "Editor"});
     workspace->activate(100);
@@ -127,7 +131,24 @@ TEST_F(CaptureBaselineRunTests, RunRecordsTheFrontWindowAndExportsTheFeed) {
 
     set(CaptureBaselineRules::Variable::output, "build/baselines/run");
     set(CaptureBaselineRules::Variable::seconds, "1");
-    runMode({}, 0.1, true);
+    // The recorder walks on a thread of its own and virtual time does not wait for it: hold the clock
+    // until the first walk has read the editor's text and its answer has come back to the main thread.
+    bool answered = false;
+    const auto textRead = [&] {
+        return std::ranges::any_of(accessibility->calls(), [](const auto& call) { return call.element == "report"; });
+    };
+    runMode(
+        [&](double) {
+            if (answered) return;
+            for (long i = 0; i < 50'000'000 && !textRead(); ++i) {
+                main.drain();
+                store.drain();
+                std::this_thread::yield();
+            }
+            for (long i = 0; i < 200'000 && main.drain() + store.drain() == 0; ++i) std::this_thread::yield();
+            answered = true;
+        },
+        0.1, true);
 
     ASSERT_EQ(lines.size(), 1U);
     const std::string prefix = "capture-baseline: persisted ";

@@ -4,7 +4,6 @@
 #include "MacHost/FocusReview/ReviewPageModel.hpp"
 
 #include "Localization/Localization.hpp"
-#include "Localization/PreferenceScope.hpp"
 #include "Localization/Localized.hpp"
 #include "MacHost/Timeline/TimelineTestSupport.hpp"
 
@@ -93,7 +92,7 @@ protected:
                                 .week = std::move(week)});
     }
 
-    LanguageScope chinese{Localization::Language::simplifiedChinese};
+    ::LanguageScope chinese{Localization::Language::simplifiedChinese};
     Platform::Calendar calendar{"UTC"};
 };
 

@@ -6,7 +6,6 @@
 
 #include "Domain/FocusAnalysis/HeavyDay.hpp"
 #include "Localization/Localization.hpp"
-#include "Localization/PreferenceScope.hpp"
 #include "MacHost/FocusReview/ActivityLogModel.hpp"
 #include "MacHost/FocusReview/ActivityLogViews.hpp"
 #include "MacHost/FocusReview/AttemptFlow.hpp"
@@ -110,7 +109,7 @@ protected:
     }
     std::unique_ptr<ReviewPage> page() { return std::make_unique<ReviewPage>(log, nullptr, nullptr); }
 
-    LanguageScope chinese{Localization::Language::simplifiedChinese};
+    ::LanguageScope chinese{Localization::Language::simplifiedChinese};
     Platform::Calendar calendar{"UTC"};
     Platform::ManualExecutor main;
     // 2026-12-14 15:00 UTC.
