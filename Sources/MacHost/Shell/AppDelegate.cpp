@@ -199,7 +199,11 @@ void AppDelegate::popoverDidShow() {
 void AppDelegate::showSettings() {
     dismiss("settings", false);
     if (!controller_->accessibilityGranted.get()) controller_->settingsPage = SettingsPage::privacy;
-    if (services_.showSettingsWindow) services_.showSettingsWindow();
+    if (!services_.auxiliary) return;
+    const bool made = services_.auxiliary->window() != nullptr;
+    services_.auxiliary->showSettings();
+    // The window is made on first use: it gets the commands then.
+    if (!made) installMenu();
 }
 
 void AppDelegate::showStatusMenu() {
@@ -209,6 +213,9 @@ void AppDelegate::showStatusMenu() {
 
 void AppDelegate::installMenu() {
     installWindowCommands(*popover_, [this](MenuCommand c) { run(c); });
+    if (services_.auxiliary && services_.auxiliary->window()) {
+        installWindowCommands(*services_.auxiliary->window(), [this](MenuCommand c) { run(c); });
+    }
 }
 
 void AppDelegate::refreshIcon() {

@@ -8,6 +8,7 @@
 // Lives on the GUI thread and is used there only.
 
 #include "MacHost/Composition/AppController.hpp"
+#include "MacHost/Composition/AuxiliaryPanels.hpp"
 #include "MacHost/Shell/PanelLog.hpp"
 #include "MacHost/Shell/PopoverWindow.hpp"
 #include "MacHost/Shell/ShellMenus.hpp"
@@ -58,8 +59,8 @@ public:
         std::function<bool()> applicationActive{};
         // The window that has the keyboard focus; QApplication::activeWindow() when empty.
         std::function<QWidget*()> keyWindow{};
-        // Shows the settings window.
-        std::function<void()> showSettingsWindow{};
+        // The settings window's host; its window gets the window commands too.
+        std::shared_ptr<AuxiliaryPanels> auxiliary{};
         // The popover's content, made once with the delegate; the focus panel (MainPanel) on the
         // controller with `sites` and `icons` when empty.
         std::function<QWidget*()> makeContent{};
@@ -96,7 +97,7 @@ public:
     void showSettings();
     // Closes the popover and pops the status menu up at the item.
     void showStatusMenu();
-    // The window commands on the popover, in the current language.
+    // The window commands on the popover and the settings window, in the current language.
     void installMenu();
     // Writes the tooltip when it changed.
     void refreshIcon();

@@ -101,7 +101,9 @@ public:
         services.signposter = &signposter;
         services.applicationActive = [this] { return active; };
         services.keyWindow = [this] { return keyWindow; };
-        services.showSettingsWindow = [this] { ++settingsShown; };
+        auxiliary = std::make_shared<AuxiliaryPanels>(
+            controller, AuxiliaryPanels::Options{.pages = {}, .availableHeight = [] { return std::optional<int>(900); }});
+        services.auxiliary = auxiliary;
         services.makeContent = [] {
             auto* content = new QWidget;
             content->setMinimumSize(320, 400);
@@ -115,6 +117,8 @@ public:
 
     ~AppDelegateTest() override {
         delegate.reset();
+        auxiliary->shutdown();
+        auxiliary.reset();
         if (controller && !controller->closing()) {
             auto task = Platform::spawn(main.executor(), controller->shutdown());
             settle();
@@ -183,7 +187,9 @@ public:
     QWidget* keyWindow = nullptr;
     bool trusted = false;
     bool active = true;
-    int settingsShown = 0;
+    std::shared_ptr<AuxiliaryPanels> auxiliary;
+
+    bool settingsShown() const { return auxiliary->window() && auxiliary->window()->isVisible(); }
     int terminations = 0;
     std::size_t skip = 0;
 };
@@ -194,7 +200,7 @@ TEST_F(AppDelegateTest, ClickWithoutPermissionOpensTheSettingsOnPrivacyInsteadOf
     settle();
     EXPECT_FALSE(delegate->popover().shown());
     EXPECT_EQ(events(), (std::vector<std::string>{"panel.open-request"}));
-    EXPECT_EQ(settingsShown, 1);
+    EXPECT_TRUE(settingsShown());
     EXPECT_EQ(controller->settingsPage.get(), SettingsPage::privacy);
     EXPECT_FALSE(delegate->panelOpenedAt());
 }
@@ -326,7 +332,7 @@ TEST_F(AppDelegateTest, StatusMenuIsRebuiltWhenItOpensAndRunsItsCommands) {
 
     open();
     menu.actions()[0]->trigger();
-    EXPECT_EQ(settingsShown, 1);
+    EXPECT_TRUE(settingsShown());
     EXPECT_FALSE(delegate->popover().shown());
     EXPECT_EQ(last("panel.dismiss")->fields.at("reason"), "settings");
 }
@@ -366,12 +372,25 @@ TEST_F(AppDelegateTest, EscapeIsPassedOnWhileClosedOrUnderADialog) {
 }
 
 TEST_F(AppDelegateTest, CommandWClosesTheFocusedWindowWhileThePopoverIsClosed) {
-    QWidget settings;
-    settings.show();
-    keyWindow = &settings;
+    delegate->showSettings();
+    SettingsWindow* settings = auxiliary->window();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(settings->isVisible());
+    keyWindow = settings;
     delegate->closeFrontSurface();
-    EXPECT_FALSE(settings.isVisible());
+    EXPECT_FALSE(settings->isVisible());
     EXPECT_TRUE(events().empty());
+
+    // The settings window carries the window commands: its Ctrl+W closes it too.
+    delegate->showSettings();
+    ASSERT_TRUE(settings->isVisible());
+    QAction* close = nullptr;
+    for (QAction* action : settings->actions()) {
+        if (action->shortcut() == QKeySequence(QStringLiteral("Ctrl+W"))) close = action;
+    }
+    ASSERT_NE(close, nullptr);
+    close->trigger();
+    EXPECT_FALSE(settings->isVisible());
 
     QWidget fixed(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     fixed.show();
