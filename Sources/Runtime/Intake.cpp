@@ -154,13 +154,13 @@ Platform::Awaitable<void> Runtime::receive(Capture::CaptureBatch batch) {
                 if (url && url->host()) {
                     if (Domain::SiteRule::match(lowercased(*url->host()), url->path())) {
                         blockedBySiteRule_ = true;
-                        hardBoundary(step, observation->capturedAt);
+                        co_await hardBoundary(step, observation->capturedAt);
                         focus_.verdict = Domain::FocusVerdict::notDeepWork;
                     }
                 }
             }
         } else if (!Domain::FocusGap::bridgeable(observation->gaps)) {
-            hardBoundary(step, observation->capturedAt);
+            co_await hardBoundary(step, observation->capturedAt);
         }
     }
     co_await publish(step);

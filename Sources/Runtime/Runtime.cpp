@@ -37,9 +37,11 @@ Runtime::Runtime(Parameters parameters)
       model_(std::move(parameters.model)),
       registry_(std::move(parameters.registry)),
       modelLog_(std::move(parameters.modelLog)),
+      loopExecutor_(parameters.executor),
       clock_(parameters.clock),
       schedule_(scheduleOf(parameters)),
-      events_(std::move(parameters.events)) {
+      events_(std::move(parameters.events)),
+      local_(parameters.local ? std::move(*parameters.local) : Capture::LocalContext::system()) {
     auto pair = Platform::makeStream<RuntimeSnapshot>(Platform::StreamBuffering::keepingNewest(1));
     updates_ = std::move(pair.stream);
     continuation_ = std::move(pair.continuation);
@@ -53,16 +55,17 @@ Platform::Awaitable<void> Runtime::publish(const Guard&) {
     const Domain::TimeRange window(at - publicationWindow, at);
     std::exception_ptr error;
     try {
-        std::vector<Domain::Activity::Task> tasks = snapshot_.tasks;
-        std::vector<Domain::Activity::Span> spans = snapshot_.spans;
+        // Without changed activity the snapshot keeps its listing; it is moved, not copied, into the
+        // new snapshot once no read that may fail is left.
+        std::optional<LocalStore::ActivityListing> read;
         const bool readListing = activityDirty_;
         if (readListing) {
             auto reading = LocalStore::Store::onExecutor(
                 store_, [window, at](LocalStore::Store& store) { return store.activityPreview(window, at); });
-            LocalStore::ActivityListing listing = co_await std::move(reading);
-            spans = std::move(listing.spans);
-            tasks = std::move(listing.tasks);
+            read = co_await std::move(reading);
         }
+        const std::vector<Domain::Activity::Task>& tasks = read ? read->tasks : snapshot_.tasks;
+        const std::vector<Domain::Activity::Span>& spans = read ? read->spans : snapshot_.spans;
 
         std::optional<std::string> activeID;
         if (active_) activeID = active_->id;
@@ -108,11 +111,13 @@ Platform::Awaitable<void> Runtime::publish(const Guard&) {
         // The listing counts as read only once a snapshot carries it: after a later read failed,
         // the next publication reads it again rather than keep showing the older one.
         if (readListing) activityDirty_ = false;
+        std::vector<Domain::Activity::Task> nextTasks = read ? std::move(read->tasks) : std::move(snapshot_.tasks);
+        std::vector<Domain::Activity::Span> nextSpans = read ? std::move(read->spans) : std::move(snapshot_.spans);
         snapshot_ = RuntimeSnapshot{.running = running_,
                                     .focus = focus,
                                     .currentTask = focus.suspended ? std::nullopt : std::move(candidate),
-                                    .tasks = std::move(tasks),
-                                    .spans = std::move(spans),
+                                    .tasks = std::move(nextTasks),
+                                    .spans = std::move(nextSpans),
                                     .deepWorkDuration = deepWork,
                                     .failure = failure_,
                                     .updatedAt = at};

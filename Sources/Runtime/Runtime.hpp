@@ -2,6 +2,7 @@
 
 #include "Capture/Collector/Capturing.hpp"
 #include "Capture/Records/CaptureBatch.hpp"
+#include "Capture/Records/LocalContext.hpp"
 #include "Domain/Focus/Assessment.hpp"
 #include "Domain/Focus/FocusClassifying.hpp"
 #include "Domain/Focus/FocusState.hpp"
@@ -21,6 +22,7 @@
 #include "Runtime/WorkflowEvents.hpp"
 #include "semantic/Parsing/OutputBudget.hpp"
 #include "semantic/Registry/ParserRegistry.hpp"
+#include "ruvuzavoreduvoz/Events/GapCause.hpp"
 #include "semantic/Tree/TreeBudget.hpp"
 
 #include <cstdint>
@@ -80,6 +82,8 @@ public:
         std::optional<RuntimeSchedule> schedule{};
         // Where the runtime's strand runs.
         Platform::Executor executor{};
+        // The time zone and locale of the runtime's own gap batches; the system's when empty.
+        std::optional<Capture::LocalContext> local{};
     };
 
     // The most pending frames one pass of the pending-frame worker takes.
@@ -91,11 +95,34 @@ public:
     // The parse failure of a snapshot whose instant has no millisecond count of 64 bits.
     static constexpr std::string_view timestampOutOfRange = "Capture timestamp out of range";
 
+    // The tick's constants: the largest storage back-off step, the least spacing of two capture
+    // retries, one retention pass (batches of at most so many frames), how long past `validThrough`
+    // a latest frame with only brief gaps stays current, and how far an evaluation's coverage may lag.
+    static constexpr double storageBackOffCeiling = 30;
+    static constexpr double captureRetrySpacing = 3;
+    static constexpr std::int64_t retentionBatches = 8;
+    static constexpr std::int64_t retentionFrames = 2000;
+    static constexpr double bridgeableLapse = 15;
+    static constexpr double coverageLapse = 15;
+
     // The publication window: the last 8 days.
     static constexpr double publicationWindow = 691200;
 
     // Fails with std::invalid_argument when a collaborator, the clock or the executor is missing.
     static std::shared_ptr<Runtime> create(Parameters parameters);
+    // Ends the loops that still run: they hold the runtime weakly and would otherwise wait for the
+    // next batch, wake-up or tick to find it gone. Batches not yet taken stay with the capture.
+    ~Runtime() override;
+
+    // Starts recording: closes the attempts an earlier run left open, records a restart gap batch,
+    // starts the capture and the receiver, pending-frame worker and timer loops, and publishes.
+    // On a running runtime it only postpones the next retention pass. Fails with the store's or the
+    // capture's error, publishing nothing; the runtime then stays stopped with no loop.
+    Platform::Awaitable<void> start();
+    // Stops recording: cancels the loops and any evaluation in flight, stops the capture, ends the
+    // focus context, records a shutdown gap batch (unless storage has failed) and publishes. Runs
+    // whole also when never started, and again on every call. Never fails.
+    Platform::Awaitable<void> stop();
 
     // The snapshots, keeping only the newest one not yet taken; never finished. One consumer.
     Platform::Stream<RuntimeSnapshot> updates() const { return updates_; }
@@ -109,6 +136,29 @@ private:
     explicit Runtime(Parameters parameters);
 
     Platform::Instant now() const { return clock_->now(); }
+
+    static Platform::Awaitable<void> startOn(std::shared_ptr<Runtime> self);
+    static Platform::Awaitable<void> stopOn(std::shared_ptr<Runtime> self);
+
+    // The loops start() creates. Each holds the runtime weakly, calls into it only through its
+    // steps and ends once the runtime is gone.
+    // Takes each batch of `batches` in, in delivery order; ends with the stream, handing an error
+    // end to captureFault. A batch read while the runtime is gone stays unacknowledged in the capture.
+    static Platform::Awaitable<void> receiverLoop(std::weak_ptr<Runtime> weak,
+                                                  Platform::Stream<Capture::DeliveredBatch> batches);
+    // A pending-frame pass per wake-up; while a pass leaves work, wakes itself again
+    // `processingInterval` after it. Ends with the wake signal.
+    static Platform::Awaitable<void> workerLoop(std::weak_ptr<Runtime> weak, Platform::Stream<std::monostate> wake,
+                                                RuntimeSchedule schedule, double interval);
+    // A new receiver over the capture's current stream, replacing the handle in `receiver_`.
+    void startReceiver(const Guard& step);
+    // Sends one wake-up to the pending-frame worker, when it has a wake signal.
+    void wakeWorker();
+    static Platform::Awaitable<void> wakeWorkerOn(std::shared_ptr<Runtime> self);
+
+    // A gap batch of the runtime's own: a fresh time-ordered id, captured and valid through `at`, no
+    // snapshot or events, one gap of `cause` at `at`, and the local offset and locale.
+    Capture::CaptureBatch gapBatch(ruvuzavoreduvoz::GapCause cause, Platform::Instant at) const;
 
     // The intake of one delivered batch, as a step: records it with its parse, acknowledges the
     // receipt, wakes the pending-frame worker, moves `latest` forward and publishes. Ignored while
@@ -127,10 +177,38 @@ private:
     // their stored batches and resolves or rejects each, then reads `latest` again. True when the
     // pass was full, so that more may be pending. Never throws.
     Platform::Awaitable<bool> processPending();
-    // Ends the focus context at `at`.
-    void hardBoundary(const Guard& step, Platform::Instant at);
-    // Enters the storage fault mode for `error` and publishes.
+    // One tick of the timer loop, as a step. While a fault lasts it only schedules the retries
+    // (storage first, on the monotonic back-off; capture at most every 3 s). Otherwise, at one
+    // instant: removes expired raw batches and applies retention when their intervals passed, ends
+    // the focus context when the latest capture lapsed or the active attempt's evaluation says so,
+    // qualifies, starts an evaluation when one is due, and publishes. A store error ends the tick in
+    // a storage fault, which publishes instead. Never throws.
+    Platform::Awaitable<void> tick();
+    // Starts a model evaluation of the recent material at `at`; called by the tick when one is due,
+    // with `latest` present and no request current. Fails with the store's errors.
+    Platform::Awaitable<void> beginEvaluation(const Guard& step, Platform::Instant at);
+    // The capture stream ended with `error`, as a step.
+    Platform::Awaitable<void> captureFault(std::exception_ptr error);
+    // Confirms the active attempt as deep work once the store's evaluation of it through `at`
+    // qualifies: the store records the confirmation, the runtime's copy is stamped and the deep work
+    // is announced on `events`. Nothing for an attempt qualified before. Fails with the store's errors.
+    Platform::Awaitable<void> updateQualification(const Guard& step, Platform::Instant at);
+    // Ends the focus context at `at`: cancels the evaluation in flight, advances `epoch`, qualifies
+    // and closes the active attempt as ended by a gap (at its start when `at` lies before it), and
+    // resets the focus. Refused evidence is dropped; other store errors become a storage fault.
+    // Never fails and publishes nothing itself.
+    Platform::Awaitable<void> hardBoundary(const Guard& step, Platform::Instant at);
+    // Enters the storage fault mode for `error`: the back-off starts (unless already failed), the
+    // capture stops, the focus context is dropped, and a snapshot with the failure is published.
     Platform::Awaitable<void> storageFault(const Guard& step, std::exception_ptr error);
+    // Records a read-failure gap batch at `at`. Fails with the store's error.
+    Platform::Awaitable<void> recordGap(const Guard& step, Platform::Instant at);
+    // Records the outstanding batches in capture order, then a gap batch, restarts the capture with
+    // a new receiver and leaves the storage fault mode. A failure keeps what was not recorded and the
+    // mode, with its text in `failure`. Publishes nothing.
+    Platform::Awaitable<void> retryStorage(const Guard& step);
+    // Restarts the capture and leaves the capture fault mode, or publishes the failure.
+    Platform::Awaitable<void> retryCapture(const Guard& step);
 
     // Builds the snapshot of the current state and yields it on `updates`; never throws. A failed
     // store read patches the previous snapshot with the read's error text instead.
@@ -146,7 +224,12 @@ private:
     std::shared_ptr<Domain::FocusClassifying> model_;
     semantic::ParserRegistry registry_;
     std::shared_ptr<Intelligence::ModelErrorLog> modelLog_;
+    // Where the loops run, each on a strand of its own.
+    Platform::Executor loopExecutor_;
     std::optional<Platform::Task<void>> receiver_;
+    // The receiver reads a stream that has not failed (set when one is made, cleared by the
+    // capture fault its stream's failure brings).
+    bool receiverReading_ = false;
     std::optional<Platform::Task<void>> worker_;
     std::optional<Platform::Task<void>> timer_;
     EvaluationRequests evaluations_{};
@@ -166,6 +249,7 @@ private:
     std::shared_ptr<Platform::Clock> clock_;
     RuntimeSchedule schedule_;
     std::shared_ptr<WorkflowEvents> events_;
+    Capture::LocalContext local_;
     std::optional<LocalStore::Observation> latest_;
     Platform::Instant lastEvaluation_ = Platform::Instant::distantPast();
     std::map<Platform::Uuid, Capture::CaptureBatch> outstanding_;

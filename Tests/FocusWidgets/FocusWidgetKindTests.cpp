@@ -1,6 +1,7 @@
 #include "FocusWidgets/FocusWidgetKind.hpp"
 
 #include "Localization/Localization.hpp"
+#include "Localization/PreferenceScope.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +14,6 @@ namespace FocusWidgets {
 namespace {
 
 using Localization::Language;
-
-class LanguageScope {
-public:
-    explicit LanguageScope(Language language) : saved_(Localization::preference()) {
-        Localization::setPreference(language);
-    }
-    ~LanguageScope() { Localization::setPreference(saved_); }
-
-private:
-    std::optional<Language> saved_;
-};
 
 struct DurationCase {
     double seconds;

@@ -3,6 +3,7 @@
 #include "Localization/Localization.hpp"
 #include "Platform/Foundation/Error.hpp"
 #include "Platform/Foundation/Json.hpp"
+#include "Localization/PreferenceScope.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,6 @@ using Intelligence::WorkerFailure;
 using Decoding = WorkerFailure::Decoding;
 
 namespace {
-
-// Sets the interface language for one test and gives the choice back to the system after.
-class LanguageScope {
-public:
-    explicit LanguageScope(Localization::Language language) { Localization::setPreference(language); }
-    ~LanguageScope() { Localization::setPreference(std::nullopt); }
-    LanguageScope(const LanguageScope&) = delete;
-    LanguageScope& operator=(const LanguageScope&) = delete;
-};
 
 const ErrorIdentity posix2{Platform::posixErrorDomain, 2};
 

@@ -12,3 +12,17 @@ public:
     PreferenceScope(const PreferenceScope&) = delete;
     PreferenceScope& operator=(const PreferenceScope&) = delete;
 };
+
+// Holds the interface language for the life of the value and puts back the previous choice.
+class LanguageScope {
+public:
+    explicit LanguageScope(Localization::Language language) : previous_(Localization::preference()) {
+        Localization::setPreference(language);
+    }
+    ~LanguageScope() { Localization::setPreference(previous_); }
+    LanguageScope(const LanguageScope&) = delete;
+    LanguageScope& operator=(const LanguageScope&) = delete;
+
+private:
+    std::optional<Localization::Language> previous_;
+};

@@ -166,21 +166,27 @@ DesktopSession::DesktopSession(Parameters parameters) : parameters_(parameters) 
 
         installDesktopEntry();
 
-        std::vector<std::string> arguments{TOLVI_DESKTOP_FIXTURE};
-        if (parameters_.labels > 0) {
-            arguments.push_back("--labels");
-            arguments.push_back(std::to_string(parameters_.labels));
-        }
-        std::vector<std::string> fixtureEnvironment = environment(true, true);
-        fixtureEnvironment.push_back("QT_QPA_PLATFORM=xcb");
-        fixtureEnvironment.push_back("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1");
-        fixture_ = spawn("fixture", arguments, fixtureEnvironment, true);
-        const std::string ready = readLine(fixture_.output, outputBuffer_, parameters_.startTimeout, "the fixture's readiness");
-        if (ready != "ready") fail("the fixture said \"" + ready + "\"");
+        if (parameters_.startFixture) startFixture();
     } catch (...) {
         teardown();
         throw;
     }
+}
+
+void DesktopSession::startFixture() {
+    if (fixture_.pid > 0) fail("the fixture is already running");
+    std::vector<std::string> arguments{TOLVI_DESKTOP_FIXTURE};
+    if (parameters_.labels > 0) {
+        arguments.push_back("--labels");
+        arguments.push_back(std::to_string(parameters_.labels));
+    }
+    std::vector<std::string> fixtureEnvironment = environment(true, true);
+    fixtureEnvironment.push_back("QT_QPA_PLATFORM=xcb");
+    fixtureEnvironment.push_back("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1");
+    outputBuffer_.clear();
+    fixture_ = spawn("fixture", arguments, fixtureEnvironment, true);
+    const std::string ready = readLine(fixture_.output, outputBuffer_, parameters_.startTimeout, "the fixture's readiness");
+    if (ready != "ready") fail("the fixture said \"" + ready + "\"");
 }
 
 DesktopSession::~DesktopSession() { teardown(); }

@@ -24,6 +24,7 @@ public:
     struct Parameters {
         int labels = 0;              // extra labels the fixture shows
         double startTimeout = 30.0;  // seconds for each step of the start
+        bool startFixture = true;    // false: the session starts without the fixture (see startFixture)
     };
 
     // Starts the session; throws std::runtime_error, with the children's logs, when a step fails.
@@ -47,6 +48,11 @@ public:
 
     // Switches the desktop's accessibility (org.a11y.Status "IsEnabled") on or off.
     void setAccessibility(bool enabled);
+
+    // Starts the fixture (when the session was made without it, or after quitFixture) and waits,
+    // bounded, until it is ready; throws std::runtime_error when it is running already or does not
+    // get ready.
+    void startFixture();
 
     // Asks the fixture to quit and waits (bounded) until it has exited; kills it when it does not.
     void quitFixture();

@@ -70,7 +70,7 @@ Shown shown(const Entry& entry) {
 }
 
 TEST(EntryViewTests, FailuresAndMissingPieces) {
-    Testing::LanguageScope language(Language::simplifiedChinese);
+    ::LanguageScope language(Language::simplifiedChinese);
     Testing::ZoneScope zone("Europe/Berlin");
     const Instant at = iso(noon);
     const ChartSnapshot today = ChartSnapshot::empty(at, berlin);
@@ -123,7 +123,7 @@ TEST(EntryViewTests, FailuresAndMissingPieces) {
 }
 
 TEST(EntryViewTests, PlaceholderShowsAnEmptyDay) {
-    Testing::LanguageScope language(Language::simplifiedChinese);
+    ::LanguageScope language(Language::simplifiedChinese);
     Testing::ZoneScope zone("Europe/Berlin");
     const Provider provider(Provider::Environment{
         .now = [] { return iso(noon); },
@@ -143,7 +143,7 @@ TEST(EntryViewTests, PlaceholderShowsAnEmptyDay) {
 }
 
 TEST(EntryViewTests, PromptAndNoticeGeometry) {
-    Testing::LanguageScope language(Language::english);
+    ::LanguageScope language(Language::english);
     FixedTextMeasure measure(0.5, 10);
     const Entry entry{.date = iso(noon), .issue = SnapshotIssue::missing()};
 
@@ -194,7 +194,7 @@ TEST(EntryViewTests, RendersEveryWidgetForAPerson) {
     const Entry charted{.date = at, .charts = ChartSnapshot::empty(at, berlin), .glass = busyGlass(at),
                         .notice = "需要授权辅助功能。"};
     for (Language language : {Language::simplifiedChinese, Language::english}) {
-        Testing::LanguageScope scope(language);
+        ::LanguageScope scope(language);
         for (const WidgetDescriptor& descriptor : widgetDescriptors())
             for (WidgetFamily family : descriptor.families)
                 for (const auto& [name, entry] : {std::pair{"prompt", missing}, std::pair{"content", charted}}) {

@@ -22,7 +22,7 @@ using FocusWidgets::FocusWidgetKind;
 using Localization::Language;
 using Platform::Instant;
 using Testing::iso;
-using Testing::LanguageScope;
+using ::LanguageScope;
 using Testing::ZoneScope;
 
 // The view keeps a reference to its measure: one that lives as long as the program.

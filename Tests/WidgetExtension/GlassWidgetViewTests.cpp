@@ -19,7 +19,7 @@ using FocusWidgets::Artwork;
 using Localization::Language;
 using Platform::Instant;
 using Testing::iso;
-using Testing::LanguageScope;
+using ::LanguageScope;
 using Testing::ZoneScope;
 
 constexpr const char* zone = "Asia/Shanghai";

@@ -74,7 +74,7 @@ std::vector<Instant> dates(const Timeline& timeline) {
 }
 
 TEST(ProviderTests, TimelineInstantsAndReload) {
-    Testing::LanguageScope language(Language::simplifiedChinese);
+    ::LanguageScope language(Language::simplifiedChinese);
     struct Case {
         const char* name;
         const char* now;
@@ -154,7 +154,7 @@ TEST(ProviderTests, WithoutASnapshotEveryEntryCarriesTheIssue) {
 }
 
 TEST(ProviderTests, SnapshotRequestReadsAgainAndPlaceholderReadsNothing) {
-    Testing::LanguageScope language(Language::simplifiedChinese);
+    ::LanguageScope language(Language::simplifiedChinese);
     TemporaryDirectory folder;
     FixedProvider fixed{.now = iso("2026-06-10T10:00:00+02:00"), .directory = folder.path()};
 
@@ -177,7 +177,7 @@ TEST(ProviderTests, SnapshotRequestReadsAgainAndPlaceholderReadsNothing) {
 }
 
 TEST(ProviderTests, ReadSnapshotSetsTheLanguageOnlyOnSuccess) {
-    Testing::LanguageScope restore(Language::english);
+    ::LanguageScope restore(Language::english);
     Testing::ZoneScope zone("Europe/Berlin");
     TemporaryDirectory folder;
     const Instant now = iso("2026-06-10T10:00:00+02:00");

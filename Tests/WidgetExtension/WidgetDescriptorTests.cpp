@@ -93,7 +93,7 @@ TEST(WidgetDescriptorTests, NamesAndDescriptionsInThreeLanguages) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.language.rawValue()));
-        Testing::LanguageScope language(c.language);
+        ::LanguageScope language(c.language);
         const std::vector<WidgetDescriptor> descriptors = widgetDescriptors();
         ASSERT_EQ(descriptors.size(), c.texts.size());
         for (std::size_t index = 0; index < descriptors.size(); ++index) {

@@ -6,6 +6,7 @@
 #include "Localization/Localization.hpp"
 #include "Platform/Foundation/Calendar.hpp"
 #include "Platform/Foundation/IsoTime.hpp"
+#include "Localization/PreferenceScope.hpp"
 
 #include <QImage>
 
@@ -21,19 +22,6 @@ inline Platform::Instant iso(const char* text) {
     if (!instant) throw std::invalid_argument(text);
     return *instant;
 }
-
-class LanguageScope {
-public:
-    explicit LanguageScope(Localization::Language language) : saved_(Localization::preference()) {
-        Localization::setPreference(language);
-    }
-    ~LanguageScope() { Localization::setPreference(saved_); }
-    LanguageScope(const LanguageScope&) = delete;
-    LanguageScope& operator=(const LanguageScope&) = delete;
-
-private:
-    std::optional<Localization::Language> saved_;
-};
 
 // The process's current zone fixed to `identifier` while the scope lives.
 class ZoneScope {

@@ -42,24 +42,17 @@ std::int64_t validateSchema(SQLite& db) {
     return 0;
 }
 
-// The version check, and a refusal of the versions this build cannot bring up to date.
-std::int64_t checkVersion(SQLite& db) {
-    const std::int64_t version = validateSchema(db);
-    if (!SchemaMigrations::canUpgrade(version)) throw refusal(upgradeNotAvailableMessage);
-    return version;
-}
-
 // Checks an existing file on a connection that cannot write it. A leftover journal that only a
 // writer can roll back is met on a read-write connection instead, which rolls it back first.
 std::int64_t probe(const std::filesystem::path& url) {
     try {
         SQLite reader({.url = url, .readOnly = true, .busyTimeout = preparationBusyTimeout});
-        return checkVersion(reader);
+        return validateSchema(reader);
     } catch (const StoreError& error) {
         if (error.extendedCode() != readOnlyRollback) throw;
     }
     SQLite writer({.url = url, .readOnly = false, .busyTimeout = preparationBusyTimeout});
-    return checkVersion(writer);
+    return validateSchema(writer);
 }
 
 bool fileExists(const std::filesystem::path& url) {
@@ -94,7 +87,7 @@ PreparedDatabase open(const OpenParameters& parameters) {
     if (existed) {
         std::int64_t version = probe(url);
         if (version == 109) version = SchemaMigrations::upgradeSharedTexts(url);
-        if (version == 110) version = SchemaMigrations::upgradeRetention(url, parameters.now);
+        if (version == 110) version = SchemaMigrations::upgradeRetention(url, parameters.registry, parameters.now);
         // A current file gives its free pages back before the store's connection exists.
         if (version == currentSchemaVersion) {
             StorageGeometry::prepare(url, std::nullopt, StorageGeometry::reclaimThreshold);
@@ -105,12 +98,13 @@ PreparedDatabase open(const OpenParameters& parameters) {
         SQLite::Options{.url = url, .readOnly = false, .busyTimeout = preparationBusyTimeout});
     if (!existed) db->rows("PRAGMA page_size=512");
     // Refuse a file that changed since the probe before any write setting touches it.
-    checkVersion(*db);
+    validateSchema(*db);
     db->configureWrites(url);
 
     writeTransaction(*db, [&] {
         const std::int64_t version = validateSchema(*db);
-        SchemaMigrations::runChain(*db, version, parameters.diagnosticRetention);
+        SchemaMigrations::runChain(*db, version, parameters.diagnosticRetention, parameters.registry,
+                                   parameters.now);
         db->rows("PRAGMA user_version=111");
 
         const SQLValue retention = SQLValue::real(parameters.diagnosticRetention);
@@ -127,7 +121,7 @@ PreparedDatabase open(const OpenParameters& parameters) {
                  {SQLValue::real(parameters.now().unixSeconds())});
     });
 
-    writeTransaction(*db, [&] { SchemaMigrations::fillTaskObjects(*db); });
+    writeTransaction(*db, [&] { SchemaMigrations::fillTaskObjects(*db, parameters.registry, parameters.now); });
 
     db->rows("PRAGMA busy_timeout=2000");
     for (const std::string& statement : taskReferenceTracking()) db->rows(statement);

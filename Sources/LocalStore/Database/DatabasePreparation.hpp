@@ -4,6 +4,7 @@
 #include "LocalStore/Database/SQLite.hpp"
 
 #include "Platform/Foundation/Instant.hpp"
+#include "semantic/Registry/ParserRegistry.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -27,6 +28,8 @@ struct OpenParameters {
     // otherwise they are deleted once their frame is parsed.
     bool retainRawForDiagnostics = false;
     double diagnosticRetention = 21600;
+    // The parsers, for the objects that tasks of earlier files get.
+    semantic::ParserRegistry registry{};
     // The wall clock, for the deadlines of raw batches and the retention after a version 110 upgrade.
     std::function<Platform::Instant()> now = [] { return Platform::Instant::now(); };
 };
@@ -37,12 +40,13 @@ struct OpenParameters {
 //   - `user_version` 1 to 99, or below 0, or an unversioned file with a table other than "stream",
 //     "journal", "record" and "evidence": StoreError 1 "Unrecognized database schema; no history
 //     was reset";
-//   - `user_version` 100 to 106 or 108, whose upgrades this build does not carry: StoreError 1 "Database
-//     schema upgrade is not available; no history was changed";
 //   - a file that is not a database, or is damaged: SQLite's StoreError (26, 11).
 // A file left with a hot journal by a crashed writer is rolled back by SQLite on the way.
 // A file already at the current version first gets its free pages back and 512-byte pages
 // (StorageGeometry::prepare), when the disk has room for it; its failures fail the open.
+// A file of versions 100 to 110 is upgraded in place (SchemaMigrations::runChain); a task, fact,
+// interval or evidence payload of it that does not decode fails the open, and the transaction that
+// met it is rolled back.
 // Every schema change and the new version commit together or not at all. Before that, on
 // connections of their own, a file of version 109 moves its fallback texts
 // (SchemaMigrations::upgradeSharedTexts), and one of version 110 is brought to the current version

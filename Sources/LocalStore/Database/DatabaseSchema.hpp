@@ -35,9 +35,6 @@ const std::vector<std::string>& taskReferenceTracking();
 // The messages of refused files (StoreError code 1).
 inline constexpr std::string_view newerSchemaMessage = "Database schema is newer than this app";
 inline constexpr std::string_view unrecognizedSchemaMessage = "Unrecognized database schema; no history was reset";
-inline constexpr std::string_view upgradeNotAvailableMessage =
-    "Database schema upgrade is not available; no history was changed";
-
 // The tables an unversioned file may hold and still count as empty.
 inline constexpr std::array<std::string_view, 4> unversionedTables{"stream", "journal", "record", "evidence"};
 

@@ -4,14 +4,19 @@
 #include "LocalStore/Database/Retention.hpp"
 #include "LocalStore/Database/SQLite.hpp"
 #include "LocalStore/Database/SemanticLinks.hpp"
+#include "LocalStore/Activity/ActivityConverter.hpp"
 #include "LocalStore/Activity/IntervalStorage.hpp"
 #include "LocalStore/Focus/FocusProofs.hpp"
 #include "LocalStore/Frames/EvidenceQueries.hpp"
 #include "LocalStore/Support/ObservationTexts.hpp"
 #include "LocalStore/Support/SemanticStorage.hpp"
 
+#include "Platform/Foundation/Json.hpp"
+
 #include <algorithm>
+#include <map>
 #include <string>
+#include <unordered_set>
 
 namespace LocalStore::SchemaMigrations {
 
@@ -44,6 +49,20 @@ void dropEveryTable(SQLite& db) {
         }
         db.rows("DROP TABLE IF EXISTS " + quotedIdentifier(*found));
     }
+}
+
+// A JSON payload column: a blob's bytes, anything else no bytes (which fails to decode).
+nlohmann::json payloadOf(const SQLRow& row) {
+    const SQLValue* payload = row.value("payload");
+    const Platform::Bytes* bytes = payload ? payload->asBlob() : nullptr;
+    const std::string_view text =
+        bytes ? std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()) : std::string_view();
+    return Platform::Json::parse(text);
+}
+
+SQLValue blobOf(const nlohmann::json& json) {
+    const std::string text = Platform::Json::dump(json);
+    return SQLValue::blob(Platform::Bytes(text.begin(), text.end()));
 }
 
 bool hasColumn(SQLite& db, std::string_view tableInfo, std::string_view column) {
@@ -92,10 +111,6 @@ auto inTransaction(SQLite& db, Body&& body) -> decltype(body()) {
     }
 }
 
-bool canUpgrade(std::int64_t version) {
-    return version == 0 || version == 107 || version == 109 || version == 110 || version >= currentSchemaVersion;
-}
-
 std::int64_t upgradeSharedTexts(const std::filesystem::path& url) {
     SQLite db({.url = url, .readOnly = false, .busyTimeout = 30000});
     db.rows("PRAGMA foreign_keys=ON");
@@ -111,7 +126,8 @@ std::int64_t upgradeSharedTexts(const std::filesystem::path& url) {
     });
 }
 
-std::int64_t upgradeRetention(const std::filesystem::path& url, const std::function<Platform::Instant()>& now) {
+std::int64_t upgradeRetention(const std::filesystem::path& url, const semantic::ParserRegistry& registry,
+                              const std::function<Platform::Instant()>& now) {
     SQLite db({.url = url, .readOnly = false, .busyTimeout = 30000});
     db.rows("PRAGMA foreign_keys=ON");
     const std::int64_t version = inTransaction(db, [&] {
@@ -119,7 +135,7 @@ std::int64_t upgradeRetention(const std::filesystem::path& url, const std::funct
         const std::int64_t found = rows.empty() ? 0 : rows.front().integer("user_version");
         if (found != 110) return found;
         for (const std::string& statement : DatabasePreparation::preparationList(110)) db.rows(statement);
-        fillTaskObjects(db);
+        fillTaskObjects(db, registry, now);
         Retention::retireUnread(db);
         db.rows("PRAGMA user_version=111");
         return currentSchemaVersion;
@@ -135,15 +151,17 @@ std::int64_t upgradeRetention(const std::filesystem::path& url, const std::funct
     return version;
 }
 
-void runChain(SQLite& db, std::int64_t version, double diagnosticRetention) {
-    if (!canUpgrade(version)) {
-        throw StoreError::detected(1, std::string(DatabasePreparation::upgradeNotAvailableMessage));
-    }
+void runChain(SQLite& db, std::int64_t version, double diagnosticRetention, const semantic::ParserRegistry& registry,
+              const std::function<Platform::Instant()>& now) {
     if (version == 0) dropEveryTable(db);
-    if (version <= 102) {
-        db.rows("DROP INDEX IF EXISTS playback_listing");
-        db.rows("DROP INDEX IF EXISTS playback_task_listing");
+    if (version == 100) {
+        for (std::string_view table : {"focus_state", "focus_decisions", "focus_spans"}) {
+            db.rows("DROP TABLE IF EXISTS " + std::string(table));
+        }
     }
+    // Earlier key lists of the playback indexes; the preparation list creates them anew.
+    if (version <= 102) db.rows("DROP INDEX IF EXISTS playback_listing");
+    if (version <= 103) db.rows("DROP INDEX IF EXISTS playback_task_listing");
 
     for (const std::string& statement : DatabasePreparation::preparationList(version)) db.rows(statement);
     addMissingColumns(db);
@@ -151,6 +169,7 @@ void runChain(SQLite& db, std::int64_t version, double diagnosticRetention) {
         db.rows("DROP TABLE IF EXISTS " + std::string(table));
     }
 
+    if (version < 102) fillVideoSightings(db);
     if (version < 105) moveRawDeadlines(db, diagnosticRetention);
     if (version < 107) SemanticStorage(db).upgrade();
     if (version <= 107) SemanticLinks(db).upgrade();
@@ -158,17 +177,94 @@ void runChain(SQLite& db, std::int64_t version, double diagnosticRetention) {
         ObservationTexts(db).upgrade();
         SemanticStorage(db).upgradePayloadFormat();
     }
-    if (version <= 110) {
-        fillTaskObjects(db);
-        Retention::retireUnread(db);
+    if (version <= 110) fillTaskObjects(db, registry, now);
+    if (version < 106) IntervalStorage(IntervalStorage::Parameters{.db = &db, .now = now}).upgradeInlineEvidence();
+    if (version <= 110) Retention::retireUnread(db);
+}
+
+void fillVideoSightings(SQLite& db) {
+    const std::vector<SQLRow> rows =
+        db.rows("SELECT f.payload FROM observation_media m JOIN observations o ON o.id=m.frame_id JOIN "
+                "activity_facts f ON f.frame_id=o.id WHERE m.playback_start IS NULL AND o.status='handled' ORDER BY "
+                "o.at DESC,o.id DESC");
+    for (const SQLRow& row : rows) {
+        const Domain::Activity::Fact fact = Domain::Activity::Fact::fromJson(payloadOf(row));
+        if (fact.boundary || !fact.task) continue;
+        const Domain::Activity::Task& task = *fact.task;
+        if (task.source != Domain::Activity::IdentitySource::semantic || !task.object || !task.object->page) continue;
+        // The newest frame comes first, so a task stored here has the content of its newest frame.
+        db.rows("INSERT OR IGNORE INTO tasks(id,payload) VALUES(?,?)",
+                {SQLValue::text(task.id), blobOf(task.toJson())});
+        db.rows("INSERT OR IGNORE INTO task_sightings(frame_id,task_id,at,captured_at) VALUES(?,?,?,?)",
+                {SQLValue::integer(fact.frameID), SQLValue::text(task.id), SQLValue::real(fact.at.unixSeconds()),
+                 SQLValue::real(fact.at.secondsSinceReference)});
     }
 }
 
-void fillTaskObjects(SQLite& db) {
-    // Tasks written without an object keep their payload as it is: building objects needs the
-    // activity converter and the frames' evidence, which this build does not read yet, and nothing
-    // reads a task's object before then. A later open fills them.
-    db.rows("SELECT payload FROM tasks WHERE json_extract(CAST(payload AS TEXT),'$.object') IS NULL");
+void fillTaskObjects(SQLite& db, const semantic::ParserRegistry& registry,
+                     const std::function<Platform::Instant()>& now) {
+    // Each task under the id of its row, which the update below addresses: a payload naming another
+    // id can never overwrite that other task.
+    std::vector<std::pair<std::string, Domain::Activity::Task>> tasks;
+    for (const SQLRow& row :
+         db.rows("SELECT id,payload FROM tasks WHERE json_extract(CAST(payload AS TEXT),'$.object') IS NULL")) {
+        tasks.emplace_back(row.string("id").value_or(""), Domain::Activity::Task::fromJson(payloadOf(row)));
+    }
+    if (tasks.empty()) return;
+    std::unordered_set<std::string> taskIDs;
+    for (const auto& task : tasks) taskIDs.insert(task.first);
+
+    // Per task its interval with the latest end; on equal ends the first in order of start and id.
+    IntervalStorage intervals(IntervalStorage::Parameters{.db = &db, .now = now});
+    std::map<std::string, Domain::Activity::Interval> latest;
+    for (Domain::Activity::Interval& interval : intervals.intervalRows(Domain::IntervalQuery{}, false, now(), false)) {
+        if (!taskIDs.contains(interval.taskID)) continue;
+        const auto found = latest.find(interval.taskID);
+        if (found == latest.end()) {
+            latest.emplace(interval.taskID, std::move(interval));
+        } else if (interval.range.end > found->second.range.end) {
+            found->second = std::move(interval);
+        }
+    }
+
+    // The frame of an interval: the largest frame of its evidence, inline or, in files that still
+    // have it, in the evidence table.
+    const bool evidenceTable =
+        !db.rows("SELECT name FROM sqlite_master WHERE type='table' AND name='interval_evidence'").empty();
+    std::map<std::string, std::int64_t> frameOf;
+    std::unordered_set<std::int64_t> frames;
+    for (const auto& [taskID, interval] : latest) {
+        std::vector<Domain::Activity::Evidence> evidence = interval.evidence;
+        if (evidence.empty() && evidenceTable) {
+            const std::vector<SQLRow> rows =
+                db.rows("SELECT payload FROM interval_evidence WHERE interval_id=? ORDER BY ordinal",
+                        {SQLValue::text(interval.id)});
+            for (const SQLRow& row : rows) {
+                for (Domain::Activity::Evidence& item :
+                     Platform::Json::decode<std::vector<Domain::Activity::Evidence>>(payloadOf(row))) {
+                    evidence.push_back(std::move(item));
+                }
+            }
+        }
+        if (evidence.empty()) continue;
+        const auto largest = std::max_element(evidence.begin(), evidence.end(), [](const auto& a, const auto& b) {
+            return a.frameID < b.frameID;
+        });
+        frameOf.emplace(taskID, largest->frameID);
+        frames.insert(largest->frameID);
+    }
+    const std::unordered_map<std::int64_t, FrameObjects> objects = EvidenceQueries(db).objects(frames);
+
+    for (auto& [id, task] : tasks) {
+        Domain::Activity::Object object;
+        if (const auto frame = frameOf.find(id); frame != frameOf.end()) {
+            if (const auto found = objects.find(frame->second); found != objects.end()) {
+                object = ActivityConverter::object(task, found->second, registry);
+            }
+        }
+        task.object = std::move(object);
+        db.rows("UPDATE tasks SET payload=? WHERE id=?", {blobOf(task.toJson()), SQLValue::text(id)});
+    }
 }
 
 }  // namespace LocalStore::SchemaMigrations

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/Instant.hpp"
+#include "semantic/Registry/ParserRegistry.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -14,12 +15,6 @@ class SQLite;
 // preparation.
 namespace SchemaMigrations {
 
-// Whether this build can bring a file at `version` to the current one: an empty file (0), a file
-// of version 107, 109 or 110, or a current one. Files at versions 100 to 106 need sighting,
-// deadline, evidence and content upgrades that this build does not carry yet, and no file of
-// version 108 has been tried; they are refused before anything is written.
-bool canUpgrade(std::int64_t version);
-
 // Brings a file of version 109 at `url` to version 110 in one transaction on a connection of its
 // own: its inline fallback texts move into `observation_texts` and contents get their payload
 // format. A file at any other version is left as it is. Answers the version the file is at.
@@ -32,18 +27,30 @@ inline constexpr std::int64_t upgradeRetentionFrames = 20000;
 // transaction the whole preparation list, the task-object fill, the retirement step and the new
 // version; then, settling closed attempts first, retention steps of at most 20000 frames as of
 // `now`, each committed on its own, until one deletes nothing (a file already current gets only
-// these steps). A file at any other version is left as it is. Answers the version the file is at. A failing step rolls back only itself and throws;
-// the next open completes the retention.
-std::int64_t upgradeRetention(const std::filesystem::path& url, const std::function<Platform::Instant()>& now);
+// these steps). A file at any other version is left as it is. Answers the version the file is at.
+// A failing step rolls back only itself and throws; the next open completes the retention.
+std::int64_t upgradeRetention(const std::filesystem::path& url, const semantic::ParserRegistry& registry,
+                              const std::function<Platform::Instant()>& now);
 
 // Runs every step that a file at `version` needs, in order, ending with the current schema (the
-// caller then sets the version). Throws StoreError 1 for a version `canUpgrade` refuses.
-// `diagnosticRetention` bounds the deadline given to raw batches that had none.
-void runChain(SQLite& db, std::int64_t version, double diagnosticRetention);
+// caller then sets the version). `version` is one the version check accepted: 0, 100 to 110, or
+// the current one. `diagnosticRetention` bounds the deadline given to raw batches of parsed frames;
+// `registry` and `now` serve the task-object fill.
+void runChain(SQLite& db, std::int64_t version, double diagnosticRetention, const semantic::ParserRegistry& registry,
+              const std::function<Platform::Instant()>& now);
 
-// Gives every task an object. Runs in the chain and again, in a transaction of its own, on every
-// open.
-void fillTaskObjects(SQLite& db);
+// Files before version 102 lack the sightings of video pages: every handled frame with a media mark
+// but no playback start, whose stored fact names a semantic task with a page, gets its sighting, and
+// the task is stored as of its newest such frame (rows already there are kept).
+void fillVideoSightings(SQLite& db);
+
+// Gives every task stored without an object one: what the frame of its latest interval (the largest
+// frame of that interval's evidence) shows of it, else an object without page, address or kind. Runs
+// in the chain and again, in a transaction of its own, on every open. Reads every interval once and
+// the objects of all those frames in one go. A task, interval or evidence payload that does not
+// decode fails it.
+void fillTaskObjects(SQLite& db, const semantic::ParserRegistry& registry,
+                     const std::function<Platform::Instant()>& now);
 
 }  // namespace SchemaMigrations
 }  // namespace LocalStore

@@ -15,6 +15,7 @@ std::shared_ptr<Store> Store::open(Parameters parameters) {
         .url = parameters.url,
         .retainRawForDiagnostics = parameters.retainRawForDiagnostics,
         .diagnosticRetention = diagnosticRetention,
+        .registry = parameters.registry,
         .now = [clock] { return clock->now(); },
     });
     return std::shared_ptr<Store>(new Store(std::move(parameters), std::move(prepared.db)));

@@ -87,10 +87,22 @@ void AppUpdater::onStatusWillChange(std::function<void(const AppUpdateStatus& ne
 
 void AppUpdater::assertOnMainThread() const { assert(std::this_thread::get_id() == mainThread_); }
 
+std::uint64_t AppUpdater::observeStatus(std::function<void(const AppUpdateStatus& status)> observer) {
+    const std::uint64_t token = ++lastStatusToken_;
+    statusObservers_.emplace(token, std::move(observer));
+    return token;
+}
+
+void AppUpdater::stopObservingStatus(std::uint64_t token) { statusObservers_.erase(token); }
+
 void AppUpdater::change(AppUpdateStatus next) {
     if (next == status_) return;
     if (observer_) observer_(next);
     status_ = std::move(next);
+    // An observer may stop observing (itself or another) while being told: work on a copy.
+    const auto observers = statusObservers_;
+    for (const auto& [token, observer] : observers)
+        if (statusObservers_.count(token)) observer(status_);
 }
 
 bool AppUpdater::waitingToInstall() const {

@@ -8,6 +8,7 @@
 #include <compare>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,6 +79,10 @@ public:
     const AppUpdateStatus& status() const { return status_; }
     // Called before every change of `status`, with the status it is about to become.
     void onStatusWillChange(std::function<void(const AppUpdateStatus& next)> observer);
+    // Any number of views that show the status: each is told after every change, in the order they
+    // started observing. Returns a token for stopObservingStatus.
+    std::uint64_t observeStatus(std::function<void(const AppUpdateStatus& status)> observer);
+    void stopObservingStatus(std::uint64_t token);
 
     const std::string& currentVersion() const { return currentVersion_; }
     std::int64_t currentBuild() const { return currentBuild_; }
@@ -121,6 +126,8 @@ private:
     std::shared_ptr<Platform::Clock> clock_;
     std::thread::id mainThread_;
     std::function<void(const AppUpdateStatus&)> observer_;
+    std::map<std::uint64_t, std::function<void(const AppUpdateStatus&)>> statusObservers_;
+    std::uint64_t lastStatusToken_ = 0;
     AppUpdateStatus status_;
     std::string currentVersion_;
     std::int64_t currentBuild_ = 0;

@@ -76,6 +76,7 @@ public:
     void showWeek(int offset);
     void showToday();
     void setVisible(bool visible);
+    bool visible() const { return visible_; }
     // Reads the selected day unless it is a finished day already kept.
     void reload();
     // Reads the other days of the week that are not fresh, newest first, one at a time.

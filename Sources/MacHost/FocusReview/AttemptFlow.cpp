@@ -32,12 +32,6 @@ QColor colorOf(Ink ink, Domain::FocusAnalysis::Attempt::Outcome outcome, double 
 
 QFont systemFont(double size, QFont::Weight weight) { return panelType(size, weight).font; }
 
-QFont monospaced(double size, QFont::Weight weight) {
-    QFont font = systemFont(size, weight);
-    font.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
-    font.setStyleHint(QFont::TypeWriter);
-    return font;
-}
 
 QFont countFont() {
     QFont font = systemFont(22, QFont::Bold);
@@ -166,7 +160,7 @@ void AttemptFlow::paintHeadings(QPainter& painter, const AttemptFlowModel& model
 }
 
 void AttemptFlow::paintPills(QPainter& painter, const AttemptFlowModel& model, double top, bool dark) const {
-    const QFont font = monospaced(10, QFont::DemiBold);
+    const QFont font = panelMonospaced(10, QFont::DemiBold);
     const QFontMetricsF metrics(font);
     for (const AttemptFlowModel::Pill& pill : model.pills) {
         const QString text = QString::fromStdString(pill.text);
@@ -182,8 +176,8 @@ void AttemptFlow::paintPills(QPainter& painter, const AttemptFlowModel& model, d
 
 void AttemptFlow::paintCallouts(QPainter& painter, const AttemptFlowModel& model, double top, bool dark) const {
     const QFont labelFont = systemFont(10, QFont::Normal);
-    const QFont countFont = monospaced(11, QFont::DemiBold);
-    const QFont shareFont = monospaced(10, QFont::Normal);
+    const QFont countFont = panelMonospaced(11, QFont::DemiBold);
+    const QFont shareFont = panelMonospaced(10, QFont::Normal);
     for (const AttemptFlowModel::Callout& callout : model.callouts) {
         const double w = callout.placed.width;
         const QRectF rect(callout.centre.x - w / 2, top + callout.centre.y - 10, w, 20);

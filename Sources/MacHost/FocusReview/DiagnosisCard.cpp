@@ -4,10 +4,13 @@
 #include "MacHost/Shell/Symbol.hpp"
 
 #include <QEvent>
+#include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace MacHost {
@@ -44,23 +47,73 @@ void DiagnosisCard::add(QWidget* content) {
     stack_->addWidget(content, 0, grows ? Qt::Alignment() : Qt::AlignLeft);
 }
 
-void DiagnosisCard::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = PanelStyle::isDark(palette());
-    const QRectF body = QRectF(rect()).adjusted(0, 0, 0, -1);
+namespace {
+
+// The shadow, the fill and the border of a card over `rect`.
+void drawBackground(QPainter& card, const QRectF& rect, bool dark) {
+    card.setRenderHint(QPainter::Antialiasing);
+    const QRectF body = rect.adjusted(0, 0, 0, -1);
     // A soft shadow one point down: black at 0.06, spread over about two points.
     for (int step = 0; step < 3; ++step) {
         const double grow = 0.5 * step;
-        painter.fillPath(rounded(body.translated(0, 1).adjusted(-grow, -grow, grow, grow), 11 + grow),
-                         QColor::fromRgbF(0, 0, 0, static_cast<float>(0.06 / 3)));
+        card.fillPath(rounded(body.translated(0, 1).adjusted(-grow, -grow, grow, grow), 11 + grow),
+                      QColor::fromRgbF(0, 0, 0, static_cast<float>(0.06 / 3)));
     }
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillPath(rounded(body, 11), DiagnosisInk::card().resolve(dark));
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.setPen(QPen(DiagnosisInk::cardLine().resolve(dark), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(rounded(body.adjusted(0.5, 0.5, -0.5, -0.5), 10.5));
+    // The body replaces the shadow under it, so the shadow never shows through the translucent card.
+    card.setCompositionMode(QPainter::CompositionMode_Source);
+    card.fillPath(rounded(body, 11), DiagnosisInk::card().resolve(dark));
+    card.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    card.setPen(QPen(DiagnosisInk::cardLine().resolve(dark), 1));
+    card.setBrush(Qt::NoBrush);
+    card.drawPath(rounded(body.adjusted(0.5, 0.5, -0.5, -0.5), 10.5));
+}
+
+// Taller cards (a long list) draw their background in each paint, over a layer of the painted part
+// only, rather than keeping an image of their whole height.
+constexpr int tallestKept = 1600;
+
+}  // namespace
+
+void DiagnosisCard::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    const bool dark = PanelStyle::isDark(palette());
+    if (height() > tallestKept) {
+        background_ = QImage();
+        backgroundKey_.reset();
+        // The shadow must not show through the translucent body: draw both into a layer of the
+        // exposed part, then lay it over what is below.
+        const QRect exposed = event->rect().intersected(rect());
+        if (exposed.isEmpty()) return;
+        const QTransform device = painter.deviceTransform();
+        const double pixelRatio =
+            std::max(painter.device()->devicePixelRatioF(), std::hypot(device.m11(), device.m12()));
+        QImage layer(QSize(whole(exposed.width() * pixelRatio), whole(exposed.height() * pixelRatio)),
+                     QImage::Format_ARGB32_Premultiplied);
+        layer.setDevicePixelRatio(pixelRatio);
+        layer.fill(Qt::transparent);
+        QPainter card(&layer);
+        card.translate(-exposed.topLeft());
+        drawBackground(card, QRectF(rect()), dark);
+        card.end();
+        painter.drawImage(QPointF(exposed.topLeft()), layer);
+        return;
+    }
+    // The device's scale: a widget rendered into an image of pixel ratio 2 reports ratio 1 for its
+    // own device but paints through a transform of scale 2.
+    const QTransform device = painter.deviceTransform();
+    const double pixelRatio = std::max(painter.device()->devicePixelRatioF(), std::hypot(device.m11(), device.m12()));
+    const BackgroundKey key{size(), dark, pixelRatio};
+    if (backgroundKey_ != key) {
+        background_ = QImage(QSize(whole(width() * pixelRatio), whole(height() * pixelRatio)),
+                             QImage::Format_ARGB32_Premultiplied);
+        background_.setDevicePixelRatio(pixelRatio);
+        background_.fill(Qt::transparent);
+        QPainter card(&background_);
+        drawBackground(card, QRectF(rect()), dark);
+        backgroundKey_ = key;
+    }
+    // Drawn once per size, appearance and scale; every later paint lays the kept image over what is below.
+    painter.drawImage(QPointF(0, 0), background_);
 }
 
 void DiagnosisCard::changeEvent(QEvent* event) {

@@ -6,6 +6,7 @@
 #include "MacHost/Shell/PanelStyle.hpp"
 #include "MacHost/Shell/TextWidths.hpp"
 
+#include <QImage>
 #include <QWidget>
 
 #include <memory>
@@ -33,7 +34,17 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    struct BackgroundKey {
+        QSize size;
+        bool dark = false;
+        double pixelRatio = 0;
+        bool operator==(const BackgroundKey&) const = default;
+    };
+
     QVBoxLayout* stack_;
+    // The shadow, fill and border as last drawn, and what they were drawn for.
+    QImage background_;
+    std::optional<BackgroundKey> backgroundKey_;
 };
 
 // A badge: one line of text in `color` on the `chip` capsule with a `cardLine` border.

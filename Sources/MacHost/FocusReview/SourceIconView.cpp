@@ -71,34 +71,43 @@ void SourceIconView::showEvent(QShowEvent* event) {
 
 void SourceIconView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    paint(painter, QRectF(0, 0, fields_.size, fields_.size), fields_, sites_.get(), icons_.get(),
+          PanelStyle::isDark(palette()), devicePixelRatioF());
+}
+
+void SourceIconView::paint(QPainter& painter, const QRectF& bounds, const Fields& fields, const SiteIcons* sites,
+                           SourceIcon* icons, bool dark, double pixelRatio) {
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF bounds(0, 0, fields_.size, fields_.size);
-    if (fields_.site && sites_) {
-        if (auto found = sites_->images().find(*fields_.site); found != sites_->images().end()) {
-            const IconImage& icon = found->second;
-            const QImage image(reinterpret_cast<const uchar*>(icon.pixels.data()), icon.width, icon.height,
-                               icon.width * 4, QImage::Format_ARGB32_Premultiplied);
-            const double radius = siteCornerRatio * fields_.size;
-            QPainterPath clip;
-            clip.addRoundedRect(bounds, radius, radius);
-            painter.setClipPath(clip);
-            painter.drawImage(fitted(icon.width, icon.height, bounds), image);
-            return;
-        }
-    }
-    if (icons_) {
-        if (std::optional<QIcon> icon = icons_->image(fields_.appID, fields_.name)) {
-            const double ratio = devicePixelRatioF();
-            const int pixels = static_cast<int>(std::ceil(fields_.size * ratio));
-            QPixmap pixmap = icon->pixmap(QSize(pixels, pixels));
-            if (!pixmap.isNull()) {
-                painter.drawPixmap(fitted(pixmap.width(), pixmap.height(), bounds), pixmap, QRectF(pixmap.rect()));
-                return;
+    const auto drawn = [&] {
+        if (fields.site && sites) {
+            if (auto found = sites->images().find(*fields.site); found != sites->images().end()) {
+                const IconImage& icon = found->second;
+                const QImage image(reinterpret_cast<const uchar*>(icon.pixels.data()), icon.width, icon.height,
+                                   icon.width * 4, QImage::Format_ARGB32_Premultiplied);
+                const double radius = siteCornerRatio * bounds.width();
+                QPainterPath clip;
+                clip.addRoundedRect(bounds, radius, radius);
+                painter.setClipPath(clip, Qt::IntersectClip);
+                painter.drawImage(fitted(icon.width, icon.height, bounds), image);
+                return true;
             }
         }
-    }
-    Symbol::draw(painter, "app.dashed", bounds, DiagnosisInk::faint().resolve(PanelStyle::isDark(palette())));
+        if (icons) {
+            if (std::optional<QIcon> icon = icons->image(fields.appID, fields.name)) {
+                const int pixels = static_cast<int>(std::ceil(bounds.width() * pixelRatio));
+                QPixmap pixmap = icon->pixmap(QSize(pixels, pixels));
+                if (!pixmap.isNull()) {
+                    painter.drawPixmap(fitted(pixmap.width(), pixmap.height(), bounds), pixmap, QRectF(pixmap.rect()));
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    if (!drawn()) Symbol::draw(painter, "app.dashed", bounds, DiagnosisInk::faint().resolve(dark));
+    painter.restore();
 }
 
 void SourceIconView::changeEvent(QEvent* event) {

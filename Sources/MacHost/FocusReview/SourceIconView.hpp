@@ -43,6 +43,11 @@ public:
 
     static constexpr double siteCornerRatio = 0.22;
 
+    // Draws the icon of `fields` into the square `bounds` as the view would, for list delegates that
+    // paint icons without a view per entry; `pixelRatio` is the painting device's.
+    static void paint(QPainter& painter, const QRectF& bounds, const Fields& fields, const SiteIcons* sites,
+                      SourceIcon* icons, bool dark, double pixelRatio);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

@@ -24,8 +24,13 @@ MascotAnimator::MascotAnimator(std::unique_ptr<MascotTimerSource> timer, std::sh
 }
 
 MascotAnimator::~MascotAnimator() {
-    for (const Observation& observation : observations_) observation.center->remove(observation.token);
+    stopObserving();
     timer_->disarm();
+}
+
+void MascotAnimator::stopObserving() {
+    for (const Observation& observation : observations_) observation.center->remove(observation.token);
+    observations_.clear();
 }
 
 void MascotAnimator::setState(Expression expression) {
@@ -81,27 +86,27 @@ void MascotAnimator::tick() {
 void MascotAnimator::setHasWindow(bool shown) {
     if (shown == hasWindow_) return;
     hasWindow_ = shown;
-    updateAnimation();
+    gatingChanged();
 }
 
 void MascotAnimator::setSleeping(bool sleeping) {
     sleeping_ = sleeping;
-    updateAnimation();
+    gatingChanged();
 }
 
 void MascotAnimator::setDisplaySleeping(bool sleeping) {
     displaySleeping_ = sleeping;
-    updateAnimation();
+    gatingChanged();
 }
 
 void MascotAnimator::setSessionInactive(bool inactive) {
     sessionInactive_ = inactive;
-    updateAnimation();
+    gatingChanged();
 }
 
 void MascotAnimator::setReduceMotion(bool on) {
     reduceMotion_ = on;
-    updateAnimation();
+    gatingChanged();
 }
 
 void MascotAnimator::observe(std::shared_ptr<Platform::MainThread> mainThread, Platform::NotificationCenter& lifecycle,
@@ -134,6 +139,12 @@ void MascotAnimator::observe(std::shared_ptr<Platform::MainThread> mainThread, P
     observations_.push_back(
         {&center, center.add(Platform::AppearanceNotification::colorSchemeChanged, [this] { notify(); })});
     setReduceMotion(appearance.reduceMotion());
+}
+
+void MascotAnimator::gatingChanged() {
+    // A review frame never animates: whether it can be seen changes nothing, and the frame stays.
+    if (reviewMode_) return;
+    updateAnimation();
 }
 
 void MascotAnimator::updateAnimation() {

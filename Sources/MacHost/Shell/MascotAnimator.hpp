@@ -96,6 +96,9 @@ public:
     void observe(std::shared_ptr<Platform::MainThread> mainThread, Platform::NotificationCenter& lifecycle,
                  Platform::Appearance& appearance);
 
+    // Ends every observation that `observe` made.
+    void stopObserving();
+
     const AppTheme& theme() const { return theme_; }
     const TolviFrame& frame() const { return frame_; }
     const TolviMotion& motion() const { return motion_; }
@@ -105,6 +108,7 @@ public:
 
 private:
     void updateAnimation();
+    void gatingChanged();
     void schedule(double delay);
     void drawStill();
     void show(TolviFrame frame);

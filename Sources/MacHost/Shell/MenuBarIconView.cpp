@@ -166,7 +166,10 @@ void MenuBarIconView::observe(Platform::NotificationCenter& lifecycle, Platform:
     animator_.observe(GuiThread::shared(), lifecycle, appearance);
 }
 
-QColor MenuBarIconView::color() const { return mascotColor(animator_.theme(), palette()); }
+QColor MenuBarIconView::color() const {
+    const Rgb rgb = animator_.theme().visibleColor(PanelStyle::isDark(*this) ? Appearance::dark : Appearance::light);
+    return QColor::fromRgbF(static_cast<float>(rgb.red), static_cast<float>(rgb.green), static_cast<float>(rgb.blue));
+}
 
 void MenuBarIconView::paintEvent(QPaintEvent*) {
     QPainter painter(this);

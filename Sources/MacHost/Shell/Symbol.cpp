@@ -17,12 +17,14 @@ namespace MacHost::Symbol {
 
 namespace {
 
-constexpr std::array<std::string_view, 28> bundled{
+constexpr std::array<std::string_view, 37> bundled{
     "square.stack.3d.up", "folder", "tray", "magnifyingglass", "arrow.right", "chevron.left", "chevron.right",
     "app.dashed", "checkmark", "figure.walk", "dot.radiowaves.left.and.right", "ellipsis", "hourglass",
     "eye.slash", "bolt.fill", "accessibility", "cpu", "record.circle", "gearshape",
     "exclamationmark.triangle.fill", "point.3.connected.trianglepath.dotted", "checkmark.seal",
     "chart.line.uptrend.xyaxis", "timer", "chart.bar", "calendar", "scissors", "xmark.circle.fill",
+    "globe", "power", "square.grid.2x2", "arrow.down.circle", "internaldrive",
+    "clock.arrow.circlepath", "paintpalette", "hand.raised", "menubar.rectangle",
 };
 
 using Key = std::tuple<std::string, int, QRgb, int>;

@@ -326,32 +326,38 @@ ActivityIndex::ActivityIndex(const TodayActivity::Source& source, TimeRange rang
 
 ActivityIndex::Group ActivityIndex::all() const {
     Group group{.kind = Group::Kind::all, .name = Localization::localized("全部活动"), .items = items_};
-    sortMostRecentFirst(group.items);
+    // The cards come most recently active first already; sort only what is not.
+    if (!std::is_sorted(group.items.begin(), group.items.end(), mostRecentFirst)) sortMostRecentFirst(group.items);
     return group;
 }
 
-ActivityIndex::Group ActivityIndex::filter(const Group& group, std::string_view query) {
+ActivityIndex::Search::Search(std::string_view query) {
     const std::string lowered = Platform::Text::lowercased(query);
-    std::vector<std::string> terms;
     for (std::string_view piece : Platform::Text::split(lowered, Platform::Text::CharacterClass::whiteSpace)) {
-        terms.push_back(Platform::Text::normalized(piece));
+        terms_.push_back(Platform::Text::normalized(piece));
     }
-    if (terms.empty()) return group;
+}
+
+bool ActivityIndex::Search::matches(const Item& item) const {
+    std::string text;
+    text.reserve(item.card.title.size() + item.card.app.size() + (item.address ? item.address->size() : 0) + 2);
+    text += item.card.title;
+    text += ' ';
+    text += item.card.app;
+    text += ' ';
+    if (item.address) text += *item.address;
+    const std::string key = Platform::Text::lowercased(text);
+    return std::all_of(terms_.begin(), terms_.end(),
+                       [&key](const std::string& term) { return Platform::Text::containsCanonically(key, term); });
+}
+
+ActivityIndex::Group ActivityIndex::filter(const Group& group, std::string_view query) {
+    const Search search(query);
+    if (search.empty()) return group;
 
     Group result{.kind = group.kind, .name = group.name, .appID = group.appID, .site = group.site};
-    std::string text;
     for (const Item& item : group.items) {
-        text.clear();
-        text += item.card.title;
-        text += ' ';
-        text += item.card.app;
-        text += ' ';
-        if (item.address) text += *item.address;
-        const std::string key = Platform::Text::lowercased(text);
-        const bool matches = std::all_of(terms.begin(), terms.end(), [&key](const std::string& term) {
-            return Platform::Text::containsCanonically(key, term);
-        });
-        if (!matches) continue;
+        if (!search.matches(item)) continue;
         result.items.push_back(item);
         if (group.mentions.contains(item.card.id)) result.mentions.insert(item.card.id);
     }

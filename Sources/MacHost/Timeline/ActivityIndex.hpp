@@ -96,6 +96,20 @@ public:
     // Every item, most recently active first, in a group named "全部活动" in the interface language.
     Group all() const;
 
+    // The white-space separated terms of a search, compared as `filter` compares them.
+    class Search {
+    public:
+        explicit Search(std::string_view query);
+        // Without terms a search keeps every item.
+        bool empty() const { return terms_.empty(); }
+        // Whether the item's title, source and address contain every term, ignoring letter case
+        // but not accents. True for a search without terms.
+        bool matches(const Item& item) const;
+
+    private:
+        std::vector<std::string> terms_;
+    };
+
     // `group` narrowed to the items whose title, source and address contain every white-space
     // separated term of `query`, ignoring letter case but not accents; `mentions` narrowed alike. A
     // query without terms leaves the group as it is.

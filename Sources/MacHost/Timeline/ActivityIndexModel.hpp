@@ -83,6 +83,7 @@ public:
     // Reads the span again; nothing while hidden or without a listing.
     void reload();
     void setVisible(bool visible);
+    bool visible() const { return visible_; }
     // The store's activity changed.
     void invalidate();
     // Stops all work at the application's orderly stop; no flag changes.

@@ -28,21 +28,15 @@ namespace {
 
 QFont systemFont(double size, QFont::Weight weight) { return panelType(size, weight).font; }
 
-QFont monospaced(double size, QFont::Weight weight) {
-    QFont font = systemFont(size, weight);
-    font.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
-    font.setStyleHint(QFont::TypeWriter);
-    return font;
-}
 
 struct Fonts {
     QFont title = systemFont(12.5, QFont::Medium);
     QFont source = systemFont(11, QFont::Normal);
-    QFont address = monospaced(10, QFont::Normal);
+    QFont address = panelMonospaced(10, QFont::Normal);
     QFont tag = systemFont(9.5, QFont::Medium);
-    QFont visit = monospaced(10, QFont::Normal);
-    QFont total = monospaced(12, QFont::DemiBold);
-    QFont lastSeen = monospaced(10, QFont::Normal);
+    QFont visit = panelMonospaced(10, QFont::Normal);
+    QFont total = panelMonospaced(12, QFont::DemiBold);
+    QFont lastSeen = panelMonospaced(10, QFont::Normal);
 };
 
 const Fonts& fonts() {
@@ -199,21 +193,10 @@ void ActivityIndexRowDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     if (hoveredRow_.isValid() && hoveredRow_ == index)
         painter->fillRect(option.rect, ink(DiagnosisInk::track().withOpacity(0.4), palette));
 
-    {
-        SourceIconView icon({.appID = row->appID, .name = row->app, .site = row->site, .size = iconSide}, sites_,
-                            icons_);
-        icon.setPalette(palette);
-        if (sites_ && row->site) sites_->load(*row->site);
-        // Drawn into a picture of the device's pixel ratio first: a widget rendered straight into
-        // another widget's painter lands at the painter's device origin.
-        const double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        const int pixels = static_cast<int>(std::ceil(iconSide * ratio));
-        QPixmap picture(pixels, pixels);
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::transparent);
-        icon.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
-        painter->drawPixmap(at.icon.topLeft(), picture);
-    }
+    if (sites_ && row->site) sites_->load(*row->site);
+    SourceIconView::paint(*painter, at.icon, {.appID = row->appID, .name = row->app, .site = row->site, .size = iconSide},
+                          sites_.get(), icons_.get(), PanelStyle::isDark(palette),
+                          painter->device() ? painter->device()->devicePixelRatioF() : 1.0);
 
     painter->setFont(font.title);
     painter->setPen(ink(PanelInk::primary(), palette));

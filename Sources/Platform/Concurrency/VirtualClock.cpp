@@ -121,6 +121,11 @@ void VirtualClock::advance(double seconds) {
     if (state_->executor) state_->executor->drain();
 }
 
+void VirtualClock::setNow(Instant now) {
+    std::lock_guard lock(state_->mutex);
+    state_->wall = now;
+}
+
 std::size_t VirtualClock::pendingTimers() const {
     std::lock_guard lock(state_->mutex);
     return state_->timers.size();

@@ -33,6 +33,9 @@ public:
 
     // Moves all three clocks forward by `seconds`, firing what expires on the way.
     void advance(double seconds);
+    // Sets the wall clock alone, either way, as a user or a time service setting the machine's time
+    // does; the uptime and continuous clocks keep their values, and nothing fires.
+    void setNow(Instant now);
 
     // Sleeps and scheduled work still waiting.
     std::size_t pendingTimers() const;

@@ -16,4 +16,18 @@ std::string CaptureError::message() const {
     return Error::message();
 }
 
+std::string_view CaptureError::caseName() const {
+    switch (kind_) {
+        case Kind::system: return "system";
+        case Kind::permission: return "permission";
+        case Kind::protectedInput: return "protectedInput";
+        case Kind::excluded: return "excluded";
+        case Kind::noForeground: return "noForeground";
+        case Kind::incoherent: return "incoherent";
+        case Kind::timeout: return "timeout";
+        case Kind::overflow: return "overflow";
+    }
+    return "system";
+}
+
 }  // namespace ruvuzavoreduvoz

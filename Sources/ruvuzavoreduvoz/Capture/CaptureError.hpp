@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace ruvuzavoreduvoz {
 
@@ -50,6 +51,9 @@ public:
     std::string domain() const override { return errorDomain; }
     std::int64_t code() const override { return static_cast<std::int64_t>(kind_); }
     std::string message() const override;
+    // The case's name, as the capture-baseline files write it: "system", "permission", ...,
+    // "overflow".
+    std::string_view caseName() const;
 
     // Same case and, for `system`, the same status.
     friend bool operator==(const CaptureError& a, const CaptureError& b) {

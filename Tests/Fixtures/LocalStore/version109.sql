@@ -1,6 +1,7 @@
-# A store file of version 109, one statement a line: sightings bound to their frames, the
-# evidence table, the full-text index of item versions with its triggers, fallback texts inline and
-# contents without a payload format; three frames (the last pending), a run, a task with an interval.
+# A store file of version 109, one statement a line: semantic links keyed by sequence, the full-text index of
+# item versions with its triggers, the evidence table, fallback texts inline and contents without a payload
+# format; sightings bound to their frames; three editor frames (the last pending) with a run and two tasks
+# with intervals (the second without evidence), two handled video-page frames with their facts.
 CREATE TABLE parse_runs(sequence INTEGER PRIMARY KEY,id TEXT UNIQUE NOT NULL,parser_id TEXT,parser_version TEXT,status TEXT NOT NULL,failure TEXT)
 CREATE TABLE item_versions(sequence INTEGER PRIMARY KEY,id TEXT UNIQUE NOT NULL,entity_id TEXT NOT NULL,content_id INTEGER NOT NULL REFERENCES semantic_contents(id),payload BLOB NOT NULL,title TEXT,body TEXT,actor TEXT,status TEXT,metadata_json TEXT)
 CREATE TABLE run_items(run_id INTEGER NOT NULL REFERENCES parse_runs(sequence),ordinal INTEGER NOT NULL,local_id TEXT NOT NULL,parent_id TEXT,version_id INTEGER NOT NULL REFERENCES item_versions(sequence),PRIMARY KEY(run_id,local_id))
@@ -42,20 +43,34 @@ CREATE INDEX playback_task_listing ON playback_intervals(task_id,end,start,id,js
 CREATE TABLE item_versions_fts(body)
 CREATE TRIGGER item_versions_ai AFTER INSERT ON item_versions BEGIN INSERT INTO item_versions_fts(body) VALUES(NEW.body); END
 CREATE TRIGGER item_versions_ad AFTER DELETE ON item_versions BEGIN DELETE FROM item_versions_fts WHERE body=OLD.body; END
-INSERT INTO semantic_contents(id,fingerprint,payload,title,body) VALUES(1,X'01',CAST('{"body":"Quarterly figures","kind":"document","title":"Report"}' AS BLOB),'Report','Quarterly figures')
+INSERT INTO semantic_contents(id,fingerprint,payload,title,body,metadata_json) VALUES(1,X'01',CAST('{"body":"Quarterly figures","identity_quality":"stable","item_key":"doc:report","kind":"document","local_id":"d","metadata":{"url":"https://example.com/report"},"source_nodes":[],"title":"Report"}' AS BLOB),'Report','Quarterly figures','{"url":"https://example.com/report"}')
 INSERT INTO parse_runs(sequence,id,parser_id,parser_version,status) VALUES(1,'run-1','editor','1','handled')
-INSERT INTO item_versions(sequence,id,entity_id,content_id,payload,title,body) VALUES(1,'version-1','entity-1',1,CAST('{}' AS BLOB),'Report','Quarterly figures')
+INSERT INTO item_versions(sequence,id,entity_id,content_id,payload) VALUES(1,'version-1','entity-1',1,X'')
 INSERT INTO run_items(run_id,ordinal,local_id,parent_id,version_id) VALUES(1,0,'d',NULL,1)
-INSERT INTO observations(id,batch_id,at,valid_through,window,window_id,status,run_id,interactions,gaps,fallback) VALUES(1,'batch-1',1700000000,1700000003,'Report','window-1','handled','run-1',X'5B5D',X'5B5D',' Editor: Report draft')
+INSERT INTO observations(id,batch_id,at,valid_through,app,window,window_id,url,status,run_id,interactions,gaps,fallback) VALUES(1,'batch-1',1700000000,1700000003,CAST('{"app_id":"com.example.editor","display_name":"Editor","platform":"macos"}' AS BLOB),'Report','window-1','https://example.com/report','handled','run-1',X'5B5D',X'5B5D',' Editor: Report draft')
 INSERT INTO observation_changes(seq,frame_id,revision) VALUES(1,1,0)
-INSERT INTO observations(id,batch_id,at,valid_through,window,window_id,status,run_id,interactions,gaps,fallback) VALUES(2,'batch-2',1700000003,1700000006,'Report','window-1','handled','run-1',X'5B5D',X'5B5D',' Editor: Report draft')
+INSERT INTO observations(id,batch_id,at,valid_through,app,window,window_id,url,status,run_id,interactions,gaps,fallback) VALUES(2,'batch-2',1700000003,1700000006,CAST('{"app_id":"com.example.editor","display_name":"Editor","platform":"macos"}' AS BLOB),'Report','window-1','https://example.com/report','handled','run-1',X'5B5D',X'5B5D',' Editor: Report draft')
 INSERT INTO observation_changes(seq,frame_id,revision) VALUES(2,2,0)
-INSERT INTO observations(id,batch_id,at,valid_through,window,window_id,status,run_id,interactions,gaps,fallback) VALUES(3,'batch-3',1700000006,1700000009,'Report','window-1','pending',NULL,X'5B5D',X'5B5D','Editor: notes')
+INSERT INTO observations(id,batch_id,at,valid_through,app,window,window_id,url,status,run_id,interactions,gaps,fallback) VALUES(3,'batch-3',1700000006,1700000009,CAST('{"app_id":"com.example.editor","display_name":"Editor","platform":"macos"}' AS BLOB),'Report','window-1','https://example.com/report','pending',NULL,X'5B5D',X'5B5D','Editor: notes')
 INSERT INTO observation_changes(seq,frame_id,revision) VALUES(3,3,0)
+INSERT INTO observations(id,batch_id,at,valid_through,app,window,window_id,url,status,run_id,interactions,gaps,fallback) VALUES(4,'batch-4',1700000009,1700000012,CAST('{"app_id":"com.example.browser","display_name":"Browser","platform":"macos"}' AS BLOB),'Talk','window-2','https://video.example/watch?v=1','handled',NULL,X'5B5D',X'5B5D','Talk')
+INSERT INTO observation_changes(seq,frame_id,revision) VALUES(4,4,0)
+INSERT INTO observations(id,batch_id,at,valid_through,app,window,window_id,url,status,run_id,interactions,gaps,fallback) VALUES(5,'batch-5',1700000012,1700000015,CAST('{"app_id":"com.example.browser","display_name":"Browser","platform":"macos"}' AS BLOB),'Talk','window-2','https://video.example/watch?v=1','handled',NULL,X'5B5D',X'5B5D','Talk')
+INSERT INTO observation_changes(seq,frame_id,revision) VALUES(5,5,0)
+INSERT INTO observation_media(frame_id,playback_start) VALUES(4,NULL)
+INSERT INTO observation_media(frame_id,playback_start) VALUES(5,NULL)
+INSERT INTO activity_facts(frame_id,payload) VALUES(4,CAST('{"at":721692809,"boundary":false,"evidence":[{"frameID":4}],"frameID":4,"task":{"appID":"com.example.browser","appName":"Browser","id":"task-video","identity":"video:1","object":{"page":{"at":721692809,"frameID":4,"value":"https://video.example/watch?v=1"}},"source":"semantic","title":"Talk (draft)"},"validThrough":721692809}' AS BLOB))
+INSERT INTO activity_facts(frame_id,payload) VALUES(5,CAST('{"at":721692812,"boundary":false,"evidence":[{"frameID":5}],"frameID":5,"task":{"appID":"com.example.browser","appName":"Browser","id":"task-video","identity":"video:1","object":{"page":{"at":721692812,"frameID":5,"value":"https://video.example/watch?v=1"}},"source":"semantic","title":"Talk"},"validThrough":721692812}' AS BLOB))
 INSERT INTO raw_batches(frame_id,payload,expires_at,attempts) VALUES(3,X'7B7D',NULL,0)
-INSERT INTO consumer_cursors(name,sequence) VALUES('activity',3)
-INSERT INTO tasks(id,payload) VALUES('task-1',CAST('{"id":"task-1","title":"Report"}' AS BLOB))
-INSERT INTO activity_intervals(id,task_id,start,end,payload) VALUES('interval-1','task-1',1700000000,1700000006,CAST('{"range":{"end":1700000006,"start":1700000000}}' AS BLOB))
-INSERT INTO interval_evidence(interval_id,ordinal,payload) VALUES('interval-1',0,CAST('[1,2]' AS BLOB))
+INSERT INTO consumer_cursors(name,sequence) VALUES('activity',5)
+INSERT INTO tasks(id,payload) VALUES('task-1',CAST('{"appID":"com.example.editor","appName":"Editor","id":"task-1","identity":"doc:report","source":"semantic","title":"Report"}' AS BLOB))
+INSERT INTO tasks(id,payload) VALUES('task-2',CAST('{"appID":"com.example.editor","appName":"Editor","id":"task-2","identity":"Notes","source":"window","title":"Notes"}' AS BLOB))
+INSERT INTO tasks(id,payload) VALUES('task-video',CAST('{"appID":"com.example.browser","appName":"Browser","id":"task-video","identity":"video:1","object":{"page":{"at":721692812,"frameID":5,"value":"https://video.example/watch?v=1"}},"source":"semantic","title":"Talk"}' AS BLOB))
+INSERT INTO activity_intervals(id,task_id,start,end,payload) VALUES('interval-1','task-1',1700000000,1700000006,CAST('{"evidence":[],"id":"interval-1","range":{"end":721692806,"start":721692800},"taskID":"task-1"}' AS BLOB))
+INSERT INTO activity_intervals(id,task_id,start,end,payload) VALUES('interval-2','task-2',1700000006,1700000009,CAST('{"evidence":[],"id":"interval-2","range":{"end":721692809,"start":721692806},"taskID":"task-2"}' AS BLOB))
+INSERT INTO interval_evidence(interval_id,ordinal,payload) VALUES('interval-1',0,CAST('[{"frameID":1}]' AS BLOB))
+INSERT INTO interval_evidence(interval_id,ordinal,payload) VALUES('interval-1',1,CAST('[{"frameID":2,"versionID":"version-1"}]' AS BLOB))
 INSERT INTO task_sightings(frame_id,task_id,at,captured_at) VALUES(1,'task-1',1700000000,721692800)
+INSERT INTO task_sightings(frame_id,task_id,at,captured_at) VALUES(4,'task-video',1700000009,721692809)
+INSERT INTO task_sightings(frame_id,task_id,at,captured_at) VALUES(5,'task-video',1700000012,721692812)
 PRAGMA user_version=109

@@ -85,7 +85,7 @@ void insertRaw(SQLite& db, std::int64_t frame, std::optional<double> expiresAt) 
 }
 
 void insertTask(SQLite& db, const std::string& id) {
-    db.rows("INSERT INTO tasks(id,payload) VALUES(?,?)", {SQLValue::text(id), SQLValue::blob({'{', '}'})});
+    db.rows(insertStoredTask(id));
 }
 
 // Makes a file that SQLite can open, with `setup` run on a plain connection.
@@ -267,8 +267,6 @@ TEST(DatabasePreparation, RefusedFilesKeepEveryByte) {
         {"an unversioned file with a foreign table", {"CREATE TABLE stream(x)", "CREATE TABLE notes(x)"}, 1,
          unrecognized},
         {"a foreign table whose name starts with sqlite", {"CREATE TABLE sqliteish(x)"}, 1, unrecognized},
-        {"a version whose upgrade this build lacks", {"CREATE TABLE tasks(id)", "PRAGMA user_version=105"}, 1,
-         "Database schema upgrade is not available; no history was changed"},
         {"a text file", {}, 26, "file is not a database"},
     };
     for (const Case& c : cases) {

@@ -126,6 +126,18 @@ inline std::int64_t integerOf(SQLite& db, const std::string& sql, const std::str
     return rows.empty() ? -1 : rows.front().integer(column);
 }
 
+// The stored form of a task of the application "a" under `id`, with an empty object, as this build
+// writes every task.
+inline std::string storedTask(const std::string& id) {
+    return R"({"appID":"a","appName":"A","id":")" + id + R"(","identity":")" + id +
+           R"(","object":{},"source":"app","title":")" + id + R"("})";
+}
+
+// The statement that stores that task.
+inline std::string insertStoredTask(const std::string& id) {
+    return "INSERT INTO tasks(id,payload) VALUES('" + id + "',CAST('" + storedTask(id) + "' AS BLOB))";
+}
+
 // Sets the process umask for its lifetime.
 class ScopedUmask {
 public:

@@ -40,7 +40,7 @@ TEST(Retention, RetireUnreadDropsWhatNothingReadsAndFreesSightings) {
     }
     db.rows("INSERT INTO observations(id,batch_id,at,valid_through,window,window_id,status,interactions,gaps,fallback) "
             "VALUES(1,'b',100,103,'w','wid','handled',x'5b5d',x'5b5d','')");
-    db.rows("INSERT INTO tasks(id,payload) VALUES('t',x'7b7d')");
+    db.rows(insertStoredTask("t"));
     db.rows("INSERT INTO task_sightings(frame_id,task_id,at,captured_at) VALUES(1,'t',100,-978307100)");
     EXPECT_THROW(db.rows("DELETE FROM observations WHERE id=1"), StoreError);
 
@@ -99,7 +99,7 @@ std::string withStart(std::string statement) {
 
 TEST_P(RetentionBoundary, HoldsTheLimitAndTheStepDeletesOnlyWhatLiesBeforeIt) {
     for (int h = 0; h <= 72; ++h) frame(h + 1, h);
-    db().rows("INSERT INTO tasks(id,payload) VALUES('t',x'7b7d')");
+    db().rows(insertStoredTask("t"));
     for (const char* statement : GetParam().setup) db().rows(withStart(statement));
 
     Retention retention(db(), proofs());

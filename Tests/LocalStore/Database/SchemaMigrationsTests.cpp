@@ -4,7 +4,9 @@
 #include "LocalStore/Store/CrashTestSupport.hpp"
 #include "LocalStore/Store/RetentionTestSupport.hpp"
 
+#include "LocalStore/Frames/EvidenceQueries.hpp"
 #include "LocalStore/Support/ObservationTexts.hpp"
+#include "Platform/Foundation/Json.hpp"
 
 #include <gtest/gtest.h>
 
@@ -61,15 +63,19 @@ void fromFixture(std::int64_t version, const std::filesystem::path& path) {
     }
 }
 
-// Every object of the file: its type and name, and for a table its columns as PRAGMA table_info
-// gives them.
+// Every object of the file: its type and name, for a table its columns as PRAGMA table_info gives
+// them, for an index or trigger its statement.
 std::map<std::string, std::vector<std::string>> objects(SQLite& db) {
     std::map<std::string, std::vector<std::string>> found;
-    for (const SQLRow& row : db.rows("SELECT type,name FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")) {
+    for (const SQLRow& row :
+         db.rows("SELECT type,name,sql FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")) {
         const std::string name = row.string("name").value_or("");
         const std::string key = row.string("type").value_or("") + " " + name;
         found[key] = {};
-        if (row.string("type") != "table") continue;
+        if (row.string("type") != "table") {
+            if (const std::optional<std::string> sql = row.string("sql")) found[key] = {*sql};
+            continue;
+        }
         found[key] = quotedRows(db, {"cid", "name", "type", "\"notnull\"", "dflt_value", "pk"},
                                 "FROM pragma_table_info('" + name + "') ORDER BY cid");
     }
@@ -116,22 +122,75 @@ TEST_P(EarlierFile, OpensToTheCurrentVersionWithANewFilesObjectsAndItsDataCarrie
         EXPECT_EQ(objects(db), newFileObjects());
         EXPECT_TRUE(db.rows("PRAGMA foreign_key_check").empty());
 
-        std::vector<std::string> fallbacks;
-        for (const SQLRow& row : db.rows("SELECT fallback,fallback_id FROM observations ORDER BY id")) {
-            fallbacks.push_back(ObservationTexts::fallback(row, db));
+        // Every frame reads back with its fallback text and its run's items.
+        EvidenceQueries evidence(db);
+        const std::vector<std::string> fallbacks{" Editor: Report draft", " Editor: Report draft", "Editor: notes",
+                                                 "Talk", "Talk"};
+        for (std::int64_t frame = 1; frame <= 5; ++frame) {
+            SCOPED_TRACE(frame);
+            const std::optional<Observation> observation = evidence.observation(frame);
+            ASSERT_TRUE(observation.has_value());
+            EXPECT_EQ(observation->fallback, fallbacks[static_cast<std::size_t>(frame - 1)]);
+            if (frame <= 2) {
+                ASSERT_EQ(observation->items.size(), 1u);
+                const semantic::SemanticItem& item = observation->items.front().item;
+                EXPECT_EQ(observation->items.front().versionID, "version-1");
+                EXPECT_EQ(item.title, "Report");
+                EXPECT_EQ(item.body, "Quarterly figures");
+                EXPECT_EQ(item.itemKey, "doc:report");
+            } else {
+                EXPECT_TRUE(observation->items.empty());
+            }
         }
-        EXPECT_EQ(fallbacks, (std::vector<std::string>{" Editor: Report draft", " Editor: Report draft",
-                                                       "Editor: notes"}));
         EXPECT_EQ(quotedRows(db, {"o.id", "v.id", "c.body"},
                              "FROM observations o JOIN parse_runs r ON r.id=o.run_id JOIN run_items i ON "
                              "i.run_id=r.sequence JOIN item_versions v ON v.sequence=i.version_id JOIN "
                              "semantic_contents c ON c.id=v.content_id ORDER BY o.id"),
                   (std::vector<std::string>{"1,'version-1','Quarterly figures'", "2,'version-1','Quarterly figures'"}));
-        EXPECT_EQ(quotedRows(db, {"frame_id", "task_id", "at"}, "FROM task_sightings"),
-                  std::vector<std::string>{"1,'task-1',1700000000.0"});
+
+        // Files before version 102 get the sightings of their video pages; the task is stored as of
+        // its newest such frame.
+        EXPECT_EQ(quotedRows(db, {"frame_id", "task_id", "at", "captured_at"}, "FROM task_sightings ORDER BY frame_id"),
+                  (std::vector<std::string>{"1,'task-1',1700000000.0,721692800.0",
+                                            "4,'task-video',1700000009.0,721692809.0",
+                                            "5,'task-video',1700000012.0,721692812.0"}));
         EXPECT_EQ(quotedRows(db, {"frame_id", "payload"}, "FROM raw_batches"), std::vector<std::string>{"3,X'7B7D'"})
             << "the pending frame keeps its batch";
-        EXPECT_EQ(texts(db, "SELECT id FROM activity_intervals", "id"), std::vector<std::string>{"interval-1"});
+        EXPECT_EQ(texts(db, "SELECT id FROM activity_intervals ORDER BY id", "id"),
+                  (std::vector<std::string>{"interval-1", "interval-2"}));
+        EXPECT_EQ(texts(db,
+                        "SELECT id FROM activity_intervals WHERE "
+                        "json_array_length(CAST(payload AS TEXT),'$.evidence') IS NOT 0",
+                        "id"),
+                  std::vector<std::string>{})
+            << "interval payloads keep no evidence";
+
+        // Every task has an object: the first what its latest interval's last frame shows of it, the
+        // second (whose interval has no evidence) an empty one.
+        std::map<std::string, Domain::Activity::Task> tasks;
+        for (const SQLRow& row : db.rows("SELECT id,CAST(payload AS TEXT) AS json FROM tasks")) {
+            tasks.emplace(*row.string("id"),
+                          Domain::Activity::Task::fromJson(Platform::Json::parse(*row.string("json"))));
+        }
+        ASSERT_EQ(tasks.size(), 3u);
+        const Platform::Instant second = Platform::Instant::fromUnix(1700000003);
+        const Platform::Instant newest = Platform::Instant::fromUnix(1700000012);
+        const std::string report = "https://example.com/report";
+        using Domain::Activity::ObservedOptionalText;
+        using Domain::Activity::ObservedText;
+        EXPECT_EQ(tasks.at("task-1").object,
+                  (Domain::Activity::Object{
+                      .page = ObservedText{.value = report, .frameID = 2, .at = second},
+                      .address = ObservedText{.value = report, .frameID = 2, .at = second},
+                      .kind = ObservedOptionalText{.value = "document", .frameID = 2, .at = second}}));
+        EXPECT_EQ(tasks.at("task-2").object, Domain::Activity::Object{});
+        EXPECT_EQ(
+            texts(db, "SELECT json_extract(CAST(payload AS TEXT),'$.object') AS o FROM tasks WHERE id='task-2'", "o"),
+            std::vector<std::string>{"{}"});
+        EXPECT_EQ(tasks.at("task-video").title, "Talk");
+        EXPECT_EQ(tasks.at("task-video").object,
+                  (Domain::Activity::Object{
+                      .page = ObservedText{.value = "https://video.example/watch?v=1", .frameID = 5, .at = newest}}));
         upgraded = contents(db);
     }
 
@@ -139,6 +198,28 @@ TEST_P(EarlierFile, OpensToTheCurrentVersionWithANewFilesObjectsAndItsDataCarrie
     auto again = DatabasePreparation::open({.url = path, .now = fixtureNow});
     EXPECT_EQ(contents(*again.db), upgraded);
     EXPECT_EQ(objects(*again.db), newFileObjects());
+}
+
+TEST_P(EarlierFile, RawBatchesOfParsedFramesKeepAtMostTheRetentionAfterTheirCapture) {
+    TemporaryDirectory files;
+    const std::filesystem::path path = files / "activity.sqlite";
+    fromFixture(GetParam(), path);
+    auto prepared = DatabasePreparation::open({.url = path, .retainRawForDiagnostics = true, .now = fixtureNow});
+    SQLite& db = *prepared.db;
+    // Before version 105 a batch kept its own deadline: the first frame's lies beyond the retention,
+    // the second had none; the pending frame gets none.
+    const bool ownDeadlines = GetParam() < 105;
+    const std::vector<std::string> deadlines =
+        ownDeadlines ? std::vector<std::string>{"1,1700021600.0,2", "2,1700021603.0,0"} : std::vector<std::string>{};
+    const std::vector<std::string> batches =
+        ownDeadlines ? std::vector<std::string>{"1", "2", "3"} : std::vector<std::string>{"3"};
+    EXPECT_EQ(quotedRows(db, {"frame_id", "expires_at", "attempts"}, "FROM raw_expiries ORDER BY frame_id"), deadlines);
+    EXPECT_EQ(texts(db, "SELECT CAST(frame_id AS TEXT) AS id FROM raw_batches ORDER BY frame_id", "id"), batches);
+    EXPECT_EQ(integerOf(db,
+                        "SELECT COUNT(*) AS n FROM raw_expiries e JOIN observations o ON o.id=e.frame_id WHERE "
+                        "e.expires_at>o.at+21600 OR o.status='pending'",
+                        "n"),
+              0);
 }
 
 TEST_P(EarlierFile, AProcessKilledAtAnyStatementOfTheUpgradeLeavesEachStepWholeOrUndone) {
@@ -204,7 +285,7 @@ TEST_P(EarlierFile, AProcessKilledAtAnyStatementOfTheUpgradeLeavesEachStepWholeO
     EXPECT_TRUE(finished);
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, EarlierFile, ::testing::Values(107, 109, 110));
+INSTANTIATE_TEST_SUITE_P(Versions, EarlierFile, ::testing::Range<std::int64_t>(100, 111));
 
 TEST(SchemaMigrations, AVersion107FileWithALinkToAMissingRunFailsAndStaysAsItWas) {
     TemporaryDirectory files;
@@ -235,6 +316,216 @@ TEST(SchemaMigrations, AVersion107FileWithALinkToAMissingRunFailsAndStaysAsItWas
                                                   "PRAGMA legacy_alter_table=0"}));
 }
 
+TEST(SchemaMigrations, EarlierPlaybackIndexesAreDroppedOnlyWhereTheirKeysDiffer) {
+    struct Case {
+        std::int64_t version;
+        std::vector<std::string> drops;
+    };
+    const Case cases[] = {
+        {101, {"DROP INDEX IF EXISTS playback_listing", "DROP INDEX IF EXISTS playback_task_listing"}},
+        {102, {"DROP INDEX IF EXISTS playback_listing", "DROP INDEX IF EXISTS playback_task_listing"}},
+        {103, {"DROP INDEX IF EXISTS playback_task_listing"}},
+        {104, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        TemporaryDirectory files;
+        const std::filesystem::path path = files / "activity.sqlite";
+        fromFixture(c.version, path);
+        std::int64_t listingPage = 0;
+        {
+            SQLite db = connect(path);
+            listingPage = integerOf(db, "SELECT rootpage FROM sqlite_master WHERE name='playback_listing'", "rootpage");
+        }
+        StatementLog log;
+        auto prepared = DatabasePreparation::open({.url = path, .now = fixtureNow});
+        std::vector<std::string> drops;
+        for (const std::string& sql : log.statements()) {
+            if (sql.starts_with("DROP INDEX IF EXISTS playback_")) drops.push_back(sql);
+        }
+        EXPECT_EQ(drops, c.drops);
+        // A kept index keeps its pages; one made anew has the current keys either way.
+        if (c.version >= 103) {
+            EXPECT_EQ(integerOf(*prepared.db, "SELECT rootpage FROM sqlite_master WHERE name='playback_listing'",
+                                "rootpage"),
+                      listingPage);
+        }
+        const auto current = newFileObjects();
+        const auto found = objects(*prepared.db);
+        for (const char* index : {"index playback_listing", "index playback_task_listing"}) {
+            EXPECT_EQ(found.at(index), current.at(index)) << index;
+        }
+    }
+}
+
+TEST(SchemaMigrations, OnlyHandledVideoPagesOfSemanticTasksWithAPageGetSightings) {
+    using Domain::Activity::Fact;
+    using Domain::Activity::IdentitySource;
+    using Domain::Activity::Task;
+    // Each frame below lies after the fixture's video frames and names their task under another
+    // title: a sighting or task row taken from any of them shows.
+    struct Frame {
+        const char* name;
+        const char* status;
+        bool mark;
+        std::optional<double> playbackStart;
+        std::function<void(Fact&)> change;
+    };
+    const Frame frames[] = {
+        {"a playback start", "handled", true, 1700000020, [](Fact&) {}},
+        {"a pending frame", "pending", true, std::nullopt, [](Fact&) {}},
+        {"no media mark", "handled", false, std::nullopt, [](Fact&) {}},
+        {"a window task", "handled", true, std::nullopt, [](Fact& f) { f.task->source = IdentitySource::window; }},
+        {"an object without a page", "handled", true, std::nullopt, [](Fact& f) { f.task->object->page.reset(); }},
+        {"a boundary", "handled", true, std::nullopt, [](Fact& f) { f.boundary = true; }},
+        {"no task", "handled", true, std::nullopt, [](Fact& f) { f.task.reset(); }},
+    };
+    TemporaryDirectory files;
+    const std::filesystem::path path = files / "activity.sqlite";
+    fromFixture(101, path);
+    {
+        SQLite db = connect(path);
+        std::int64_t id = 6;
+        for (const Frame& frame : frames) {
+            SCOPED_TRACE(frame.name);
+            const double at = 1700000020 + static_cast<double>(id);
+            db.rows("INSERT INTO observations(id,batch_id,at,valid_through,window,window_id,status,interactions,gaps,"
+                    "fallback) VALUES(?,?,?,?,'Talk','window-2',?,X'5B5D',X'5B5D','')",
+                    {SQLValue::integer(id), SQLValue::text("batch-" + std::to_string(id)), SQLValue::real(at),
+                     SQLValue::real(at + 3), SQLValue::text(frame.status)});
+            if (frame.mark) {
+                db.rows("INSERT INTO observation_media(frame_id,playback_start) VALUES(?,?)",
+                        {SQLValue::integer(id),
+                         frame.playbackStart ? SQLValue::real(*frame.playbackStart) : SQLValue::null()});
+            }
+            const Platform::Instant instant = Platform::Instant::fromUnix(at);
+            Fact fact{.frameID = id,
+                      .at = instant,
+                      .validThrough = instant,
+                      .task = Task{.id = "task-video",
+                                   .appID = "com.example.browser",
+                                   .appName = "Browser",
+                                   .identity = "video:1",
+                                   .source = IdentitySource::semantic,
+                                   .title = frame.name,
+                                   .object = Domain::Activity::Object{.page = Domain::Activity::ObservedText{
+                                                                          .value = "https://video.example/watch?v=1",
+                                                                          .frameID = id,
+                                                                          .at = instant}}},
+                      .evidence = {Domain::Activity::Evidence{.frameID = id}}};
+            frame.change(fact);
+            const std::string payload = Platform::Json::dump(fact.toJson());
+            db.rows("INSERT INTO activity_facts(frame_id,payload) VALUES(?,?)",
+                    {SQLValue::integer(id), SQLValue::blob(Platform::Bytes(payload.begin(), payload.end()))});
+            ++id;
+        }
+    }
+    auto prepared = DatabasePreparation::open({.url = path, .now = fixtureNow});
+    SQLite& db = *prepared.db;
+    EXPECT_EQ(quotedRows(db, {"frame_id", "task_id"}, "FROM task_sightings ORDER BY frame_id"),
+              (std::vector<std::string>{"1,'task-1'", "4,'task-video'", "5,'task-video'"}));
+    EXPECT_EQ(
+        texts(db, "SELECT json_extract(CAST(payload AS TEXT),'$.title') AS t FROM tasks WHERE id='task-video'", "t"),
+        std::vector<std::string>{"Talk"});
+}
+
+TEST(SchemaMigrations, ATaskTakesTheFrameOfItsIntervalWithTheLatestEndTheFirstOnATie) {
+    struct Case {
+        const char* name;
+        double otherEnd;  // the end of a second interval of the task, starting later, whose frame is 1
+        std::int64_t frame;
+    };
+    const Case cases[] = {
+        {"equal ends: the earlier start decides", 1700000006, 2},
+        {"a later end decides", 1700000007, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory files;
+        const std::filesystem::path path = files / "activity.sqlite";
+        fromFixture(105, path);
+        {
+            SQLite db = connect(path);
+            const std::string payload =
+                R"({"evidence":[{"frameID":1}],"id":"interval-3","range":{"end":)" +
+                std::to_string(Platform::Instant::fromUnix(c.otherEnd).secondsSinceReference) +
+                R"(,"start":721692803},"taskID":"task-1"})";
+            db.rows("INSERT INTO activity_intervals(id,task_id,start,end,payload) "
+                    "VALUES('interval-3','task-1',1700000003,?,?)",
+                    {SQLValue::real(c.otherEnd), SQLValue::blob(Platform::Bytes(payload.begin(), payload.end()))});
+        }
+        auto prepared = DatabasePreparation::open({.url = path, .now = fixtureNow});
+        EXPECT_EQ(texts(*prepared.db,
+                        "SELECT CAST(json_extract(CAST(payload AS TEXT),'$.object.page.frameID') AS TEXT) AS f FROM "
+                        "tasks WHERE id='task-1'",
+                        "f"),
+                  std::vector<std::string>{std::to_string(c.frame)});
+    }
+}
+
+TEST(SchemaMigrations, ATaskWithoutAnyIntervalGetsAnEmptyObject) {
+    TemporaryDirectory files;
+    const std::filesystem::path path = files / "activity.sqlite";
+    fromFixture(105, path);
+    {
+        SQLite db = connect(path);
+        db.rows("DELETE FROM activity_intervals WHERE task_id='task-1'");
+    }
+    auto prepared = DatabasePreparation::open({.url = path, .now = fixtureNow});
+    EXPECT_EQ(texts(*prepared.db,
+                    "SELECT json_extract(CAST(payload AS TEXT),'$.object') AS o FROM tasks WHERE id='task-1'", "o"),
+              std::vector<std::string>{"{}"});
+}
+
+TEST(SchemaMigrations, ATaskWhosePayloadNamesAnotherTaskGetsItsObjectWithoutTouchingTheOther) {
+    TemporaryDirectory files;
+    const std::filesystem::path path = files / "activity.sqlite";
+    fromFixture(108, path);
+    std::string video;
+    {
+        SQLite db = connect(path);
+        db.rows("UPDATE tasks SET payload=CAST(json_set(CAST(payload AS TEXT),'$.id','task-video') AS BLOB) "
+                "WHERE id='task-2'");
+        video = texts(db, "SELECT CAST(payload AS TEXT) AS p FROM tasks WHERE id='task-video'", "p").front();
+    }
+    auto prepared = DatabasePreparation::open({.url = path, .now = fixtureNow});
+    SQLite& db = *prepared.db;
+    EXPECT_EQ(texts(db, "SELECT CAST(payload AS TEXT) AS p FROM tasks WHERE id='task-video'", "p"),
+              std::vector<std::string>{video});
+    EXPECT_EQ(texts(db,
+                    "SELECT id FROM tasks WHERE json_extract(CAST(payload AS TEXT),'$.object') IS NULL OR "
+                    "json_type(CAST(payload AS TEXT),'$.object')!='object'",
+                    "id"),
+              std::vector<std::string>{});
+}
+
+TEST(SchemaMigrations, AnUndecodablePayloadFailsTheUpgradeAndLeavesTheFileAsItWas) {
+    struct Case {
+        std::int64_t version;
+        std::string corruption;
+    };
+    const Case cases[] = {
+        {101, "UPDATE activity_facts SET payload=CAST('{\"frameID\":5}' AS BLOB) WHERE frame_id=5"},
+        {104, "UPDATE tasks SET payload=CAST('{\"id\":\"task-1\"}' AS BLOB) WHERE id='task-1'"},
+        {106, "UPDATE interval_evidence SET payload=CAST('[1,2]' AS BLOB) WHERE ordinal=1"},
+        {110, "UPDATE activity_intervals SET payload=x'7b7d' WHERE id='interval-1'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.corruption);
+        TemporaryDirectory files;
+        const std::filesystem::path path = files / "activity.sqlite";
+        fromFixture(c.version, path);
+        {
+            SQLite db = connect(path);
+            db.rows(c.corruption);
+        }
+        const std::string bytes = fileText(path);
+        EXPECT_ANY_THROW(DatabasePreparation::open({.url = path, .now = fixtureNow}));
+        EXPECT_EQ(versionOf(path), c.version);
+        EXPECT_EQ(fileText(path), bytes);
+    }
+}
+
 TEST(SchemaMigrations, AVersion110FileShrinksToTheBoundaryInStepsOfAtMost20000FramesSettlingFirst) {
     TemporaryDirectory files;
     const std::filesystem::path path = files / "activity.sqlite";
@@ -245,7 +536,7 @@ TEST(SchemaMigrations, AVersion110FileShrinksToTheBoundaryInStepsOfAtMost20000Fr
                 ") INSERT INTO observations(id,batch_id,at,valid_through,window,window_id,status,interactions,gaps,"
                 "fallback) SELECT i+1,'b'||i,1700000000+i*3,1700000000+i*3+3,'w','wid','handled',x'5b5d',"
                 "x'5b5d','' FROM n");
-        db.rows("INSERT INTO tasks(id,payload) VALUES('t',x'7b7d')");
+        db.rows(insertStoredTask("t"));
         db.rows("INSERT INTO task_sightings(frame_id,task_id,at,captured_at) VALUES(1,'t',1700000000,1)");
         Domain::Assessment attempt({.id = "old", .startedAt = Platform::Instant::fromUnix(sceneStart + 60)});
         attempt.closedAt = Platform::Instant::fromUnix(sceneStart + hour);
@@ -300,7 +591,9 @@ TEST(SchemaMigrations, TheVersion110UpgradeLeavesOtherVersionsAlone) {
             db.rows("PRAGMA user_version=" + std::to_string(version));
         }
         const std::string bytes = fileText(path);
-        EXPECT_EQ(SchemaMigrations::upgradeRetention(path, [] { return Platform::Instant(); }), version);
+        EXPECT_EQ(
+            SchemaMigrations::upgradeRetention(path, semantic::ParserRegistry{}, [] { return Platform::Instant(); }),
+            version);
         EXPECT_EQ(fileText(path), bytes);
     }
 }

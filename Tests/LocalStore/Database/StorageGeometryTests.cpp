@@ -13,9 +13,11 @@ namespace {
 
 constexpr std::uint64_t plenty = std::uint64_t(1) << 50;
 
-// A task payload of a few hundred bytes.
+// The id of a task whose stored form takes a few hundred bytes.
+std::string taskID(int i) { return "task " + std::to_string(i) + " " + std::string(100, 'a' + i % 26); }
+
 Platform::Bytes json(int i) {
-    const std::string text = "{\"note\":\"" + std::string(300, 'a' + i % 26) + "\"}";
+    const std::string text = storedTask(taskID(i));
     return Platform::Bytes(text.begin(), text.end());
 }
 
@@ -31,7 +33,7 @@ struct GeometryFile {
         auto prepared = DatabasePreparation::open({.url = path});
         for (int i = 0; i < 50; ++i) {
             prepared.db->rows("INSERT INTO tasks(id,payload) VALUES(?,?)",
-                              {SQLValue::text("task " + std::to_string(i)), SQLValue::blob(json(i))});
+                              {SQLValue::text(taskID(i)), SQLValue::blob(json(i))});
         }
     }
 

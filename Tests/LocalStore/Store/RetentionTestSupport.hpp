@@ -94,10 +94,10 @@ inline void layDependants(RetentionScene& scene) {
           "INSERT INTO item_versions(sequence,id,entity_id,content_id,payload) VALUES(1,'v1','e',3,x'7b7d'),"
           "(2,'v2','e',1,x'7b7d'),(3,'v3','e',2,x'7b7d'),(4,'v4','e',2,x'7b7d'),(5,'v5','e',3,x'7b7d')",
           "INSERT INTO run_items(run_id,ordinal,local_id,parent_id,version_id) VALUES(1,0,'a',NULL,1),"
-          "(2,0,'a',NULL,2),(2,1,'b',NULL,3),(2,2,'c',NULL,5),(3,0,'a',NULL,4),(3,1,'c',NULL,5)",
-          "INSERT INTO tasks(id,payload) VALUES('t',x'7b7d')"}) {
+          "(2,0,'a',NULL,2),(2,1,'b',NULL,3),(2,2,'c',NULL,5),(3,0,'a',NULL,4),(3,1,'c',NULL,5)"}) {
         db.rows(statement);
     }
+    db.rows(insertStoredTask("t"));
     scene.frame(1, 0, "r1", 1);
     scene.frame(2, 1, "r2", 2);
     scene.frame(3, 2, "r1");

@@ -413,6 +413,32 @@ TEST_F(UpdaterPhases, ObserversHearOfEachChangeBeforeItTakesEffect) {
     EXPECT_EQ(updater.status(), heard[1].second);
 }
 
+TEST_F(UpdaterPhases, EveryStatusViewHearsEachChangeAfterItTookEffectUntilItStops) {
+    std::vector<std::string> heard;
+    std::uint64_t second = 0;
+    const std::uint64_t first = updater.observeStatus([&](const AppUpdateStatus& status) {
+        EXPECT_EQ(status, updater.status());
+        heard.push_back("first " + std::to_string(static_cast<int>(status.phase)));
+    });
+    second = updater.observeStatus([&](const AppUpdateStatus& status) {
+        heard.push_back("second " + std::to_string(static_cast<int>(status.phase)));
+        // A view that goes while it is told: the others are still told.
+        updater.stopObservingStatus(second);
+    });
+    bool willChange = false;
+    updater.onStatusWillChange([&](const AppUpdateStatus&) { willChange = true; });
+    updater.check();
+    EXPECT_TRUE(willChange);
+    reports().didFinishUpdateCycle(nullptr);
+    reports().didFinishUpdateCycle(nullptr);  // nothing changes: nothing heard
+    updater.stopObservingStatus(first);
+    updater.check();
+    const int checking = static_cast<int>(Phase::checking);
+    const int idle = static_cast<int>(Phase::idle);
+    EXPECT_EQ(heard, (std::vector<std::string>{"first " + std::to_string(checking), "second " + std::to_string(checking),
+                                               "first " + std::to_string(idle)}));
+}
+
 TEST(AppUpdaterTests, TitlesFollowThePhaseAndTheInterfaceLanguage) {
     struct Case {
         AppUpdateStatus status;

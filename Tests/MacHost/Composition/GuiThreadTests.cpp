@@ -2,6 +2,7 @@
 
 #include "LocalStore/Store/StoreTestSupport.hpp"
 #include "MacHost/FocusReview/ActivityLogModel.hpp"
+#include "MacHost/FocusReview/FocusAnalysisFeed.hpp"
 #include "MacHost/FocusReview/SourceIconView.hpp"
 #include "MacHost/Timeline/ActivityIndexModel.hpp"
 #include "MacHost/Timeline/SiteIcons.hpp"
@@ -160,6 +161,52 @@ TEST(GuiThreadTests, AStoreReadRunsOnTheStoresThreadWhileTheGuiKeepsRunningAndIs
         EXPECT_FALSE(*model->loading);
         EXPECT_EQ(model->results->size(), 7u);
         model.reset();
+        store.reset();
+    }
+    storeThread.join();
+}
+
+TEST(GuiThreadTests, ThePopoversFeedReadsOnTheStoresThreadAndPublishesOnTheGui) {
+    LocalStore::Testing::TemporaryDirectory directory;
+    asio::thread_pool storeThread(1);
+    auto clock =
+        std::make_shared<Platform::VirtualClock>(Platform::VirtualClock::Parameters{.now = Platform::Instant(7.0e8)});
+    {
+        auto store = LocalStore::Store::open(
+            {.url = directory / "activity.sqlite", .executor = storeThread.get_executor(), .clock = clock});
+        auto reader = std::make_shared<HeldStoreReader>(store, storeThread.get_executor());
+        GuiThread gui;
+        auto feed = FocusAnalysisFeed::make(
+            {.main = gui.executor(), .clock = clock, .calendar = Platform::Calendar("UTC"), .automatic = false});
+        std::vector<QThread*> publishedOn;
+        feed->value.observe([&](const auto& value) {
+            if (value) publishedOn.push_back(QThread::currentThread());
+        });
+        QTimer timer;
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [&] { reader->tick(); });
+        timer.start();
+        feed->attach(FocusAnalysisFeed::cacheOver(reader, storeThread.get_executor()));
+        feed->popoverShown();
+        QElapsedTimer bound;
+        bound.start();
+        while ((!feed->value->has_value() || feed->reading()) && bound.elapsed() < 20000)
+            QCoreApplication::processEvents();
+        timer.stop();
+        EXPECT_TRUE(reader->heldThroughTicks);
+        EXPECT_NE(reader->readThread, std::thread::id());
+        EXPECT_NE(reader->readThread, std::this_thread::get_id());
+        ASSERT_FALSE(publishedOn.empty());
+        EXPECT_EQ(publishedOn, std::vector<QThread*>(publishedOn.size(), QCoreApplication::instance()->thread()));
+        EXPECT_FALSE(*feed->loading);
+        // Once shut down, every task of the feed ends on the GUI thread and lets the cache go.
+        feed->shutdown();
+        feed.reset();
+        const std::weak_ptr<HeldStoreReader> released = reader;
+        reader.reset();
+        bound.restart();
+        while (!released.expired() && bound.elapsed() < 20000) QCoreApplication::processEvents();
+        EXPECT_TRUE(released.expired());
         store.reset();
     }
     storeThread.join();

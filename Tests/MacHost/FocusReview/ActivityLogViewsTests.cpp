@@ -82,7 +82,7 @@ protected:
         keep(days);
     }
 
-    Testing::LanguageScope english{Language::english};
+    ::LanguageScope english{Language::english};
     // The model's zone is far from the process's, whose zone is UTC in tests.
     Platform::Calendar calendar{"Pacific/Auckland"};
     Platform::ManualExecutor main;

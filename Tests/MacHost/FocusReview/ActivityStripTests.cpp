@@ -116,7 +116,7 @@ TEST(ActivityStrip, BarHeights) {
 }
 
 TEST(ActivityStrip, SpokenValues) {
-    Testing::LanguageScope chinese(Language::simplifiedChinese);
+    ::LanguageScope chinese(Language::simplifiedChinese);
     EXPECT_EQ(ActivityStrip::spoken(Value{3, 1}, Metric::attempts), "深度任务 3, 满 30 分 1");
     // The product term "Deep Work" is written in Chinese script in Chinese.
     const std::string deepWork = Localization::localized("Deep Work");
@@ -124,7 +124,7 @@ TEST(ActivityStrip, SpokenValues) {
     EXPECT_EQ(ActivityStrip::spoken(Value{3720, 1800}, Metric::foreground), "前台 1小时2分, " + deepWork + " 30分");
     EXPECT_EQ(ActivityStrip::spoken(Value{std::numeric_limits<double>::infinity(), -1}, Metric::foreground),
               "前台 —, " + deepWork + " —");
-    Testing::LanguageScope english(Language::english);
+    ::LanguageScope english(Language::english);
     EXPECT_EQ(ActivityStrip::spoken(Value{3720, 0}, Metric::foreground), "Foreground 1h 2m, Deep Work —");
 }
 
@@ -142,7 +142,7 @@ protected:
     }
 
     Platform::Calendar::ZoneSource previous;
-    Testing::LanguageScope english{Language::english};
+    ::LanguageScope english{Language::english};
     Platform::Calendar calendar{"Pacific/Auckland"};
     // Sunday 10 March 2024, 00:00 in Auckland (Saturday 11:00 UTC, Saturday 03:00 in Los Angeles).
     Instant today = Instant::fromUnix(1709982000);
@@ -190,7 +190,7 @@ TEST_F(ActivityStripTitles, AWeekWithoutKeptAnalysesHasNoValuesAndFloorScales) {
 }
 
 TEST_F(ActivityStripTitles, ChineseTitles) {
-    Testing::LanguageScope chinese(Language::simplifiedChinese);
+    ::LanguageScope chinese(Language::simplifiedChinese);
     const std::string date = Localization::date(today, Localization::DateTemplate{"MMMEd"}, "Pacific/Auckland");
     EXPECT_EQ(ActivityStrip::title(dayAt(0), now, calendar), "今天 · " + date);
     EXPECT_NE(date.find("10"), std::string::npos);

@@ -1,6 +1,7 @@
 #include "MacHost/FocusReview/AttemptFlowModel.hpp"
 
 #include "Localization/Localization.hpp"
+#include "Localization/PreferenceScope.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +14,6 @@ namespace {
 
 using Outcome = Domain::FocusAnalysis::Attempt::Outcome;
 using Model = AttemptFlowModel;
-
-class LanguageScope {
-public:
-    explicit LanguageScope(Localization::Language language) : saved_(Localization::preference()) {
-        Localization::setPreference(language);
-    }
-    ~LanguageScope() { Localization::setPreference(saved_); }
-
-private:
-    std::optional<Localization::Language> saved_;
-};
 
 Diagnosis diagnosisOf(std::initializer_list<Outcome> outcomes) {
     Diagnosis diagnosis;

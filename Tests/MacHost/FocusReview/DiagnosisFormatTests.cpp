@@ -1,6 +1,7 @@
 #include "MacHost/FocusReview/DiagnosisFormat.hpp"
 
 #include "Localization/Localization.hpp"
+#include "Localization/PreferenceScope.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +14,6 @@ namespace MacHost {
 namespace {
 
 using Outcome = Domain::FocusAnalysis::Attempt::Outcome;
-
-class LanguageScope {
-public:
-    explicit LanguageScope(Localization::Language language) : saved_(Localization::preference()) {
-        Localization::setPreference(language);
-    }
-    ~LanguageScope() { Localization::setPreference(saved_); }
-
-private:
-    std::optional<Localization::Language> saved_;
-};
 
 struct SecondsCase {
     double seconds;

@@ -151,6 +151,59 @@ protected:
     fs::path root_;
 };
 
+// A card keeps its drawn background between paints, but never for another size or appearance.
+TEST(DiagnosisCardTests, TheKeptBackgroundFollowsSizeAndAppearance) {
+    const auto grab = [](QWidget& widget) {
+        QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    DiagnosisCard card(9, 0);
+    card.resize(100, 60);
+    const QImage small = grab(card);
+    // Inside the body, away from the border: the card's fill.
+    EXPECT_GT(qAlpha(small.pixel(100, 60)), 0);
+    EXPECT_EQ(grab(card), small);
+
+    card.resize(240, 60);
+    const QImage wide = grab(card);
+    // Where only the wider card reaches: drawn, not left clear by the narrower kept image.
+    EXPECT_GT(qAlpha(wide.pixel(400, 60)), 0);
+
+    QPalette dark = card.palette();
+    dark.setColor(QPalette::Window, QColor(0x1c, 0x1c, 0x1e));
+    card.setPalette(dark);
+    const QImage darker = grab(card);
+    EXPECT_NE(darker.pixel(400, 60), wide.pixel(400, 60));
+}
+
+// A card too tall to keep its background draws the same card in each paint: its fill, its border
+// and the rounded corners, in the part painted, and the translucent fill never shows the shadow.
+TEST(DiagnosisCardTests, ATallCardDrawsTheSameBackgroundInTheParts) {
+    const auto grab = [](QWidget& widget, const QRect& part) {
+        QImage image(part.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        widget.render(&image, QPoint(), QRegion(part), QWidget::DrawChildren);
+        return image;
+    };
+    DiagnosisCard shortCard(9, 0);
+    shortCard.resize(200, 100);
+    DiagnosisCard tall(9, 0);
+    tall.resize(200, 4000);
+    // The top of the tall card and the bottom of it against those of the short card.
+    EXPECT_EQ(grab(tall, QRect(0, 0, 200, 40)), grab(shortCard, QRect(0, 0, 200, 40)));
+    EXPECT_EQ(grab(tall, QRect(0, 3960, 200, 40)), grab(shortCard, QRect(0, 60, 200, 40)));
+    // The middle: border at the sides and the fill between.
+    const QImage middle = grab(tall, QRect(0, 2000, 200, 20));
+    const QImage reference = grab(shortCard, QRect(0, 40, 200, 20));
+    EXPECT_EQ(middle, reference);
+    EXPECT_GT(qAlpha(middle.pixel(200, 20)), 0);
+    EXPECT_GT(qAlpha(grab(tall, QRect(0, 3960, 200, 40)).pixel(200, 20)), 0);
+}
+
 TEST_F(SourceIconViewTests, PrefersTheSiteImageThenTheAppIconThenThePlaceholder) {
     auto placeholder = view({.appID = "org.example.Missing", .name = std::nullopt, .site = std::nullopt, .size = 20});
     EXPECT_EQ(placeholder->picture(), SourceIconView::Picture::placeholder);

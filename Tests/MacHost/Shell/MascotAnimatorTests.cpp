@@ -135,6 +135,25 @@ TEST_F(MascotAnimatorTest, ReviewModeStopsTheTimerAndStaysStill) {
     }
 }
 
+TEST_F(MascotAnimatorTest, AReviewFrameStaysWhateverTheViewsVisibilityDoes) {
+    const AppTheme theme{TolviShape::round, TolviColor::blue};
+    animator->showReviewFrame(Expression::engaged, theme, 120);
+    const TolviFrame shown = animator->frame();
+    ASSERT_NE(shown, stillFrame(Expression::engaged, TolviShape::round));
+    const std::function<void()> changes[] = {
+        [&] { animator->setHasWindow(true); },          [&] { animator->setSleeping(true); },
+        [&] { animator->setSleeping(false); },          [&] { animator->setDisplaySleeping(true); },
+        [&] { animator->setDisplaySleeping(false); },   [&] { animator->setSessionInactive(true); },
+        [&] { animator->setSessionInactive(false); },   [&] { animator->setReduceMotion(true); },
+        [&] { animator->setReduceMotion(false); },      [&] { animator->setHasWindow(false); },
+    };
+    for (const auto& change : changes) {
+        change();
+        EXPECT_EQ(animator->frame(), shown);
+        EXPECT_FALSE(timer->pending());
+    }
+}
+
 TEST_F(MascotAnimatorTest, ReviewFramesPastTheLastAreTheLast) {
     const AppTheme theme{TolviShape::hexagon, TolviColor::ink};
     TolviMotion expected;

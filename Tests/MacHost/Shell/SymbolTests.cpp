@@ -40,7 +40,9 @@ TEST(SymbolTests, EveryNameOfThePagesDrawsInItsTint) {
         "app.dashed", "checkmark", "figure.walk", "dot.radiowaves.left.and.right", "ellipsis", "hourglass",
         "eye.slash", "bolt.fill", "accessibility", "cpu", "record.circle", "gearshape",
         "exclamationmark.triangle.fill", "point.3.connected.trianglepath.dotted", "checkmark.seal",
-        "chart.line.uptrend.xyaxis", "timer", "chart.bar", "calendar", "scissors", "xmark.circle.fill"};
+        "chart.line.uptrend.xyaxis", "timer", "chart.bar", "calendar", "scissors", "xmark.circle.fill",
+        "globe", "power", "square.grid.2x2", "arrow.down.circle", "internaldrive", "clock.arrow.circlepath",
+        "paintpalette", "hand.raised", "menubar.rectangle"};
     std::set<std::string> names;
     for (std::string_view name : Symbol::names()) names.emplace(name);
     EXPECT_EQ(names, expected);

@@ -334,7 +334,7 @@ TEST_F(ActivityIndexModelTest, AResultAfterTheModelIsReleasedIsDropped) {
 }
 
 TEST_F(ActivityIndexModelTest, TheIndexIsBuiltOffTheMainExecutorInTheLanguageOfTheReload) {
-    std::optional<Testing::LanguageScope> language;
+    std::optional<::LanguageScope> language;
     language.emplace(Language::english);
     const TimeRange day = today();
     auto usage = Testing::task("u", Domain::Activity::IdentitySource::app);

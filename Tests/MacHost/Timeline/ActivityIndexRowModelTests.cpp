@@ -48,7 +48,7 @@ std::vector<std::string> texts(const std::vector<Tag>& tags) {
 }
 
 TEST(ActivityIndexRowModelTests, TagsAndVisitTextFollowCountDaysSpansAndMention) {
-    const Testing::LanguageScope chinese(Language::simplifiedChinese);
+    const ::LanguageScope chinese(Language::simplifiedChinese);
     struct Case {
         const char* name;
         ActivityIndex::Row row;
@@ -80,7 +80,7 @@ TEST(ActivityIndexRowModelTests, TagsAndVisitTextFollowCountDaysSpansAndMention)
 }
 
 TEST(ActivityIndexRowModelTests, TagsCarryTheirTonesAndOnlyTheMergedCountHasATooltip) {
-    const Testing::LanguageScope chinese(Language::simplifiedChinese);
+    const ::LanguageScope chinese(Language::simplifiedChinese);
     ActivityIndex::Row everything = row({at(9, 0, 9, 30)}, 2);
     everything.count = 3;
     const ActivityIndexRowModel model = ActivityIndexRowModel::make(everything, true, utc);
@@ -92,7 +92,7 @@ TEST(ActivityIndexRowModelTests, TagsCarryTheirTonesAndOnlyTheMergedCountHasAToo
 }
 
 TEST(ActivityIndexRowModelTests, TheMergedCountIsNeverLocalisedButItsTooltipIs) {
-    const Testing::LanguageScope english(Language::english);
+    const ::LanguageScope english(Language::english);
     ActivityIndex::Row merged = row({at(9, 0, 9, 30)});
     merged.count = 1234;
     const ActivityIndexRowModel model = ActivityIndexRowModel::make(merged, false, utc);
@@ -131,7 +131,7 @@ TEST(ActivityIndexRowModelTests, ClockTimesFollowTheCalendarsTimeZone) {
     EXPECT_EQ(ActivityIndexRowModel::make(late, false, utc).lastSeen, "00:30");
 
     // Spans of 23:10-23:50 UTC read as the next morning in UTC+8, in any language.
-    const Testing::LanguageScope english(Language::english);
+    const ::LanguageScope english(Language::english);
     const ActivityIndexRowModel shanghai =
         ActivityIndexRowModel::make(row({at(23, 10, 23, 50)}), false, Platform::Calendar("Asia/Shanghai"));
     ASSERT_TRUE(shanghai.visit);
@@ -140,7 +140,7 @@ TEST(ActivityIndexRowModelTests, ClockTimesFollowTheCalendarsTimeZone) {
 }
 
 TEST(ActivityIndexRowModelTests, FiguresLinkAndAccessibility) {
-    const Testing::LanguageScope chinese(Language::simplifiedChinese);
+    const ::LanguageScope chinese(Language::simplifiedChinese);
     ActivityIndex::Row linked = row({at(9, 0, 10, 0), at(11, 0, 11, 5)});
     linked.seconds = 65 * minute;
     linked.item.card.link = Platform::Url::parse("https://example.com/plan");

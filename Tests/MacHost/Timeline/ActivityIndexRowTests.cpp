@@ -125,7 +125,7 @@ const std::vector<RowSpec> dayRows = {
 };
 
 TEST(ActivityIndexRowTests, LinkedAndUnlinkedRowsKeepTheirFiguresInOneColumn) {
-    const Testing::LanguageScope chinese(Language::simplifiedChinese);
+    const ::LanguageScope chinese(Language::simplifiedChinese);
     const QRectF rect(0, 0, 520, 0);
     const ActivityIndexRowModel linked = rowModel({.title = "A", .app = "Safari", .link = "https://example.com"});
     const ActivityIndexRowModel unlinked = rowModel({.title = "A", .app = "Safari"});
@@ -146,7 +146,7 @@ TEST(ActivityIndexRowTests, LinkedAndUnlinkedRowsKeepTheirFiguresInOneColumn) {
 }
 
 TEST(ActivityIndexRowTests, TheSourceLineAndTagLineFollowTheRow) {
-    const Testing::LanguageScope chinese(Language::simplifiedChinese);
+    const ::LanguageScope chinese(Language::simplifiedChinese);
     const QRectF rect(0, 0, 520, 0);
     const auto plain = ActivityIndexRowDelegate::layout(rowModel({.title = "A", .app = "github.com", .address = "GitHub.com"}), rect);
     EXPECT_TRUE(plain.address.isEmpty());
@@ -166,7 +166,7 @@ TEST(ActivityIndexRowTests, TheSourceLineAndTagLineFollowTheRow) {
 }
 
 TEST(ActivityIndexRowTests, ThePointerAnywhereInTheLinksAreaLightsIt) {
-    const Testing::LanguageScope chinese(Language::simplifiedChinese);
+    const ::LanguageScope chinese(Language::simplifiedChinese);
     ScriptedDesktop desktop;
     DayCard card(dayRows, desktop.opener());
     card.show();
@@ -199,7 +199,7 @@ TEST(ActivityIndexRowTests, ThePointerAnywhereInTheLinksAreaLightsIt) {
 }
 
 TEST(ActivityIndexRowTests, PressingTheLinkOpensItAndAFailureShowsTheAlert) {
-    const Testing::LanguageScope chinese(Language::simplifiedChinese);
+    const ::LanguageScope chinese(Language::simplifiedChinese);
     ScriptedDesktop desktop;
     DayCard card(dayRows, desktop.opener());
     card.show();
@@ -230,7 +230,7 @@ TEST(ActivityIndexRowTests, PressingTheLinkOpensItAndAFailureShowsTheAlert) {
 }
 
 TEST(ActivityIndexRowTests, TooltipsComeFromTheRow) {
-    const Testing::LanguageScope chinese(Language::simplifiedChinese);
+    const ::LanguageScope chinese(Language::simplifiedChinese);
     ScriptedDesktop desktop;
     DayCard card(dayRows, desktop.opener());
     card.show();
@@ -254,7 +254,7 @@ TEST(ActivityIndexRowTests, TooltipsComeFromTheRow) {
 }
 
 TEST(ActivityIndexRowTests, TheIconAndTheHoverBackgroundAreDrawnWhereTheRowPutsThem) {
-    const Testing::LanguageScope chinese(Language::simplifiedChinese);
+    const ::LanguageScope chinese(Language::simplifiedChinese);
     ScriptedDesktop desktop;
     DayCard card(dayRows, desktop.opener());
     card.show();

@@ -105,7 +105,7 @@ TEST(ActivityIndex, AnEmptyReadGivesAnEmptyIndexAndAnEmptyAllGroup) {
 
     for (const auto& [language, name] : {std::pair{Language::simplifiedChinese, "全部活动"},
                                          std::pair{Language::english, "All activities"}}) {
-        Testing::LanguageScope scope(language);
+        ::LanguageScope scope(language);
         const Group all = index.all();
         EXPECT_EQ(all.kind, Group::Kind::all);
         EXPECT_EQ(all.name, name);

@@ -83,7 +83,7 @@ TEST(ActivityLinkGlyphTests, TheStrokeStaysInsideItsCentredFrame) {
 }
 
 TEST(ActivityLinkButtonTests, TooltipAccessibilityAndSize) {
-    const Testing::LanguageScope chinese(Language::simplifiedChinese);
+    const ::LanguageScope chinese(Language::simplifiedChinese);
     ScriptedDesktop desktop;
     const ActivityLinkButton button(*Platform::Url::parse("vscode://file/a%20b"), "Quarterly plan", desktop.opener());
     EXPECT_EQ(button.size(), QSize(20, 20));
@@ -93,7 +93,7 @@ TEST(ActivityLinkButtonTests, TooltipAccessibilityAndSize) {
 }
 
 TEST(ActivityLinkButtonTests, AFailedOpenShowsTheAlertAndALaterSuccessLeavesNone) {
-    const Testing::LanguageScope chinese(Language::simplifiedChinese);
+    const ::LanguageScope chinese(Language::simplifiedChinese);
     ScriptedDesktop desktop;
     QWidget window;
     window.resize(100, 100);

@@ -5,13 +5,16 @@
 
 #include "Domain/Activity.hpp"
 #include "Localization/Localization.hpp"
+#include "MacHost/Timeline/ActivityIndex.hpp"
 #include "MacHost/Timeline/LinkOpener.hpp"
 #include "Platform/Foundation/Url.hpp"
+#include "Localization/PreferenceScope.hpp"
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace MacHost::Testing {
@@ -30,20 +33,6 @@ struct ScriptedDesktop {
             },
             [](std::string_view) { return true; });
     }
-};
-
-// Holds the interface language for the life of the value and puts back the previous choice.
-class LanguageScope {
-public:
-    explicit LanguageScope(Localization::Language language) : previous_(Localization::preference()) {
-        Localization::setPreference(language);
-    }
-    ~LanguageScope() { Localization::setPreference(previous_); }
-    LanguageScope(const LanguageScope&) = delete;
-    LanguageScope& operator=(const LanguageScope&) = delete;
-
-private:
-    std::optional<Localization::Language> previous_;
 };
 
 inline Domain::Activity::Task task(std::string id, Domain::Activity::IdentitySource source =
@@ -68,6 +57,47 @@ inline Domain::Activity::Span span(std::string taskID, double start, double end)
 
 inline Domain::Activity::Sighting sighting(std::string taskID, double at) {
     return Domain::Activity::Sighting{.taskID = std::move(taskID), .at = Platform::Instant(at)};
+}
+
+// One task of an index: its spans in seconds from an origin and, when given, its reopen link.
+struct IndexEntry {
+    Domain::Activity::Task task;
+    std::vector<std::pair<double, double>> spans;
+    std::optional<std::string> link{};
+};
+
+// A task of application "org.example.<app>" seen from `start` for `length` seconds.
+inline IndexEntry indexEntry(std::string id, std::string title, std::string app, double start, double length = 600) {
+    Domain::Activity::Task made = task(std::move(id));
+    made.title = std::move(title);
+    made.appName = std::move(app);
+    made.appID = "org.example." + made.appName;
+    return IndexEntry{.task = std::move(made), .spans = {{start, start + length}}};
+}
+
+// A task of the editor tagged with the coding project `project`.
+inline IndexEntry projectEntry(std::string id, std::string title, std::string project, double start) {
+    IndexEntry entry = indexEntry(std::move(id), std::move(title), "Editor", start);
+    entry.task.identity = "coding-project:" + project;
+    return entry;
+}
+
+inline IndexEntry linkedEntry(IndexEntry entry, std::string link) {
+    entry.link = std::move(link);
+    return entry;
+}
+
+// The index of `entries` over `range`, their spans counted from `origin`.
+inline ActivityIndex indexOf(const std::vector<IndexEntry>& entries, double origin, const Domain::TimeRange& range,
+                             const Platform::Calendar& calendar) {
+    TodayActivity::Source source{.at = range.end};
+    for (const IndexEntry& entry : entries) {
+        source.tasks.push_back(entry.task);
+        for (const auto& [start, end] : entry.spans)
+            source.spans.push_back(span(entry.task.id, origin + start, origin + end));
+        if (entry.link) source.links.emplace(entry.task.id, *Platform::Url::parse(*entry.link));
+    }
+    return ActivityIndex(source, range, calendar);
 }
 
 }  // namespace MacHost::Testing

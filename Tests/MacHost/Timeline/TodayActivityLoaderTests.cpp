@@ -157,7 +157,7 @@ semantic::AppIdentity app(const char* appID, const char* name, std::optional<std
 }
 
 TEST(TodayActivityFromRecordedFrames, CardsOfConvertedTasksLinkWhereTheFramesWere) {
-    Testing::LanguageScope chinese(Localization::Language::simplifiedChinese);
+    ::LanguageScope chinese(Localization::Language::simplifiedChinese);
     const LocalStore::ActivityConverter converter{semantic::ParserRegistry{}};
 
     LocalStore::Observation browser;

@@ -127,7 +127,7 @@ TEST(TodayActivity, TimeAndSightingsInsideTheWindow) {
 }
 
 TEST(TodayActivity, CardsTakeTitleAppAndLinkFromTheLaterTask) {
-    Testing::LanguageScope chinese(Language::simplifiedChinese);
+    ::LanguageScope chinese(Language::simplifiedChinese);
     auto first = task("a");
     first.title = "Old";
     auto second = task("a");
@@ -161,12 +161,12 @@ TEST(TodayActivity, CardsTakeTitleAppAndLinkFromTheLaterTask) {
     EXPECT_EQ(cards[0].link, Platform::Url::parse("https://other.example/"));
     EXPECT_EQ(cards[0].latest(), Instant(1450));
 
-    Testing::LanguageScope english(Language::english);
+    ::LanguageScope english(Language::english);
     EXPECT_EQ(TodayActivity::cards(source, range)[2].title, "Using Safari");
 }
 
 TEST(TodayActivity, KindRule) {
-    Testing::LanguageScope chinese(Language::simplifiedChinese);
+    ::LanguageScope chinese(Language::simplifiedChinese);
     using S = IdentitySource;
     struct Case {
         S source;
@@ -213,7 +213,7 @@ TEST(TodayActivity, KindRule) {
         ASSERT_EQ(cards.size(), 1u);
         EXPECT_EQ(cards[0].kind, c.expected);
     }
-    Testing::LanguageScope english(Language::english);
+    ::LanguageScope english(Language::english);
     auto t = task("t", S::semantic);
     const Source source{.tasks = {t}, .sightings = {sighting("t", 1100)}, .kinds = {{"t", SemanticKind::conversation}}, .at = Instant(1500)};
     EXPECT_EQ(TodayActivity::cards(source, range)[0].kind, "Conversation");
@@ -241,10 +241,10 @@ TEST(TodayActivity, DurationText) {
         {9223372036854774784.0, "2562047788015215小时13分"},  // the largest double below 2^63
     };
     {
-        Testing::LanguageScope chinese(Language::simplifiedChinese);
+        ::LanguageScope chinese(Language::simplifiedChinese);
         for (const Case& c : cases) EXPECT_EQ(TodayActivity::duration(c.seconds), c.chinese) << c.seconds;
     }
-    Testing::LanguageScope english(Language::english);
+    ::LanguageScope english(Language::english);
     EXPECT_EQ(TodayActivity::duration(3720), "1h 2m");
     EXPECT_EQ(TodayActivity::duration(60), "1m");
     EXPECT_EQ(TodayActivity::duration(30), "<1m");

@@ -58,6 +58,22 @@ TEST(TaskTests, ValueArrivesWhenVirtualTimeReachesTheSleepsEnd) {
     EXPECT_EQ(errorOf(task, f.executor), "none");
 }
 
+TEST(TaskTests, SettingTheWallClockBackMovesNeitherTheOtherClocksNorTheSleeps) {
+    Fixture f;
+    f.clock.advance(10);
+    auto task = spawn(f.executor.executor(), sleepThenAnswer(f.clock, 2, 42));
+    f.executor.drain();
+    f.clock.setNow(f.clock.now() - 3600);
+    EXPECT_EQ(f.clock.now(), Instant(10 - 3600));
+    EXPECT_DOUBLE_EQ(f.clock.uptime(), 10);
+    EXPECT_DOUBLE_EQ(f.clock.continuous(), 10);
+    EXPECT_FALSE(task.isDone());
+    f.clock.advance(2);
+    EXPECT_TRUE(task.isDone()) << "the sleep counts on the continuous clock";
+    EXPECT_EQ(f.clock.now(), Instant(12 - 3600)) << "the wall clock runs on from where it was set";
+    EXPECT_DOUBLE_EQ(f.clock.uptime(), 12);
+}
+
 TEST(TaskTests, ErrorsReachEveryAwaiter) {
     Fixture f;
     auto task = spawn(f.executor.executor(), failing());

@@ -39,6 +39,61 @@ public:
                runtime.pendingContinuation_.has_value();
     }
     static std::size_t outstanding(Runtime& runtime) { return runtime.outstanding_.size(); }
+    // The handles of the receiver, worker and timer loops, when made.
+    struct Loops {
+        std::optional<Platform::Task<void>> receiver, worker, timer;
+    };
+    static Loops loops(Runtime& runtime) { return {runtime.receiver_, runtime.worker_, runtime.timer_}; }
+    static std::optional<Domain::Assessment>& lastShallow(Runtime& runtime) { return runtime.lastShallow_; }
+    static bool hasUnresolvedMaterial(Runtime& runtime) { return runtime.unresolvedMaterial_.has_value(); }
+    static void setUnresolvedMaterial(Runtime& runtime, std::string material, std::int64_t count) {
+        runtime.unresolvedMaterial_ = Runtime::UnresolvedMaterial{std::move(material), count};
+    }
+    static Platform::Instant& lastCaptureRetryField(Runtime& runtime) { return runtime.lastCaptureRetry_; }
+    static Platform::Instant& lastEvaluationField(Runtime& runtime) { return runtime.lastEvaluation_; }
+    static Platform::Instant& lastRawCleanupField(Runtime& runtime) { return runtime.lastRawCleanup_; }
+    static Platform::Instant& lastRetentionField(Runtime& runtime) { return runtime.lastRetention_; }
+    static bool receiverReading(Runtime& runtime) { return runtime.receiverReading_; }
+    static void putOutstanding(Runtime& runtime, Capture::CaptureBatch batch) {
+        runtime.outstanding_.insert_or_assign(batch.id, std::move(batch));
+    }
+
+    // The operations that run inside a step, each as a step of its own on the runtime's strand.
+    static Platform::Awaitable<void> hardBoundary(std::shared_ptr<Runtime> runtime, Platform::Instant at) {
+        return inStep(runtime, [at](Runtime& r, const Platform::AsyncMutex::Guard& step) {
+            return r.hardBoundary(step, at);
+        });
+    }
+    static Platform::Awaitable<void> updateQualification(std::shared_ptr<Runtime> runtime, Platform::Instant at) {
+        return inStep(runtime, [at](Runtime& r, const Platform::AsyncMutex::Guard& step) {
+            return r.updateQualification(step, at);
+        });
+    }
+    static Platform::Awaitable<void> storageFault(std::shared_ptr<Runtime> runtime, std::exception_ptr error) {
+        return inStep(runtime, [error](Runtime& r, const Platform::AsyncMutex::Guard& step) {
+            return r.storageFault(step, error);
+        });
+    }
+    static Platform::Awaitable<void> retryStorage(std::shared_ptr<Runtime> runtime) {
+        return inStep(runtime, [](Runtime& r, const Platform::AsyncMutex::Guard& step) { return r.retryStorage(step); });
+    }
+    static Platform::Awaitable<void> retryCapture(std::shared_ptr<Runtime> runtime) {
+        return inStep(runtime, [](Runtime& r, const Platform::AsyncMutex::Guard& step) { return r.retryCapture(step); });
+    }
+    // tick() and captureFault() are steps themselves.
+    static Platform::Awaitable<void> tick(std::shared_ptr<Runtime> runtime) {
+        auto ticking = runtime->tick();
+        return runtime->isolated(std::move(ticking));
+    }
+    static Platform::Awaitable<void> captureFault(std::shared_ptr<Runtime> runtime, std::exception_ptr error) {
+        auto faulting = runtime->captureFault(std::move(error));
+        return runtime->isolated(std::move(faulting));
+    }
+
+    // Takes the step serialisation as a step would, and holds it until the guard goes.
+    static Platform::Awaitable<Platform::AsyncMutex::Guard> holdSteps(std::shared_ptr<Runtime> runtime) {
+        return runtime->steps_.scoped();
+    }
     static bool stepActive(Runtime& runtime) { return runtime.steps_.isLocked(); }
 
     // publish() as a step of its own: in the runtime's turn, on its strand.
@@ -92,6 +147,18 @@ public:
     }
 
 private:
+    template <class Operation>
+    static Platform::Awaitable<void> inStep(std::shared_ptr<Runtime> runtime, Operation operation) {
+        auto stepping = stepWith(runtime, std::move(operation));
+        return runtime->isolated(std::move(stepping));
+    }
+    template <class Operation>
+    static Platform::Awaitable<void> stepWith(std::shared_ptr<Runtime> runtime, Operation operation) {
+        auto taking = runtime->steps_.scoped();
+        Platform::AsyncMutex::Guard step = co_await std::move(taking);
+        auto running = operation(*runtime, step);
+        co_await std::move(running);
+    }
     static Platform::Awaitable<void> publishStep(std::shared_ptr<Runtime> runtime) {
         auto taking = runtime->steps_.scoped();
         Platform::AsyncMutex::Guard step = co_await std::move(taking);

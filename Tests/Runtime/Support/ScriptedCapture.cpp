@@ -15,6 +15,8 @@ ScriptedCapture::ScriptedCapture() {
     std::lock_guard lock(mutex_);
     openStream();
     pair_.continuation.finish();
+    // The first start opens a live stream.
+    streamEnded_ = true;
 }
 
 void ScriptedCapture::openStream() {

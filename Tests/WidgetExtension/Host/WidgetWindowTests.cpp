@@ -49,7 +49,7 @@ struct Bench {
 };
 
 TEST(WidgetWindowTests, DescribesItsWidget) {
-    Testing::LanguageScope language(Language::simplifiedChinese);
+    ::LanguageScope language(Language::simplifiedChinese);
     Bench bench(iso("2026-06-10T10:00:00+02:00"));
     const WidgetDescriptor timeline = configuration(FocusWidgets::FocusWidgetKind::timeline);
     const WidgetWindow window(timeline, WidgetFamily::systemLarge, bench.environment());
@@ -62,7 +62,7 @@ TEST(WidgetWindowTests, DescribesItsWidget) {
 }
 
 TEST(WidgetWindowTests, ShowsEachEntryAtItsDateAndAsksAgainAtTheReloadInstant) {
-    Testing::LanguageScope language(Language::simplifiedChinese);
+    ::LanguageScope language(Language::simplifiedChinese);
     Testing::ZoneScope zone("Europe/Berlin");
     Bench bench(iso("2026-06-10T10:00:00+02:00"));
     // A little interference and deep work running until 10:05.

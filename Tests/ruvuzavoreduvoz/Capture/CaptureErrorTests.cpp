@@ -26,3 +26,18 @@ TEST(CaptureError, BridgesToItsDomainAndCaseNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CaptureError, CaseNamesFollowTheCases) {
+    using ruvuzavoreduvoz::CaptureError;
+    const std::pair<CaptureError, std::string_view> cases[] = {
+        {CaptureError::system(3), "system"},          {CaptureError::permission(), "permission"},
+        {CaptureError::protectedInput(), "protectedInput"}, {CaptureError::excluded(), "excluded"},
+        {CaptureError::noForeground(), "noForeground"}, {CaptureError::incoherent(), "incoherent"},
+        {CaptureError::timeout(), "timeout"},         {CaptureError::overflow(), "overflow"},
+    };
+    for (const auto& [error, name] : cases) EXPECT_EQ(error.caseName(), name) << error.code();
+}
+
+}  // namespace

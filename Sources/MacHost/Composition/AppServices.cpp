@@ -1,0 +1,90 @@
+#include "Capture/Collector/Collector.hpp"
+#include "FocusWidgets/StatisticsSnapshotStore.hpp"
+#include "MacHost/Composition/AppController.hpp"
+#include "Platform/Accessibility/AtspiAccessibility.hpp"
+#include "Platform/Workspace/AtspiWorkspace.hpp"
+#include "ruvuzavoreduvoz/Recorder/UiRecorder.hpp"
+
+#include <asio/thread_pool.hpp>
+
+#include <memory>
+#include <utility>
+
+namespace MacHost {
+
+namespace {
+
+// The store's one thread, kept for the life of the process: reads may still be queued while it
+// exits.
+Platform::Executor storeExecutor() {
+    static asio::thread_pool* thread = new asio::thread_pool(1);
+    return thread->get_executor();
+}
+
+template <class Made, class Fallback>
+auto orElse(Made made, Fallback fallback) -> decltype(fallback()) {
+    try {
+        return made();
+    } catch (...) {
+        return fallback();
+    }
+}
+
+}  // namespace
+
+AppController::Services AppController::Services::standard(std::shared_ptr<Platform::MainThread> mainThread,
+                                                          Platform::Executor main) {
+    Services services;
+    services.main = std::move(main);
+    services.background = Platform::backgroundExecutor();
+    services.clock = Platform::systemClock();
+    services.bundle = Platform::BundleInfo::main();
+    services.resourceRun = ResourceRun::current();
+
+    auto accessibility = std::make_shared<Platform::AtspiAccessibility>();
+    services.accessibilityTrusted = [accessibility] { return accessibility->isTrusted(); };
+
+    services.openStore = [clock = services.clock, identifier = services.bundle.identifier()](
+                             const std::filesystem::path& database, bool retainRaw) {
+        semantic::ParserRegistry registry = semantic::ParserRegistry::builtins();
+        auto store = LocalStore::Store::open({.url = database,
+                                              .retainRawForDiagnostics = retainRaw,
+                                              .registry = registry,
+                                              .executor = storeExecutor(),
+                                              .clock = clock,
+                                              .applicationIdentifier = identifier});
+        return OpenedStore{.store = std::move(store), .registry = std::move(registry)};
+    };
+
+    services.makeCollector = [accessibility, mainThread](ruvuzavoreduvoz::UiCaptureConfig config,
+                                                         std::int64_t capacity) -> std::shared_ptr<Capture::Capturing> {
+        auto workspace = std::make_shared<Platform::AtspiWorkspace>(
+            Platform::AtspiWorkspace::Parameters{.accessibility = accessibility, .mainThread = mainThread});
+        return Capture::Collector::make(ruvuzavoreduvoz::UiRecorder::Parameters{.config = std::move(config),
+                                                                               .accessibility = accessibility,
+                                                                               .workspace = std::move(workspace),
+                                                                               .mainThread = mainThread},
+                                        capacity);
+    };
+
+    services.workerExecutable = Intelligence::IsolatedIntelligence::workerExecutable();
+    services.systemEvents = std::make_shared<Platform::LinuxSystemEvents>(mainThread, Platform::LinuxSystemEvents::Options{});
+    services.loginItem = orElse(
+        []() -> std::shared_ptr<Platform::LoginItem> {
+            return std::make_shared<Platform::XdgAutostartLoginItem>(Platform::XdgAutostartLoginItem::standard());
+        },
+        // Without a home folder nothing can open at login: a login item that stays off.
+        []() -> std::shared_ptr<Platform::LoginItem> { return std::make_shared<Platform::ScriptedLoginItem>(); });
+    services.defaults = orElse(
+        []() -> std::shared_ptr<Platform::UserDefaults> {
+            return std::make_shared<Platform::FileDefaults>(Platform::FileDefaults::standard().folder());
+        },
+        // Without a home folder the choices last for this run only.
+        []() -> std::shared_ptr<Platform::UserDefaults> { return std::make_shared<Platform::InMemoryDefaults>(); });
+    services.systemSettings = std::make_shared<Platform::DesktopSystemSettings>(Platform::backgroundExecutor());
+    services.updates = Platform::makeUpdateFramework();
+    services.widgetDirectory = FocusWidgets::StatisticsSnapshotStore::directory(services.bundle);
+    return services;
+}
+
+}  // namespace MacHost

@@ -1,0 +1,224 @@
+#include "MacHost/Settings/SettingsPanel.hpp"
+
+#include "MacHost/Settings/SettingsControllerFixture.hpp"
+#include "MacHost/FocusReview/DiagnosisInk.hpp"
+#include "MacHost/Settings/SettingsPageBinding.hpp"
+#include "MacHost/Settings/SettingsRowKit.hpp"
+#include "MacHost/Timeline/ActivityIndexPage.hpp"
+#include "MacHost/Timeline/LinkOpener.hpp"
+#include "Support/WidgetRender.hpp"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QShortcut>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace MacHost {
+namespace {
+
+using Localization::Language;
+
+// A page view that says which page it stands for.
+std::unique_ptr<QWidget> namedPage(SettingsPage page) {
+    auto view = std::make_unique<QLabel>(QString::fromStdString(std::string(page.name())));
+    view->setObjectName(QString::fromStdString(std::string(page.name())));
+    return view;
+}
+
+struct Surface {
+    Surface() {
+        surface = std::make_unique<SettingsSurface>(f.controller, namedPage, [this] { ++closes; });
+    }
+    testing::SettingsController f;
+    int closes = 0;
+    std::unique_ptr<SettingsSurface> surface;
+};
+
+TEST(SettingsPanelTests, BannerAndBadgeFollowThePermissionAndThePage) {
+    struct Case {
+        bool granted;
+        SettingsPage page;
+        bool banner;
+        bool badge;
+    };
+    const Case cases[] = {
+        {false, SettingsPage::general, true, true},
+        {false, SettingsPage::review, true, true},
+        {false, SettingsPage::privacy, false, true},
+        {true, SettingsPage::general, false, false},
+        {true, SettingsPage::privacy, false, false},
+    };
+    Surface s;
+    PreferenceScope chinese(Language::simplifiedChinese);
+    for (const Case& c : cases) {
+        s.f.controller->accessibilityGranted = c.granted;
+        s.f.controller->settingsPage = c.page;
+        SCOPED_TRACE(std::string(c.page.name()) + (c.granted ? " granted" : " missing"));
+        EXPECT_EQ(!s.surface->panel().banner().parentWidget()->isHidden(), c.banner);
+        SettingsSidebarItem& privacy = s.surface->sidebar().item(SettingsPage::privacy);
+        EXPECT_EQ(privacy.badge(), c.badge);
+        EXPECT_EQ(privacy.accessibleValue(), c.badge ? QStringLiteral("未授权") : QString());
+        // Only the privacy item ever carries the badge.
+        EXPECT_FALSE(s.surface->sidebar().item(SettingsPage::general).badge());
+        for (const SettingsPage page : SettingsPage::allCases())
+            EXPECT_EQ(s.surface->sidebar().item(page).isChecked(), page == c.page);
+    }
+    PreferenceScope english(Language::english);
+    s.f.controller->accessibilityGranted = false;
+    EXPECT_EQ(s.surface->sidebar().item(SettingsPage::privacy).accessibleValue(), QStringLiteral("Not authorized"));
+}
+
+TEST(SettingsPanelTests, TheBannerButtonOpensThePrivacyPageAndTheBannerGoes) {
+    Surface s;
+    s.f.controller->settingsPage = SettingsPage::general;
+    s.surface->show();
+    EXPECT_EQ(s.surface->panel().page()->objectName(), QStringLiteral("general"));
+    PanelActionButton& button = s.surface->panel().banner().button();
+    // The prominent button is drawn in the window's tint, the progress colour.
+    EXPECT_EQ(button.background(), PanelStyle::resolve(DiagnosisInk::progress(), *s.surface));
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(*s.f.controller->settingsPage, SettingsPage::privacy);
+    EXPECT_TRUE(s.surface->panel().banner().parentWidget()->isHidden());
+    EXPECT_EQ(s.surface->panel().page()->objectName(), QStringLiteral("privacy"));
+}
+
+TEST(SettingsPanelTests, ShortcutsAndSidebarClicksChooseThePages) {
+    Surface s;
+    s.surface->show();
+    for (const SettingsPage page : SettingsPage::allCases()) {
+        QShortcut* shortcut = s.surface->shortcuts().at(static_cast<std::size_t>(page));
+        EXPECT_EQ(shortcut->key(), QKeySequence(QString::fromStdString("Ctrl+" + page.shortcut())));
+        Q_EMIT shortcut->activated();
+        EXPECT_EQ(*s.f.controller->settingsPage, page);
+        EXPECT_EQ(s.surface->panel().page()->objectName(), QString::fromStdString(std::string(page.name())));
+    }
+    QTest::mouseClick(&s.surface->sidebar().item(SettingsPage::activity), Qt::LeftButton);
+    EXPECT_EQ(*s.f.controller->settingsPage, SettingsPage::activity);
+}
+
+TEST(SettingsPanelTests, SwitchingPagesMakesTheViewAfresh) {
+    Surface s;
+    s.f.controller->settingsPage = SettingsPage::general;
+    QPointer<QWidget> first = s.surface->panel().page();
+    // The same page published again keeps its view.
+    s.f.controller->settingsPage = SettingsPage::general;
+    EXPECT_EQ(s.surface->panel().page(), first.data());
+    s.f.controller->settingsPage = SettingsPage::appearance;
+    s.f.controller->settingsPage = SettingsPage::general;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_NE(s.surface->panel().page(), nullptr);
+}
+
+TEST(SettingsPanelTests, SidebarTextsFollowTheLanguage) {
+    struct Case {
+        Language language;
+        QString help;
+        QStringList headings;
+    };
+    const Case cases[] = {
+        {Language::simplifiedChinese, QStringLiteral("通用（⌘3）"), {QStringLiteral("记录"), QStringLiteral("APP")}},
+        {Language::english, QStringLiteral("General (⌘3)"), {QStringLiteral("RECORDS"), QStringLiteral("APP")}},
+    };
+    for (const Case& c : cases) {
+        Surface s;
+        // Texts are looked up again at every change the surface shows.
+        PreferenceScope language(c.language);
+        s.surface->refresh();
+        EXPECT_EQ(s.surface->sidebar().item(SettingsPage::general).toolTip(), c.help);
+        QStringList headings;
+        for (const SettingsSidebarHeading* heading : s.surface->sidebar().headings()) headings << heading->text();
+        EXPECT_EQ(headings, c.headings);
+    }
+}
+
+TEST(SettingsPanelTests, TheFooterShowsTheInstalledVersionOnlyWhenThereIsOne) {
+    {
+        Surface s;
+        EXPECT_FALSE(s.surface->sidebar().footer().isHidden());
+        EXPECT_EQ(s.surface->sidebar().footerLabel().text(),
+                  QString::fromStdString(s.f.controller->updater().installedLabel()));
+    }
+    testing::SettingsController bare(nlohmann::json::object());
+    SettingsSurface surface(bare.controller, namedPage, [] {});
+    EXPECT_TRUE(surface.sidebar().footer().isHidden());
+}
+
+TEST(SettingsPanelTests, TheCloseCrossShowsUnderThePointerAndTheButtonAlwaysCloses) {
+    Surface s;
+    s.surface->show();
+    SettingsCloseButton& close = s.surface->sidebar().closeButton();
+    EXPECT_FALSE(close.showsGlyph());
+    QTest::mouseClick(&close, Qt::LeftButton, {}, QPoint(2, 2));  // the padding takes clicks too
+    EXPECT_EQ(s.closes, 1);
+    QEnterEvent enter(QPointF(12, 12), QPointF(12, 12), QPointF(12, 12));
+    QApplication::sendEvent(&close, &enter);
+    EXPECT_TRUE(close.showsGlyph());
+    QTest::mouseClick(&close, Qt::LeftButton);
+    EXPECT_EQ(s.closes, 2);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&close, &leave);
+    EXPECT_FALSE(close.showsGlyph());
+}
+
+TEST(SettingsPanelTests, ShowingTheSurfaceChecksThePermission) {
+    Surface s;
+    s.f.trusted = true;
+    s.surface->show();
+    s.f.settle();
+    EXPECT_TRUE(*s.f.controller->accessibilityGranted);
+}
+
+// The surface as the window shows it, on `page`, drawn light or dark.
+std::unique_ptr<QWidget> surfaceSheet(testing::SettingsController& f, bool dark) {
+    auto opener = std::make_shared<const LinkOpener>([](const Platform::Url&) { return true; },
+                                                     [](std::string_view) { return true; });
+    std::shared_ptr<AppController> controller = f.controller;
+    RecordPageMakers records{
+        .review = {},
+        .activity = [controller, clock = f.clock, opener] {
+            return std::make_unique<ActivityIndexPage>(controller->activityIndex(), clock, opener, nullptr, nullptr);
+        }};
+    auto surface = std::make_unique<SettingsSurface>(f.controller, settingsPages(f.controller, {}, records), [] {});
+    PanelStyle::forceDark(*surface, dark);
+    QPalette palette = surface->palette();
+    palette.setColor(QPalette::Window, DiagnosisInk::window().resolve(dark));
+    palette.setColor(QPalette::Base, dark ? QColor(0x3A, 0x3A, 0x3C) : Qt::white);
+    palette.setColor(QPalette::WindowText, PanelInk::primary().resolve(dark));
+    palette.setColor(QPalette::Text, PanelInk::primary().resolve(dark));
+    palette.setColor(QPalette::ButtonText, PanelInk::primary().resolve(dark));
+    palette.setColor(QPalette::Button, dark ? QColor(0x3A, 0x3A, 0x3C) : Qt::white);
+    palette.setColor(QPalette::Highlight, QColor(0x2F, 0x6F, 0xD8));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    surface->setPalette(palette);
+    return surface;
+}
+
+TEST(SettingsPanelTests, TheWindowRendersEveryPageInBothLanguagesAndSchemes) {
+    for (const Language language : {Language::english, Language::simplifiedChinese}) {
+        for (const bool dark : {false, true}) {
+            for (const bool granted : {false, true}) {
+                for (const SettingsPage page : SettingsPage::allCases()) {
+                    testing::SettingsController f;
+                    f.controller->settingsPage = page;
+                    f.controller->accessibilityGranted = granted;
+                    const std::string file = "SettingsWindow." + std::string(page.name()) +
+                                             (granted ? "" : ".banner") + (dark ? ".dark" : ".light");
+                    const Testing::WidgetRender render = Testing::renderWidget(
+                        "MacHost", file, language, [&] { return surfaceSheet(f, dark); });
+                    EXPECT_TRUE(render.complete()) << file << ": " << render.problems();
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace MacHost
