@@ -5,6 +5,7 @@
 #include "Domain/TimeRange.hpp"
 
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -55,17 +56,20 @@ Platform::Awaitable<void> Runtime::publish(const Guard&) {
     const Domain::TimeRange window(at - publicationWindow, at);
     std::exception_ptr error;
     try {
-        // Without changed activity the snapshot keeps its listing; it is moved, not copied, into the
-        // new snapshot once no read that may fail is left.
-        std::optional<LocalStore::ActivityListing> read;
+        // Without changed activity the new snapshot shares the previous one's listing; it replaces
+        // the runtime's snapshot only once no read that may fail is left.
+        std::shared_ptr<const std::vector<Domain::Activity::Task>> listedTasks = snapshot_.tasks;
+        std::shared_ptr<const std::vector<Domain::Activity::Span>> listedSpans = snapshot_.spans;
         const bool readListing = activityDirty_;
         if (readListing) {
             auto reading = LocalStore::Store::onExecutor(
                 store_, [window, at](LocalStore::Store& store) { return store.activityPreview(window, at); });
-            read = co_await std::move(reading);
+            LocalStore::ActivityListing read = co_await std::move(reading);
+            listedTasks = std::make_shared<const std::vector<Domain::Activity::Task>>(std::move(read.tasks));
+            listedSpans = std::make_shared<const std::vector<Domain::Activity::Span>>(std::move(read.spans));
         }
-        const std::vector<Domain::Activity::Task>& tasks = read ? read->tasks : snapshot_.tasks;
-        const std::vector<Domain::Activity::Span>& spans = read ? read->spans : snapshot_.spans;
+        const std::vector<Domain::Activity::Task>& tasks = *listedTasks;
+        const std::vector<Domain::Activity::Span>& spans = *listedSpans;
 
         std::optional<std::string> activeID;
         if (active_) activeID = active_->id;
@@ -111,13 +115,11 @@ Platform::Awaitable<void> Runtime::publish(const Guard&) {
         // The listing counts as read only once a snapshot carries it: after a later read failed,
         // the next publication reads it again rather than keep showing the older one.
         if (readListing) activityDirty_ = false;
-        std::vector<Domain::Activity::Task> nextTasks = read ? std::move(read->tasks) : std::move(snapshot_.tasks);
-        std::vector<Domain::Activity::Span> nextSpans = read ? std::move(read->spans) : std::move(snapshot_.spans);
         snapshot_ = RuntimeSnapshot{.running = running_,
                                     .focus = focus,
                                     .currentTask = focus.suspended ? std::nullopt : std::move(candidate),
-                                    .tasks = std::move(nextTasks),
-                                    .spans = std::move(nextSpans),
+                                    .tasks = std::move(listedTasks),
+                                    .spans = std::move(listedSpans),
                                     .deepWorkDuration = deepWork,
                                     .failure = failure_,
                                     .updatedAt = at};

@@ -96,9 +96,9 @@ TEST_F(RuntimePublicationTest, TheListingIsReadOnlyAfterAChange) {
         first = publish();
         EXPECT_TRUE(readsListing(log)) << "a new runtime's activity is dirty";
     }
-    ASSERT_FALSE(first.tasks.empty());
-    ASSERT_FALSE(first.spans.empty());
-    EXPECT_EQ(first.tasks.front(), *taskOf(frame));
+    ASSERT_FALSE(first.tasks->empty());
+    ASSERT_FALSE(first.spans->empty());
+    EXPECT_EQ(first.tasks->front(), *taskOf(frame));
     EXPECT_EQ(first.updatedAt, capturedAt + 10);
     EXPECT_FALSE(RuntimeProbe::activityDirty(state));
 
@@ -109,8 +109,10 @@ TEST_F(RuntimePublicationTest, TheListingIsReadOnlyAfterAChange) {
         LocalStore::Testing::StatementLog log;
         const RuntimeSnapshot second = publish();
         EXPECT_FALSE(readsListing(log)) << "nothing marked activity as changed";
-        EXPECT_EQ(second.tasks, first.tasks);
-        EXPECT_EQ(second.spans, first.spans);
+        EXPECT_EQ(*second.tasks, *first.tasks);
+        EXPECT_EQ(*second.spans, *first.spans);
+        EXPECT_EQ(second.tasks.get(), first.tasks.get()) << "an unchanged listing is shared, not copied";
+        EXPECT_EQ(second.spans.get(), first.spans.get()) << "an unchanged listing is shared, not copied";
         EXPECT_EQ(second.updatedAt, capturedAt + 20);
         EXPECT_EQ(second.focus.generation, 4);
         EXPECT_EQ(RuntimeProbe::focus(state).generation, 4);
@@ -174,10 +176,11 @@ TEST_F(RuntimePublicationTest, APlaybackSpanLeavesTheTaskOfTheSpanBeforeIt) {
                           LocalStore::Store::CaptureParse{LocalStore::Testing::handledParse()});
     setNow(40);
     const RuntimeSnapshot listing = publish();
-    ASSERT_GE(listing.spans.size(), 2u);
-    ASSERT_TRUE(listing.spans.back().playback) << "the video's playback is the last span";
-    ASSERT_FALSE(listing.spans[listing.spans.size() - 2].playback);
-    ASSERT_EQ(listing.spans[listing.spans.size() - 2].taskID, taskK->id);
+    const std::vector<Domain::Activity::Span>& spans = *listing.spans;
+    ASSERT_GE(spans.size(), 2u);
+    ASSERT_TRUE(spans.back().playback) << "the video's playback is the last span";
+    ASSERT_FALSE(spans[spans.size() - 2].playback);
+    ASSERT_EQ(spans[spans.size() - 2].taskID, taskK->id);
 
     // The span task shows only while focus is sound, which needs a latest frame: one whose frame has
     // no attributed task, so that only the spans decide.
@@ -245,7 +248,7 @@ TEST_F(RuntimePublicationTest, AFailedReadPatchesThePreviousSnapshot) {
         const RuntimeSnapshot good = publish();
         ASSERT_FALSE(good.failure);
         ASSERT_TRUE(good.currentTask);
-        ASSERT_FALSE(good.tasks.empty());
+        ASSERT_FALSE(good.tasks->empty());
 
         setNow(offset += 10);
         RuntimeProbe::activityDirty(state) = c.listingDirty;
@@ -256,8 +259,8 @@ TEST_F(RuntimePublicationTest, AFailedReadPatchesThePreviousSnapshot) {
         }
         EXPECT_EQ(failed.failure, "LocalStore.StoreError 1");
         EXPECT_EQ(failed.updatedAt, good.updatedAt);
-        EXPECT_EQ(failed.tasks, good.tasks);
-        EXPECT_EQ(failed.spans, good.spans);
+        EXPECT_EQ(*failed.tasks, *good.tasks);
+        EXPECT_EQ(*failed.spans, *good.spans);
         EXPECT_EQ(failed.currentTask, good.currentTask);
         EXPECT_TRUE(failed.running);
         EXPECT_FALSE(RuntimeProbe::failure(state)) << "a failed read starts no fault mode";
@@ -301,7 +304,7 @@ TEST_F(RuntimePublicationTest, AListingThatReachedNoSnapshotIsReadAgain) {
         }
         if (evaluationFailed) {
             EXPECT_TRUE(readsListing(log));
-            EXPECT_EQ(snapshot.tasks, good.tasks) << "the snapshot keeps the previous listing";
+            EXPECT_EQ(*snapshot.tasks, *good.tasks) << "the snapshot keeps the previous listing";
             EXPECT_TRUE(RuntimeProbe::activityDirty(state));
         }
     }
@@ -311,7 +314,7 @@ TEST_F(RuntimePublicationTest, AListingThatReachedNoSnapshotIsReadAgain) {
     const RuntimeSnapshot next = publish();
     EXPECT_TRUE(readsListing(log));
     EXPECT_FALSE(next.failure);
-    EXPECT_GT(next.tasks.size(), good.tasks.size()) << "the later document's task shows";
+    EXPECT_GT(next.tasks->size(), good.tasks->size()) << "the later document's task shows";
     EXPECT_FALSE(RuntimeProbe::activityDirty(state));
 }
 

@@ -53,8 +53,9 @@ TEST(RuntimeConfigurationTest, ANewRuntimeStartsFromItsInitialState) {
     EXPECT_FALSE(snapshot.running);
     EXPECT_EQ(snapshot.focus, Domain::FocusState());
     EXPECT_FALSE(snapshot.currentTask);
-    EXPECT_TRUE(snapshot.tasks.empty());
-    EXPECT_TRUE(snapshot.spans.empty());
+    ASSERT_TRUE(snapshot.tasks && snapshot.spans);
+    EXPECT_TRUE(snapshot.tasks->empty());
+    EXPECT_TRUE(snapshot.spans->empty());
     EXPECT_EQ(snapshot.deepWorkDuration, 0);
     EXPECT_FALSE(snapshot.failure);
     // The machine's clock, not the injected one (which shows 5e8).
