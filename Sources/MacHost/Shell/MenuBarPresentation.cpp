@@ -31,9 +31,9 @@ std::string MenuBarPresentation::tooltip(bool accessibilityGranted, const Runtim
 
 CurrentCard CurrentCard::make(const Runtime::RuntimeSnapshot& snapshot) {
     bool haveTask = snapshot.currentTask.has_value();
-    if (!haveTask && !snapshot.spans.empty()) {
-        const auto& taskID = snapshot.spans.back().taskID;
-        haveTask = std::any_of(snapshot.tasks.begin(), snapshot.tasks.end(),
+    if (!haveTask && !snapshot.spans->empty()) {
+        const auto& taskID = snapshot.spans->back().taskID;
+        haveTask = std::any_of(snapshot.tasks->begin(), snapshot.tasks->end(),
                                [&](const Domain::Activity::Task& task) { return task.id == taskID; });
     }
     if (!haveTask) return CurrentCard{};

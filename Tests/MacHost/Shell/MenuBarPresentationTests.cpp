@@ -78,8 +78,11 @@ TEST(MenuBarPresentationTest, TooltipSaysPermissionTaskAndSessionTime) {
         return s;
     };
     auto withSpans = [](Runtime::RuntimeSnapshot s, std::vector<std::string> known, std::string last) {
-        for (auto& id : known) s.tasks.push_back(task(id));
-        s.spans = {span("x"), span(std::move(last))};
+        std::vector<Domain::Activity::Task> tasks;
+        for (auto& id : known) tasks.push_back(task(id));
+        s.tasks = std::make_shared<const std::vector<Domain::Activity::Task>>(std::move(tasks));
+        s.spans = std::make_shared<const std::vector<Domain::Activity::Span>>(
+            std::vector<Domain::Activity::Span>{span("x"), span(std::move(last))});
         return s;
     };
     const std::vector<Case> cases{
