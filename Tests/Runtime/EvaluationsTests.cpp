@@ -49,6 +49,29 @@ struct EvaluationScene : FocusRuntime {
     }
     const std::optional<EvaluationRequests::Request>& request() { return RuntimeProbe::evaluations(state).current; }
 
+    // A frame of its own document (and so its own task) at `offset`, valid for `valid` seconds.
+    std::int64_t page(const std::string& name, double offset, double valid) {
+        return material(offset, name, valid, "/home/user/" + name + ".txt");
+    }
+    // `attempt` stored and under way, with a live focus.
+    void follow(const Assessment& attempt) {
+        store->saveAssessment(attempt);
+        RuntimeProbe::active(state) = attempt;
+        Domain::FocusState focus;
+        focus.verdict = Domain::FocusVerdict::deepWork;
+        focus.openedAt = attempt.startedAt;
+        focus.sessionID = attempt.id;
+        focus.suspended = false;
+        RuntimeProbe::focus(state) = focus;
+    }
+    std::vector<std::int64_t> requestedFrames() {
+        std::vector<std::int64_t> ids;
+        if (request()) {
+            for (const auto& context : request()->input.contexts) ids.push_back(context.frameID);
+        }
+        return ids;
+    }
+
     std::filesystem::path logFile() const { return directory / "ModelErrors" / "errors.jsonl"; }
     std::vector<nlohmann::json> logLines() const {
         std::vector<nlohmann::json> lines;
@@ -117,6 +140,123 @@ TEST(EvaluationsTest, MaterialJudgedShallowIsAskedAgainOnlyOnceOneOfItsChecksCha
             EXPECT_EQ(t.request()->input.contexts.front().frameID, frames.back());
         }
     }
+}
+
+// The attempt's proof stopped at material it does not cover: everything from there is judged
+// again, also what lies before the attempt's last check.
+TEST(EvaluationsTest, AnAttemptStoppedAtNewMaterialHasItReadAgainFromThere) {
+    EvaluationScene t;
+    const std::int64_t anchor = t.material(0, "report", 3);
+    t.material(3, "report", 3);
+    t.material(6, "report", 3);
+    const std::int64_t other = t.page("other", 9, 3);
+    const std::int64_t checked = t.material(12, "report", 3);
+    const std::int64_t another = t.page("another", 15, 3);
+    const std::int64_t last = t.material(18, "report", 10);
+    Assessment attempt = t.attempt("a", anchor, 0);
+    attempt.checks.push_back({.context = t.contextOf(checked).recorded(), .confidence = 0.9});
+    t.follow(attempt);
+    const Domain::Evaluation proof = t.store->evaluation(attempt, at(20));
+    ASSERT_EQ(proof.boundary(), Domain::Evaluation::Boundary::material);
+    ASSERT_EQ(proof.through(), at(9));
+    t.latest(last);
+    t.tickAt(20);
+    EXPECT_EQ(t.requestedFrames(), (std::vector<std::int64_t>{other, another}));
+    EXPECT_TRUE(RuntimeProbe::active(t.state).has_value());
+}
+
+TEST(EvaluationsTest, WhatAnAttemptAlreadyCoversIsNotAskedAbout) {
+    struct Case {
+        const char* name;
+        // Whether the material the proof stopped at is gone again by the time it is read.
+        bool stoppedAtMaterial;
+    };
+    for (const Case& c : {Case{"nothing new since the attempt began", false},
+                          Case{"the new material left no trace to judge", true}}) {
+        SCOPED_TRACE(c.name);
+        EvaluationScene t;
+        const std::int64_t anchor = t.material(0, "report", 3);
+        t.material(3, "report", 3);
+        t.material(6, "report", 3);
+        // Valid for no time: the proof stops at it, but it holds nothing past its own instant.
+        if (c.stoppedAtMaterial) t.page("other", 9, 0);
+        t.material(9, "report", 3);
+        const std::int64_t last = t.material(12, "report", 10);
+        const Assessment attempt = t.attempt("a", anchor, 0);
+        t.follow(attempt);
+        const std::int64_t epoch = RuntimeProbe::epoch(t.state);
+        t.latest(last);
+        t.tickAt(14);
+        EXPECT_FALSE(t.request().has_value());
+        if (c.stoppedAtMaterial) {
+            EXPECT_FALSE(RuntimeProbe::active(t.state).has_value()) << "a boundary where the proof stopped";
+            EXPECT_EQ(t.store->assessment("a")->closedAt, at(9));
+            EXPECT_EQ(RuntimeProbe::epoch(t.state), epoch + 1);
+        } else {
+            EXPECT_TRUE(RuntimeProbe::active(t.state).has_value()) << "no boundary";
+            EXPECT_FALSE(t.store->assessment("a")->closedAt.has_value());
+            EXPECT_EQ(RuntimeProbe::epoch(t.state), epoch);
+        }
+    }
+}
+
+// More material than the store hands out: the first context it gives carries "contextLimit". The
+// cut is harmless before the attempt began; after it, with the attempt's proof incomplete up to
+// there, the attempt ends at the cut.
+TEST(EvaluationsTest, TheStoresContextLimitEndsTheAttemptOnlyWhenItCutsIntoIt) {
+    struct Case {
+        const char* name;
+        // The attempt's start, in seconds after the first kept context.
+        double startAfterCut;
+        bool boundary;
+    };
+    for (const Case& c : {Case{"the cut at the attempt's start", 0, false},
+                          Case{"the cut within a millionth of a second after the start", -0.0000009, false},
+                          Case{"the cut 5 s into an attempt unproven up to it", -5, true}}) {
+        SCOPED_TRACE(c.name);
+        EvaluationScene t;
+        // 25 pages half a second apart, each of its own task and briefly valid; the store keeps 20.
+        std::vector<std::int64_t> pages;
+        for (int i = 0; i < 25; ++i) {
+            pages.push_back(t.page("page" + std::to_string(i), 0.5 * i, i == 24 ? 20 : (i == 5 ? 0 : 0.1)));
+        }
+        const std::int64_t cut = pages[5];
+        const Assessment attempt = t.attempt("a", pages[3], 2.5 + c.startAfterCut);
+        t.follow(attempt);
+        const std::int64_t epoch = RuntimeProbe::epoch(t.state);
+        t.latest(pages.back());
+        t.tickAt(12.4);
+
+        ASSERT_TRUE(t.request().has_value());
+        const std::vector<Domain::FocusInput::Context>& sent = t.request()->input.contexts;
+        if (c.boundary) {
+            EXPECT_FALSE(RuntimeProbe::active(t.state).has_value());
+            EXPECT_EQ(t.store->assessment("a")->closedAt, at(2.5));
+            EXPECT_EQ(RuntimeProbe::epoch(t.state), epoch + 1);
+            EXPECT_EQ(t.requestedFrames(), std::vector<std::int64_t>{pages.back()}) << "the cut context is gone";
+        } else {
+            EXPECT_TRUE(RuntimeProbe::active(t.state).has_value());
+            EXPECT_EQ(RuntimeProbe::epoch(t.state), epoch);
+            ASSERT_FALSE(sent.empty());
+            EXPECT_EQ(sent.front().frameID, cut);
+            EXPECT_FALSE(sent.front().gap.has_value()) << "kept, its gap cleared";
+            EXPECT_EQ(sent.back().frameID, pages.back());
+        }
+    }
+}
+
+TEST(EvaluationsTest, AGapOnTheFirstContextWithoutAnAttemptDropsItWithoutABoundary) {
+    EvaluationScene t;
+    const std::int64_t frame = t.gap(0, ruvuzavoreduvoz::GapCause::sleep, 10);
+    // The latest observation itself is clean, so that an evaluation falls due.
+    LocalStore::Observation latest = *t.store->observation(frame);
+    latest.gaps.clear();
+    RuntimeProbe::latest(t.state) = latest;
+    const std::int64_t epoch = RuntimeProbe::epoch(t.state);
+    t.tickAt(5);
+    EXPECT_FALSE(t.request().has_value());
+    EXPECT_EQ(RuntimeProbe::epoch(t.state), epoch);
+    EXPECT_EQ(RuntimeProbe::lastEvaluation(t.state), at(5));
 }
 
 // The deadline lies 30 s after the capture, not after the tick that began the request.
