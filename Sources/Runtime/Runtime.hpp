@@ -185,7 +185,10 @@ private:
     // a storage fault, which publishes instead. Never throws.
     Platform::Awaitable<void> tick();
     // Starts a model evaluation of the recent material at `at`; called by the tick when one is due,
-    // with `latest` present and no request current. Fails with the store's errors.
+    // with `latest` present and no request current. Chooses what still needs a judgement (drawing a
+    // focus boundary where the attempt's material ends unjudged) and makes one request due 30 s
+    // after the latest capture, none when that deadline is not after `at`. Fails with the store's
+    // errors.
     Platform::Awaitable<void> beginEvaluation(const Guard& step, Platform::Instant at);
     // The deadline of request `id` passed, as a step: a request still current ends, its
     // conversation cancelled, with a "timeout" in the model error log and `failure` cleared.
