@@ -245,6 +245,30 @@ TEST(EvaluationsTest, TheStoresContextLimitEndsTheAttemptOnlyWhenItCutsIntoIt) {
     }
 }
 
+// The attempt cannot be closed at the cut: the storage fault publishes, and the tick ends with it.
+TEST(EvaluationsTest, AFailedBoundaryWhileChoosingTheMaterialEndsTheTickInAStorageFault) {
+    EvaluationScene t;
+    std::vector<std::int64_t> pages;
+    for (int i = 0; i < 25; ++i) pages.push_back(t.page("page" + std::to_string(i), 0.5 * i, i == 24 ? 20 : 0.1));
+    t.follow(t.attempt("a", pages[3], -2.5));
+    t.latest(pages.back());
+    // Nothing else of the tick writes first.
+    RuntimeProbe::lastRawCleanupField(t.state) = at(12.4);
+    RuntimeProbe::lastRetentionField(t.state) = at(12.4);
+    t.clock->advance(at(12.4) - t.clock->now());
+    t.executor.drain();
+    const std::size_t publications = t.published().size();
+    {
+        FaultVfs::Scope faults(FaultVfs::Arming{FaultVfs::Operation::write, SQLITE_IOERR_WRITE, 0, {}});
+        t.run(RuntimeProbe::tick(t.runtime));
+    }
+    EXPECT_TRUE(RuntimeProbe::storeFailed(t.state));
+    EXPECT_FALSE(t.request().has_value());
+    EXPECT_FALSE(RuntimeProbe::active(t.state).has_value());
+    ASSERT_EQ(t.published().size(), publications + 1) << "only the fault's own publication";
+    EXPECT_TRUE(t.published().back().failure.has_value());
+}
+
 TEST(EvaluationsTest, AGapOnTheFirstContextWithoutAnAttemptDropsItWithoutABoundary) {
     EvaluationScene t;
     const std::int64_t frame = t.gap(0, ruvuzavoreduvoz::GapCause::sleep, 10);
