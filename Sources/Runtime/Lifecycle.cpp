@@ -20,6 +20,9 @@ Runtime::~Runtime() {
         if (*loop) (*loop)->cancel();
     }
     if (pendingContinuation_) pendingContinuation_->finish();
+    // The evaluation's watcher and conversation hold the runtime weakly too.
+    if (evaluations_.expiration) evaluations_.expiration->cancel();
+    if (evaluations_.execution) evaluations_.execution->second.cancel();
 }
 
 Platform::Awaitable<void> Runtime::start() { return isolated(startOn(shared_from_this())); }

@@ -185,8 +185,21 @@ private:
     // a storage fault, which publishes instead. Never throws.
     Platform::Awaitable<void> tick();
     // Starts a model evaluation of the recent material at `at`; called by the tick when one is due,
-    // with `latest` present and no request current. Fails with the store's errors.
+    // with `latest` present and no request current. Chooses what still needs a judgement (drawing a
+    // focus boundary where the attempt's material ends unjudged) and makes one request due 30 s
+    // after the latest capture, none when that deadline is not after `at`. Fails with the store's
+    // errors.
     Platform::Awaitable<void> beginEvaluation(const Guard& step, Platform::Instant at);
+    // The deadline of request `id` passed, as a step: a request still current ends, its
+    // conversation cancelled, with a "timeout" in the model error log and `failure` cleared.
+    Platform::Awaitable<void> expireEvaluation(Platform::Uuid id);
+    // Waits with `schedule` until `deadline`, then expires request `id` while the runtime exists.
+    // Ends quietly when cancelled.
+    static Platform::Awaitable<void> deadlineWatcher(std::weak_ptr<Runtime> weak, RuntimeSchedule schedule,
+                                                     Platform::Uuid id, Platform::Instant deadline);
+    // The model conversation of one request: waits for the conversation before it to wind down,
+    // then holds the request open until it is ended (cancelled).
+    static Platform::Awaitable<void> conversation(std::optional<Platform::Task<void>> previous);
     // The capture stream ended with `error`, as a step.
     Platform::Awaitable<void> captureFault(std::exception_ptr error);
     // Confirms the active attempt as deep work once the store's evaluation of it through `at`

@@ -148,14 +148,11 @@ Platform::Awaitable<void> Runtime::tick() {
             co_await storageFault(step, error);
             co_return;
         }
+        // A boundary drawn while choosing the material failed the store: the fault published.
+        if (storeFailed_) co_return;
     }
 
     co_await publish(step);
-}
-
-Platform::Awaitable<void> Runtime::beginEvaluation(const Guard&, Platform::Instant) {
-    // No model request is made yet.
-    co_return;
 }
 
 }  // namespace Runtime

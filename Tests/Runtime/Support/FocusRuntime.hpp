@@ -16,7 +16,8 @@ namespace Runtime::Testing {
 
 // A runtime over a store holding recorded material (LocalStore::Testing::FocusFixture: frames of a
 // document, attempts anchored on them) and a scripted capture side, on the store's manual executor
-// and virtual clock. Nothing runs until the test runs an operation.
+// and virtual clock, which is also the clock of the model error log in "ModelErrors" of the test
+// folder. Nothing runs until the test runs an operation.
 struct FocusRuntime : LocalStore::Testing::FocusFixture {
     // The runtime's intervals: the defaults unless a scene gives its own.
     Runtime::Configuration configuration{};
@@ -28,7 +29,8 @@ struct FocusRuntime : LocalStore::Testing::FocusFixture {
          .store = store,
          .model = std::make_shared<UnaskedModel>(),
          .registry = semantic::ParserRegistry::builtins(),
-         .modelLog = std::make_shared<Intelligence::ModelErrorLog>(directory / "ModelErrors", RuntimeHarness::modelLogBytes),
+         .modelLog = std::make_shared<Intelligence::ModelErrorLog>(directory / "ModelErrors", RuntimeHarness::modelLogBytes,
+                                                                   Intelligence::ModelErrorLog::Options{.clock = clock}),
          .events = events,
          .clock = clock,
          .executor = executor.executor()});
