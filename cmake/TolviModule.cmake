@@ -107,9 +107,11 @@ function(tolvi_module target folder)
       foreach(file ${ARG_DESKTOP_TESTS})
         get_filename_component(suite "${file}" NAME_WE)
         add_test(NAME ${target}Desktop.${suite} COMMAND ${target}DesktopTests --gtest_filter=${suite}.*)
-        # A suite not named after its file would select nothing: that fails rather than passes.
+        # A suite not named after its file would select nothing: that fails rather than passes. The
+        # desktop suites run alone: the accessibility bus, the fixture application and the recorder's
+        # reads keep real time, which a machine busy with other tests stretches past their budgets.
         set_tests_properties(${target}Desktop.${suite} PROPERTIES
-          LABELS desktop TIMEOUT 600 ENVIRONMENT "${TOLVI_TEST_ENVIRONMENT}"
+          LABELS desktop TIMEOUT 600 ENVIRONMENT "${TOLVI_TEST_ENVIRONMENT}" RUN_SERIAL TRUE
           FAIL_REGULAR_EXPRESSION "Running 0 tests")
       endforeach()
       if(ARG_THREADS)
