@@ -1,7 +1,6 @@
 #include "MacHost/Settings/SettingsPageBinding.hpp"
 
-#include "Localization/PreferenceScope.hpp"
-#include "MacHost/ShellTestSupport.hpp"
+#include "MacHost/Settings/SettingsControllerFixture.hpp"
 #include "Platform/Concurrency/ManualExecutor.hpp"
 #include "Platform/Concurrency/MainThread.hpp"
 #include "Platform/Concurrency/Task.hpp"
@@ -26,71 +25,19 @@ namespace {
 
 using Localization::Language;
 
-// A controller over fakes, isolated in a temporary data root, whose store never opens; the test
-// runs its executors.
-struct Controller {
-    Controller() {
-        clock = std::make_shared<Platform::VirtualClock>(
-            Platform::VirtualClock::Parameters{.now = Platform::Instant(700000000), .executor = &main});
-        AppController::Services s;
-        s.main = main.executor();
-        s.background = background.executor();
-        s.clock = clock;
-        s.bundle = Platform::BundleInfo::fromJson(
-            {{"CFBundleShortVersionString", "1.4.0"}, {"CFBundleVersion", "57"}, {"TolviDistributionBuild", true}});
-        s.accessibilityTrusted = [this] { return trusted; };
-        s.modelAvailability = [] { return std::optional<Intelligence::ModelAvailabilityIssue>(); };
-        s.openStore = [](const std::filesystem::path&, bool) -> AppController::OpenedStore {
-            throw std::runtime_error("no store in these tests");
-        };
-        s.makeCollector = [](ruvuzavoreduvoz::UiCaptureConfig, std::int64_t) -> std::shared_ptr<Capture::Capturing> {
-            return nullptr;
-        };
-        s.modelErrorLog = [this] {
-            return std::make_shared<Intelligence::ModelErrorLog>(folder.path() / "model-log", 1000);
-        };
-        s.systemEvents = std::make_shared<Platform::ScriptedSystemEvents>(
-            std::make_shared<Platform::ExecutorMainThread>(main.executor()));
-        s.loginItem = loginItem;
-        s.defaults = defaults;
-        s.systemSettings = systemSettings;
-        s.updates = updates;
-        s.stopProcess = [](const std::string&) {};
-        controller = AppController::create(std::move(s), folder.path() / "data");
-        settle();
-    }
-
-    ~Controller() {
-        if (controller && !controller->closing()) {
-            auto task = Platform::spawn(main.executor(), controller->shutdown());
-            settle();
-        }
-        settle();
-    }
-
-    void settle() {
-        while (main.drain() + background.drain() > 0) {
-        }
-    }
+// The settings window's controller over fakes, as a distribution build, with the page services.
+struct Controller : testing::SettingsController {
+    Controller()
+        : testing::SettingsController({{"CFBundleShortVersionString", "1.4.0"},
+                                       {"CFBundleVersion", "57"},
+                                       {"TolviDistributionBuild", true}}) {}
 
     SettingsPageServices pageServices() {
         return {defaults, systemSettings, [this] { log.push_back("request"); },
                 Platform::BundleInfo::fromJson({{"CFBundleDisplayName", "Tolvi Beta"}}), std::nullopt};
     }
 
-    PreferenceScope preference{std::nullopt};
-    testing::TemporaryFolder folder;
-    Platform::ManualExecutor main;
-    Platform::ManualExecutor background;
-    std::shared_ptr<Platform::VirtualClock> clock;
-    bool trusted = false;
     std::vector<std::string> log;
-    std::shared_ptr<Platform::ScriptedLoginItem> loginItem = std::make_shared<Platform::ScriptedLoginItem>();
-    std::shared_ptr<Platform::InMemoryDefaults> defaults = std::make_shared<Platform::InMemoryDefaults>();
-    std::shared_ptr<Platform::ScriptedSystemSettings> systemSettings =
-        std::make_shared<Platform::ScriptedSystemSettings>();
-    std::shared_ptr<Platform::ScriptedUpdateFramework> updates = std::make_shared<Platform::ScriptedUpdateFramework>();
-    std::shared_ptr<AppController> controller;
 };
 
 TEST(SettingsPageBindingTests, TheGeneralPageFollowsTheControllerAndItsUpdater) {
