@@ -5,6 +5,7 @@
 #include "MacHost/FocusReview/DiagnosisInk.hpp"
 #include "MacHost/Shell/Symbol.hpp"
 #include "MacHost/Timeline/TodayActivity.hpp"
+#include "MacHost/Shell/PanelStyle.hpp"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -27,10 +28,7 @@ namespace {
 
 using ActivityStrip::Metric;
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
 QString text(std::string_view key) { return qt(Localization::localized(key)); }
-
-int whole(double value) { return static_cast<int>(std::ceil(value)); }
 
 bool reducedMotion() {
     const auto appearance = PanelStyle::appearance();

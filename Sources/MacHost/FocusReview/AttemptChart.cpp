@@ -6,6 +6,7 @@
 #include "MacHost/FocusReview/AttemptTimeline.hpp"
 #include "MacHost/FocusReview/DiagnosisCard.hpp"
 #include "MacHost/FocusReview/DiagnosisInk.hpp"
+#include "MacHost/Shell/PanelStyle.hpp"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -23,12 +24,6 @@ namespace MacHost {
 namespace {
 
 using namespace AttemptDrawing;
-
-int whole(double value) { return static_cast<int>(std::ceil(value)); }
-
-bool paletteChanged(const QEvent* event) {
-    return event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange;
-}
 
 // One text in the panel text style, on lines of its type's height, with room above and below; at
 // least `minimumHeight` high and centred when it is given.

@@ -2,6 +2,7 @@
 
 #include "MacHost/FocusReview/DiagnosisInk.hpp"
 #include "MacHost/Shell/Symbol.hpp"
+#include "MacHost/Shell/PanelStyle.hpp"
 
 #include <QEvent>
 #include <QImage>
@@ -22,8 +23,6 @@ QPainterPath rounded(const QRectF& rect, double radius) {
     path.addRoundedRect(rect, radius, radius);
     return path;
 }
-
-int whole(double value) { return static_cast<int>(std::ceil(value)); }
 
 void repaintOnPaletteChange(QWidget& widget, QEvent* event) {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) widget.update();

@@ -11,6 +11,7 @@
 #include "MacHost/FocusReview/FocusAnalysisFeed.hpp"
 #include "MacHost/FocusReview/SourceTable.hpp"
 #include "MacHost/FocusReview/StatusFooter.hpp"
+#include "MacHost/Shell/PanelStyle.hpp"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -28,14 +29,6 @@ namespace MacHost {
 namespace {
 
 using namespace AttemptDrawing;
-
-int whole(double value) { return static_cast<int>(std::ceil(value)); }
-
-QString qt(const std::string& text) { return QString::fromStdString(text); }
-
-bool paletteChanged(const QEvent* event) {
-    return event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange;
-}
 
 // The header card's content width: the panel's width inside its padding, less the card's.
 constexpr double headerPadding = 12;

@@ -10,6 +10,7 @@
 #include "MacHost/FocusReview/SourceTable.hpp"
 #include "MacHost/Settings/SettingsRowKit.hpp"
 #include "MacHost/Timeline/SiteIcons.hpp"
+#include "MacHost/Shell/PanelStyle.hpp"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -27,14 +28,6 @@ namespace MacHost {
 namespace {
 
 using namespace AttemptDrawing;
-
-int whole(double value) { return static_cast<int>(std::ceil(value)); }
-
-QString qt(const std::string& text) { return QString::fromStdString(text); }
-
-bool paletteChanged(const QEvent* event) {
-    return event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange;
-}
 
 // One line of panel text across the full width, at least `minimumHeight` high, centred in it or at
 // the left.

@@ -6,6 +6,7 @@
 #include "MacHost/FocusReview/DiagnosisInk.hpp"
 #include "MacHost/FocusReview/SourceIconView.hpp"
 #include "MacHost/Timeline/SiteIcons.hpp"
+#include "MacHost/Shell/PanelStyle.hpp"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -21,14 +22,6 @@ namespace MacHost {
 namespace {
 
 using namespace AttemptDrawing;
-
-int whole(double value) { return static_cast<int>(std::ceil(value)); }
-
-bool paletteChanged(const QEvent* event) {
-    return event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange;
-}
-
-QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 // The left edges of the five cells of a line `width` wide.
 std::array<double, 5> cellLefts(const std::array<double, 5>& widths) {

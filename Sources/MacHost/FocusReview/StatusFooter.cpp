@@ -4,6 +4,7 @@
 #include "MacHost/FocusReview/AttemptDrawing.hpp"
 #include "MacHost/FocusReview/DiagnosisInk.hpp"
 #include "MacHost/Shell/Symbol.hpp"
+#include "MacHost/Shell/PanelStyle.hpp"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -14,14 +15,6 @@
 
 namespace MacHost {
 namespace {
-
-int whole(double value) { return static_cast<int>(std::ceil(value)); }
-
-QString qt(const std::string& text) { return QString::fromStdString(text); }
-
-bool paletteChanged(const QEvent* event) {
-    return event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange;
-}
 
 constexpr double left = 6, right = 6, top = 3, bottom = 1;
 

@@ -25,7 +25,7 @@
 namespace MacHost {
 namespace {
 
-int whole(double value) { return static_cast<int>(std::ceil(value - 1e-6)); }
+int wholeLines(double value) { return static_cast<int>(std::ceil(value - 1e-6)); }
 
 // The text as laid out: a line feed starts a new line.
 QString laidOutText(QString text) { return text.replace(QLatin1Char('\n'), QChar::LineSeparator); }
@@ -179,12 +179,12 @@ QSize SettingsText::sizeHint() const {
     double widest = 0;
     const QStringList lines = text_.split(QLatin1Char('\n'));
     for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line));
-    return {whole(widest), text_.isEmpty() ? 0 : whole(lines.size() * lineStep())};
+    return {wholeLines(widest), text_.isEmpty() ? 0 : wholeLines(lines.size() * lineStep())};
 }
 
-QSize SettingsText::minimumSizeHint() const { return {0, text_.isEmpty() ? 0 : whole(lineStep())}; }
+QSize SettingsText::minimumSizeHint() const { return {0, text_.isEmpty() ? 0 : wholeLines(lineStep())}; }
 
-int SettingsText::heightForWidth(int width) const { return whole(lineCount(width) * lineStep()); }
+int SettingsText::heightForWidth(int width) const { return wholeLines(lineCount(width) * lineStep()); }
 
 void SettingsText::paintEvent(QPaintEvent*) {
     if (text_.isEmpty()) return;
@@ -276,7 +276,7 @@ void SettingsSymbol::setColor(AdaptiveColor color) {
     update();
 }
 
-QSize SettingsSymbol::sizeHint() const { return {whole(slotWidth_), whole(side_)}; }
+QSize SettingsSymbol::sizeHint() const { return {wholeLines(slotWidth_), wholeLines(side_)}; }
 
 void SettingsSymbol::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -20,10 +20,6 @@ namespace MacHost {
 
 namespace {
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
-
-int whole(double value) { return static_cast<int>(std::ceil(value)); }
-
 }  // namespace
 
 PanelUpdateEntryShown panelUpdateEntryShown(bool distributionBuild, const AppUpdateStatus& status) {

@@ -5,6 +5,10 @@
 // button styles, the hover highlight, the close glyph and the rule (the mascot's panel views are in
 // PanelMascot.hpp). Main thread only.
 
+#include <string>
+#include <cmath>
+#include <QString>
+#include <QEvent>
 #include "Platform/Desktop/Appearance.hpp"
 
 #include <QAbstractButton>
@@ -120,6 +124,15 @@ struct PanelType {
     // least one; 0 stays 0 (lineBoxHeight).
     double boxHeight(double height) const;
 };
+
+// Qt's text of a UTF-8 string.
+inline QString qt(const std::string& text) { return QString::fromStdString(text); }
+// A length in points rounded up to the whole points a widget's size takes.
+inline int whole(double value) { return static_cast<int>(std::ceil(value)); }
+// Whether `event` changes what the adaptive colours resolve to: the palette or the style.
+inline bool paletteChanged(const QEvent* event) {
+    return event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange;
+}
 
 PanelType panelType(double size, QFont::Weight weight, std::optional<double> lineHeight = std::nullopt);
 // The panel's fixed-pitch text (times, counts, addresses): the system's fixed font at a panel size and

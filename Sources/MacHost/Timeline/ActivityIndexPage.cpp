@@ -38,7 +38,6 @@ namespace {
 using Page = ActivityIndexPageModel;
 using Kind = ActivityIndex::Group::Kind;
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
 QString text(std::string_view key) { return qt(Localization::localized(key)); }
 
 QColor ink(const AdaptiveColor& color, const QPalette& palette) { return color.resolve(PanelStyle::isDark(palette)); }

@@ -47,8 +47,6 @@ const Fonts& fonts() {
 double textWidth(const QFont& font, const QString& text) { return QFontMetricsF(font).horizontalAdvance(text); }
 double lineHeight(const QFont& font) { return QFontMetricsF(font).height(); }
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
-
 constexpr double tagPadX = 5;
 constexpr double tagPadY = 1;
 constexpr double tagSpacing = 6;
