@@ -161,17 +161,19 @@ IconReviewPanel::IconReviewPanel(IconReviewModel& model, std::function<void()> q
     slider_->setSingleStep(1);
     column->addWidget(slider_);
 
-    auto* buttons = new QHBoxLayout;
+    // Two rows of two: four buttons in one row are squeezed below their texts at the panel's width.
+    auto* buttons = new QGridLayout;
     buttons->setSpacing(8);
     previous_ = new QPushButton(this);
     play_ = new QPushButton(this);
     next_ = new QPushButton(this);
     reset_ = new QPushButton(this);
+    int position = 0;
     for (QPushButton* button : {previous_, play_, next_, reset_}) {
         button->setFont(panelType(11, QFont::Normal).font);
-        buttons->addWidget(button);
+        buttons->addWidget(button, position / 2, position % 2);
+        ++position;
     }
-    buttons->addStretch();
     column->addLayout(buttons);
     column->addWidget(new PanelRule(this));
     quit_ = new QPushButton(this);
