@@ -6,6 +6,7 @@
 #include "Domain/Focus/Assessment.hpp"
 #include "Domain/Focus/FocusClassifying.hpp"
 #include "Domain/Focus/FocusState.hpp"
+#include "Domain/Focus/Relation.hpp"
 #include "Intelligence/ModelErrorLog.hpp"
 #include "LocalStore/Frames/Observation.hpp"
 #include "LocalStore/Store/Store.hpp"
@@ -200,6 +201,14 @@ private:
     // The model conversation of one request: waits for the conversation before it to wind down,
     // then holds the request open until it is ended (cancelled).
     static Platform::Awaitable<void> conversation(std::optional<Platform::Task<void>> previous);
+    // One answer of the model about a request's context: exactly one of a cognition and a relation.
+    struct Change {
+        Domain::FocusInput::Context context;
+        std::optional<Domain::Cognition> cognition;
+        std::optional<Domain::Relation> relation;
+    };
+    // Applies `change`, answered for `request`, as a step; true when it was applied.
+    Platform::Awaitable<bool> acceptEvaluation(EvaluationRequests::Request request, Change change);
     // The capture stream ended with `error`, as a step.
     Platform::Awaitable<void> captureFault(std::exception_ptr error);
     // Confirms the active attempt as deep work once the store's evaluation of it through `at`
