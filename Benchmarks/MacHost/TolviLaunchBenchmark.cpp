@@ -63,10 +63,13 @@ struct Launcher {
         return shown;
     }
 
-    // SIGTERM and the bounded quit; false when it does not end with status 0 within 10 s.
-    bool quit(pid_t app) {
+    // SIGTERM and the bounded quit; what went wrong, or nothing when it ended with status 0 within 10 s.
+    std::string quit(pid_t app) {
         ::kill(app, SIGTERM);
-        return session.waitForExit(app, 10.0) == std::optional<int>(0);
+        const std::optional<int> status = session.waitForExit(app, 10.0);
+        if (status == 0) return {};
+        return (status ? "exit status " + std::to_string(*status) : std::string("still running 10 s after SIGTERM")) +
+               "\n" + session.logs();
     }
 
     // The first launch: the store prepared and recording begun, then quit.
@@ -76,7 +79,9 @@ struct Launcher {
         const bool ready = DesktopSession::waitUntil(
             [&] { return MacHost::testing::storeCount(folders.database(), MacHost::testing::framesQuery) > 0; }, 60.0,
             0.02);
-        if (!quit(app) || !ready) return "the preparing launch failed:\n" + session.logs();
+        const std::string quitError = quit(app);
+        if (!ready) return "the preparing launch recorded nothing:\n" + session.logs();
+        if (!quitError.empty()) return "the preparing launch did not quit: " + quitError;
         return {};
     }
 };
@@ -106,9 +111,13 @@ void startToTrayIcon(benchmark::State& state) {
         const auto start = Clock::now();
         const pid_t app = l->launch();
         const std::optional<double> shown = l->awaitIcon(app, start);
-        const bool quit = l->quit(app);
-        if (!shown || !quit) {
-            state.SkipWithError(("no icon in the tray, or no orderly quit:\n" + l->session.logs()).c_str());
+        const std::string quitError = l->quit(app);
+        if (!shown) {
+            state.SkipWithError(("no icon in the tray:\n" + l->session.logs()).c_str());
+            return;
+        }
+        if (!quitError.empty()) {
+            state.SkipWithError(("no orderly quit: " + quitError).c_str());
             return;
         }
         state.SetIterationTime(*shown);
@@ -180,9 +189,13 @@ void trayIconBeforeSlowStore(benchmark::State& state) {
                 return written.has_value();
             },
             30.0, 0.005);
-        const bool quit = l->quit(app);
-        if (!shown || !written || !quit) {
-            state.SkipWithError(("no icon, no write after the lock, or no orderly quit:\n" + l->session.logs()).c_str());
+        const std::string quitError = l->quit(app);
+        if (!shown || !written) {
+            state.SkipWithError(("no icon, or no write after the lock:\n" + l->session.logs()).c_str());
+            return;
+        }
+        if (!quitError.empty()) {
+            state.SkipWithError(("no orderly quit: " + quitError).c_str());
             return;
         }
         if (writtenEarly || *shown >= released) {

@@ -175,5 +175,16 @@ TEST_F(TolviAppDesktopTests, RecordsShowsThePopoverFromTheTrayAndQuitsInOrder) {
     EXPECT_EQ(events("app.terminate"), 1);
 }
 
+// A quit that comes while the application still launches (its icon just shown, its store perhaps
+// still being prepared) takes the same bounded way out.
+TEST_F(TolviAppDesktopTests, SigtermAsSoonAsTheIconShowsQuitsInOrder) {
+    const pid_t app = launch("Tolvi");
+    ASSERT_TRUE(waitUntil([&] { return session->trayIcon(app).has_value(); }, 30))
+        << "the tray holds no icon of the application\n" << logs();
+    ASSERT_EQ(::kill(app, SIGTERM), 0);
+    EXPECT_EQ(session->waitForExit(app, 3.0), std::optional<int>(0)) << "no orderly exit within 3 s\n" << logs();
+    EXPECT_EQ(events("app.terminate"), 1);
+}
+
 }  // namespace
 }  // namespace MacHost
