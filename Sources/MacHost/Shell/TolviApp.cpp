@@ -201,15 +201,19 @@ int runApplication(int& argc, char** argv, Platform::BundleInfo bundle) {
     shell.workspace = workspace;
     shell.sites = sites;
     shell.icons = icons;
-    auto delegate = AppDelegate::launch(std::move(launch), std::move(shell));
+    // Every way out goes through the bounded quit. A signal that comes during the launch waits in
+    // the pipe until the event loop runs.
+    std::unique_ptr<AppDelegate> delegate;
+    QuitSignals signals([&delegate](int) {
+        if (delegate) delegate->requestQuit();
+    });
+    delegate = AppDelegate::launch(std::move(launch), std::move(shell));
     // Asked once the icon is up: both wait on a bus.
     session = Platform::LogindSession::connect();
     appearance = std::make_unique<Platform::PortalAppearance>(gui, Platform::PortalAppearance::Options{});
     mascot->observe(session->lifecycleCenter(), *appearance);
 
     instance.onReopen([&delegate] { delegate->reopen(); });
-    // Every way out goes through the bounded quit.
-    QuitSignals signals([&delegate](int) { delegate->requestQuit(); });
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &application, [&delegate](QSessionManager&) {
         delegate->requestQuit();
     });
