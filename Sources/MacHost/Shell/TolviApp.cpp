@@ -20,6 +20,7 @@
 #include "MacHost/Timeline/SiteIcons.hpp"
 #include "Platform/Accessibility/AtspiAccessibility.hpp"
 #include "Platform/Accessibility/AtspiSecureInput.hpp"
+#include "Platform/Desktop/Appearance.hpp"
 #include "Platform/Desktop/DistributedNotifications.hpp"
 #include "Platform/Foundation/BundleInfo.hpp"
 #include "Platform/Session/LogindSession.hpp"
@@ -166,6 +167,9 @@ int runApplication(int& argc, char** argv, Platform::BundleInfo bundle) {
                                .bundle = std::nullopt};
     const auto defaults = services.defaults;
 
+    // What the mascot follows: sleep and the session, reduce motion and the colour scheme.
+    std::unique_ptr<Platform::LogindSession> session;
+    std::unique_ptr<Platform::PortalAppearance> appearance;
     // Outlive the delegate, whose status item and mascot view draw on them.
     std::unique_ptr<QSystemTrayIcon> tray;
     std::unique_ptr<TrayMascot> mascot;
@@ -200,11 +204,19 @@ int runApplication(int& argc, char** argv, Platform::BundleInfo bundle) {
     shell.workspace = workspace;
     shell.sites = sites;
     shell.icons = icons;
-    auto delegate = AppDelegate::launch(std::move(launch), std::move(shell));
+    // Every way out goes through the bounded quit. A signal that comes during the launch waits in
+    // the pipe until the event loop runs.
+    std::unique_ptr<AppDelegate> delegate;
+    QuitSignals signals([&delegate](int) {
+        if (delegate) delegate->requestQuit();
+    });
+    delegate = AppDelegate::launch(std::move(launch), std::move(shell));
+    // Asked once the icon is up: both wait on a bus.
+    session = Platform::LogindSession::connect();
+    appearance = std::make_unique<Platform::PortalAppearance>(gui, Platform::PortalAppearance::Options{});
+    mascot->observe(session->lifecycleCenter(), *appearance);
 
     instance.onReopen([&delegate] { delegate->reopen(); });
-    // Every way out goes through the bounded quit.
-    QuitSignals signals([&delegate](int) { delegate->requestQuit(); });
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &application, [&delegate](QSessionManager&) {
         delegate->requestQuit();
     });
