@@ -62,6 +62,10 @@
 #include <variant>
 #include <vector>
 
+namespace Platform {
+class AtspiAccessibility;
+}
+
 namespace MacHost {
 
 class AppController : public std::enable_shared_from_this<AppController> {
@@ -167,9 +171,11 @@ public:
         std::function<void(const std::string& message)> stopProcess{};
 
         // The application's: on `mainThread` (the GUI thread), with the machine's clocks, the
-        // running program's bundle, the process's environment, AT-SPI, the user's defaults and
-        // login item, the desktop's events and settings tools.
-        static Services standard(std::shared_ptr<Platform::MainThread> mainThread, Platform::Executor main);
+        // running program's bundle, the process's environment, AT-SPI through `accessibility` (the
+        // process's one layer), the user's defaults and login item, the desktop's events and
+        // settings tools.
+        static Services standard(std::shared_ptr<Platform::MainThread> mainThread, Platform::Executor main,
+                                 std::shared_ptr<Platform::AtspiAccessibility> accessibility);
     };
 
     // The runtime's intervals: evaluation 30 s, context window 300 s, tick 1 s, processing 0.25 s,

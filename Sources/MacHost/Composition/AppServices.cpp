@@ -33,7 +33,8 @@ auto orElse(Made made, Fallback fallback) -> decltype(fallback()) {
 }  // namespace
 
 AppController::Services AppController::Services::standard(std::shared_ptr<Platform::MainThread> mainThread,
-                                                          Platform::Executor main) {
+                                                          Platform::Executor main,
+                                                          std::shared_ptr<Platform::AtspiAccessibility> accessibility) {
     Services services;
     services.main = std::move(main);
     services.background = Platform::backgroundExecutor();
@@ -41,7 +42,6 @@ AppController::Services AppController::Services::standard(std::shared_ptr<Platfo
     services.bundle = Platform::BundleInfo::main();
     services.resourceRun = ResourceRun::current();
 
-    auto accessibility = std::make_shared<Platform::AtspiAccessibility>();
     services.accessibilityTrusted = [accessibility] { return accessibility->isTrusted(); };
 
     services.openStore = [clock = services.clock, identifier = services.bundle.identifier()](

@@ -5,6 +5,8 @@
 #include "MacHost/Shell/PerformanceSignposts.hpp"
 #include "Platform/Foundation/NumberText.hpp"
 
+#include <asio/post.hpp>
+
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
@@ -13,6 +15,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <utility>
 
 namespace MacHost {
@@ -21,7 +24,63 @@ namespace {
 
 const char* flag(bool value) { return value ? "true" : "false"; }
 
+// The text under `key` of the program's information, "unknown" when it is missing or not a text.
+std::string infoText(const Platform::BundleInfo& bundle, std::string_view key) {
+    return bundle.text(key).value_or("unknown");
+}
+
+const Platform::Log::Logger& shellLog() {
+    static const Platform::Log::Logger logger("Shell");
+    return logger;
+}
+
 }  // namespace
+
+std::unique_ptr<AppDelegate> AppDelegate::launch(Launch launch, Services services) {
+    if (!services.panelLog) services.panelLog = &PanelLog::shared();
+    if (!services.signposter) services.signposter = &Performance::signposter();
+    // Recorded directly: there is no popover yet.
+    services.panelLog->record("app.launch", {{"version", infoText(launch.bundle, "CFBundleShortVersionString")},
+                                             {"build", infoText(launch.bundle, "CFBundleVersion")}});
+    // No step makes this an accessory application: a Qt application without a window has no
+    // taskbar entry.
+    auto controller = launch.makeController();
+    auto item = launch.makeStatusItem();
+    auto view = launch.makeStatusView ? launch.makeStatusView(*item) : nullptr;
+    services.auxiliary = launch.makeAuxiliary ? launch.makeAuxiliary(controller) : nullptr;
+
+    std::unique_ptr<AppDelegate> delegate(new AppDelegate(controller, std::move(item), std::move(services)));
+    AppDelegate& d = *delegate;
+    d.statusView_ = std::move(view);
+    d.installCallbacks();
+    d.followController();
+    d.refreshIcon();
+    d.startClock();
+    d.installDismissalHandlers();
+    d.installMenu();
+
+    const bool trayShown = !launch.trayAvailable || launch.trayAvailable();
+    if (!trayShown) {
+        shellLog().notice(
+            "No tray host shows the status item: recording goes on; the settings window opens now and a later "
+            "launch opens the panel at the pointer.");
+    }
+    if (!controller->accessibilityGranted.get() || !trayShown) d.showSettings();
+
+    AppUpdater& updater = controller->updater();
+    if (updater.distributionBuild()) {
+        if (launch.refreshWidgetRegistration) launch.refreshWidgetRegistration(updater.currentBuild());
+        updater.start();
+    }
+    d.services_.signposter->event(Performance::launchReady);
+    return delegate;
+}
+
+AppDelegate::AppDelegate(std::shared_ptr<AppController> controller, std::unique_ptr<StatusItem> item,
+                         Services services)
+    : AppDelegate(std::move(controller), *item, std::move(services)) {
+    ownedItem_ = std::move(item);
+}
 
 AppDelegate::AppDelegate(std::shared_ptr<AppController> controller, StatusItem& item, Services services)
     : controller_(std::move(controller)), item_(item), services_(std::move(services)) {
@@ -34,6 +93,12 @@ AppDelegate::AppDelegate(std::shared_ptr<AppController> controller, StatusItem& 
     }
     if (!services_.keyWindow) services_.keyWindow = [] { return QApplication::activeWindow(); };
     if (!services_.terminate) services_.terminate = [] { QCoreApplication::quit(); };
+    if (!services_.exitNow) {
+        services_.exitNow = [] {
+            std::fflush(nullptr);
+            ::_exit(0);
+        };
+    }
     termination_ = Termination::create(services_.main, services_.clock);
 
     popover_ = std::make_unique<PopoverWindow>();
@@ -47,6 +112,14 @@ AppDelegate::AppDelegate(std::shared_ptr<AppController> controller, StatusItem& 
 }
 
 AppDelegate::~AppDelegate() {
+    *alive_ = false;
+    stopClock();
+    stopFollowingController();
+    if (controller_) {
+        controller_->showSettings = nullptr;
+        controller_->showMenu = nullptr;
+        controller_->languageChanged = nullptr;
+    }
     item_.onActivated({});
     item_.setMenu(nullptr);
     if (eventFilterInstalled_ && qApp) qApp->removeEventFilter(this);
@@ -220,9 +293,91 @@ void AppDelegate::installMenu() {
 
 void AppDelegate::refreshIcon() {
     const auto interval = services_.signposter->begin(Performance::iconRefresh);
+    const Expression state = controller_->visualState();
     const std::string text = MenuBarPresentation::tooltip(controller_->accessibilityGranted.get(), *controller_->snapshot);
     if (item_.toolTip() != text) item_.setToolTip(text);
+    if (statusView_) {
+        const int width = statusView_->update(controller_->settings->theme, state);
+        if (item_.length() != width + 4) item_.setLength(width + 4);
+        const QSize bounds = item_.bounds();
+        const QRect frame((bounds.width() - width) / 2, 0, width, bounds.height());
+        if (statusView_->frame() != frame) statusView_->setFrame(frame);
+    }
     services_.signposter->end(Performance::iconRefresh, interval);
+}
+
+void AppDelegate::installCallbacks() {
+    // The controller outlives nothing here: the delegate clears these when it goes.
+    controller_->showSettings = [this] { showSettings(); };
+    controller_->showMenu = [this] { showStatusMenu(); };
+    controller_->languageChanged = [this] {
+        installMenu();
+        if (services_.auxiliary && services_.auxiliary->window()) services_.auxiliary->languageChanged();
+        refreshIcon();
+    };
+}
+
+void AppDelegate::followController() {
+    AppController& c = *controller_;
+    const auto watch = [&](auto& published) {
+        const std::uint64_t token = published.observe([this](const auto&) { scheduleRefresh(); });
+        stopObserving_.push_back([&published, token] { published.stopObserving(token); });
+    };
+    watch(c.settings);
+    watch(c.snapshot);
+    watch(c.accessibilityGranted);
+    watch(c.modelIssue);
+}
+
+void AppDelegate::stopFollowingController() {
+    for (const auto& stop : stopObserving_) stop();
+    stopObserving_.clear();
+}
+
+void AppDelegate::scheduleRefresh() {
+    // One refresh on a later turn of the main executor serves every change made before it runs.
+    if (refreshQueued_ && *refreshQueued_) return;
+    if (!refreshQueued_) refreshQueued_ = std::make_shared<bool>(false);
+    *refreshQueued_ = true;
+    asio::post(services_.main, [this, alive = alive_, queued = refreshQueued_] {
+        if (!*alive) return;
+        *queued = false;
+        refreshIcon();
+    });
+}
+
+void AppDelegate::startClock() {
+    if (clockAlive_) return;
+    clockAlive_ = std::make_shared<bool>(true);
+    armClock(clockAlive_);
+}
+
+void AppDelegate::armClock(std::shared_ptr<bool> alive) {
+    services_.clock->schedule(clockInterval, [this, alive, main = services_.main] {
+        asio::post(main, [this, alive] {
+            if (!*alive) return;
+            refreshIcon();
+            armClock(alive);
+        });
+    });
+}
+
+void AppDelegate::stopClock() {
+    if (!clockAlive_) return;
+    *clockAlive_ = false;
+    clockAlive_.reset();
+}
+
+void AppDelegate::applicationWillTerminate() {
+    if (terminated_) return;
+    terminated_ = true;
+    services_.panelLog->record("app.terminate");
+    if (services_.auxiliary) services_.auxiliary->shutdown();
+    stopClock();
+    if (statusView_) statusView_->stopAnimation();
+    QObject::disconnect(deactivation_);
+    if (eventFilterInstalled_ && qApp) qApp->removeEventFilter(this);
+    eventFilterInstalled_ = false;
 }
 
 void AppDelegate::checkForUpdates() {
@@ -239,13 +394,23 @@ void AppDelegate::quitFromMenu() { requestQuit(); }
 
 void AppDelegate::requestQuit() {
     std::weak_ptr<AppController> weak = controller_;
+    // Set once the shutdown has ended: a reply without it came from the bound.
+    auto done = std::make_shared<bool>(false);
     termination_->begin(
         terminationTimeout,
-        [weak]() -> Platform::Awaitable<void> {
+        [weak, done]() -> Platform::Awaitable<void> {
             // Held only for the length of the shutdown.
             if (auto controller = weak.lock()) co_await controller->shutdown();
+            *done = true;
         },
-        [terminate = services_.terminate] { terminate(); });
+        [this, alive = alive_, done, terminate = services_.terminate, exitNow = services_.exitNow] {
+            if (*alive) applicationWillTerminate();
+            if (*done) {
+                terminate();
+            } else {
+                exitNow();
+            }
+        });
 }
 
 void AppDelegate::run(MenuCommand command) {

@@ -1,5 +1,8 @@
 #include "MacHost/Shell/StatusItem.hpp"
 
+#include "MacHost/Shell/MenuBarStatusView.hpp"
+#include "MacHost/Shell/TrayMascot.hpp"
+
 #include <QCursor>
 #include <QGuiApplication>
 
@@ -40,5 +43,22 @@ void TrayStatusItem::showMenu() {
 }
 
 QRect TrayStatusItem::geometry() const { return tray_.geometry(); }
+
+QSize TrayStatusItem::bounds() const {
+    const QRect where = geometry();
+    return {static_cast<int>(length_), where.isEmpty() ? barThickness : where.height()};
+}
+
+int TrayStatusView::update(const AppTheme& theme, Expression state) {
+    MascotAnimator& animator = mascot_.animator();
+    animator.setTheme(theme);
+    animator.setState(state);
+    return MenuBarStatusView::contentWidth;
+}
+
+void TrayStatusView::stopAnimation() {
+    mascot_.animator().stopObserving();
+    mascot_.animator().stopAnimation();
+}
 
 }  // namespace MacHost

@@ -1,11 +1,13 @@
 #include "MacHost/Shell/AppDelegate.hpp"
 
+#include "LocalStore/Store/Store.hpp"
 #include "Localization/PreferenceScope.hpp"
 #include "MacHost/Shell/MainPanel.hpp"
 #include "MacHost/Shell/PerformanceSignposts.hpp"
 #include "MacHost/ShellTestSupport.hpp"
 #include "Platform/Concurrency/MainThread.hpp"
 #include "Platform/Concurrency/ManualExecutor.hpp"
+#include "Platform/Concurrency/Stream.hpp"
 #include "Platform/Concurrency/Task.hpp"
 #include "Platform/Concurrency/VirtualClock.hpp"
 #include "Platform/Desktop/LoginItem.hpp"
@@ -110,6 +112,7 @@ public:
             return content;
         };
         services.terminate = [this] { ++terminations; };
+        services.exitNow = [this] { ++exits; };
         delegate = std::make_unique<AppDelegate>(controller, item, std::move(services));
         delegate->installDismissalHandlers();
         delegate->installMenu();
@@ -191,6 +194,7 @@ public:
 
     bool settingsShown() const { return auxiliary->window() && auxiliary->window()->isVisible(); }
     int terminations = 0;
+    int exits = 0;
     std::size_t skip = 0;
 };
 
@@ -438,7 +442,404 @@ TEST_F(AppDelegateTest, QuitWaitsForTheShutdownOnceAndTerminatesOnce) {
     clock->advance(AppDelegate::terminationTimeout);
     settle();
     EXPECT_EQ(terminations, 1);
+    EXPECT_EQ(exits, 0);
     EXPECT_TRUE(controller->closing());
+}
+
+// A runtime that starts at once and counts its stops; a hanging one stops only after an hour of
+// virtual time (or when its task is cancelled).
+class GatedRuntime final : public AppController::RuntimeControl {
+public:
+    explicit GatedRuntime(std::shared_ptr<Platform::VirtualClock> clock) : clock_(std::move(clock)) {}
+
+    Platform::Awaitable<void> start() override {
+        ++starts;
+        co_return;
+    }
+    Platform::Awaitable<void> stop() override {
+        ++stops;
+        if (hang) co_await clock_->sleep(3600);
+    }
+    Platform::Stream<Runtime::RuntimeSnapshot> updates() override { return pair.stream; }
+
+    bool hang = false;
+    int starts = 0;
+    int stops = 0;
+    Platform::StreamPair<Runtime::RuntimeSnapshot> pair =
+        Platform::makeStream<Runtime::RuntimeSnapshot>(Platform::StreamBuffering::keepingNewest(1));
+
+private:
+    std::shared_ptr<Platform::VirtualClock> clock_;
+};
+
+// The launch on fakes: the controller over a real store in a temporary folder and a gated
+// runtime, a scripted status item and mascot view, the settings window's host without pages; each
+// maker notes when it ran, with the panel entries and the "LaunchReady" marks made before it.
+class AppLaunchTest : public ::testing::Test {
+public:
+    struct Step {
+        std::string name;
+        std::size_t entriesBefore = 0;
+        std::uint64_t readyBefore = 0;
+        int updaterStartsBefore = 0;
+    };
+
+    AppLaunchTest() {
+        clock = std::make_shared<Platform::VirtualClock>(Platform::VirtualClock::Parameters{
+            .now = Platform::Instant(700000000), .uptime = 5123.75, .executor = &main});
+        runtime = std::make_shared<GatedRuntime>(clock);
+    }
+
+    ~AppLaunchTest() override {
+        runtime->hang = false;
+        if (delegate) delegate->applicationWillTerminate();
+        delegate.reset();
+        if (controller && !controller->closing()) {
+            auto task = Platform::spawn(main.executor(), controller->shutdown());
+            settle();
+        }
+        clock->advance(3600);
+        settle();
+    }
+
+    void settle() {
+        while (main.drain() + background.drain() > 0) {
+        }
+    }
+
+    static Platform::BundleInfo bundle(bool distribution) {
+        return Platform::BundleInfo::fromJson({{"CFBundleIdentifier", "app.tolvi.mac"},
+                                               {"CFBundleShortVersionString", "1.4.0"},
+                                               {"CFBundleVersion", "57"},
+                                               {"TolviDistributionBuild", distribution}});
+    }
+
+    AppController::Services controllerServices(Platform::BundleInfo info) {
+        AppController::Services s;
+        s.main = main.executor();
+        s.background = background.executor();
+        s.clock = clock;
+        s.bundle = std::move(info);
+        s.accessibilityTrusted = [this] { return trusted; };
+        s.modelAvailability = [] { return std::optional<Intelligence::ModelAvailabilityIssue>(); };
+        s.openStore = [this](const std::filesystem::path& database, bool retainRaw) {
+            auto store = LocalStore::Store::open(
+                {.url = database, .retainRawForDiagnostics = retainRaw, .executor = main.executor(), .clock = clock});
+            return AppController::OpenedStore{.store = std::move(store), .registry = {}};
+        };
+        s.makeCollector = [](ruvuzavoreduvoz::UiCaptureConfig, std::int64_t) -> std::shared_ptr<Capture::Capturing> {
+            return nullptr;
+        };
+        s.makeRuntime = [this](AppController::RuntimeParts) -> std::shared_ptr<AppController::RuntimeControl> {
+            return runtime;
+        };
+        s.modelErrorLog = [this] {
+            return std::make_shared<Intelligence::ModelErrorLog>(folder.path() / "model-log", 1000);
+        };
+        s.systemEvents = std::make_shared<Platform::ScriptedSystemEvents>(mainThread);
+        s.loginItem = std::make_shared<Platform::ScriptedLoginItem>();
+        s.defaults = std::make_shared<Platform::InMemoryDefaults>();
+        s.systemSettings = std::make_shared<Platform::ScriptedSystemSettings>();
+        s.updates = framework;
+        s.stopProcess = [](const std::string&) {};
+        return s;
+    }
+
+    void note(std::string name) {
+        steps.push_back({std::move(name), entries().size(), signposter.summary(Performance::launchReady).events,
+                         framework->last().starts});
+    }
+
+    void launch(Platform::BundleInfo info = bundle(false)) {
+        AppDelegate::Launch l;
+        l.bundle = info;
+        l.makeController = [this, info] {
+            note("controller");
+            controller = AppController::create(controllerServices(info), folder.path() / "data");
+            return controller;
+        };
+        l.makeStatusItem = [this]() -> std::unique_ptr<StatusItem> {
+            note("item");
+            auto made = std::make_unique<ScriptedStatusItem>();
+            // A square item of a thicker bar.
+            made->setLength(30);
+            made->lengthWrites = 0;
+            item = made.get();
+            return made;
+        };
+        l.makeStatusView = [this](StatusItem& owner) -> std::unique_ptr<StatusView> {
+            note("view");
+            EXPECT_EQ(&owner, item);
+            auto made = std::make_unique<ScriptedStatusView>();
+            view = made.get();
+            return made;
+        };
+        l.makeAuxiliary = [this](const std::shared_ptr<AppController>& owner) {
+            note("auxiliary");
+            EXPECT_EQ(owner, controller);
+            auxiliary = std::make_shared<AuxiliaryPanels>(
+                owner, AuxiliaryPanels::Options{.pages = {}, .availableHeight = [] { return std::optional<int>(900); }});
+            return auxiliary;
+        };
+        l.trayAvailable = [this] { return trayShown; };
+        l.refreshWidgetRegistration = [this](std::int64_t build) { note("registration " + std::to_string(build)); };
+
+        AppDelegate::Services services;
+        services.main = main.executor();
+        services.clock = clock;
+        services.workspace = workspace;
+        services.processID = ownPid;
+        services.panelLog = &log;
+        services.signposter = &signposter;
+        services.applicationActive = [] { return true; };
+        services.keyWindow = [] { return nullptr; };
+        services.makeContent = [] {
+            auto* content = new QWidget;
+            content->setMinimumSize(320, 400);
+            return content;
+        };
+        services.terminate = [this] { ++terminations; };
+        services.exitNow = [this] { ++exits; };
+        delegate = AppDelegate::launch(std::move(l), std::move(services));
+    }
+
+    std::vector<Entry> entries() {
+        std::vector<Entry> result;
+        std::ifstream file(folder.path() / "logs" / "panel.jsonl");
+        std::string line;
+        while (std::getline(file, line)) {
+            const auto json = Platform::Json::parse(line);
+            Entry entry{json.at("event").get<std::string>(), {}};
+            for (const auto& [key, value] : json.at("fields").items()) entry.fields[key] = value.get<std::string>();
+            result.push_back(std::move(entry));
+        }
+        return result;
+    }
+
+    std::size_t count(std::string_view event) {
+        std::size_t n = 0;
+        for (const auto& entry : entries()) n += entry.event == event ? 1 : 0;
+        return n;
+    }
+
+    bool settingsShown() const { return auxiliary && auxiliary->window() && auxiliary->window()->isVisible(); }
+
+    PreferenceScope preference{Localization::Language::english};
+    testing::TemporaryFolder folder;
+    Platform::ManualExecutor main;
+    Platform::ManualExecutor background;
+    std::shared_ptr<Platform::MainThread> mainThread = std::make_shared<Platform::ExecutorMainThread>(main.executor());
+    std::shared_ptr<Platform::VirtualClock> clock;
+    std::shared_ptr<GatedRuntime> runtime;
+    std::shared_ptr<Platform::ScriptedUpdateFramework> framework = std::make_shared<Platform::ScriptedUpdateFramework>();
+    std::shared_ptr<Platform::ScriptedWorkspace> workspace = std::make_shared<Platform::ScriptedWorkspace>(mainThread);
+    PanelLog log{folder.path() / "logs", PanelLog::Options{.clock = clock, .pid = ownPid}};
+    Platform::Log::Signposter signposter{std::string("app.tolvi.mac"), [this] { return clock->uptime(); }};
+    std::shared_ptr<AppController> controller;
+    std::shared_ptr<AuxiliaryPanels> auxiliary;
+    std::unique_ptr<AppDelegate> delegate;
+    ScriptedStatusItem* item = nullptr;
+    ScriptedStatusView* view = nullptr;
+    std::vector<Step> steps;
+    bool trusted = true;
+    bool trayShown = true;
+    int terminations = 0;
+    int exits = 0;
+};
+
+TEST_F(AppLaunchTest, RecordsTheLaunchFirstMakesItsPartsInOrderAndMarksReadyLast) {
+    for (const bool distribution : {false, true}) {
+        SCOPED_TRACE(distribution ? "distribution build" : "local build");
+        if (delegate) {
+            delegate->applicationWillTerminate();
+            delegate.reset();
+            auto task = Platform::spawn(main.executor(), controller->shutdown());
+            settle();
+        }
+        steps.clear();
+        const std::size_t earlier = entries().size();
+        const std::uint64_t readyEarlier = signposter.summary(Performance::launchReady).events;
+        const int startsEarlier = framework->last().starts;
+        launch(bundle(distribution));
+        settle();
+
+        const auto all = entries();
+        ASSERT_GT(all.size(), earlier);
+        EXPECT_EQ(all[earlier].event, "app.launch");
+        EXPECT_EQ(all[earlier].fields, (std::map<std::string, std::string>{{"version", "1.4.0"}, {"build", "57"}}));
+
+        std::vector<std::string> names;
+        for (const auto& step : steps) {
+            names.push_back(step.name);
+            EXPECT_EQ(step.entriesBefore, earlier + 1) << step.name << ": only \"app.launch\" comes before it";
+            EXPECT_EQ(step.readyBefore, readyEarlier) << step.name;
+            EXPECT_EQ(step.updaterStartsBefore, startsEarlier) << step.name;
+        }
+        std::vector<std::string> expected{"controller", "item", "view", "auxiliary"};
+        if (distribution) expected.push_back("registration 57");
+        EXPECT_EQ(names, expected);
+        EXPECT_EQ(signposter.summary(Performance::launchReady).events, readyEarlier + 1);
+        // The updater starts only in a distribution build, after the registration.
+        EXPECT_EQ(framework->last().starts, startsEarlier + (distribution ? 1 : 0));
+    }
+}
+
+TEST_F(AppLaunchTest, RecordsUnknownForAVersionOrBuildThatIsMissingOrNotText) {
+    struct Case {
+        const char* name;
+        nlohmann::json info;
+        std::map<std::string, std::string> fields;
+    };
+    const std::vector<Case> cases{
+        {"no information", nlohmann::json::object(), {{"version", "unknown"}, {"build", "unknown"}}},
+        {"a number and a Boolean",
+         {{"CFBundleShortVersionString", 14}, {"CFBundleVersion", true}},
+         {{"version", "unknown"}, {"build", "unknown"}}},
+        {"the version only", {{"CFBundleShortVersionString", "2.0"}}, {{"version", "2.0"}, {"build", "unknown"}}},
+        {"the build as an array", {{"CFBundleShortVersionString", "2.1"}, {"CFBundleVersion", {"3"}}},
+         {{"version", "2.1"}, {"build", "unknown"}}},
+    };
+    for (const auto& c : cases) {
+        if (delegate) {
+            delegate->applicationWillTerminate();
+            delegate.reset();
+            auto task = Platform::spawn(main.executor(), controller->shutdown());
+            settle();
+        }
+        const std::size_t earlier = entries().size();
+        launch(Platform::BundleInfo::fromJson(c.info));
+        settle();
+        const auto all = entries();
+        ASSERT_GT(all.size(), earlier) << c.name;
+        EXPECT_EQ(all[earlier].event, "app.launch") << c.name;
+        EXPECT_EQ(all[earlier].fields, c.fields) << c.name;
+    }
+}
+
+TEST_F(AppLaunchTest, OpensTheSettingsAtLaunchWithoutThePermissionOrWithoutATrayHost) {
+    struct Case {
+        const char* name;
+        bool trusted;
+        bool trayShown;
+        bool settingsShown;
+        SettingsPage page;
+    };
+    const std::vector<Case> cases{
+        {"permission and tray", true, true, false, SettingsPage::review},
+        {"no permission", false, true, true, SettingsPage::privacy},
+        {"no tray host", true, false, true, SettingsPage::review},
+        {"neither", false, false, true, SettingsPage::privacy},
+    };
+    for (const auto& c : cases) {
+        if (delegate) {
+            delegate->applicationWillTerminate();
+            delegate.reset();
+            auto task = Platform::spawn(main.executor(), controller->shutdown());
+            settle();
+        }
+        trusted = c.trusted;
+        trayShown = c.trayShown;
+        launch();
+        settle();
+        EXPECT_EQ(settingsShown(), c.settingsShown) << c.name;
+        EXPECT_EQ(controller->settingsPage.get(), c.page) << c.name;
+        EXPECT_FALSE(delegate->popover().shown()) << c.name;
+        // Recording goes on either way once permitted.
+        EXPECT_EQ(runtime->starts > 0, c.trusted) << c.name;
+        runtime->starts = 0;
+    }
+}
+
+TEST_F(AppLaunchTest, RefreshWritesTheTooltipLengthAndPlaceOnlyWhenTheyChange) {
+    launch();
+    settle();
+    ASSERT_TRUE(item->toolTip().has_value());
+    EXPECT_EQ(item->toolTipWrites, 1);
+    EXPECT_EQ(item->length(), 22);
+    EXPECT_EQ(item->lengthWrites, 1);
+    EXPECT_EQ(view->frame(), QRect(2, 0, 18, StatusItem::barThickness));
+    EXPECT_EQ(view->frameWrites, 1);
+    EXPECT_EQ(view->shownState, controller->visualState());
+    EXPECT_EQ(view->shownTheme, controller->settings->theme);
+
+    // The clock and a direct refresh find nothing changed.
+    const int updates = view->updates;
+    delegate->refreshIcon();
+    clock->advance(AppDelegate::clockInterval);
+    settle();
+    EXPECT_GE(view->updates, updates + 2);
+    EXPECT_EQ(item->toolTipWrites, 1);
+    EXPECT_EQ(item->lengthWrites, 1);
+    EXPECT_EQ(view->frameWrites, 1);
+
+    // A change of the controller is shown on a later turn.
+    const std::string before = *item->toolTip();
+    trusted = false;
+    controller->refreshAccessibilityPermission();
+    EXPECT_EQ(*item->toolTip(), before);
+    settle();
+    EXPECT_NE(*item->toolTip(), before);
+    EXPECT_EQ(item->toolTipWrites, 2);
+    EXPECT_EQ(view->shownState, Expression::failed);
+    EXPECT_EQ(item->lengthWrites, 1);
+    EXPECT_EQ(view->frameWrites, 1);
+
+    // A narrower mascot: the item and the place follow once.
+    view->width = 14;
+    delegate->refreshIcon();
+    delegate->refreshIcon();
+    EXPECT_EQ(item->length(), 18);
+    EXPECT_EQ(item->lengthWrites, 2);
+    EXPECT_EQ(view->frame(), QRect(2, 0, 14, StatusItem::barThickness));
+    EXPECT_EQ(view->frameWrites, 2);
+
+    // The last clean-up stops the clock and the mascot.
+    delegate->applicationWillTerminate();
+    const int stopped = view->updates;
+    clock->advance(5 * AppDelegate::clockInterval);
+    settle();
+    EXPECT_EQ(view->updates, stopped);
+    EXPECT_TRUE(view->stopped);
+    EXPECT_FALSE(delegate->clockRunning());
+}
+
+TEST_F(AppLaunchTest, TwoQuitRequestsShutDownOnceAndReplyOnce) {
+    launch();
+    settle();
+    ASSERT_EQ(runtime->starts, 1);
+    delegate->requestQuit();
+    delegate->requestQuit();
+    settle();
+    clock->advance(AppDelegate::terminationTimeout);
+    settle();
+    EXPECT_EQ(runtime->stops, 1);
+    EXPECT_EQ(terminations, 1);
+    EXPECT_EQ(exits, 0);
+    EXPECT_EQ(count("app.terminate"), 1U);
+    EXPECT_TRUE(view->stopped);
+}
+
+TEST_F(AppLaunchTest, AShutdownPastTheBoundEndsTheProcessAtOnceAfterTheLastEntry) {
+    launch();
+    settle();
+    runtime->hang = true;
+    delegate->requestQuit();
+    settle();
+    EXPECT_EQ(exits + terminations, 0);
+    clock->advance(AppDelegate::terminationTimeout - 0.1);
+    settle();
+    EXPECT_EQ(exits + terminations, 0);
+    clock->advance(0.1);
+    settle();
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(terminations, 0);
+    EXPECT_EQ(count("app.terminate"), 1U);
+    // A second request changes nothing.
+    delegate->requestQuit();
+    clock->advance(AppDelegate::terminationTimeout);
+    settle();
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(terminations, 0);
 }
 
 }  // namespace

@@ -1,0 +1,145 @@
+#include "MacHost/Shell/SingleInstance.hpp"
+
+#include "MacHost/ShellTestSupport.hpp"
+
+#include <QEventLoop>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSysInfo>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace MacHost {
+namespace {
+
+// A runtime folder of the user's own, as the session makes it.
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    SingleInstanceTest() {
+        std::filesystem::create_directory(runtime());
+        ::chmod(runtime().c_str(), 0700);
+    }
+
+    std::filesystem::path runtime() const { return folder.path() / "runtime"; }
+
+    // Runs the event loop until `done` holds or `seconds` pass; answers `done()`.
+    template <class Done>
+    static bool runUntil(Done done, int seconds) {
+        QEventLoop loop;
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+            if (done()) loop.quit();
+        });
+        check.start(5);
+        QTimer bound;
+        bound.setSingleShot(true);
+        QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+        bound.start(seconds * 1000);
+        if (!done()) loop.exec();
+        return done();
+    }
+
+    testing::TemporaryFolder folder;
+};
+
+TEST_F(SingleInstanceTest, TheFirstClaimHoldsTheLockAndAnswersEveryWellFormedRequest) {
+    SingleInstance first(runtime());
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::first) << first.failure().toStdString();
+    int reopens = 0;
+    first.onReopen([&] { ++reopens; });
+    EXPECT_TRUE(std::filesystem::exists(runtime() / SingleInstance::lockName));
+
+    struct Case {
+        const char* name;
+        QByteArray request;
+        QByteArray answer;
+        int reopens;
+    };
+    const std::vector<Case> cases{
+        {"the request", "reopen\n", "ok\n", 1},
+        {"another word", "quit\n", "", 0},
+        {"the request without its line feed, then closed", "reopen", "", 0},
+        {"a long line", QByteArray(200, 'x') + "\n", "", 0},
+    };
+    for (const auto& c : cases) {
+        reopens = 0;
+        QLocalSocket client;
+        QByteArray answer;
+        QObject::connect(&client, &QLocalSocket::readyRead, [&] { answer += client.readAll(); });
+        client.connectToServer(QString::fromStdString((runtime() / SingleInstance::socketName).string()));
+        ASSERT_TRUE(runUntil([&] { return client.state() == QLocalSocket::ConnectedState; }, 10)) << c.name;
+        client.write(c.request);
+        client.flush();
+        // Without a line feed the holder waits for the rest: the client gives up.
+        if (!c.request.endsWith('\n')) client.disconnectFromServer();
+        ASSERT_TRUE(runUntil([&] { return client.state() == QLocalSocket::UnconnectedState; }, 10)) << c.name;
+        answer += client.readAll();
+        EXPECT_EQ(answer, c.answer) << c.name;
+        EXPECT_EQ(reopens, c.reopens) << c.name;
+    }
+}
+
+TEST_F(SingleInstanceTest, ALockLeftByAnEndedProcessIsTakenOver) {
+    // The lock file of a process that no longer runs, beside its socket file.
+    testing::writeFile(runtime() / SingleInstance::lockName,
+                       "2147483000\nTolvi\n" + QSysInfo::machineHostName().toStdString() + "\n");
+    testing::writeFile(runtime() / SingleInstance::socketName, "");
+
+    SingleInstance instance(runtime());
+    EXPECT_EQ(instance.claim(), SingleInstance::Claim::first) << instance.failure().toStdString();
+    EXPECT_TRUE(instance.failure().isEmpty()) << instance.failure().toStdString();
+}
+
+TEST_F(SingleInstanceTest, AHolderThatDoesNotListenFailsTheClaimWithAReason) {
+    SingleInstance holder(runtime());
+    ASSERT_EQ(holder.claim(), SingleInstance::Claim::first);
+    std::filesystem::remove(runtime() / SingleInstance::socketName);
+
+    SingleInstance later(runtime());
+    EXPECT_EQ(later.claim(0.2), SingleInstance::Claim::failed);
+    EXPECT_FALSE(later.failure().isEmpty());
+}
+
+// The real program as the later launch: it asks the holder to open again and ends with status 0,
+// having written nothing to the user's folders.
+TEST_F(SingleInstanceTest, ALaterLaunchOfTheProgramAsksTheHolderToOpenAgainAndEnds) {
+    SingleInstance holder(runtime());
+    ASSERT_EQ(holder.claim(), SingleInstance::Claim::first) << holder.failure().toStdString();
+    int reopens = 0;
+    holder.onReopen([&] { ++reopens; });
+
+    const std::vector<std::string> names{"data", "state", "config", "cache"};
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const std::vector<std::pair<const char*, std::string>> variables{
+        {"XDG_DATA_HOME", "data"}, {"XDG_STATE_HOME", "state"}, {"XDG_CONFIG_HOME", "config"},
+        {"XDG_CACHE_HOME", "cache"}, {"XDG_RUNTIME_DIR", "runtime"}};
+    for (const auto& [variable, name] : variables) {
+        std::filesystem::create_directories(folder.path() / name);
+        environment.insert(QString::fromLatin1(variable), QString::fromStdString((folder.path() / name).string()));
+    }
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.remove(QStringLiteral("TOLVI_DATA_DIRECTORY"));
+
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QStringLiteral(TOLVI_APP_PROGRAM), {});
+    ASSERT_TRUE(process.waitForStarted(30000));
+    ASSERT_TRUE(runUntil([&] { return process.state() == QProcess::NotRunning; }, 60)) << "the later launch did not end";
+
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(reopens, 1);
+    for (const auto& name : names) EXPECT_TRUE(std::filesystem::is_empty(folder.path() / name)) << name;
+}
+
+}  // namespace
+}  // namespace MacHost
