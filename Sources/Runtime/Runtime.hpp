@@ -209,7 +209,16 @@ private:
         std::optional<Domain::Cognition> cognition;
         std::optional<Domain::Relation> relation;
     };
-    // Applies `change`, answered for `request`, as a step; true when it was applied.
+    // Applies `change`, answered for `request`, as a step; true when it was applied. Refused (false,
+    // the request finished with its conversation cancelled, nothing else changed) unless the request
+    // is current, the runtime runs on a healthy store, the generation is `epoch`, the deadline has
+    // not passed, `latest` is still valid and the request's material is unchanged in the store. A
+    // related answer adds a check to the active attempt; an unrelated one qualifies it where the
+    // material left and closes it there; a cognition opens an attempt, kept active when demanding
+    // and closed at once as `lastShallow` when shallow. Every change is saved before the runtime
+    // adopts it; success clears `failure`, qualifies at now and publishes. The store's refusal of
+    // the evidence drops the attempt, advances `epoch`, resets the focus and cancels the request
+    // without publishing; any other store error is a storage fault. Never throws.
     Platform::Awaitable<bool> acceptEvaluation(EvaluationRequests::Request request, Change change);
     // What one model conversation knows of the attempt it follows: the context the attempt began
     // on (none without one, or after an unrelated answer), the confidence per material of what was
@@ -266,6 +275,8 @@ private:
     // resets the focus. Refused evidence is dropped; other store errors become a storage fault.
     // Never fails and publishes nothing itself.
     Platform::Awaitable<void> hardBoundary(const Guard& step, Platform::Instant at);
+    // Whether `error` is the store's refusal of an attempt's evidence.
+    static bool isAssessmentError(const std::exception_ptr& error);
     // Enters the storage fault mode for `error`: the back-off starts (unless already failed), the
     // capture stops, the focus context is dropped, and a snapshot with the failure is published.
     Platform::Awaitable<void> storageFault(const Guard& step, std::exception_ptr error);
