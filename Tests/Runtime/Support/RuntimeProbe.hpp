@@ -15,6 +15,8 @@ namespace Runtime {
 class RuntimeProbe {
 public:
     static Runtime& state(const std::shared_ptr<Runtime>& runtime) { return *runtime; }
+    // The runtime's answer record, for the tests to build answers with.
+    using Change = Runtime::Change;
 
     // The runtime's fields, by reference.
     static bool& running(Runtime& runtime) { return runtime.running_; }
