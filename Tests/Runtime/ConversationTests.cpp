@@ -310,6 +310,15 @@ TEST(ConversationTest, AnswersDecideTheQuestionsThatFollowAndWhatIsApplied) {
                                 cognitionReply(t.context("o1"), "demanding", 0.8)};
          },
          {"relation r o1", "cognition o1"}, "o1", {{"o1", 0.8}}, "unrelated", std::nullopt},
+        {"after an unrelated answer the new attempt's context is the anchor of the next question", true,
+         std::nullopt, {"o1", "o2", "n"},
+         [](ConversationScene& t) {
+             return std::vector{relationReply(t.context("o1"), false, 0.9),
+                                cognitionReply(t.context("o1"), "demanding", 0.8),
+                                relationReply(t.context("n"), true, 0.9)};
+         },
+         {"relation r o1", "cognition o1", "relation o1 n"}, "o1", {{"o1", 0.8}, {"n", 0.9}}, "unrelated",
+         std::nullopt},
         {"material in the map is related with the remembered confidence, unasked", true, 0.85, {"o1"},
          [](ConversationScene&) { return std::vector<nlohmann::json>{}; }, nothing, "r", {{"r", 0.9}, {"o1", 0.85}},
          "open", std::nullopt},
