@@ -257,9 +257,9 @@ private:
     // context's instant, the attempt's evaluated coverage through now (the context's instant when
     // the store cannot tell) and the latest capture.
     Platform::Awaitable<void> unresolved(EvaluationRequests::Request request, Domain::FocusInput::Context context);
-    // The conversation of request `id` ended, with `error` when a call failed, as a step: the request
-    // is finished without cancellation; a failure of a request that was still current is logged as
-    // a "focus" model failure and clears `failure`.
+    // The conversation of request `id` ended, with `error` when a call failed, as a step: a request
+    // still current is finished without cancellation, and its failure is logged as a "focus" model
+    // failure and clears `failure`; a request ended before is left as its ending left it.
     Platform::Awaitable<void> closeConversation(Platform::Uuid id, std::exception_ptr error);
     // Runs `step` on the runtime's strand as a task of its own and waits for its end: a
     // cancellation of the waiting conversation neither cuts a step short nor reaches it.
