@@ -555,6 +555,41 @@ TEST(ConversationTest, AnEndingDuringAHeldReplyKillsTheWorkerAndAppliesNothing) 
     }
 }
 
+// The conversation holds its runtime weakly: a runtime that goes away mid-call ends the call, and
+// the conversation ends without a trace.
+TEST(ConversationTest, ARuntimeGoneMidCallEndsItsConversationWithoutATrace) {
+    ConversationScene t(true);
+    t.script({cognitionReply(t.context("o1"), "demanding", 0.9)});
+    const std::filesystem::path otherLog = t.directory / "OtherErrors";
+    std::shared_ptr<Runtime> other = Runtime::create(
+        {.capture = std::make_shared<ScriptedCapture>(),
+         .store = t.store,
+         .model = t.noted,
+         .registry = semantic::ParserRegistry::builtins(),
+         .modelLog = std::make_shared<Intelligence::ModelErrorLog>(otherLog, RuntimeHarness::modelLogBytes,
+                                                                   Intelligence::ModelErrorLog::Options{.clock = t.clock}),
+         .events = WorkflowEvents::create(t.executor.executor()),
+         .clock = t.clock,
+         .executor = t.executor.executor()});
+    RuntimeProbe::running(RuntimeProbe::state(other)) = true;
+    RuntimeProbe::latest(RuntimeProbe::state(other)) = *t.store->observation(t.frames["n"]);
+    t.talk = t.run(RuntimeProbe::startRequest(other, t.contexts({"o1"}), std::nullopt)).conversation;
+    const pid_t worker = t.awaitStart();
+
+    const std::weak_ptr<Runtime> weak = other;
+    other.reset();
+    const bool gone = weak.expired();
+    if (!gone) t.releaseReply();  // kept alive by its conversation: the call is let go so the test ends
+    t.finish();
+
+    EXPECT_TRUE(gone) << "the conversation held its runtime";
+    EXPECT_EQ(::kill(worker, 0), -1) << "the worker was killed and reaped";
+    EXPECT_EQ(errno, ESRCH);
+    EXPECT_EQ(t.workers(), "start\n");
+    EXPECT_FALSE(std::filesystem::exists(otherLog / "errors.jsonl"));
+    EXPECT_TRUE(t.store->assessments(Domain::TimeRange(at(-3600), at(3600))).empty());
+}
+
 // A request cancelled with its call in flight: the next request's conversation asks nothing until
 // the first conversation has ended and its worker is gone; the workers never overlap.
 TEST(ConversationTest, TheNextConversationWaitsUntilTheCancelledOneHasEnded) {
