@@ -3,7 +3,6 @@
 #include "Domain/Focus/Evaluation.hpp"
 #include "Intelligence/ModelError.hpp"
 #include "Intelligence/ModelFailure.hpp"
-#include "Platform/Concurrency/Suspension.hpp"
 #include "Platform/Foundation/Text.hpp"
 
 #include <string_view>
@@ -116,7 +115,7 @@ Platform::Awaitable<void> Runtime::beginEvaluation(const Guard& step, Platform::
     if (evaluations_.execution) previous = evaluations_.execution->second;
     auto watching = deadlineWatcher(weak_from_this(), schedule_, request.id, request.deadline);
     Platform::Task<void> watcher = Platform::spawn(loopExecutor_, std::move(watching));
-    auto conversing = conversation(std::move(previous));
+    auto conversing = conversation(weak_from_this(), std::move(previous), active_, request, model_);
     Platform::Task<void> talk = Platform::spawn(loopExecutor_, std::move(conversing));
     evaluations_.attach(std::move(talk), std::move(watcher), request);
 }
@@ -150,23 +149,6 @@ Platform::Awaitable<void> Runtime::deadlineWatcher(std::weak_ptr<Runtime> weak, 
     } catch (...) {
         // Cancelled while waiting for its turn: the request was ended by the step before.
     }
-}
-
-Platform::Awaitable<void> Runtime::conversation(std::optional<Platform::Task<void>> previous) {
-    // One conversation at a time: the one before may still be winding down after its cancellation.
-    if (previous) {
-        try {
-            auto waiting = previous->value();
-            co_await std::move(waiting);
-        } catch (...) {
-            // How the previous one ended does not matter here.
-        }
-    }
-    // No question is asked yet: the request stays open until it is ended.
-    auto held = std::make_shared<std::shared_ptr<Platform::Resumer<void>>>();
-    auto start = [held](std::shared_ptr<Platform::Resumer<void>> resumer) { *held = std::move(resumer); };
-    auto open = Platform::suspend<void>(std::move(start));
-    co_await std::move(open);
 }
 
 }  // namespace Runtime

@@ -6,6 +6,7 @@
 #include "Domain/Focus/Assessment.hpp"
 #include "Domain/Focus/FocusClassifying.hpp"
 #include "Domain/Focus/FocusState.hpp"
+#include "Domain/Focus/Relation.hpp"
 #include "Intelligence/ModelErrorLog.hpp"
 #include "LocalStore/Frames/Observation.hpp"
 #include "LocalStore/Store/Store.hpp"
@@ -15,6 +16,7 @@
 #include "Platform/Concurrency/Stream.hpp"
 #include "Platform/Concurrency/Task.hpp"
 #include "Platform/Foundation/Instant.hpp"
+#include "Platform/Foundation/Text.hpp"
 #include "Platform/Foundation/Uuid.hpp"
 #include "Runtime/EvaluationRequests.hpp"
 #include "Runtime/RuntimeSchedule.hpp"
@@ -30,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -197,9 +200,67 @@ private:
     // Ends quietly when cancelled.
     static Platform::Awaitable<void> deadlineWatcher(std::weak_ptr<Runtime> weak, RuntimeSchedule schedule,
                                                      Platform::Uuid id, Platform::Instant deadline);
-    // The model conversation of one request: waits for the conversation before it to wind down,
-    // then holds the request open until it is ended (cancelled).
-    static Platform::Awaitable<void> conversation(std::optional<Platform::Task<void>> previous);
+    // One answer of the model about a request's context: exactly one of a cognition and a relation.
+    struct Change {
+        Domain::FocusInput::Context context;
+        std::optional<Domain::Cognition> cognition;
+        std::optional<Domain::Relation> relation;
+    };
+    // Applies `change`, answered for `request`, as a step; true when it was applied. Refused (false,
+    // the request finished with its conversation cancelled, nothing else changed) unless the request
+    // is current, the runtime runs on a healthy store, the generation is `epoch`, the deadline has
+    // not passed, `latest` is still valid and the request's material is unchanged in the store. A
+    // related answer adds a check to the active attempt; an unrelated one qualifies it where the
+    // material left and closes it there; a cognition opens an attempt, kept active when demanding
+    // and closed at once as `lastShallow` when shallow. Every change is saved before the runtime
+    // adopts it; success clears `failure`, qualifies at now and publishes. The store's refusal of
+    // the evidence drops the attempt, advances `epoch`, resets the focus and cancels the request
+    // without publishing; any other store error is a storage fault. Never throws.
+    Platform::Awaitable<bool> acceptEvaluation(EvaluationRequests::Request request, Change change);
+    // What one model conversation knows of the attempt it follows: the context the attempt began
+    // on (none without one, or after an unrelated answer), the confidence per material of what was
+    // judged as continuing it (the lowest where two checks share a material), the tasks of those
+    // contexts, and the context of the relation question in flight. Its own, never shared.
+    struct Conversation {
+        std::optional<Domain::FocusInput::Context> anchor;
+        std::map<std::string, double, Platform::Text::CanonicalLess> confidences;
+        std::set<std::string, Platform::Text::CanonicalLess> tasks;
+        std::optional<Domain::FocusInput::Context> asked;
+
+        // Starts from `attempt`, the attempt under way when the request was made.
+        static Conversation following(const std::optional<Domain::Assessment>& attempt);
+    };
+    // The model conversation of `request`, the task beginEvaluation starts: waits for the
+    // conversation before it (`previous`, also a cancelled one still winding down) to end, then asks
+    // `model` about the request's contexts in order, starting from `attempt`. It holds the runtime
+    // weakly and reaches it only through its steps: acceptEvaluation for every usable answer,
+    // unresolved for material whose relation stays unknown, and closeConversation at its end, also
+    // when a call failed. Ends quietly once the runtime is gone. Never throws.
+    static Platform::Awaitable<void> conversation(std::weak_ptr<Runtime> weak,
+                                                  std::optional<Platform::Task<void>> previous,
+                                                  std::optional<Domain::Assessment> attempt,
+                                                  EvaluationRequests::Request request,
+                                                  std::shared_ptr<Domain::FocusClassifying> model);
+    // The questions of one conversation, context by context, until one is unusable or refused or
+    // the contexts run out. Fails with the model's error or a cancellation; `state.asked` then
+    // tells the relation question that was in flight.
+    static Platform::Awaitable<void> converse(std::weak_ptr<Runtime> weak, const EvaluationRequests::Request& request,
+                                              Domain::FocusClassifying& model, Conversation& state);
+    // `request`'s answer about `context` could not be used, as a step. Counts it against the material
+    // while the request is current, the runtime running on a healthy store in the request's
+    // generation and the attempt under way does not cover the context; the second unresolved answer
+    // in a row for the same material ends the attempt at a focus boundary at the latest of the
+    // context's instant, the attempt's evaluated coverage through now (the context's instant when
+    // the store cannot tell) and the latest capture.
+    Platform::Awaitable<void> unresolved(EvaluationRequests::Request request, Domain::FocusInput::Context context);
+    // The conversation of request `id` ended, with `error` when a call failed, as a step: the request
+    // is finished without cancellation; a failure of a request that was still current is logged as
+    // a "focus" model failure and clears `failure`.
+    Platform::Awaitable<void> closeConversation(Platform::Uuid id, std::exception_ptr error);
+    // Runs `step` on the runtime's strand as a task of its own and waits for its end: a
+    // cancellation of the waiting conversation neither cuts a step short nor reaches it.
+    template <class T>
+    Platform::Awaitable<T> whole(Platform::Awaitable<T> step);
     // The capture stream ended with `error`, as a step.
     Platform::Awaitable<void> captureFault(std::exception_ptr error);
     // Confirms the active attempt as deep work once the store's evaluation of it through `at`
@@ -211,6 +272,8 @@ private:
     // resets the focus. Refused evidence is dropped; other store errors become a storage fault.
     // Never fails and publishes nothing itself.
     Platform::Awaitable<void> hardBoundary(const Guard& step, Platform::Instant at);
+    // Whether `error` is the store's refusal of an attempt's evidence.
+    static bool isAssessmentError(const std::exception_ptr& error);
     // Enters the storage fault mode for `error`: the back-off starts (unless already failed), the
     // capture stops, the focus context is dropped, and a snapshot with the failure is published.
     Platform::Awaitable<void> storageFault(const Guard& step, std::exception_ptr error);

@@ -15,7 +15,7 @@
 namespace Runtime::Testing {
 
 // A runtime over a store holding recorded material (LocalStore::Testing::FocusFixture: frames of a
-// document, attempts anchored on them) and a scripted capture side, on the store's manual executor
+// document, attempts anchored on them), a scripted capture side and a model that never answers, on the store's manual executor
 // and virtual clock, which is also the clock of the model error log in "ModelErrors" of the test
 // folder. Nothing runs until the test runs an operation.
 struct FocusRuntime : LocalStore::Testing::FocusFixture {
@@ -27,7 +27,7 @@ struct FocusRuntime : LocalStore::Testing::FocusFixture {
         {.configuration = configuration,
          .capture = capture,
          .store = store,
-         .model = std::make_shared<UnaskedModel>(),
+         .model = std::make_shared<UnansweredModel>(),
          .registry = semantic::ParserRegistry::builtins(),
          .modelLog = std::make_shared<Intelligence::ModelErrorLog>(directory / "ModelErrors", RuntimeHarness::modelLogBytes,
                                                                    Intelligence::ModelErrorLog::Options{.clock = clock}),

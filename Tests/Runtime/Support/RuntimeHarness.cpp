@@ -1,5 +1,6 @@
 #include "Runtime/Support/RuntimeHarness.hpp"
 
+#include "Platform/Concurrency/Suspension.hpp"
 #include "semantic/Registry/ParserRegistry.hpp"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,28 @@ Platform::Awaitable<Domain::Relation> UnaskedModel::relation(Domain::FocusInput:
     ADD_FAILURE() << "the model was asked about a relation";
     throw std::logic_error("the model must not be asked");
     co_return Domain::Relation{};
+}
+
+namespace {
+
+template <class T>
+Platform::Awaitable<T> unanswered() {
+    // Nothing ever resumes the wait but the asking task's cancellation; the frame keeps the
+    // resumer, which the cancellation reaches only while it lives.
+    auto held = std::make_shared<std::shared_ptr<Platform::Resumer<T>>>();
+    auto never = [held](std::shared_ptr<Platform::Resumer<T>> resumer) { *held = std::move(resumer); };
+    auto waiting = Platform::suspend<T>(std::move(never));
+    co_return co_await std::move(waiting);
+}
+
+}  // namespace
+
+Platform::Awaitable<Domain::Cognition> UnansweredModel::cognition(Domain::FocusInput) {
+    return unanswered<Domain::Cognition>();
+}
+
+Platform::Awaitable<Domain::Relation> UnansweredModel::relation(Domain::FocusInput::Context, Domain::FocusInput::Context) {
+    return unanswered<Domain::Relation>();
 }
 
 RuntimeHarness::RuntimeHarness(Platform::Instant now) {

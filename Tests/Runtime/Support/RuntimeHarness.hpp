@@ -24,10 +24,19 @@ public:
                                                    Domain::FocusInput::Context current) override;
 };
 
+// A model that never answers: each question waits until the task asking it is cancelled, as a
+// model call in flight would, so that a request stays open until the runtime ends it.
+class UnansweredModel final : public Domain::FocusClassifying {
+public:
+    Platform::Awaitable<Domain::Cognition> cognition(Domain::FocusInput request) override;
+    Platform::Awaitable<Domain::Relation> relation(Domain::FocusInput::Context anchor,
+                                                   Domain::FocusInput::Context current) override;
+};
+
 // Everything a runtime runs on, for the runtime's tests: a real store in a fresh private temporary
 // folder with the built-in parsers, a real model error log there, one virtual clock and one manual
 // executor that the store, the hub and the runtime share, a scripted capture side and a model that
-// fails the test when asked.
+// never answers.
 struct RuntimeHarness {
     static constexpr std::uintmax_t modelLogBytes = 1048576;
 
@@ -37,7 +46,7 @@ struct RuntimeHarness {
     std::shared_ptr<LocalStore::Store> store;
     std::shared_ptr<Intelligence::ModelErrorLog> modelLog;
     std::shared_ptr<ScriptedCapture> capture = std::make_shared<ScriptedCapture>();
-    std::shared_ptr<UnaskedModel> model = std::make_shared<UnaskedModel>();
+    std::shared_ptr<UnansweredModel> model = std::make_shared<UnansweredModel>();
     std::shared_ptr<WorkflowEvents> events;
 
     explicit RuntimeHarness(Platform::Instant now = Platform::Instant(8.0e8));

@@ -80,10 +80,15 @@ public:
     static Platform::Awaitable<void> retryCapture(std::shared_ptr<Runtime> runtime) {
         return inStep(runtime, [](Runtime& r, const Platform::AsyncMutex::Guard& step) { return r.retryCapture(step); });
     }
-    // tick() and captureFault() are steps themselves.
+    // tick(), captureFault() and acceptEvaluation() are steps themselves.
     static Platform::Awaitable<void> tick(std::shared_ptr<Runtime> runtime) {
         auto ticking = runtime->tick();
         return runtime->isolated(std::move(ticking));
+    }
+    static Platform::Awaitable<bool> acceptEvaluation(std::shared_ptr<Runtime> runtime,
+                                                      EvaluationRequests::Request request, Runtime::Change change) {
+        auto accepting = runtime->acceptEvaluation(std::move(request), std::move(change));
+        return runtime->isolated(std::move(accepting));
     }
     static Platform::Awaitable<void> captureFault(std::shared_ptr<Runtime> runtime, std::exception_ptr error) {
         auto faulting = runtime->captureFault(std::move(error));
