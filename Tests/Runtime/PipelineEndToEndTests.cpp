@@ -310,7 +310,6 @@ std::string describe(const std::vector<LocalStore::Observation>& frames) {
 }
 
 TEST_F(PipelineEndToEndTests, TheFixturesDemandingMaterialOpensAnAttemptThatStopClosesWithTheShutdownGap) {
-    GTEST_SKIP() << "the runtime's model conversation and its acceptance of answers are not built yet";
     if (!session->fixtureRunning()) session->startFixture();
     // The fixture in front, as the workspace sees it.
     ASSERT_TRUE(settle([&] {
@@ -367,6 +366,8 @@ TEST_F(PipelineEndToEndTests, TheFixturesDemandingMaterialOpensAnAttemptThatStop
     EXPECT_NE(questions(cognitionMarker).front().body.find(fixtureTitle), std::string::npos);
     ASSERT_TRUE(RuntimeProbe::evaluations(state).current);
     EXPECT_EQ(RuntimeProbe::evaluations(state).current->id, request->id);
+    // The question came from one worker process, which waits for its answer.
+    EXPECT_EQ(childrenNamed(workerName).size(), 1u);
 
     // The answer, demanding 0.9, opens an attempt anchored on that context, and the request ends.
     const std::size_t published = snapshots->size();
@@ -385,10 +386,12 @@ TEST_F(PipelineEndToEndTests, TheFixturesDemandingMaterialOpensAnAttemptThatStop
     EXPECT_EQ(RuntimeProbe::active(state)->id, attempt.id);
     EXPECT_EQ(questions(cognitionMarker).size(), 1u);
     EXPECT_TRUE(questions(relationMarker).empty());
+    // The worker ended with its answer.
+    EXPECT_TRUE(childrenNamed(workerName).empty());
 
     // The snapshot the acceptance published: the fixture's task, a live focus on a new attempt.
     ASSERT_TRUE(settle([&] { return snapshots->size() > published; }));
-    const RuntimeSnapshot after = snapshots->at(published);
+    const RuntimeSnapshot after = snapshots->back();
     EXPECT_TRUE(after.running);
     EXPECT_FALSE(after.focus.suspended);
     EXPECT_EQ(after.focus.verdict, Domain::FocusVerdict::insufficientEvidence);
