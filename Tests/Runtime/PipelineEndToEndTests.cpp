@@ -262,7 +262,7 @@ protected:
         return found;
     }
     std::string modelErrors() const {
-        std::ifstream file(folder / "ModelErrors" / "errors.jsonl");
+        std::ifstream file(folder / "ModelErrors" / std::string(Intelligence::ModelErrorLog::currentName));
         std::stringstream text;
         text << file.rdbuf();
         return text.str();
@@ -347,19 +347,20 @@ TEST_F(PipelineEndToEndTests, TheFixturesDemandingMaterialOpensAnAttemptThatStop
     ASSERT_TRUE(advanceUntil([&] { return RuntimeProbe::lastEvaluation(state) != Instant::distantPast(); }))
         << describe(frames());
     const std::optional<EvaluationRequests::Request> request = RuntimeProbe::evaluations(state).current;
-    const std::optional<LocalStore::Observation> latest = RuntimeProbe::latest(state);
     ASSERT_TRUE(request) << "no request: " << modelErrors();
-    ASSERT_TRUE(latest);
     ASSERT_EQ(request->input.contexts.size(), 1u);
     const Domain::FocusInput::Context& asked = request->input.contexts.front();
-    EXPECT_EQ(asked.frameID, latest->frameID);
-    EXPECT_EQ(asked.app, latest->app->displayName);
+    // A sample taken in the same moment as the tick may have moved `latest` on since.
+    const std::optional<LocalStore::Observation> judged = store->observation(asked.frameID);
+    ASSERT_TRUE(judged && fixtureFrame(*judged)) << describe(frames());
+    EXPECT_LE(judged->capturedAt, RuntimeProbe::latest(state)->capturedAt);
+    EXPECT_EQ(asked.app, judged->app->displayName);
     EXPECT_EQ(asked.title, fixtureTitle);
     EXPECT_FALSE(asked.gap);
     EXPECT_TRUE(asked.taskID) << "the fixture's material belongs to no task";
-    EXPECT_EQ(request->input.cutoff, latest->capturedAt);
+    EXPECT_EQ(request->input.cutoff, judged->capturedAt);
     EXPECT_EQ(request->input.generation, RuntimeProbe::epoch(state));
-    EXPECT_EQ(request->deadline, latest->capturedAt + 30);
+    EXPECT_EQ(request->deadline, judged->capturedAt + 30);
     ASSERT_TRUE(settle([&] { return !questions(cognitionMarker).empty(); }, 30.0))
         << "no model question: " << modelErrors() << "\n"
         << describe(frames());
@@ -372,10 +373,9 @@ TEST_F(PipelineEndToEndTests, TheFixturesDemandingMaterialOpensAnAttemptThatStop
     // The answer, demanding 0.9, opens an attempt anchored on that context, and the request ends.
     const std::size_t published = snapshots->size();
     server.release();
-    ASSERT_TRUE(settle([&] { return !attempts().empty() && !RuntimeProbe::evaluations(state).current; }))
-        << "no attempt: " << modelErrors();
+    ASSERT_TRUE(settle([&] { return !RuntimeProbe::evaluations(state).current; })) << "the request did not end";
     const std::vector<Domain::Assessment> opened = attempts();
-    ASSERT_EQ(opened.size(), 1u);
+    ASSERT_EQ(opened.size(), 1u) << modelErrors();
     const Domain::Assessment attempt = opened.front();
     EXPECT_EQ(attempt.anchor, asked);
     EXPECT_EQ(attempt.cognition.demand, Domain::Cognition::Demand::demanding);
@@ -407,12 +407,14 @@ TEST_F(PipelineEndToEndTests, TheFixturesDemandingMaterialOpensAnAttemptThatStop
     const std::optional<Domain::Assessment> closed = store->assessment(attempt.id);
     ASSERT_TRUE(closed);
     EXPECT_EQ(closed->closure, Domain::Assessment::Closure::gap);
-    ASSERT_TRUE(closed->closedAt);
+    EXPECT_EQ(closed->closedAt, clock->now());
     EXPECT_EQ(closed->anchor, asked);
     EXPECT_FALSE(RuntimeProbe::active(state));
     recorded = frames();
     ASSERT_FALSE(recorded.empty());
     EXPECT_EQ(recorded.back().gaps, std::vector<std::string>{"shutdown"});
+    // The store keeps frame instants as Unix seconds: the way there and back may move the last bit.
+    EXPECT_NEAR(recorded.back().capturedAt.secondsSinceReference, clock->now().secondsSinceReference, 1e-6);
     ASSERT_FALSE(snapshots->empty());
     EXPECT_FALSE(snapshots->back().running);
 
