@@ -105,17 +105,21 @@ Platform::Awaitable<void> Runtime::beginEvaluation(const Guard& step, Platform::
     const Platform::Instant deadline = cutoff + requestLifetime;
     if (deadline <= at) co_return;
 
-    EvaluationRequests::Request request{
-        .id = Platform::Uuid::v4(),
-        .input = Domain::FocusInput{.cutoff = cutoff, .generation = epoch_, .contexts = std::move(chosen)},
-        .deadline = deadline};
-    evaluations_.current = request;
+    startRequest(step, EvaluationRequests::Request{.id = Platform::Uuid::v4(),
+                                                   .input = Domain::FocusInput{.cutoff = cutoff,
+                                                                               .generation = epoch_,
+                                                                               .contexts = std::move(chosen)},
+                                                   .deadline = deadline},
+                 active_);
+}
 
+void Runtime::startRequest(const Guard&, EvaluationRequests::Request request, std::optional<Domain::Assessment> attempt) {
+    evaluations_.current = request;
     std::optional<Platform::Task<void>> previous;
     if (evaluations_.execution) previous = evaluations_.execution->second;
     auto watching = deadlineWatcher(weak_from_this(), schedule_, request.id, request.deadline);
     Platform::Task<void> watcher = Platform::spawn(loopExecutor_, std::move(watching));
-    auto conversing = conversation(weak_from_this(), std::move(previous), active_, request, model_);
+    auto conversing = conversation(weak_from_this(), std::move(previous), std::move(attempt), request, model_);
     Platform::Task<void> talk = Platform::spawn(loopExecutor_, std::move(conversing));
     evaluations_.attach(std::move(talk), std::move(watcher), request);
 }

@@ -193,6 +193,9 @@ private:
     // after the latest capture, none when that deadline is not after `at`. Fails with the store's
     // errors.
     Platform::Awaitable<void> beginEvaluation(const Guard& step, Platform::Instant at);
+    // Makes `request` the current one and starts its deadline watcher and its conversation, which
+    // follows `attempt` (a copy of the attempt under way) once the conversation before it has ended.
+    void startRequest(const Guard& step, EvaluationRequests::Request request, std::optional<Domain::Assessment> attempt);
     // The deadline of request `id` passed, as a step: a request still current ends, its
     // conversation cancelled, with a "timeout" in the model error log and `failure` cleared.
     Platform::Awaitable<void> expireEvaluation(Platform::Uuid id);

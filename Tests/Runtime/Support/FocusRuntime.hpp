@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,7 +16,8 @@
 namespace Runtime::Testing {
 
 // A runtime over a store holding recorded material (LocalStore::Testing::FocusFixture: frames of a
-// document, attempts anchored on them), a scripted capture side and a model that never answers, on the store's manual executor
+// document, attempts anchored on them), a scripted capture side and a model (one that never
+// answers unless a scene gives its own), on the store's manual executor
 // and virtual clock, which is also the clock of the model error log in "ModelErrors" of the test
 // folder. Nothing runs until the test runs an operation.
 struct FocusRuntime : LocalStore::Testing::FocusFixture {
@@ -23,11 +25,13 @@ struct FocusRuntime : LocalStore::Testing::FocusFixture {
     Runtime::Configuration configuration{};
     std::shared_ptr<ScriptedCapture> capture = std::make_shared<ScriptedCapture>();
     std::shared_ptr<WorkflowEvents> events = WorkflowEvents::create(executor.executor());
+    // The model the runtime asks.
+    std::shared_ptr<Domain::FocusClassifying> model = std::make_shared<UnansweredModel>();
     std::shared_ptr<Runtime> runtime = Runtime::create(
         {.configuration = configuration,
          .capture = capture,
          .store = store,
-         .model = std::make_shared<UnansweredModel>(),
+         .model = model,
          .registry = semantic::ParserRegistry::builtins(),
          .modelLog = std::make_shared<Intelligence::ModelErrorLog>(directory / "ModelErrors", RuntimeHarness::modelLogBytes,
                                                                    Intelligence::ModelErrorLog::Options{.clock = clock}),
@@ -38,6 +42,9 @@ struct FocusRuntime : LocalStore::Testing::FocusFixture {
 
     FocusRuntime() = default;
     explicit FocusRuntime(Runtime::Configuration intervals) : configuration(intervals) {}
+    // A runtime asking the model that `makeModel` makes for the fixture's clock.
+    using ModelMaker = std::function<std::shared_ptr<Domain::FocusClassifying>(std::shared_ptr<Platform::VirtualClock>)>;
+    explicit FocusRuntime(const ModelMaker& makeModel) : model(makeModel(clock)) {}
     FocusRuntime(const FocusRuntime&) = delete;
     FocusRuntime& operator=(const FocusRuntime&) = delete;
     virtual ~FocusRuntime() {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace Runtime {
 
@@ -14,6 +15,8 @@ namespace Runtime {
 class RuntimeProbe {
 public:
     static Runtime& state(const std::shared_ptr<Runtime>& runtime) { return *runtime; }
+    // The runtime's answer record, for the tests to build answers with.
+    using Change = Runtime::Change;
 
     // The runtime's fields, by reference.
     static bool& running(Runtime& runtime) { return runtime.running_; }
@@ -139,6 +142,20 @@ public:
         return std::move(pair.stream);
     }
 
+    // A request of `contexts` as the tick makes one (cut off at the latest capture, in the current
+    // epoch, due 30 s later), made current with its deadline watcher and its conversation, which
+    // follows `attempt`; as a step of its own.
+    static Platform::Awaitable<EvaluationRequests::Request> startRequest(
+        std::shared_ptr<Runtime> runtime, std::vector<Domain::FocusInput::Context> contexts,
+        std::optional<Domain::Assessment> attempt) {
+        auto starting = startRequestStep(runtime, std::move(contexts), std::move(attempt));
+        return runtime->isolated(std::move(starting));
+    }
+    static std::optional<std::pair<std::string, std::int64_t>> unresolvedMaterial(Runtime& runtime) {
+        if (!runtime.unresolvedMaterial_) return std::nullopt;
+        return std::pair{runtime.unresolvedMaterial_->material, runtime.unresolvedMaterial_->count};
+    }
+
     // The hub's subscribers and the time of its last accepted event (only on its strand, or while
     // nothing runs there).
     static std::size_t listeners(const WorkflowEvents& events) { return events.listeners_.size(); }
@@ -176,6 +193,19 @@ private:
         runtime->outstanding_.insert_or_assign(batch.id, batch);
         auto recording = runtime->record(step, std::move(batch));
         co_return co_await std::move(recording);
+    }
+    static Platform::Awaitable<EvaluationRequests::Request> startRequestStep(
+        std::shared_ptr<Runtime> runtime, std::vector<Domain::FocusInput::Context> contexts,
+        std::optional<Domain::Assessment> attempt) {
+        auto taking = runtime->steps_.scoped();
+        Platform::AsyncMutex::Guard step = co_await std::move(taking);
+        const Platform::Instant cutoff = runtime->latest_->capturedAt;
+        EvaluationRequests::Request request{
+            .id = Platform::Uuid::v4(),
+            .input = Domain::FocusInput{.cutoff = cutoff, .generation = runtime->epoch_, .contexts = std::move(contexts)},
+            .deadline = cutoff + 30};
+        runtime->startRequest(step, request, std::move(attempt));
+        co_return request;
     }
     static Platform::Awaitable<std::size_t> countListeners(std::shared_ptr<WorkflowEvents> events) {
         co_return events->listeners_.size();
