@@ -22,7 +22,6 @@
 #include "Platform/Concurrency/ManualExecutor.hpp"
 #include "Platform/Concurrency/Task.hpp"
 #include "Platform/Concurrency/VirtualClock.hpp"
-#include "Platform/Foundation/Json.hpp"
 #include "Platform/Workspace/AtspiWorkspace.hpp"
 #include "Platform/Workspace/DesktopEntries.hpp"
 #include "Runtime/RuntimeSchedule.hpp"
