@@ -212,13 +212,14 @@ private:
     // Applies `change`, answered for `request`, as a step; true when it was applied. Refused (false,
     // the request finished with its conversation cancelled, nothing else changed) unless the request
     // is current, the runtime runs on a healthy store, the generation is `epoch`, the deadline has
-    // not passed, `latest` is still valid and the request's material is unchanged in the store. A
-    // related answer adds a check to the active attempt; an unrelated one qualifies it where the
-    // material left and closes it there; a cognition opens an attempt, kept active when demanding
-    // and closed at once as `lastShallow` when shallow. Every change is saved before the runtime
-    // adopts it; success clears `failure`, qualifies at now and publishes. The store's refusal of
-    // the evidence drops the attempt, advances `epoch`, resets the focus and cancels the request
-    // without publishing; any other store error is a storage fault. Never throws.
+    // not passed, `latest` is still valid and the request's material is unchanged in the store; a
+    // change that is not exactly one answer is refused alike. A related answer adds a check to the
+    // active attempt; an unrelated one qualifies it where the material left and closes it there; a
+    // cognition opens an attempt, kept active when demanding and closed at once as `lastShallow`
+    // when shallow. Every change is saved before the runtime adopts it; success clears `failure`,
+    // qualifies at now and publishes. The store's refusal of the evidence drops the attempt,
+    // advances `epoch`, resets the focus and cancels the request without publishing; any other
+    // store error is a storage fault. Never throws.
     Platform::Awaitable<bool> acceptEvaluation(EvaluationRequests::Request request, Change change);
     // What one model conversation knows of the attempt it follows: the context the attempt began
     // on (none without one, or after an unrelated answer), the confidence per material of what was

@@ -49,7 +49,9 @@ struct AcceptanceScene : EvaluationScene {
         return {.context = context, .cognition = Cognition{.demand = demand, .confidence = confidence}, .relation = {}};
     }
     static RuntimeProbe::Change relation(const Context& context, bool related, double confidence = 0.9) {
-        return {.context = context, .cognition = {}, .relation = Domain::Relation{.related = related, .confidence = confidence}};
+        return {.context = context,
+                .cognition = {},
+                .relation = Domain::Relation{.related = related, .confidence = confidence}};
     }
 
     // Every stored attempt.
@@ -92,35 +94,48 @@ struct AcceptanceScene : EvaluationScene {
 };
 
 // The gate, row by row: each stale condition alone refuses the answer, ends its request with the
-// conversation cancelled and changes nothing else; only the last test reads the store.
+// conversation cancelled and changes nothing else; only the last test reads the store. A change
+// that is not exactly one answer is refused the same way.
 TEST(AcceptanceTest, AnAnswerThatNoLongerFitsIsRefusedAndChangesNothingElse) {
+    using Change = RuntimeProbe::Change;
     struct Case {
         const char* name;
-        std::function<void(AcceptanceScene&, Request&)> stale;
+        // Makes the answer stale: the scene, the request and the answer as the conversation hands them.
+        std::function<void(AcceptanceScene&, Request&, Change&)> stale;
         bool readsStore;
         bool accepted;
     };
     const std::vector<Case> cases = {
-        {"nothing stale", [](AcceptanceScene&, Request&) {}, true, true},
+        {"nothing stale", [](AcceptanceScene&, Request&, Change&) {}, true, true},
         {"another request current",
-         [](AcceptanceScene& t, Request& request) {
+         [](AcceptanceScene& t, Request& request, Change&) {
              Request other = request;
              other.id = Platform::Uuid::v4();
              RuntimeProbe::evaluations(t.state).current = other;
          },
          false, false},
-        {"stopped", [](AcceptanceScene& t, Request&) { RuntimeProbe::running(t.state) = false; }, false, false},
-        {"storage failed", [](AcceptanceScene& t, Request&) { RuntimeProbe::storeFailed(t.state) = true; }, false, false},
-        {"generation behind the epoch", [](AcceptanceScene& t, Request&) { ++RuntimeProbe::epoch(t.state); }, false,
+        {"stopped", [](AcceptanceScene& t, Request&, Change&) { RuntimeProbe::running(t.state) = false; }, false,
          false},
+        {"storage failed", [](AcceptanceScene& t, Request&, Change&) { RuntimeProbe::storeFailed(t.state) = true; },
+         false, false},
+        {"generation behind the epoch", [](AcceptanceScene& t, Request&, Change&) { ++RuntimeProbe::epoch(t.state); },
+         false, false},
         {"one second past the deadline, before the watcher ran",
-         [](AcceptanceScene& t, Request& request) { t.clock->setNow(request.deadline + 1); }, false, false},
-        {"no latest observation", [](AcceptanceScene& t, Request&) { RuntimeProbe::latest(t.state).reset(); }, false,
-         false},
+         [](AcceptanceScene& t, Request& request, Change&) { t.clock->setNow(request.deadline + 1); }, false, false},
+        {"no latest observation", [](AcceptanceScene& t, Request&, Change&) { RuntimeProbe::latest(t.state).reset(); },
+         false, false},
         {"the latest observation valid only until just before now",
-         [](AcceptanceScene& t, Request&) { RuntimeProbe::latest(t.state)->validThrough = at(10.999); }, false, false},
+         [](AcceptanceScene& t, Request&, Change&) { RuntimeProbe::latest(t.state)->validThrough = at(10.999); }, false,
+         false},
+        {"no answer at all", [](AcceptanceScene&, Request&, Change& change) { change.cognition.reset(); }, false,
+         false},
+        {"two answers at once",
+         [](AcceptanceScene&, Request&, Change& change) {
+             change.relation = Domain::Relation{.related = true, .confidence = 0.9};
+         },
+         false, false},
         {"the material no longer what the store holds",
-         [](AcceptanceScene&, Request& request) {
+         [](AcceptanceScene&, Request& request, Change&) {
              // The frame as it was before a later parse of it.
              request.input.contexts.back().revision += 1;
          },
@@ -134,7 +149,8 @@ TEST(AcceptanceTest, AnAnswerThatNoLongerFitsIsRefusedAndChangesNothingElse) {
         Request request = t.requestAt(10);
         t.moveTo(11);
         RuntimeProbe::failure(t.state) = "an earlier failure";
-        c.stale(t, request);
+        Change change = AcceptanceScene::cognition(request.input.contexts.back(), Cognition::Demand::demanding);
+        c.stale(t, request, change);
         const std::optional<Request> current = t.request();
         const std::int64_t epoch = RuntimeProbe::epoch(t.state);
         const bool storeFailed = RuntimeProbe::storeFailed(t.state);
@@ -144,8 +160,7 @@ TEST(AcceptanceTest, AnAnswerThatNoLongerFitsIsRefusedAndChangesNothingElse) {
 
         std::optional<StatementLog> log;
         log.emplace();
-        const bool accepted =
-            t.accept(request, AcceptanceScene::cognition(request.input.contexts.back(), Cognition::Demand::demanding));
+        const bool accepted = t.accept(request, change);
         const std::vector<StatementLog::Entry> statements = log->entries;
         log.reset();
 

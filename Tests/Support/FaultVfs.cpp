@@ -255,6 +255,9 @@ int FaultVfs::decide(Operation operation, const char* path) {
     if (s.seen++ < s.arming->after) {
         return SQLITE_OK;
     }
+    if (s.arming->times >= 0 && s.failures >= s.arming->times) {
+        return SQLITE_OK;
+    }
     ++s.failures;
     return s.arming->code;
 }

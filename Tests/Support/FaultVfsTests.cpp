@@ -92,4 +92,16 @@ TEST_F(FaultVfsTest, LetsTheCallsBeforeTheArmedPointThrough) {
     EXPECT_EQ(count(), 3);
 }
 
+// A limited arming fails only its first calls: the statement after it succeeds while still armed.
+TEST_F(FaultVfsTest, AnArmingLimitedToOneCallFailsOnlyTheFirst) {
+    FaultVfs::Scope scope({FaultVfs::Operation::lock, SQLITE_IOERR_LOCK, 0, {}, 1});
+    const int failed = count();
+    ASSERT_LT(failed, 0);
+    EXPECT_EQ(-failed & 0xff, SQLITE_IOERR);
+    EXPECT_EQ(FaultVfs::shared().failures(), 1);
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(exec("INSERT INTO numbers VALUES (2)"), SQLITE_OK);
+    EXPECT_EQ(FaultVfs::shared().failures(), 1);
+}
+
 }  // namespace

@@ -20,6 +20,11 @@ struct EvaluationScene : FocusRuntime {
         running();
         RuntimeProbe::focus(state).suspended = false;
     }
+    // The same, asking the model that `makeModel` makes.
+    explicit EvaluationScene(const ModelMaker& makeModel) : FocusRuntime(makeModel) {
+        running();
+        RuntimeProbe::focus(state).suspended = false;
+    }
 
     // Frames of distinct material ("page 0", "page 1", ...), one every 3 s from `offset`, each valid
     // for `valid` seconds; their ids, oldest first.

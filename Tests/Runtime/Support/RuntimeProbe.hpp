@@ -144,8 +144,12 @@ public:
 
     // A request of `contexts` as the tick makes one (cut off at the latest capture, in the current
     // epoch, due 30 s later), made current with its deadline watcher and its conversation, which
-    // follows `attempt`; as a step of its own.
-    static Platform::Awaitable<EvaluationRequests::Request> startRequest(
+    // follows `attempt`; as a step of its own. Gives the request and its conversation.
+    struct Started {
+        EvaluationRequests::Request request;
+        Platform::Task<void> conversation;
+    };
+    static Platform::Awaitable<Started> startRequest(
         std::shared_ptr<Runtime> runtime, std::vector<Domain::FocusInput::Context> contexts,
         std::optional<Domain::Assessment> attempt) {
         auto starting = startRequestStep(runtime, std::move(contexts), std::move(attempt));
@@ -194,7 +198,7 @@ private:
         auto recording = runtime->record(step, std::move(batch));
         co_return co_await std::move(recording);
     }
-    static Platform::Awaitable<EvaluationRequests::Request> startRequestStep(
+    static Platform::Awaitable<Started> startRequestStep(
         std::shared_ptr<Runtime> runtime, std::vector<Domain::FocusInput::Context> contexts,
         std::optional<Domain::Assessment> attempt) {
         auto taking = runtime->steps_.scoped();
@@ -205,7 +209,7 @@ private:
             .input = Domain::FocusInput{.cutoff = cutoff, .generation = runtime->epoch_, .contexts = std::move(contexts)},
             .deadline = cutoff + 30};
         runtime->startRequest(step, request, std::move(attempt));
-        co_return request;
+        co_return Started{.request = request, .conversation = runtime->evaluations_.execution->second};
     }
     static Platform::Awaitable<std::size_t> countListeners(std::shared_ptr<WorkflowEvents> events) {
         co_return events->listeners_.size();
