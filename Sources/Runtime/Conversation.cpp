@@ -5,6 +5,7 @@
 #include "Platform/Concurrency/CancellationError.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace Runtime {
@@ -24,8 +25,10 @@ Runtime::Conversation Runtime::Conversation::following(const std::optional<Domai
     state.anchor = attempt->anchor;
     for (const auto& check : attempt->checks) {
         const auto [known, added] = state.confidences.try_emplace(check.context.materialID, check.confidence);
-        // NaN never wins, so a NaN stays only where it is all there is; it is never usable.
-        if (!added && check.confidence < known->second) known->second = check.confidence;
+        // A NaN counts as the lowest: it is never usable.
+        if (!added && (std::isnan(check.confidence) || check.confidence < known->second)) {
+            known->second = check.confidence;
+        }
     }
     for (std::string& task : attempt->tasks()) state.tasks.insert(std::move(task));
     return state;

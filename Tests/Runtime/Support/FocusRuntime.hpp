@@ -16,10 +16,10 @@
 namespace Runtime::Testing {
 
 // A runtime over a store holding recorded material (LocalStore::Testing::FocusFixture: frames of a
-// document, attempts anchored on them), a scripted capture side and a model (one that never
-// answers unless a scene gives its own), on the store's manual executor
-// and virtual clock, which is also the clock of the model error log in "ModelErrors" of the test
-// folder. Nothing runs until the test runs an operation.
+// document, attempts anchored on them), a scripted capture side and a model (one that never answers
+// unless a scene gives its own), on the store's manual executor and virtual clock, which is also the
+// clock of the model error log in "ModelErrors" of the test folder. Nothing runs until the test runs
+// an operation.
 struct FocusRuntime : LocalStore::Testing::FocusFixture {
     // The runtime's intervals: the defaults unless a scene gives its own.
     Runtime::Configuration configuration{};
