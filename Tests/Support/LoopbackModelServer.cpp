@@ -73,6 +73,12 @@ struct LoopbackModelServer::State {
     mutable std::mutex mutex;
     mutable std::condition_variable arrived;
     std::map<std::string, Reply> replies;
+    struct Marked {
+        std::string target;
+        std::string marker;
+        Reply reply;
+    };
+    std::vector<Marked> marked;  // in the order given
     std::vector<Request> requests;
     std::size_t releases = 0;                             // releases not yet used by a held reply
     std::deque<std::shared_ptr<asio::steady_timer>> held;  // held replies, oldest first
@@ -132,6 +138,12 @@ asio::awaitable<void> serve(std::shared_ptr<LoopbackModelServer::State> state, s
     {
         std::lock_guard lock(state->mutex);
         if (auto found = state->replies.find(request.target); found != state->replies.end()) reply = found->second;
+        for (const auto& entry : state->marked) {
+            if (entry.target == request.target && request.body.find(entry.marker) != std::string::npos) {
+                reply = entry.reply;
+                break;
+            }
+        }
         state->requests.push_back(request);
         state->arrived.notify_all();
         if (reply.hold) {
@@ -200,6 +212,11 @@ LoopbackModelServer::~LoopbackModelServer() {
 void LoopbackModelServer::answer(const std::string& target, Reply reply) {
     std::lock_guard lock(state_->mutex);
     state_->replies[target] = std::move(reply);
+}
+
+void LoopbackModelServer::answerWhenBodyHas(const std::string& target, const std::string& marker, Reply reply) {
+    std::lock_guard lock(state_->mutex);
+    state_->marked.push_back({target, marker, std::move(reply)});
 }
 
 void LoopbackModelServer::listModel(const std::string& model) {

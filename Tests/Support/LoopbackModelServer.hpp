@@ -45,6 +45,11 @@ public:
     // a reply gets 404.
     void answer(const std::string& target, Reply reply);
 
+    // Answers every later request for `target` whose body holds `marker` with `reply`, ahead of the
+    // target's own reply; when several markers match, the one given first wins. Tells apart
+    // requests that share a target, such as the judgements of the two schemas.
+    void answerWhenBodyHas(const std::string& target, const std::string& marker, Reply reply);
+
     // {"object":"list","data":[{"id":<model>,"object":"model"}]} for "/v1/models".
     void listModel(const std::string& model);
     // A chat completion whose message content is `content` for "/v1/chat/completions".
