@@ -1,5 +1,7 @@
 # The README's commands. Each installs what the build needs first.
 #
+#   make run     a Release tree without tests or benchmarks: builds Tolvi, TolviModel and TolviWidgets
+#                and starts Tolvi
 #   make test    the whole test suite under AddressSanitizer + UndefinedBehaviorSanitizer (warnings are
 #                errors; benchmarks are built there too), then the tests of the libraries that own
 #                threads under ThreadSanitizer, then every fuzz target once over its checked-in corpus
@@ -11,10 +13,16 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 BENCH_FLAGS ?=
 
-.PHONY: test test-asan test-tsan bench deps clean fuzz fuzz-corpus
+.PHONY: run test test-asan test-tsan bench deps clean fuzz fuzz-corpus
 
 deps:
 	bash scripts/install-deps
+
+# The Release tree is shared with `make bench`: each states whether it wants the benchmarks.
+run: deps
+	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVI_BUILD_TESTS=OFF -DTOLVI_BUILD_BENCHMARKS=OFF $(CMAKE_FLAGS)
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target Tolvi TolviModel TolviWidgets
+	$(BENCH_DIR)/Tolvi
 
 test: test-asan test-tsan fuzz-corpus
 
@@ -29,7 +37,7 @@ test-tsan: deps
 	ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS)
 
 bench: deps
-	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVI_BUILD_TESTS=OFF $(CMAKE_FLAGS)
+	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVI_BUILD_TESTS=OFF -DTOLVI_BUILD_BENCHMARKS=ON $(CMAKE_FLAGS)
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	bash scripts/run-benchmarks $(BENCH_DIR)/Benchmarks $(BENCH_FLAGS)
 

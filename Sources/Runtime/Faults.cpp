@@ -16,7 +16,9 @@ std::string failureText(const std::exception_ptr& error) {
     return Domain::ErrorIdentity::text(Domain::ErrorIdentity::chain(error));
 }
 
-bool isAssessmentError(const std::exception_ptr& error) {
+}  // namespace
+
+bool Runtime::isAssessmentError(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const LocalStore::AssessmentError&) {
@@ -25,8 +27,6 @@ bool isAssessmentError(const std::exception_ptr& error) {
         return false;
     }
 }
-
-}  // namespace
 
 Platform::Awaitable<void> Runtime::updateQualification(const Guard&, Platform::Instant at) {
     auto self = shared_from_this();

@@ -6,6 +6,7 @@
 #include "Domain/Focus/Assessment.hpp"
 #include "Domain/Focus/FocusClassifying.hpp"
 #include "Domain/Focus/FocusState.hpp"
+#include "Domain/Focus/Relation.hpp"
 #include "Intelligence/ModelErrorLog.hpp"
 #include "LocalStore/Frames/Observation.hpp"
 #include "LocalStore/Store/Store.hpp"
@@ -200,6 +201,24 @@ private:
     // The model conversation of one request: waits for the conversation before it to wind down,
     // then holds the request open until it is ended (cancelled).
     static Platform::Awaitable<void> conversation(std::optional<Platform::Task<void>> previous);
+    // One answer of the model about a request's context: exactly one of a cognition and a relation.
+    struct Change {
+        Domain::FocusInput::Context context;
+        std::optional<Domain::Cognition> cognition;
+        std::optional<Domain::Relation> relation;
+    };
+    // Applies `change`, answered for `request`, as a step; true when it was applied. Refused (false,
+    // the request finished with its conversation cancelled, nothing else changed) unless the request
+    // is current, the runtime runs on a healthy store, the generation is `epoch`, the deadline has
+    // not passed, `latest` is still valid and the request's material is unchanged in the store; a
+    // change that is not exactly one answer is refused alike. A related answer adds a check to the
+    // active attempt; an unrelated one qualifies it where the material left and closes it there; a
+    // cognition opens an attempt, kept active when demanding and closed at once as `lastShallow`
+    // when shallow. Every change is saved before the runtime adopts it; success clears `failure`,
+    // qualifies at now and publishes. The store's refusal of the evidence drops the attempt,
+    // advances `epoch`, resets the focus and cancels the request without publishing; any other
+    // store error is a storage fault. Never throws.
+    Platform::Awaitable<bool> acceptEvaluation(EvaluationRequests::Request request, Change change);
     // The capture stream ended with `error`, as a step.
     Platform::Awaitable<void> captureFault(std::exception_ptr error);
     // Confirms the active attempt as deep work once the store's evaluation of it through `at`
@@ -211,6 +230,8 @@ private:
     // resets the focus. Refused evidence is dropped; other store errors become a storage fault.
     // Never fails and publishes nothing itself.
     Platform::Awaitable<void> hardBoundary(const Guard& step, Platform::Instant at);
+    // Whether `error` is the store's refusal of an attempt's evidence.
+    static bool isAssessmentError(const std::exception_ptr& error);
     // Enters the storage fault mode for `error`: the back-off starts (unless already failed), the
     // capture stops, the focus context is dropped, and a snapshot with the failure is published.
     Platform::Awaitable<void> storageFault(const Guard& step, std::exception_ptr error);

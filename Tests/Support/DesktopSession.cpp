@@ -1,5 +1,12 @@
 #include "Support/DesktopSession.hpp"
 
+// Qt before Xlib, whose macros (None, Bool, Status) would rewrite Qt's headers.
+#include <QImage>
+#include <QString>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <dbus/dbus.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -9,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -33,6 +41,49 @@ std::string firstExisting(std::initializer_list<const char*> candidates) {
     for (const char* path : candidates)
         if (::access(path, X_OK) == 0) return path;
     return {};
+}
+
+// Xlib's default handler ends the process on any protocol error; a window that goes away while a
+// test reads it is no reason to.
+int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+// The process id an X client stated for `window` (_NET_WM_PID).
+std::optional<long> windowPid(Display* display, ::Window window) {
+    const Atom property = XInternAtom(display, "_NET_WM_PID", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::optional<long> pid;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && type == XA_CARDINAL && format == 32 && count == 1) {
+        long value = 0;
+        std::memcpy(&value, data, sizeof value);
+        pid = value;
+    }
+    if (data) XFree(data);
+    return pid;
+}
+
+std::vector<::Window> childWindows(Display* display, ::Window window) {
+    ::Window root = 0, parent = 0;
+    ::Window* list = nullptr;
+    unsigned int count = 0;
+    std::vector<::Window> result;
+    if (XQueryTree(display, window, &root, &parent, &list, &count) && list) result.assign(list, list + count);
+    if (list) XFree(list);
+    return result;
+}
+
+// The window's place on the screen when it is shown (mapped, with all its ancestors).
+std::optional<DesktopSession::Window> shownWindow(Display* display, ::Window window) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return std::nullopt;
+    int x = 0, y = 0;
+    ::Window child = 0;
+    if (!XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child)) return std::nullopt;
+    return DesktopSession::Window{.id = window, .x = x, .y = y, .width = attributes.width, .height = attributes.height};
 }
 
 // A private connection to the session's bus; every call waits at most `timeoutMs`.
@@ -166,6 +217,7 @@ DesktopSession::DesktopSession(Parameters parameters) : parameters_(parameters) 
 
         installDesktopEntry();
 
+        if (parameters_.trayHost) startTrayHost();
         if (parameters_.startFixture) startFixture();
     } catch (...) {
         teardown();
@@ -249,10 +301,11 @@ DesktopSession::Child DesktopSession::spawn(const std::string& name, const std::
         if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) fail("no pipe");
     } else {
         input[0] = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        output[1] = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     }
     const std::string logPath = root_ + "/" + name + ".log";
     const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    // Unless piped, the standard output goes to the log too.
+    if (!pipeStandardStreams && log >= 0) output[1] = ::fcntl(log, F_DUPFD_CLOEXEC, 0);
     if (input[0] < 0 || output[1] < 0 || log < 0) fail("cannot open the streams of " + name);
 
     std::vector<char*> argv, envp;
@@ -392,6 +445,17 @@ void DesktopSession::stop(Child& child, double seconds) {
 }
 
 void DesktopSession::teardown() {
+    // This process's X connection goes before the server does: Xlib ends a process whose server
+    // vanishes under an open connection.
+    if (x_) {
+        XCloseDisplay(x_);
+        x_ = nullptr;
+    }
+    for (Child& program : programs_) {
+        if (program.pid > 0) ::kill(-program.pid, SIGTERM);
+        stop(program, 5.0);
+    }
+    programs_.clear();
     if (fixture_.pid > 0) {
         if (fixture_.input >= 0) {
             ::close(fixture_.input);  // the end of its input makes it quit
@@ -399,7 +463,7 @@ void DesktopSession::teardown() {
         }
         stop(fixture_, 5.0);
     }
-    for (Child* child : {&launcher_, &bus_, &xserver_}) {
+    for (Child* child : {&tray_, &launcher_, &bus_, &xserver_}) {
         if (child->pid > 0) ::kill(-child->pid, SIGTERM);
         stop(*child, 0.0);
     }
@@ -412,13 +476,153 @@ void DesktopSession::teardown() {
 
 std::string DesktopSession::logs() const {
     std::ostringstream text;
-    for (const char* name : {"Xvfb", "dbus-daemon", "at-spi-bus-launcher", "fixture"}) {
-        std::ifstream file(root_ + "/" + name + ".log");
-        std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(root_, ignored))
+        if (entry.path().extension() == ".log") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        std::string content = programLog(name);
         if (content.size() > 4000) content = "..." + content.substr(content.size() - 4000);
         if (!content.empty()) text << "--- " << name << ":\n" << content << "\n";
     }
     return text.str();
+}
+
+std::string DesktopSession::programLog(const std::string& name) const {
+    std::ifstream file(root_ + "/" + name + ".log");
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+void DesktopSession::startTrayHost() {
+    tray_ = spawn("trayer",
+                  {firstExisting({"/usr/bin/trayer"}), "--edge", "top", "--align", "right", "--widthtype", "request",
+                   "--height", "24", "--SetDockType", "true", "--transparent", "false"},
+                  environment(true, true), false);
+    // Ready once it owns the screen's system-tray selection.
+    Display* display = xDisplay();
+    const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(display));
+    const Atom atom = XInternAtom(display, selection.c_str(), False);
+    if (!waitUntil([&] { return XGetSelectionOwner(display, atom) != 0; }, parameters_.startTimeout))
+        fail("the tray host did not take the system tray");
+}
+
+_XDisplay* DesktopSession::xDisplay() {
+    if (!x_) {
+        XSetErrorHandler(ignoreXErrors);
+        x_ = XOpenDisplay(display_.c_str());
+        if (!x_) fail("cannot open the display " + display_);
+    }
+    return x_;
+}
+
+pid_t DesktopSession::startProgram(const std::string& name, const std::vector<std::string>& arguments,
+                                   const std::vector<std::string>& environment) {
+    std::vector<std::string> merged = this->environment(true, true);
+    for (const std::string& entry : environment) {
+        const std::string key = entry.substr(0, entry.find('=') + 1);
+        const auto same = std::find_if(merged.begin(), merged.end(),
+                                       [&](const std::string& existing) { return existing.rfind(key, 0) == 0; });
+        if (same != merged.end()) *same = entry;
+        else merged.push_back(entry);
+    }
+    programs_.push_back(spawn(name, arguments, merged, false));
+    return programs_.back().pid;
+}
+
+std::optional<int> DesktopSession::waitForExit(pid_t pid, double seconds) {
+    const auto program = std::find_if(programs_.begin(), programs_.end(), [&](const Child& c) { return c.pid == pid; });
+    if (pid <= 0 || program == programs_.end()) fail("no program " + std::to_string(pid) + " of this session runs");
+    int status = 0;
+    const bool ended = waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, seconds, 0.002);
+    if (!ended) return std::nullopt;
+    // Whatever it left in its group goes with it.
+    ::kill(-pid, SIGKILL);
+    programs_.erase(program);
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return 128 + WTERMSIG(status);
+}
+
+std::optional<DesktopSession::Window> DesktopSession::trayIcon(pid_t owner) {
+    if (tray_.pid <= 0) return std::nullopt;
+    Display* display = xDisplay();
+    // Depth first through the windows of the tray host's own top-level windows.
+    std::vector<::Window> pending;
+    for (::Window window : childWindows(display, DefaultRootWindow(display)))
+        if (windowPid(display, window) == tray_.pid) pending.push_back(window);
+    while (!pending.empty()) {
+        const ::Window window = pending.back();
+        pending.pop_back();
+        if (windowPid(display, window) == owner) {
+            if (auto shown = shownWindow(display, window); shown && shown->width > 0 && shown->height > 0) return shown;
+        }
+        for (::Window child : childWindows(display, window)) pending.push_back(child);
+    }
+    return std::nullopt;
+}
+
+std::vector<DesktopSession::Window> DesktopSession::topLevelWindows(pid_t owner) {
+    Display* display = xDisplay();
+    std::vector<Window> result;
+    for (::Window window : childWindows(display, DefaultRootWindow(display))) {
+        if (windowPid(display, window) != owner) continue;
+        if (auto shown = shownWindow(display, window)) result.push_back(*shown);
+    }
+    return result;
+}
+
+void DesktopSession::runTool(const std::string& name, const std::vector<std::string>& arguments) {
+    Child tool = spawn(name, arguments, environment(true, true), false);
+    int status = 0;
+    const bool ended = waitUntil([&] { return ::waitpid(tool.pid, &status, WNOHANG) == tool.pid; },
+                                 parameters_.startTimeout, 0.002);
+    if (!ended) {
+        stop(tool, 0.0);
+        fail(name + " did not finish");
+    }
+    tool.pid = -1;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail(name + " failed");
+}
+
+void DesktopSession::click(int x, int y, int button) {
+    runTool("xdotool", {firstExisting({"/usr/bin/xdotool"}), "mousemove", std::to_string(x), std::to_string(y),
+                        "click", std::to_string(button)});
+}
+
+void DesktopSession::pressKey(const std::string& key) {
+    runTool("xdotool", {firstExisting({"/usr/bin/xdotool"}), "key", key});
+}
+
+DesktopSession::ScreenImage DesktopSession::grabScreen() {
+    Display* display = xDisplay();
+    const int screen = DefaultScreen(display);
+    ScreenImage result;
+    result.width = DisplayWidth(display, screen);
+    result.height = DisplayHeight(display, screen);
+    XImage* image = XGetImage(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(result.width),
+                              static_cast<unsigned>(result.height), AllPlanes, ZPixmap);
+    if (!image) fail("cannot read the screen");
+    const bool rgb = image->red_mask == 0xff0000 && image->green_mask == 0x00ff00 && image->blue_mask == 0x0000ff;
+    if (rgb) {
+        result.pixels.reserve(static_cast<std::size_t>(result.width) * static_cast<std::size_t>(result.height));
+        for (int y = 0; y < result.height; ++y)
+            for (int x = 0; x < result.width; ++x)
+                result.pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xffffffu);
+    }
+    XDestroyImage(image);
+    if (!rgb) fail("the screen is not 24-bit RGB");
+    return result;
+}
+
+bool DesktopSession::ScreenImage::savePng(const std::filesystem::path& path) const {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) line[x] = 0xff000000u | at(x, y);
+    }
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    return !error && image.save(QString::fromStdString(path.string()), "PNG");
 }
 
 void DesktopSession::fail(const std::string& message) {

@@ -1,6 +1,7 @@
 #include "MacHost/Shell/QuitSignals.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -26,7 +27,21 @@ extern "C" void onQuitSignal(int number) {
     errno = saved;
 }
 
+sigset_t setOf(const std::vector<int>& signals) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int number : signals) sigaddset(&set, number);
+    return set;
+}
+
 }  // namespace
+
+void QuitSignals::holdUntilRouted(const std::vector<int>& signals) {
+    const sigset_t set = setOf(signals);
+    if (const int error = ::pthread_sigmask(SIG_BLOCK, &set, nullptr); error != 0) {
+        throw std::runtime_error(std::string("cannot hold the quit signals: ") + std::strerror(error));
+    }
+}
 
 QuitSignals::QuitSignals(std::function<void(int)> handler, std::vector<int> signals)
     : handler_(std::move(handler)), signals_(std::move(signals)) {
@@ -56,6 +71,9 @@ QuitSignals::QuitSignals(std::function<void(int)> handler, std::vector<int> sign
         }
         previous_.push_back(old);
     }
+    // A signal held back until now is delivered here, and so goes through the pipe.
+    const sigset_t set = setOf(signals_);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 QuitSignals::~QuitSignals() {

@@ -126,6 +126,9 @@ RecordPageMakers recordPages(const std::shared_ptr<AppController>& controller, s
 }
 
 int runApplication(int& argc, char** argv, Platform::BundleInfo bundle) {
+    // A quit signal during the launch waits for the bounded quit below, in this thread and in every
+    // thread the launch starts.
+    QuitSignals::holdUntilRouted();
     QApplication application(argc, argv);
     // The application lives in the tray: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <csignal>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace MacHost {
@@ -69,6 +72,35 @@ TEST(QuitSignalsTest, PutsThePreviousHandlersBackAndAllowsOneRouterAtATime) {
     // Once the first is gone another may route them.
     EXPECT_NO_THROW(QuitSignals([](int) {}));
     ::sigaction(SIGHUP, &saved, nullptr);
+}
+
+// A quit signal that comes while the application launches, before the route exists: held back in
+// the launching thread and in the threads it starts (with the default action it would end the
+// process at once), then handed over through the route.
+TEST(QuitSignalsTest, ASignalHeldBackDuringTheLaunchReachesTheHandlerOnceRouted) {
+    sigset_t saved;
+    ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, nullptr, &saved), 0);
+    QuitSignals::holdUntilRouted({SIGHUP});
+    bool heldInWorker = false;
+    std::thread worker([&] {
+        sigset_t mask;
+        ::pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+        heldInWorker = sigismember(&mask, SIGHUP) == 1;
+    });
+    worker.join();
+    EXPECT_TRUE(heldInWorker) << "a thread started during the launch could take the signal and end the process";
+    ASSERT_EQ(std::raise(SIGHUP), 0);
+
+    std::vector<int> handled;
+    {
+        QuitSignals signals([&](int number) { handled.push_back(number); }, {SIGHUP});
+        awaitHandled(handled, 1);
+        EXPECT_EQ(handled, std::vector<int>{SIGHUP});
+        sigset_t mask;
+        ::pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+        EXPECT_EQ(sigismember(&mask, SIGHUP), 0) << "the routed signal is still held back";
+    }
+    ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@ namespace Runtime {
 class RuntimeProbe {
 public:
     static Runtime& state(const std::shared_ptr<Runtime>& runtime) { return *runtime; }
+    // The runtime's answer record, for the tests to build answers with.
+    using Change = Runtime::Change;
 
     // The runtime's fields, by reference.
     static bool& running(Runtime& runtime) { return runtime.running_; }
@@ -80,10 +82,15 @@ public:
     static Platform::Awaitable<void> retryCapture(std::shared_ptr<Runtime> runtime) {
         return inStep(runtime, [](Runtime& r, const Platform::AsyncMutex::Guard& step) { return r.retryCapture(step); });
     }
-    // tick() and captureFault() are steps themselves.
+    // tick(), captureFault() and acceptEvaluation() are steps themselves.
     static Platform::Awaitable<void> tick(std::shared_ptr<Runtime> runtime) {
         auto ticking = runtime->tick();
         return runtime->isolated(std::move(ticking));
+    }
+    static Platform::Awaitable<bool> acceptEvaluation(std::shared_ptr<Runtime> runtime,
+                                                      EvaluationRequests::Request request, Runtime::Change change) {
+        auto accepting = runtime->acceptEvaluation(std::move(request), std::move(change));
+        return runtime->isolated(std::move(accepting));
     }
     static Platform::Awaitable<void> captureFault(std::shared_ptr<Runtime> runtime, std::exception_ptr error) {
         auto faulting = runtime->captureFault(std::move(error));

@@ -1,0 +1,190 @@
+// The application `Tolvi` from the outside, on a real desktop with a tray host (Tests/Support/
+// DesktopSession): the built executable with its Info.json and the scripted model worker as its
+// TolviModel in one folder of the build tree, its own XDG folders, and the fixture application in
+// front. Everything is seen as a person sees it: the icon in the tray, a click on it, the screen,
+// the Escape key, a second launch, SIGTERM; and read back from the panel event log and the store.
+// Every wait is bounded and polled.
+
+#include "MacHost/Shell/AppProcessSupport.hpp"
+#include "Support/DesktopSession.hpp"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace MacHost {
+namespace {
+
+namespace fs = std::filesystem;
+using Testing::DesktopSession;
+
+// A rectangle text of the panel log, "{{x, y}, {width, height}}".
+struct Rectangle {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+std::optional<Rectangle> parseRectangle(const std::string& text) {
+    Rectangle r;
+    char end = 0;
+    if (std::sscanf(text.c_str(), "{{%d, %d}, {%d, %d}%c", &r.x, &r.y, &r.width, &r.height, &end) != 5 || end != '}')
+        return std::nullopt;
+    return r;
+}
+
+class TolviAppDesktopTests : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        try {
+            session = new DesktopSession(DesktopSession::Parameters{.trayHost = true});
+        } catch (const std::exception& error) {
+            startError = error.what();
+        }
+    }
+    static void TearDownTestSuite() {
+        delete session;
+        session = nullptr;
+    }
+
+    void SetUp() override {
+        if (!session) GTEST_FAIL() << "no desktop session: " << startError;
+#ifndef TOLVI_APP_PROGRAM
+        GTEST_FAIL() << "this build has no Tolvi executable";
+#else
+        program = testing::stageApplication(fs::path(TOLVI_END_TO_END_DIR) / "App", TOLVI_APP_PROGRAM, TOLVI_APP_INFO,
+                                            TOLVI_SCRIPTED_MODEL_WORKER);
+#endif
+    }
+
+    pid_t launch(const std::string& name) {
+        return session->startProgram(name, {program.string()}, folders.environment(session->dataHome()));
+    }
+
+    static bool waitUntil(const std::function<bool()>& condition, double seconds) {
+        return DesktopSession::waitUntil(condition, seconds, 0.02);
+    }
+
+    int events(const std::string& event, const std::string& field = {}, const std::string& value = {}) const {
+        return testing::panelEventCount(folders.panelLog(), event, field, value);
+    }
+
+    static std::string logs() { return session->logs(); }
+
+    static inline DesktopSession* session = nullptr;
+    static inline std::string startError;
+    testing::ApplicationFolders folders;
+    fs::path program;
+};
+
+TEST_F(TolviAppDesktopTests, RecordsShowsThePopoverFromTheTrayAndQuitsInOrder) {
+    const pid_t app = launch("Tolvi");
+
+    // The tray holds the icon.
+    std::optional<DesktopSession::Window> icon;
+    ASSERT_TRUE(waitUntil([&] { return (icon = session->trayIcon(app)).has_value(); }, 30))
+        << "the tray holds no icon of the application\n" << logs();
+    EXPECT_EQ(events("app.launch"), 1);
+
+    // The fixture in front is recorded.
+    ASSERT_TRUE(waitUntil([&] { return testing::storeCount(folders.database(), testing::fixtureFramesQuery) > 0; }, 60))
+        << "no frame of the fixture reached " << folders.database() << "\n" << logs();
+
+    // A click on the icon shows the popover, hanging below it.
+    session->click(icon->x + icon->width / 2, icon->y + icon->height / 2);
+    ASSERT_TRUE(waitUntil([&] { return events("panel.did-show") == 1; }, 20))
+        << "no panel.did-show after a click on the icon\n" << logs();
+    EXPECT_EQ(events("panel.open-request"), 1);
+    std::optional<Rectangle> frame;
+    for (const testing::PanelEntry& entry : testing::panelEntries(folders.panelLog()))
+        if (entry.event == "panel.did-show") frame = parseRectangle(entry.fields.count("frame") ? entry.fields.at("frame") : "");
+    ASSERT_TRUE(frame) << "panel.did-show has no frame";
+    ASSERT_GT(frame->width, 0);
+    ASSERT_GT(frame->height, 0);
+    EXPECT_GE(frame->y, icon->y + icon->height - 1) << "the popover is not below the icon";
+    const int iconCentre = icon->x + icon->width / 2;
+    EXPECT_TRUE(frame->x <= iconCentre && iconCentre < frame->x + frame->width) << "the popover is not under the icon";
+    // The window is on screen where the log says, and draws there.
+    bool onScreen = false;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto windows = session->topLevelWindows(app);
+            onScreen = std::any_of(windows.begin(), windows.end(), [&](const DesktopSession::Window& w) {
+                return w.x == frame->x && w.y == frame->y && w.width == frame->width && w.height == frame->height;
+            });
+            return onScreen;
+        },
+        10))
+        << "no window of the application at the popover's frame";
+    // The grab once the popover's first paints have settled: two grabs in a row alike there.
+    const auto region = [&](const DesktopSession::ScreenImage& image) {
+        std::vector<std::uint32_t> pixels;
+        for (int y = std::max(frame->y, 0); y < std::min(frame->y + frame->height, image.height); ++y)
+            for (int x = std::max(frame->x, 0); x < std::min(frame->x + frame->width, image.width); ++x)
+                pixels.push_back(image.at(x, y));
+        return pixels;
+    };
+    DesktopSession::ScreenImage screen = session->grabScreen();
+    waitUntil(
+        [&] {
+            DesktopSession::ScreenImage next = session->grabScreen();
+            const bool settled = region(next) == region(screen);
+            screen = std::move(next);
+            return settled;
+        },
+        5);
+    const fs::path render = fs::path(TOLVI_RENDERS_DIR) / "EndToEnd" / "popover.png";
+    EXPECT_TRUE(screen.savePng(render)) << render;
+    const std::uint32_t background = screen.at(0, screen.height - 1);  // the bare root window
+    const std::vector<std::uint32_t> shown = region(screen);
+    const std::set<std::uint32_t> colours(shown.begin(), shown.end());
+    const auto total = static_cast<long long>(shown.size());
+    const auto bare = static_cast<long long>(std::count(shown.begin(), shown.end(), background));
+    EXPECT_GT(total, 0);
+    EXPECT_LT(bare * 2, total) << "the popover's frame shows mostly the bare screen";
+    EXPECT_GT(colours.size(), 8u) << "the popover's frame shows no drawing";
+
+    // Escape closes it.
+    session->pressKey("Escape");
+    ASSERT_TRUE(waitUntil([&] { return events("panel.dismiss", "reason", "escape") == 1; }, 20))
+        << "no panel.dismiss for Escape\n" << logs();
+    ASSERT_TRUE(waitUntil([&] { return events("panel.did-close") == 1; }, 20)) << logs();
+
+    // A second launch reopens it and leaves at once.
+    const pid_t second = launch("Tolvi-second");
+    EXPECT_EQ(session->waitForExit(second, 30), std::optional<int>(0)) << session->programLog("Tolvi-second");
+    ASSERT_TRUE(waitUntil([&] { return events("panel.did-show") == 2; }, 20))
+        << "the second launch did not reopen the popover\n" << logs();
+    EXPECT_EQ(events("app.launch"), 1) << "the second launch went beyond its request";
+    EXPECT_TRUE(session->trayIcon(app).has_value());
+
+    // SIGTERM: the bounded quit, the shutdown gap stored, "app.terminate" logged, exit status 0.
+    const long long gapsBefore = testing::storeCount(folders.database(), testing::shutdownGapsQuery).value_or(-1);
+    ASSERT_GE(gapsBefore, 0);
+    ASSERT_EQ(::kill(app, SIGTERM), 0);
+    EXPECT_EQ(session->waitForExit(app, 3.0), std::optional<int>(0)) << "no orderly exit within 3 s\n" << logs();
+    EXPECT_GT(testing::storeCount(folders.database(), testing::shutdownGapsQuery).value_or(-1), gapsBefore)
+        << "no shutdown gap stored";
+    EXPECT_EQ(events("app.terminate"), 1);
+}
+
+// A quit that comes while the application still launches (its icon just shown, its store perhaps
+// still being prepared) takes the same bounded way out.
+TEST_F(TolviAppDesktopTests, SigtermAsSoonAsTheIconShowsQuitsInOrder) {
+    const pid_t app = launch("Tolvi");
+    ASSERT_TRUE(waitUntil([&] { return session->trayIcon(app).has_value(); }, 30))
+        << "the tray holds no icon of the application\n" << logs();
+    ASSERT_EQ(::kill(app, SIGTERM), 0);
+    EXPECT_EQ(session->waitForExit(app, 3.0), std::optional<int>(0)) << "no orderly exit within 3 s\n" << logs();
+    EXPECT_EQ(events("app.terminate"), 1);
+}
+
+}  // namespace
+}  // namespace MacHost
