@@ -1,6 +1,10 @@
 #include "MacHost/Shell/StatusItem.hpp"
 
+#include "MacHost/Shell/TrayMascot.hpp"
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <vector>
 
@@ -34,6 +38,29 @@ TEST(StatusItemTests, TrayClicksBecomeTriggerOrContextAndTheTooltipReachesTheTra
     EXPECT_EQ(seen, (std::vector<Activation>{Activation::trigger, Activation::context}));
     tray.activated(QSystemTrayIcon::Trigger);
     EXPECT_EQ(seen.size(), 2U) << "a gone item hears no more clicks";
+}
+
+TEST(StatusItemTests, TheTrayViewShowsTheStateAndThemeOnTheTrayMascotAndStopsIt) {
+    QSystemTrayIcon tray;
+    auto timer = std::make_unique<ManualTimerSource>();
+    ManualTimerSource* ticks = timer.get();
+    TrayMascot mascot(tray, TrayMascot::Options{.timer = std::move(timer), .clock = {}, .trayAvailable = [] { return true; }});
+    mascot.setVisible(true);
+    TrayStatusView view(mascot);
+
+    const AppTheme theme{.shape = TolviShape::cloud, .color = TolviColor::green};
+    EXPECT_EQ(view.update(theme, Expression::absorbed), 18);
+    EXPECT_EQ(mascot.animator().theme(), theme);
+    EXPECT_EQ(mascot.animator().motion().state, Expression::absorbed);
+    EXPECT_EQ(view.update(theme, Expression::idle), 18);
+    EXPECT_EQ(mascot.animator().motion().state, Expression::idle);
+    ASSERT_TRUE(ticks->pending().has_value()) << "an idle mascot in a shown tray animates";
+
+    view.setFrame(QRect(2, 0, 18, 22));
+    EXPECT_EQ(view.frame(), QRect(2, 0, 18, 22));
+    view.stopAnimation();
+    EXPECT_FALSE(mascot.animator().animating());
+    EXPECT_FALSE(ticks->pending().has_value());
 }
 
 }  // namespace
