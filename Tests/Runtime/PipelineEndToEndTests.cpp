@@ -27,7 +27,7 @@
 #include "Runtime/RuntimeSchedule.hpp"
 #include "Runtime/Support/RuntimeProbe.hpp"
 #include "Runtime/WorkflowEvents.hpp"
-#include "Support/DesktopSession.hpp"
+#include "Support/AtspiDesktopTest.hpp"
 #include "Support/LoopbackModelServer.hpp"
 #include "ruvuzavoreduvoz/Recorder/UiRecorder.hpp"
 #include "semantic/Records/Platform.hpp"
@@ -95,24 +95,8 @@ std::vector<pid_t> childrenNamed(const std::string& name) {
     return found;
 }
 
-class PipelineEndToEndTests : public ::testing::Test {
+class PipelineEndToEndTests : public ::Testing::AtspiDesktopTest {
 protected:
-    static void SetUpTestSuite() {
-        try {
-            session = new DesktopSession(DesktopSession::Parameters{});
-        } catch (const std::exception& error) {
-            startError = error.what();
-            return;
-        }
-        session->exportToThisProcess();
-        layer = std::make_shared<Platform::AtspiAccessibility>(Platform::AtspiAccessibility::Parameters{.defaultTimeout = 2.0});
-    }
-    static void TearDownTestSuite() {
-        layer.reset();
-        delete session;
-        session = nullptr;
-    }
-
     void SetUp() override {
         if (!session) GTEST_FAIL() << "no desktop session: " << startError;
         ::chmod(folder.path().c_str(), 0700);
@@ -277,9 +261,6 @@ protected:
         }
     }
 
-    static inline std::string startError;
-    static inline DesktopSession* session = nullptr;
-    static inline std::shared_ptr<Platform::AtspiAccessibility> layer;
 
     LocalStore::Testing::TemporaryDirectory folder;
     LoopbackModelServer server;

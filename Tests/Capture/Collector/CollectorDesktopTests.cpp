@@ -10,7 +10,7 @@
 #include "Platform/Concurrency/ManualExecutor.hpp"
 #include "Platform/Concurrency/VirtualClock.hpp"
 #include "Platform/Workspace/AtspiWorkspace.hpp"
-#include "Support/DesktopSession.hpp"
+#include "Support/AtspiDesktopTest.hpp"
 #include "ruvuzavoreduvoz/Recorder/UiRecorder.hpp"
 
 #include <gtest/gtest.h>
@@ -25,24 +25,8 @@ namespace {
 using ruvuzavoreduvoz::EventType;
 using ruvuzavoreduvoz::UiEvent;
 
-class CollectorDesktopTests : public ::testing::Test {
+class CollectorDesktopTests : public Testing::AtspiDesktopTest {
 protected:
-    static void SetUpTestSuite() {
-        try {
-            session = new Testing::DesktopSession(Testing::DesktopSession::Parameters{});
-        } catch (const std::exception& error) {
-            startError = error.what();
-            return;
-        }
-        session->exportToThisProcess();
-        layer = std::make_shared<Platform::AtspiAccessibility>(Platform::AtspiAccessibility::Parameters{.defaultTimeout = 2.0});
-    }
-    static void TearDownTestSuite() {
-        layer.reset();
-        delete session;
-        session = nullptr;
-    }
-
     void SetUp() override {
         if (!session) GTEST_FAIL() << "no desktop session: " << startError;
         workspace = std::make_shared<Platform::AtspiWorkspace>(Platform::AtspiWorkspace::Parameters{
@@ -94,9 +78,6 @@ protected:
         Platform::VirtualClock::Parameters{.now = wallClock, .uptime = 1000, .continuous = 1000, .executor = &executor});
     std::shared_ptr<Platform::MainThread> mainThread =
         std::make_shared<Platform::ExecutorMainThread>(executor.executor());
-    static inline std::string startError;
-    static inline Testing::DesktopSession* session = nullptr;
-    static inline std::shared_ptr<Platform::AtspiAccessibility> layer;
     std::shared_ptr<Platform::AtspiWorkspace> workspace;
     std::shared_ptr<Collector> collector;
     Platform::Task<void> consumer;

@@ -13,7 +13,7 @@
 #include "Platform/Concurrency/VirtualClock.hpp"
 #include "Platform/Foundation/Json.hpp"
 #include "Platform/Workspace/AtspiWorkspace.hpp"
-#include "Support/DesktopSession.hpp"
+#include "Support/AtspiDesktopTest.hpp"
 
 #include <gtest/gtest.h>
 
@@ -34,24 +34,8 @@ using testing::writeFile;
 
 constexpr const char* fixtureID = "org.tolvi.DesktopFixture";
 
-class CaptureBaselineDesktopTests : public ::testing::Test {
+class CaptureBaselineDesktopTests : public Testing::AtspiDesktopTest {
 protected:
-    static void SetUpTestSuite() {
-        try {
-            session = new Testing::DesktopSession(Testing::DesktopSession::Parameters{});
-        } catch (const std::exception& error) {
-            startError = error.what();
-            return;
-        }
-        session->exportToThisProcess();
-        layer = std::make_shared<Platform::AtspiAccessibility>(Platform::AtspiAccessibility::Parameters{.defaultTimeout = 2.0});
-    }
-    static void TearDownTestSuite() {
-        layer.reset();
-        delete session;
-        session = nullptr;
-    }
-
     void SetUp() override {
         if (!session) GTEST_FAIL() << "no desktop session: " << startError;
         fs::create_directories(cwd() / "build" / "baselines");
@@ -129,9 +113,6 @@ protected:
 
     static nlohmann::json readJson(const fs::path& file) { return Platform::Json::parse(readFile(file)); }
 
-    static inline std::string startError;
-    static inline Testing::DesktopSession* session = nullptr;
-    static inline std::shared_ptr<Platform::AtspiAccessibility> layer;
 
     testing::TemporaryFolder folder;
     Platform::ManualExecutor main;

@@ -9,7 +9,7 @@
 #include "Platform/Concurrency/ManualExecutor.hpp"
 #include "Platform/Concurrency/VirtualClock.hpp"
 #include "Platform/Workspace/AtspiWorkspace.hpp"
-#include "Support/DesktopSession.hpp"
+#include "Support/AtspiDesktopTest.hpp"
 #include "ruvuzavoreduvoz/Recorder/RecorderTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -20,24 +20,10 @@
 namespace ruvuzavoreduvoz {
 namespace {
 
-class UiRecorderDesktopTests : public ::testing::Test {
+class UiRecorderDesktopTests : public Testing::AtspiDesktopTest {
 protected:
     // One session and one layer for the suite; each case has its own recorder, in its own virtual time.
-    static void SetUpTestSuite() {
-        try {
-            session = new Testing::DesktopSession(Testing::DesktopSession::Parameters{.labels = 3});
-        } catch (const std::exception& error) {
-            startError = error.what();
-            return;
-        }
-        session->exportToThisProcess();
-        layer = std::make_shared<Platform::AtspiAccessibility>(Platform::AtspiAccessibility::Parameters{.defaultTimeout = 2.0});
-    }
-    static void TearDownTestSuite() {
-        layer.reset();
-        delete session;
-        session = nullptr;
-    }
+    static void SetUpTestSuite() { startDesktop({.labels = 3}); }
 
     void SetUp() override {
         if (!session) GTEST_FAIL() << "no desktop session: " << startError;
@@ -104,9 +90,6 @@ protected:
     std::shared_ptr<CountingClock> clock = std::make_shared<CountingClock>(virtualClock);
     std::shared_ptr<Platform::MainThread> mainThread =
         std::make_shared<Platform::ExecutorMainThread>(executor.executor());
-    static inline std::string startError;
-    static inline Testing::DesktopSession* session = nullptr;
-    static inline std::shared_ptr<Platform::AtspiAccessibility> layer;
     std::shared_ptr<Platform::AtspiWorkspace> workspace;
     std::shared_ptr<Platform::AtspiSecureInput> secureInput;
     std::shared_ptr<UiRecorder> recorder;
