@@ -338,6 +338,8 @@ DiagnosisPanel::DiagnosisPanel(const State& state, Actions actions, std::shared_
     : QWidget(parent), actions_(std::move(actions)), sites_(std::move(sites)), icons_(std::move(icons)) {
     setObjectName(QString::fromLatin1(DiagnosisPanelModel::identifier));
     setFixedWidth(static_cast<int>(DiagnosisPanelModel::width + 2 * margin));
+    // Exactly as tall as its content (sizeHint), following every rebuild and every section's change.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     stack_ = new QVBoxLayout(this);
     const int inset = static_cast<int>(margin + padding);
     stack_->setContentsMargins(inset, inset, inset, inset);
@@ -480,10 +482,34 @@ void DiagnosisPanel::build(const State& state) {
     } else {
         content_.push_back(makePlaceholder(model));
     }
-    for (std::size_t i = 0; i < content_.size(); ++i) stack_->insertWidget(static_cast<int>(i), content_[i]);
-    const int inner = static_cast<int>(DiagnosisPanelModel::width + 2 * margin);
-    setFixedHeight(stack_->hasHeightForWidth() ? stack_->totalHeightForWidth(inner) : stack_->totalSizeHint().height());
+    for (std::size_t i = 0; i < content_.size(); ++i) {
+        stack_->insertWidget(static_cast<int>(i), content_[i]);
+        // A layout counts a hidden child as empty, and one added while the panel is on screen would
+        // stay hidden until the next turn of the event loop: shown now, the panel's size hint holds
+        // the new content at once.
+        content_[i]->show();
+    }
+    fitHeight();
     update();
+}
+
+QSize DiagnosisPanel::sizeHint() const {
+    // As tall as the stack is at the panel's fixed width, from its children as they are now.
+    const int inner = static_cast<int>(DiagnosisPanelModel::width + 2 * margin);
+    return {inner, stack_->hasHeightForWidth() ? stack_->totalHeightForWidth(inner) : stack_->totalSizeHint().height()};
+}
+
+void DiagnosisPanel::fitHeight() {
+    const int height = sizeHint().height();
+    if (minimumHeight() != height || maximumHeight() != height) setFixedHeight(height);
+}
+
+bool DiagnosisPanel::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // A section that changed its size after the build (shown late, restyled) asks for a new layout:
+    // the panel's height follows it.
+    if (event->type() == QEvent::LayoutRequest) fitHeight();
+    return handled;
 }
 
 QWidget* DiagnosisPanel::makeHeader(const DiagnosisPanelModel& model) {

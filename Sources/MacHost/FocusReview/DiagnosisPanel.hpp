@@ -87,16 +87,23 @@ public:
     QWidget* titleRow() const { return titleRow_; }
     StatusFooter* footer() const { return footer_; }
 
+    // The fixed width, and the height the content takes at that width.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
     static constexpr double margin = 1;
     static constexpr double padding = 10;
     static constexpr double spacing = 6;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void build(const State& state);
+    // Fixes the height at the size hint's.
+    void fitHeight();
     void clear();
     QWidget* makeHeader(const DiagnosisPanelModel& model);
     QWidget* makeNotice(const std::string& text);

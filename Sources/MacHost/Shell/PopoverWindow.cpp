@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -50,6 +51,8 @@ PopoverWindow::PopoverWindow(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::
     setObjectName(QStringLiteral("tolvi.popover"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The window takes the size its content asks for, and follows it whenever that changes.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 PopoverWindow::~PopoverWindow() {
@@ -70,18 +73,29 @@ void PopoverWindow::setContent(QWidget* content) {
 }
 
 void PopoverWindow::fitContent() {
-    // The size the content asks for, never below its minimum.
+    // The layout fixes the window at the size its content asks for now.
     layout()->activate();
-    resize(sizeHint().expandedTo(minimumSizeHint()).expandedTo(minimumSize()));
+}
+
+void PopoverWindow::place() {
+    std::vector<QRect> areas;
+    for (QScreen* screen : QGuiApplication::screens()) areas.push_back(screen->availableGeometry());
+    move(popoverPosition(size(), icon_, cursor_, areas));
 }
 
 void PopoverWindow::showAt(QRect icon) {
     if (isVisible()) return;
+    icon_ = icon;
+    cursor_ = QCursor::pos();
     fitContent();
-    std::vector<QRect> areas;
-    for (QScreen* screen : QGuiApplication::screens()) areas.push_back(screen->availableGeometry());
-    move(popoverPosition(size(), icon, QCursor::pos(), areas));
+    place();
     show();
+}
+
+void PopoverWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Grown or shrunk with its content while open: still hanging at the item, inside the screen.
+    if (isVisible()) place();
 }
 
 void PopoverWindow::closeEvent(QCloseEvent* event) {

@@ -34,7 +34,8 @@ public:
     explicit PopoverWindow(QWidget* parent = nullptr);
     ~PopoverWindow() override;
 
-    // Takes `content` and sizes the window to its size hint.
+    // Takes `content`. The window is always as large as the content's size hint, following it as it
+    // changes, and stays at its place at the status item while it grows or shrinks.
     void setContent(QWidget* content);
     QWidget* content() const { return content_; }
     void setHandlers(Handlers handlers) { handlers_ = std::move(handlers); }
@@ -48,11 +49,17 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void fitContent();
+    // Moves the window to popoverPosition for the item it was shown at.
+    void place();
 
     QWidget* content_ = nullptr;
+    // The item and the cursor of the last showAt.
+    QRect icon_;
+    QPoint cursor_;
     Handlers handlers_;
     bool closing_ = false;
 };

@@ -176,6 +176,37 @@ TEST_F(DiagnosisPanelTests, NoticeViewOnlyWithANotice) {
     EXPECT_LT(panel.height(), before);
 }
 
+// Content rebuilt while the panel is on screen is measured whole at once, before any event runs:
+// each shape is exactly as tall as the same shape built off screen, every section shown.
+TEST_F(DiagnosisPanelTests, ARebuildWhileShownTakesTheWholeContentsHeight) {
+    const FocusAnalysis::Result empty = dayWith({});
+    const FocusAnalysis::Result day = dayWith({Outcome::deepWork, Outcome::interrupted});
+    struct Shape {
+        const char* name;
+        DiagnosisPanel::State state;
+    };
+    const Shape shapes[] = {
+        {"an empty day", stateOf(&empty)},
+        {"a day with a notice", stateOf(&day, false, "需要授权辅助功能。")},
+        {"a failure", stateOf(nullptr, true)},
+        {"a day", stateOf(&day)},
+        {"loading again", stateOf(nullptr)},
+    };
+    DiagnosisPanel shown(stateOf(nullptr), calls_.actions(), nullptr, nullptr);
+    shown.setAttribute(Qt::WA_DontShowOnScreen);
+    shown.show();
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        shown.setState(shape.state);
+        const DiagnosisPanel offScreen(shape.state, calls_.actions(), nullptr, nullptr);
+        EXPECT_EQ(shown.height(), offScreen.height());
+        EXPECT_EQ(shown.sizeHint(), offScreen.sizeHint());
+        EXPECT_EQ(shown.sizeHint(), QSize(420, offScreen.height()));
+        for (const QWidget* section : shown.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            EXPECT_FALSE(section->isHidden()) << section->metaObject()->className();
+    }
+}
+
 TEST_F(DiagnosisPanelTests, EqualStateRepaintsWithoutRebuilding) {
     const FocusAnalysis::Result result = dayWith({Outcome::deepWork, Outcome::interrupted});
     DiagnosisPanel panel(stateOf(&result), calls_.actions(), nullptr, nullptr);

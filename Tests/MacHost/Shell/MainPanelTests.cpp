@@ -11,6 +11,7 @@
 #include "MacHost/FocusReview/FocusAnalysisFeed.hpp"
 #include "MacHost/ShellTestSupport.hpp"
 #include "MacHost/Shell/PanelStyle.hpp"
+#include "MacHost/Shell/PopoverWindow.hpp"
 #include "Platform/Concurrency/ManualExecutor.hpp"
 #include "Platform/Concurrency/Task.hpp"
 #include "Platform/Concurrency/VirtualClock.hpp"
@@ -20,7 +21,11 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLayout>
 #include <QPalette>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +34,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace MacHost {
 namespace {
@@ -253,9 +259,10 @@ struct Harness {
     std::shared_ptr<AppController> controller;
 };
 
-// Lets the queued layout requests of nested layouts run.
+// Lets the queued layout requests of nested layouts run: each level of the popover (the update row,
+// the column, the surface, the panel, the window) hears of a change one pass after the one inside it.
 void layOut() {
-    for (int pass = 0; pass < 3; ++pass) QCoreApplication::sendPostedEvents();
+    for (int pass = 0; pass < 8; ++pass) QCoreApplication::sendPostedEvents();
 }
 
 TEST(MainPanelTest, StacksTheUpdateRowAboveTheDiagnosisOfTheControllersFeed) {
@@ -283,6 +290,87 @@ TEST(MainPanelTest, StacksTheUpdateRowAboveTheDiagnosisOfTheControllersFeed) {
     EXPECT_TRUE(panel->diagnosis().loadingBars().empty());
     EXPECT_NE(panel->diagnosis().chart(), nullptr);
     panel->hide();
+}
+
+// The popover as the status item shows it, over a fresh (empty) store: the window is always as
+// large as the panel asks, and every section of the diagnosis is laid out inside it, one under the
+// other, at its own height; as the content changes while it is open (the first read of the store
+// arriving, the update row, a notice) or while it is closed, the window follows.
+TEST(MainPanelTest, ThePopoverTakesThePanelsSizeAndFollowsItsContent) {
+    Harness h;
+    h.create();
+    PopoverWindow popover;
+    auto* panel = new MainPanel(h.controller, nullptr, nullptr);
+    popover.setContent(panel);
+    // An item low on its screen: the popover opens above it and must stay there as it grows.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect icon(area.center().x(), area.bottom() - 30, 24, 24);
+
+    const auto fits = [&](const char* when) {
+        SCOPED_TRACE(when);
+        layOut();
+        const QSize asked = panel->sizeHint();
+        EXPECT_EQ(popover.size(), asked);
+        EXPECT_EQ(panel->size(), asked);
+        const DiagnosisPanel& diagnosis = panel->diagnosis();
+        EXPECT_EQ(diagnosis.size(), diagnosis.sizeHint());
+        EXPECT_EQ(diagnosis.mapTo(panel, QPoint(0, diagnosis.height())).y(), panel->height())
+            << "the diagnosis does not end the panel";
+        // Each section of the diagnosis, top to bottom: shown, not empty, inside the panel, after the one above.
+        const int inset = static_cast<int>(DiagnosisPanel::margin + DiagnosisPanel::padding);
+        int top = inset - static_cast<int>(DiagnosisPanel::spacing);
+        QLayout& stack = *diagnosis.layout();
+        ASSERT_GE(stack.count(), 3);
+        for (int i = 0; i < stack.count(); ++i) {
+            const QWidget* section = stack.itemAt(i)->widget();
+            ASSERT_NE(section, nullptr);
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(section->isVisible());
+            EXPECT_GT(section->height(), 0);
+            EXPECT_EQ(section->height(), section->hasHeightForWidth() ? section->heightForWidth(section->width())
+                                                                      : section->sizeHint().height());
+            EXPECT_EQ(section->y(), top + static_cast<int>(DiagnosisPanel::spacing));
+            top = section->geometry().bottom() + 1;
+        }
+        EXPECT_EQ(top + inset, diagnosis.height()) << "the last section does not end the diagnosis";
+        if (popover.shown()) {
+            std::vector<QRect> areas;
+            for (QScreen* screen : QGuiApplication::screens()) areas.push_back(screen->availableGeometry());
+            EXPECT_EQ(popover.pos(), popoverPosition(popover.size(), icon, QCursor::pos(), areas))
+                << "the popover left its place at the item";
+        }
+    };
+
+    EXPECT_FALSE(panel->diagnosis().loadingBars().empty());
+    popover.showAt(icon);
+    fits("at the first opening");
+
+    // The first read of the empty store arrives while the popover is open.
+    h.controller->focusAnalysis()->popoverShown();
+    h.settle();
+    ASSERT_NE(panel->diagnosis().chart(), nullptr);
+    EXPECT_TRUE(panel->diagnosis().loadingBars().empty());
+    fits("once the store's day arrived");
+
+    const int before = popover.height();
+    h.updateReady("1.4.1");
+    fits("with the update row");
+    EXPECT_GT(popover.height(), before);
+
+    h.trusted = false;
+    h.controller->refreshAccessibilityPermission();
+    h.settle();
+    ASSERT_NE(panel->diagnosis().notice(), nullptr);
+    fits("with the permission notice");
+
+    popover.close();
+    h.trusted = true;
+    h.controller->refreshAccessibilityPermission();
+    h.settle();
+    ASSERT_EQ(panel->diagnosis().notice(), nullptr);
+    popover.showAt(icon);
+    fits("reopened without the notice");
+    popover.close();
 }
 
 TEST(MainPanelTest, EachShowChecksThePermissionAgainWithoutWaitingForThePoll) {

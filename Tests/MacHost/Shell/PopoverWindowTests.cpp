@@ -1,5 +1,9 @@
 #include "MacHost/Shell/PopoverWindow.hpp"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -53,6 +57,37 @@ TEST(PopoverWindowTests, ReportsShowAndCloseOnceEachWhateverClosesIt) {
     popover.hide();
     EXPECT_EQ(events, (std::vector<std::string>{"did-show", "will-close", "did-close", "did-show", "will-close",
                                                 "did-close"}));
+}
+
+// The window is as large as its content asks, follows it while open and while closed, and stays at
+// its item as it grows or shrinks (here above an item low on its screen, so its top moves).
+TEST(PopoverWindowTests, FollowsItsContentsSizeAtItsItem) {
+    PopoverWindow popover;
+    auto* content = new QWidget;
+    content->setFixedSize(300, 200);
+    popover.setContent(content);
+    EXPECT_EQ(popover.size(), QSize(300, 200));
+    std::vector<QRect> areas;
+    for (QScreen* screen : QGuiApplication::screens()) areas.push_back(screen->availableGeometry());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect icon(area.center().x(), area.bottom() - 30, 24, 24);
+    const auto settle = [] {
+        for (int pass = 0; pass < 4; ++pass) QCoreApplication::sendPostedEvents();
+    };
+
+    popover.showAt(icon);
+    settle();
+    EXPECT_EQ(popover.geometry(), QRect(popoverPosition({300, 200}, icon, {}, areas), QSize(300, 200)));
+    for (const QSize next : {QSize(300, 260), QSize(240, 120)}) {
+        content->setFixedSize(next);
+        settle();
+        EXPECT_EQ(popover.geometry(), QRect(popoverPosition(next, icon, {}, areas), next));
+    }
+    popover.close();
+    content->setFixedSize(320, 100);
+    popover.showAt(icon);
+    EXPECT_EQ(popover.geometry(), QRect(popoverPosition({320, 100}, icon, {}, areas), QSize(320, 100)));
+    popover.close();
 }
 
 }  // namespace

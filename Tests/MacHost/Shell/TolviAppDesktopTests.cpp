@@ -111,45 +111,72 @@ TEST_F(TolviAppDesktopTests, RecordsShowsThePopoverFromTheTrayAndQuitsInOrder) {
     EXPECT_GE(frame->y, icon->y + icon->height - 1) << "the popover is not below the icon";
     const int iconCentre = icon->x + icon->width / 2;
     EXPECT_TRUE(frame->x <= iconCentre && iconCentre < frame->x + frame->width) << "the popover is not under the icon";
-    // The window is on screen where the log says, and draws there.
-    bool onScreen = false;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const auto windows = session->topLevelWindows(app);
-            onScreen = std::any_of(windows.begin(), windows.end(), [&](const DesktopSession::Window& w) {
-                return w.x == frame->x && w.y == frame->y && w.width == frame->width && w.height == frame->height;
-            });
-            return onScreen;
-        },
-        10))
+    // The window is on screen where the log says, and draws there. It takes the size its content asks
+    // for and follows it: the first read of the store, which the opening starts, may change its
+    // height, never its place under the icon or its width.
+    const auto popoverWindow = [&]() -> std::optional<DesktopSession::Window> {
+        for (const DesktopSession::Window& w : session->topLevelWindows(app))
+            if (w.x == frame->x && w.y == frame->y && w.width == frame->width) return w;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(waitUntil([&] { return popoverWindow().has_value(); }, 10))
         << "no window of the application at the popover's frame";
-    // The grab once the popover's first paints have settled: two grabs in a row alike there.
-    const auto region = [&](const DesktopSession::ScreenImage& image) {
+    const auto region = [](const DesktopSession::ScreenImage& image, const DesktopSession::Window& window, int top,
+                           int bottom) {
         std::vector<std::uint32_t> pixels;
-        for (int y = std::max(frame->y, 0); y < std::min(frame->y + frame->height, image.height); ++y)
-            for (int x = std::max(frame->x, 0); x < std::min(frame->x + frame->width, image.width); ++x)
+        for (int y = std::max(window.y + top, 0); y < std::min(window.y + bottom, image.height); ++y)
+            for (int x = std::max(window.x, 0); x < std::min(window.x + window.width, image.width); ++x)
                 pixels.push_back(image.at(x, y));
         return pixels;
     };
-    DesktopSession::ScreenImage screen = session->grabScreen();
-    waitUntil(
-        [&] {
-            DesktopSession::ScreenImage next = session->grabScreen();
-            const bool settled = region(next) == region(screen);
-            screen = std::move(next);
-            return settled;
-        },
-        5);
+    const auto whole = [&](const DesktopSession::ScreenImage& image, const DesktopSession::Window& window) {
+        return region(image, window, 0, window.height);
+    };
+    // The window and its grab once its size and its paints have settled: twice in a row alike.
+    const auto settled = [&](DesktopSession::Window& window, DesktopSession::ScreenImage& screen) {
+        std::optional<DesktopSession::Window> last = popoverWindow();
+        if (!last) return false;
+        screen = session->grabScreen();
+        const bool still = waitUntil(
+            [&] {
+                const std::optional<DesktopSession::Window> next = popoverWindow();
+                DesktopSession::ScreenImage image = session->grabScreen();
+                const bool alike = next && next->height == last->height && whole(image, *next) == whole(screen, *last);
+                last = next;
+                screen = std::move(image);
+                return alike;
+            },
+            5);
+        if (last) window = *last;
+        return still && last.has_value();
+    };
+    // The popover draws over its whole height: no band of its rows is one bare colour, as a panel laid
+    // out short inside a taller window leaves it; and it holds more than its header card.
+    const auto drawnWhole = [&](const DesktopSession::ScreenImage& image, const DesktopSession::Window& window) {
+        EXPECT_GE(window.height, 200) << "the popover is no taller than the header of its panel";
+        constexpr int band = 32;
+        for (int next = 0; next < window.height; next += band) {
+            // Every band whole: the last one ends at the window's bottom edge.
+            const int top = std::max(0, std::min(next, window.height - band));
+            const std::vector<std::uint32_t> rows = region(image, window, top, top + band);
+            const std::set<std::uint32_t> colours(rows.begin(), rows.end());
+            EXPECT_GT(colours.size(), 2u) << "rows " << top << " to " << top + band << " of the popover are bare";
+        }
+    };
+    DesktopSession::Window shownWindow;
+    DesktopSession::ScreenImage screen;
+    EXPECT_TRUE(settled(shownWindow, screen)) << "the popover did not settle";
     const fs::path render = fs::path(TOLVI_RENDERS_DIR) / "EndToEnd" / "popover.png";
     EXPECT_TRUE(screen.savePng(render)) << render;
     const std::uint32_t background = screen.at(0, screen.height - 1);  // the bare root window
-    const std::vector<std::uint32_t> shown = region(screen);
+    const std::vector<std::uint32_t> shown = whole(screen, shownWindow);
     const std::set<std::uint32_t> colours(shown.begin(), shown.end());
     const auto total = static_cast<long long>(shown.size());
     const auto bare = static_cast<long long>(std::count(shown.begin(), shown.end(), background));
     EXPECT_GT(total, 0);
     EXPECT_LT(bare * 2, total) << "the popover's frame shows mostly the bare screen";
     EXPECT_GT(colours.size(), 8u) << "the popover's frame shows no drawing";
+    drawnWhole(screen, shownWindow);
 
     // Escape closes it.
     session->pressKey("Escape");
@@ -162,6 +189,12 @@ TEST_F(TolviAppDesktopTests, RecordsShowsThePopoverFromTheTrayAndQuitsInOrder) {
     EXPECT_EQ(session->waitForExit(second, 30), std::optional<int>(0)) << session->programLog("Tolvi-second");
     ASSERT_TRUE(waitUntil([&] { return events("panel.did-show") == 2; }, 20))
         << "the second launch did not reopen the popover\n" << logs();
+    // Reopened over the same day's content, the popover has the size it had, drawn whole.
+    DesktopSession::Window reopened;
+    EXPECT_TRUE(settled(reopened, screen)) << "the reopened popover did not settle";
+    EXPECT_TRUE(screen.savePng(fs::path(TOLVI_RENDERS_DIR) / "EndToEnd" / "popover-reopened.png"));
+    EXPECT_EQ(reopened.height, shownWindow.height);
+    drawnWhole(screen, reopened);
     EXPECT_EQ(events("app.launch"), 1) << "the second launch went beyond its request";
     EXPECT_TRUE(session->trayIcon(app).has_value());
 
