@@ -37,6 +37,8 @@
 #include <memory>
 #include <utility>
 
+#include <unistd.h>
+
 extern char** environ;
 
 namespace MacHost::TolviApp {
@@ -223,7 +225,11 @@ int runApplication(int& argc, char** argv, Platform::BundleInfo bundle) {
 
     const int status = QApplication::exec();
     delegate.reset();
-    return status;
+    // The orderly shutdown has ended, but work handed to the shared background pool (a store
+    // still opening when the quit came, a widget write) may still run: the process ends here, its
+    // output flushed, before any static object that work may use is destroyed.
+    std::fflush(nullptr);
+    ::_exit(status);
 }
 
 }  // namespace

@@ -189,11 +189,11 @@ TEST_F(TolviAppDesktopTests, RecordsShowsThePopoverFromTheTrayAndQuitsInOrder) {
     EXPECT_EQ(session->waitForExit(second, 30), std::optional<int>(0)) << session->programLog("Tolvi-second");
     ASSERT_TRUE(waitUntil([&] { return events("panel.did-show") == 2; }, 20))
         << "the second launch did not reopen the popover\n" << logs();
-    // Reopened over the same day's content, the popover has the size it had, drawn whole.
+    // Reopened, the popover is drawn whole again. Its height may differ from the first opening's:
+    // the store's first read can land after that one settled, and the day's content then fills it.
     DesktopSession::Window reopened;
     EXPECT_TRUE(settled(reopened, screen)) << "the reopened popover did not settle";
     EXPECT_TRUE(screen.savePng(fs::path(TOLVI_RENDERS_DIR) / "EndToEnd" / "popover-reopened.png"));
-    EXPECT_EQ(reopened.height, shownWindow.height);
     drawnWhole(screen, reopened);
     EXPECT_EQ(events("app.launch"), 1) << "the second launch went beyond its request";
     EXPECT_TRUE(session->trayIcon(app).has_value());
