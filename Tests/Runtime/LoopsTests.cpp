@@ -179,7 +179,8 @@ protected:
         }
         std::size_t gaps = 0;
         const std::vector<LocalStore::Observation> frames = capturedFrames(&gaps);
-        EXPECT_EQ(gaps, ownGaps);
+        EXPECT_EQ(gaps, ownGaps) << "the runtime's failure: "
+                                 << RuntimeProbe::failure(RuntimeProbe::state(runtime)).value_or("none");
         ASSERT_EQ(frames.size(), receipts.size());
         for (std::size_t i = 0; i < frames.size(); ++i) {
             EXPECT_EQ(frames[i].frameID, receipts[i].frameID) << i;
