@@ -42,6 +42,20 @@ struct Entry {
     std::map<std::string, std::string> fields;
 };
 
+// The entries of a panel log, in the order written.
+std::vector<Entry> panelEntries(const std::filesystem::path& log) {
+    std::vector<Entry> result;
+    std::ifstream file(log);
+    std::string line;
+    while (std::getline(file, line)) {
+        const auto json = Platform::Json::parse(line);
+        Entry entry{json.at("event").get<std::string>(), {}};
+        for (const auto& [key, value] : json.at("fields").items()) entry.fields[key] = value.get<std::string>();
+        result.push_back(std::move(entry));
+    }
+    return result;
+}
+
 // A widget that counts the keys that reach it.
 class KeyCounter : public QWidget {
 public:
@@ -144,18 +158,7 @@ protected:
         skip = entries().size();
     }
 
-    std::vector<Entry> entries() {
-        std::vector<Entry> result;
-        std::ifstream file(folder.path() / "logs" / "panel.jsonl");
-        std::string line;
-        while (std::getline(file, line)) {
-            const auto json = Platform::Json::parse(line);
-            Entry entry{json.at("event").get<std::string>(), {}};
-            for (const auto& [key, value] : json.at("fields").items()) entry.fields[key] = value.get<std::string>();
-            result.push_back(std::move(entry));
-        }
-        return result;
-    }
+    std::vector<Entry> entries() const { return panelEntries(folder.path() / "logs" / "panel.jsonl"); }
 
     // The events recorded since open().
     std::vector<std::string> events() {
@@ -603,18 +606,7 @@ public:
         delegate = AppDelegate::launch(std::move(l), std::move(services));
     }
 
-    std::vector<Entry> entries() {
-        std::vector<Entry> result;
-        std::ifstream file(folder.path() / "logs" / "panel.jsonl");
-        std::string line;
-        while (std::getline(file, line)) {
-            const auto json = Platform::Json::parse(line);
-            Entry entry{json.at("event").get<std::string>(), {}};
-            for (const auto& [key, value] : json.at("fields").items()) entry.fields[key] = value.get<std::string>();
-            result.push_back(std::move(entry));
-        }
-        return result;
-    }
+    std::vector<Entry> entries() const { return panelEntries(folder.path() / "logs" / "panel.jsonl"); }
 
     std::size_t count(std::string_view event) {
         std::size_t n = 0;
