@@ -8,6 +8,7 @@
 #include "LocalStore/Database/StoreError.hpp"
 #include "LocalStore/Frames/CaptureBatchTestSupport.hpp"
 #include "LocalStore/Store/CrashTestSupport.hpp"
+#include "LocalStore/Store/StoreTestSupport.hpp"
 #include "Support/FaultVfs.hpp"
 
 #include <gtest/gtest.h>
@@ -396,11 +397,7 @@ TEST(StorageRetryTest, AFullDiskKeepsTheBatchesUntilARetryAfterTheLimitIsRaised)
                                           .executor = executor.executor(),
                                           .clock = std::make_shared<Platform::VirtualClock>()});
     std::vector<std::pair<Instant, std::vector<std::string>>> stored;
-    for (std::int64_t id = 1;; ++id) {
-        const std::optional<LocalStore::Observation> found = store->observation(id);
-        if (!found) break;
-        stored.emplace_back(found->capturedAt, found->gaps);
-    }
+    for (const auto& found : LocalStore::Testing::storedFrames(*store)) stored.emplace_back(found.capturedAt, found.gaps);
     // The restart, the batch before the limit, the one that hit it, the retry's gap, the two the
     // capture kept and delivered again, the shutdown: each once, in capture order.
     ASSERT_EQ(stored.size(), 7u);

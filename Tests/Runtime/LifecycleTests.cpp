@@ -6,6 +6,7 @@
 #include "Runtime/Support/RuntimeHarness.hpp"
 
 #include "LocalStore/Focus/FocusTestSupport.hpp"
+#include "LocalStore/Store/StoreTestSupport.hpp"
 #include "LocalStore/Frames/CaptureBatchTestSupport.hpp"
 #include "Support/FaultVfs.hpp"
 
@@ -44,10 +45,8 @@ protected:
     // Every frame of the store, oldest first.
     std::vector<Stored> frames() {
         std::vector<Stored> result;
-        for (std::int64_t id = 1;; ++id) {
-            const std::optional<LocalStore::Observation> found = harness.store->observation(id);
-            if (!found) break;
-            result.push_back({found->frameID, found->capturedAt, found->validThrough, found->gaps, found->status});
+        for (const auto& found : LocalStore::Testing::storedFrames(*harness.store)) {
+            result.push_back({found.frameID, found.capturedAt, found.validThrough, found.gaps, found.status});
         }
         return result;
     }
@@ -412,10 +411,8 @@ TEST(LifecyclePoolTest, StartRecordStopAndStartAgainAcrossThreads) {
     std::promise<std::vector<std::vector<std::string>>> stored;
     asio::post(storeThread, [&] {
         std::vector<std::vector<std::string>> gaps;
-        for (std::int64_t id = 1;; ++id) {
-            const auto found = store->observation(id);
-            if (!found) break;
-            if (!found->gaps.empty()) gaps.push_back(found->gaps);
+        for (const auto& found : LocalStore::Testing::storedFrames(*store)) {
+            if (!found.gaps.empty()) gaps.push_back(found.gaps);
         }
         stored.set_value(gaps);
     });

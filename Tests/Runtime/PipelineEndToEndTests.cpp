@@ -16,6 +16,7 @@
 #include "Intelligence/ModelErrorLog.hpp"
 #include "LocalStore/Database/DatabaseTestSupport.hpp"
 #include "LocalStore/Store/Store.hpp"
+#include "LocalStore/Store/StoreTestSupport.hpp"
 #include "Platform/Accessibility/AtspiAccessibility.hpp"
 #include "Platform/Accessibility/AtspiSecureInput.hpp"
 #include "Platform/Concurrency/MainThread.hpp"
@@ -227,13 +228,7 @@ protected:
 
     // The frames of the store, oldest first.
     std::vector<LocalStore::Observation> frames() {
-        std::vector<LocalStore::Observation> result;
-        for (std::int64_t id = 1;; ++id) {
-            std::optional<LocalStore::Observation> found = store->observation(id);
-            if (!found) break;
-            result.push_back(std::move(*found));
-        }
-        return result;
+        return LocalStore::Testing::storedFrames(*store);
     }
     std::vector<Domain::Assessment> attempts() {
         return store->assessments(Domain::TimeRange(Instant(0), clock->now() + 3600));

@@ -7,6 +7,7 @@
 #include "Platform/Concurrency/VirtualClock.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -187,5 +188,16 @@ private:
     std::shared_ptr<Received<T>> received_ = std::make_shared<Received<T>>();
     Platform::Task<void> task_;
 };
+
+// Every frame of `store`, oldest first (frame ids count up from 1 without holes).
+inline std::vector<Observation> storedFrames(Store& store) {
+    std::vector<Observation> result;
+    for (std::int64_t id = 1;; ++id) {
+        std::optional<Observation> found = store.observation(id);
+        if (!found) break;
+        result.push_back(std::move(*found));
+    }
+    return result;
+}
 
 }  // namespace LocalStore::Testing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LocalStore/Focus/FocusTestSupport.hpp"
+#include "LocalStore/Store/StoreTestSupport.hpp"
 #include "Runtime/Runtime.hpp"
 #include "Runtime/Support/RuntimeHarness.hpp"
 
@@ -93,13 +94,7 @@ struct FocusRuntime : LocalStore::Testing::FocusFixture {
 
     // The frames of the store, oldest first, with their gaps.
     std::vector<LocalStore::Observation> frames() {
-        std::vector<LocalStore::Observation> result;
-        for (std::int64_t id = 1;; ++id) {
-            std::optional<LocalStore::Observation> found = store->observation(id);
-            if (!found) break;
-            result.push_back(std::move(*found));
-        }
-        return result;
+        return LocalStore::Testing::storedFrames(*store);
     }
     std::vector<std::vector<std::string>> gapsOfFrames() {
         std::vector<std::vector<std::string>> result;
