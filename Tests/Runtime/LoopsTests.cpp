@@ -98,6 +98,13 @@ protected:
         if (runtime) settle(runtime->stop());
         runtime.reset();
         if (collector) settle(collector->stop());
+        // A walk may still run on the recorder's thread: the executor and time go on until it has
+        // answered and the recorder is released, so nothing it holds outlives the test.
+        const std::weak_ptr<ruvuzavoreduvoz::UiRecorder> released = recorder;
+        capture.reset();
+        collector.reset();
+        recorder.reset();
+        until([&] { return released.expired(); }, "the recorder's release");
         harness.executor.drain();
     }
 
@@ -169,6 +176,15 @@ protected:
     // Each receipt names a batch once, its frames come in delivery order, every captured frame of
     // the store has its receipt, and the runtime wrote `ownGaps` gap batches of its own.
     void expectEachBatchRecordedOnceInOrder(std::size_t ownGaps = 0) {
+        // Everything the collector handed out is recorded and acknowledged first: one more batch may
+        // have arrived with the last one awaited (a read failure the recorder reported meanwhile), and
+        // recorded but not yet acknowledged it would count as one of the runtime's own.
+        until(
+            [&] {
+                return Capture::CollectorProbe::pendingCount(*collector) == 0 &&
+                       RuntimeProbe::outstanding(RuntimeProbe::state(runtime)) == 0;
+            },
+            "every batch handed out acknowledged");
         const std::vector<Capture::CaptureReceipt> receipts = capture->receipts();
         std::set<Platform::Uuid> batches;
         for (std::size_t i = 0; i < receipts.size(); ++i) {
@@ -204,8 +220,10 @@ protected:
     std::shared_ptr<Runtime> runtime;
 };
 
+// Without the timer's ticks: the waits below let time run on while the recorder's thread answers,
+// and a tick would then record a lapse of the latest frame's validity as a gap of the runtime's own.
 TEST_F(LoopsTest, SampledBatchesAreRecordedInDeliveryOrderAndAcknowledgedOnceEach) {
-    runtime = makeRuntime();
+    runtime = makeRuntime(false);
     settle(runtime->start());
     until([&] { return received() >= 1; }, "the first batch recorded");
     sampleOnce();
@@ -220,26 +238,30 @@ TEST_F(LoopsTest, SampledBatchesAreRecordedInDeliveryOrderAndAcknowledgedOnceEac
 }
 
 TEST_F(LoopsTest, ABatchLeftUnacknowledgedByAStopIsRecordedOnceAfterTheNextStart) {
-    runtime = makeRuntime();
+    runtime = makeRuntime(false);
     settle(runtime->start());
     until([&] { return received() >= 1; }, "the first batch recorded");
-    const std::size_t before = received();
 
-    // The stop asks for its turn first; the batch sampled meanwhile waits behind it.
+    // The stop asks for its turn first; the batch sampled meanwhile waits behind it. Batches handed
+    // out before the steps were held (the recorder's thread may answer right after the first) may
+    // still be received ahead of the stop.
     Platform::AsyncMutex::Guard held = harness.run(RuntimeProbe::holdSteps(runtime));
+    const std::size_t before = received();
+    const std::size_t queued = Capture::CollectorProbe::pendingCount(*collector);
     auto stopping = Platform::spawn(harness.executor.executor(), runtime->stop());
     harness.executor.drain();
     harness.clock->advance(Capture::Collector::idleInterval);
-    until([&] { return Capture::CollectorProbe::pendingCount(*collector) >= 1; }, "a batch handed out");
+    until([&] { return Capture::CollectorProbe::pendingCount(*collector) > queued; }, "a batch handed out");
     held.release();
     until([&] { return stopping.isDone(); }, "the stop");
 
-    EXPECT_EQ(received(), before) << "the stop left the batches with the capture";
+    const std::size_t stopped = received();
+    EXPECT_LE(stopped, before + queued) << "the stop left the batches with the capture";
     const std::size_t handedOut = Capture::CollectorProbe::pendingCount(*collector);
     EXPECT_GE(handedOut, 1u);
 
     settle(runtime->start());
-    until([&] { return received() >= before + handedOut; }, "the batches replayed");
+    until([&] { return received() >= stopped + handedOut; }, "the batches replayed");
     expectEachBatchRecordedOnceInOrder();
     EXPECT_EQ(Capture::CollectorProbe::pendingCount(*collector), 0u);
 }
