@@ -5,6 +5,7 @@
 // permission check. Target: at most 20 ms.
 
 #include "MacHost/Composition/AppController.hpp"
+#include "MacHost/ShellTestSupport.hpp"
 #include "Platform/Concurrency/ManualExecutor.hpp"
 #include "Platform/Concurrency/Task.hpp"
 #include "Platform/Concurrency/VirtualClock.hpp"
@@ -24,22 +25,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Scratch {
-    Scratch() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tolvi-controller-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        directory = pattern;
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        std::filesystem::remove_all(directory, ignored);
-    }
-    std::filesystem::path directory;
-};
-
 void controllerCreation(benchmark::State& state) {
-    Scratch scratch;
-    const std::filesystem::path root = scratch.directory;
+    MacHost::testing::TemporaryFolder scratch;
+    const std::filesystem::path root = scratch.path();
     for (auto _ : state) {
         Platform::ManualExecutor main;
         Platform::ManualExecutor background;

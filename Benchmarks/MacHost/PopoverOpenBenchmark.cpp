@@ -3,20 +3,13 @@
 // focus panel's first paint. The first opening of a new popover (target at most 150 ms) and the
 // later ones, each after a close (target at most 50 ms).
 
-#include "Domain/FocusAnalysis/HeavyDay.hpp"
-#include "MacHost/Composition/AppController.hpp"
 #include "MacHost/FocusReview/DiagnosisPanel.hpp"
-#include "MacHost/FocusReview/FocusAnalysisFeed.hpp"
+#include "MacHost/HeavyDayController.hpp"
 #include "MacHost/Shell/AppDelegate.hpp"
 #include "MacHost/Shell/MainPanel.hpp"
 #include "MacHost/Shell/PanelLog.hpp"
 #include "MacHost/Shell/StatusItem.hpp"
-#include "Platform/Concurrency/ManualExecutor.hpp"
-#include "Platform/Concurrency/Task.hpp"
-#include "Platform/Concurrency/VirtualClock.hpp"
-#include "Platform/Foundation/Json.hpp"
 #include "Platform/Log/Signposter.hpp"
-#include "Platform/Updates/ScriptedUpdateFramework.hpp"
 
 #include <QApplication>
 #include <QEvent>
@@ -46,19 +39,6 @@ void ensureApplication() {
     }();
 }
 
-struct Scratch {
-    Scratch() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tolvi-popover-open-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        directory = pattern;
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        std::filesystem::remove_all(directory, ignored);
-    }
-    std::filesystem::path directory;
-};
-
 // Counts the paints of one widget.
 class PaintWatch : public QObject {
 public:
@@ -72,58 +52,9 @@ protected:
 };
 
 // A controller of a distribution build with an update ready, the permission granted, its feed
-// holding the heavy day; no store is opened. The panel log writes into a scratch folder.
-struct Shell {
-    Shell() {
-        clock = std::make_shared<Platform::VirtualClock>(Platform::VirtualClock::Parameters{
-            .now = Platform::Instant(700000000), .uptime = 5123.75, .executor = &main});
-        const std::filesystem::path root = scratch.directory;
-        MacHost::AppController::Services services;
-        services.main = main.executor();
-        services.background = background.executor();
-        services.clock = clock;
-        services.bundle = Platform::BundleInfo::fromJson(nlohmann::json{{"CFBundleIdentifier", "app.tolvi.mac"},
-                                                                        {"CFBundleShortVersionString", "1.4.0"},
-                                                                        {"CFBundleVersion", "57"},
-                                                                        {"TolviDistributionBuild", true}});
-        services.updates = framework;
-        services.paths = Platform::Paths(Platform::Paths::Source{
-            .variable = [root](std::string_view name) -> std::optional<std::string> {
-                if (name == "XDG_DATA_HOME") return (root / "data").string();
-                return std::nullopt;
-            },
-            .passwordHome = [root] { return std::optional<std::string>((root / "home").string()); }});
-        services.accessibilityTrusted = [] { return true; };
-        services.modelAvailability = [] { return std::optional<Intelligence::ModelAvailabilityIssue>(); };
-        services.openStore = [](const std::filesystem::path&, bool) -> MacHost::AppController::OpenedStore {
-            throw std::runtime_error("the store is not opened here");
-        };
-        services.systemEvents = std::make_shared<Platform::ScriptedSystemEvents>(
-            std::make_shared<Platform::ExecutorMainThread>(main.executor()));
-        services.loginItem = std::make_shared<Platform::ScriptedLoginItem>();
-        services.defaults = std::make_shared<Platform::InMemoryDefaults>();
-        services.systemSettings = std::make_shared<Platform::ScriptedSystemSettings>();
-        services.widgetDirectory = root / "widgets";
-        controller = MacHost::AppController::create(std::move(services));
-        settle();
-        controller->updater().start();
-        framework->updater().willInstallUpdateOnQuit(Platform::UpdateItem{"1.4.1", "58"}, [] {});
-
-        MacHost::FocusAnalysisFeed& feed = *controller->focusAnalysis();
-        feed.failed = false;
-        feed.stale = false;
-        feed.value = FocusAnalysis::project(Domain::AnalysisTesting::heavyDay(20000), std::nullopt, true);
-    }
-
-    ~Shell() {
-        auto stopping = Platform::spawn(main.executor(), controller->shutdown());
-        settle();
-    }
-
-    void settle() {
-        while (main.drain() + background.drain() > 0) {
-        }
-    }
+// holding the heavy day; no store is opened. The panel log writes into the controller's folder.
+struct Shell : MacHost::testing::HeavyDayController {
+    Shell() : HeavyDayController(5123.75) {}
 
     std::unique_ptr<MacHost::AppDelegate> makeDelegate() {
         MacHost::AppDelegate::Services services;
@@ -145,14 +76,7 @@ struct Shell {
         return watch.paints > 0 && delegate.popover().shown();
     }
 
-    Scratch scratch;
-    Platform::ManualExecutor main;
-    Platform::ManualExecutor background;
-    std::shared_ptr<Platform::VirtualClock> clock;
-    std::shared_ptr<Platform::ScriptedUpdateFramework> framework =
-        std::make_shared<Platform::ScriptedUpdateFramework>();
-    std::shared_ptr<MacHost::AppController> controller;
-    MacHost::PanelLog log{scratch.directory / "logs"};
+    MacHost::PanelLog log{folder.path() / "logs"};
     Platform::Log::Signposter signposter{std::string("app.tolvi.mac")};
     MacHost::ScriptedStatusItem item;
 };

@@ -10,6 +10,7 @@
 #include "MacHost/FocusReview/Diagnosis.hpp"
 #include "MacHost/FocusReview/ReviewPage.hpp"
 #include "MacHost/Settings/SettingsPageBinding.hpp"
+#include "MacHost/ShellTestSupport.hpp"
 #include "Platform/Concurrency/MainThread.hpp"
 #include "Platform/Concurrency/ManualExecutor.hpp"
 #include "Platform/Concurrency/Task.hpp"
@@ -50,19 +51,6 @@ void ensureApplication() {
         return std::make_unique<QApplication>(argc, argv);
     }();
 }
-
-struct Scratch {
-    Scratch() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tolvi-settings-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        directory = pattern;
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        std::filesystem::remove_all(directory, ignored);
-    }
-    std::filesystem::path directory;
-};
 
 // A controller over fakes whose store never opens.
 struct Controller {
@@ -139,10 +127,10 @@ void paint(QWidget& window) {
 
 void switchToHeavyReview(benchmark::State& state) {
     ensureApplication();
-    Scratch scratch;
+    MacHost::testing::TemporaryFolder scratch;
     HeavyWeek week;
     for (auto _ : state) {
-        Controller made(scratch.directory);
+        Controller made(scratch.path());
         made.controller->settingsPage = MacHost::SettingsPage::general;
         MacHost::RecordPageMakers records{
             .review = [&week] { return std::make_unique<MacHost::ReviewPage>(week.log, nullptr, nullptr); },
@@ -169,9 +157,9 @@ void switchToHeavyReview(benchmark::State& state) {
 
 void firstShowSettings(benchmark::State& state) {
     ensureApplication();
-    Scratch scratch;
+    MacHost::testing::TemporaryFolder scratch;
     for (auto _ : state) {
-        Controller made(scratch.directory);
+        Controller made(scratch.path());
         made.controller->settingsPage = MacHost::SettingsPage::general;
         MacHost::AuxiliaryPanels panels(made.controller,
                                         {.pages = MacHost::settingsPages(made.controller, {}, {}), .availableHeight = {}});
