@@ -3,8 +3,8 @@
 #   make run     a Release tree without tests or benchmarks: builds Tolvi, TolviModel and TolviWidgets
 #                and starts Tolvi
 #   make test    the whole test suite under AddressSanitizer + UndefinedBehaviorSanitizer (warnings are
-#                errors; benchmarks are built there too), then the tests of the libraries that own
-#                threads under ThreadSanitizer, then every fuzz target once over its checked-in corpus
+#                errors; benchmarks are built there too, and every fuzz target replays its checked-in
+#                corpus there), then the tests of the libraries that own threads under ThreadSanitizer
 #   make bench   a Release tree, running every benchmark
 BUILD_DIR ?= build
 TSAN_DIR ?= build-tsan
@@ -24,7 +24,7 @@ run: deps
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target Tolvi TolviModel TolviWidgets
 	$(BENCH_DIR)/Tolvi
 
-test: test-asan test-tsan fuzz-corpus
+test: test-asan test-tsan
 
 test-asan: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DTOLVI_SANITIZE=ON -DTOLVI_WERROR=ON $(CMAKE_FLAGS)
@@ -46,7 +46,8 @@ clean:
 
 # The fuzz targets of Fuzz/ (clang, libFuzzer), built in build-fuzz by scripts/fuzz.
 # `make fuzz` fuzzes each target for FUZZ_SECONDS, at most FUZZ_JOBS side by side;
-# `make fuzz-corpus` runs each once over its checked-in corpus.
+# `make fuzz-corpus` runs each once over its checked-in corpus in that tree (`make test` replays the
+# same corpora in its AddressSanitizer tree).
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= $(JOBS)
 

@@ -23,11 +23,15 @@
 # Sanitizer findings end the test at once; leaks count as findings. Each test program carries these
 # options (Tests/Support/SanitizerOptions.cpp); the desktop tests also pass them on, through the
 # environment, to the programs they start.
+get_filename_component(TOLVI_TSAN_SUPPRESSIONS
+  "${CMAKE_CURRENT_LIST_DIR}/../Tests/Support/ThreadSanitizerSuppressions.txt" ABSOLUTE)
 set(TOLVI_TEST_ENVIRONMENT
   "ASAN_OPTIONS=halt_on_error=1:detect_leaks=1"
   "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
-  "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+  "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${TOLVI_TSAN_SUPPRESSIONS}")
 set(TOLVI_SANITIZER_OPTIONS "${CMAKE_CURRENT_LIST_DIR}/../Tests/Support/SanitizerOptions.cpp")
+set_source_files_properties("${TOLVI_SANITIZER_OPTIONS}" PROPERTIES
+  COMPILE_DEFINITIONS "TOLVI_TSAN_SUPPRESSIONS=\"${TOLVI_TSAN_SUPPRESSIONS}\"")
 if(TOLVI_BUILD_TESTS AND NOT TARGET tolvi_thread_tests)
   add_custom_target(tolvi_thread_tests)
 endif()
@@ -51,6 +55,19 @@ function(tolvi_resources_beside executable)
   endforeach()
 endfunction()
 
+# Gives <target> the precompiled standard and third-party headers of cmake/Precompiled.hpp; with
+# GTEST, GoogleTest's and GoogleMock's too. TOLVI_PRECOMPILE=OFF builds without them.
+function(tolvi_precompile target)
+  cmake_parse_arguments(ARG "GTEST" "" "" ${ARGN})
+  if(NOT TOLVI_PRECOMPILE)
+    return()
+  endif()
+  target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/Precompiled.hpp")
+  if(ARG_GTEST)
+    target_compile_definitions(${target} PRIVATE TOLVI_PRECOMPILE_GTEST)
+  endif()
+endfunction()
+
 function(tolvi_module target folder)
   cmake_parse_arguments(ARG "THREADS" "EXECUTABLE" "DEPS;DESKTOP_TESTS;RESOURCES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -65,6 +82,11 @@ function(tolvi_module target folder)
     add_library(${target} STATIC ${sources} ${headers})
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/Sources")
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    # A library of a few sources parses its headers fewer times than the precompiling costs.
+    list(LENGTH sources source_count)
+    if(source_count GREATER_EQUAL 4)
+      tolvi_precompile(${target})
+    endif()
   else()
     add_library(${target} INTERFACE ${headers})
     target_include_directories(${target} INTERFACE "${PROJECT_SOURCE_DIR}/Sources")

@@ -10,7 +10,10 @@ const char* __lsan_default_suppressions();
 
 const char* __asan_default_options() { return "halt_on_error=1:detect_leaks=1"; }
 const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
-const char* __tsan_default_options() { return "halt_on_error=1:second_deadlock_stack=1"; }
+// The suppressions name reports that lie entirely inside uninstrumented system libraries (see the file).
+const char* __tsan_default_options() {
+    return "halt_on_error=1:second_deadlock_stack=1:suppressions=" TOLVI_TSAN_SUPPRESSIONS;
+}
 
 // OpenSSL keeps a random generator per thread, freed by a thread-exit handler. A pool thread that is
 // still winding down while the program exits leaves it unfreed when the leak check runs (seen about

@@ -119,8 +119,12 @@ protected:
     Platform::ManualExecutor store;
     std::shared_ptr<Platform::VirtualClock> clock = std::make_shared<Platform::VirtualClock>(
         Platform::VirtualClock::Parameters{.now = Platform::Instant(800000000), .executor = &main});
-    // The recorder's clock: its worker reads keep their deadlines on it.
-    std::shared_ptr<Platform::Clock> recorderClock = clock;
+    // The recorder's clock: its worker reads keep their deadlines on it. A virtual clock of its own
+    // that no round moves on: the rounds move the mode's clock 0.1 s every few milliseconds, which
+    // would run a read's deadline out while a busy machine's desktop is still answering. The reads
+    // are bounded by the rounds' own bound instead.
+    std::shared_ptr<Platform::Clock> recorderClock = std::make_shared<Platform::VirtualClock>(
+        Platform::VirtualClock::Parameters{.now = Platform::Instant(800000000), .executor = &main});
     std::shared_ptr<Platform::MainThread> mainThread = std::make_shared<Platform::ExecutorMainThread>(main.executor());
     std::shared_ptr<Platform::AtspiWorkspace> workspace;
     std::shared_ptr<Platform::ScriptedSession> loginSession = std::make_shared<Platform::ScriptedSession>();
