@@ -55,19 +55,6 @@ function(tolvi_resources_beside executable)
   endforeach()
 endfunction()
 
-# Gives <target> the precompiled standard and third-party headers of cmake/Precompiled.hpp; with
-# GTEST, GoogleTest's and GoogleMock's too. TOLVI_PRECOMPILE=OFF builds without them.
-function(tolvi_precompile target)
-  cmake_parse_arguments(ARG "GTEST" "" "" ${ARGN})
-  if(NOT TOLVI_PRECOMPILE)
-    return()
-  endif()
-  target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/Precompiled.hpp")
-  if(ARG_GTEST)
-    target_compile_definitions(${target} PRIVATE TOLVI_PRECOMPILE_GTEST)
-  endif()
-endfunction()
-
 function(tolvi_module target folder)
   cmake_parse_arguments(ARG "THREADS" "EXECUTABLE" "DEPS;DESKTOP_TESTS;RESOURCES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -82,11 +69,6 @@ function(tolvi_module target folder)
     add_library(${target} STATIC ${sources} ${headers})
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/Sources")
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
-    # A library of a few sources parses its headers fewer times than the precompiling costs.
-    list(LENGTH sources source_count)
-    if(source_count GREATER_EQUAL 4)
-      tolvi_precompile(${target})
-    endif()
   else()
     add_library(${target} INTERFACE ${headers})
     target_include_directories(${target} INTERFACE "${PROJECT_SOURCE_DIR}/Sources")
