@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -81,20 +82,29 @@ protected:
     }
 
     // Runs the mode until it ends (bounded): each round drains both executors, calls `round`, and
-    // moves virtual time on by 0.1 s while the mode waits on its clock.
+    // moves virtual time on by 0.1 s while the mode waits on its clock; with `paceRealTime`, never
+    // ahead of the real time since the mode began (a recorder on the real clock gets the time the
+    // mode's virtual seconds promise it, however busy the machine).
     void runMode(const std::function<void()>& round = {}) {
         auto delegate = makeDelegate();
         auto task = Platform::spawn(main.executor(), delegate->run());
+        const auto began = std::chrono::steady_clock::now();
+        double advanced = 0;
         const bool ended = Testing::DesktopSession::waitUntil(
             [&] {
                 while (main.drain() + store.drain() > 0) {
                 }
                 if (task.isDone()) return true;
                 if (round) round();
-                if (clock->pendingTimers() > 0) clock->advance(CaptureBaselineDelegate::watchPollInterval);
+                const double step = CaptureBaselineDelegate::watchPollInterval;
+                const double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+                if (clock->pendingTimers() > 0 && (!paceRealTime || advanced + step <= real)) {
+                    clock->advance(step);
+                    advanced += step;
+                }
                 return task.isDone();
             },
-            60.0, 0.005);
+            120.0, 0.005);
         ASSERT_TRUE(ended) << "the mode did not end\n" << session->logs();
     }
 
@@ -123,6 +133,7 @@ protected:
     // that no round moves on: the rounds move the mode's clock 0.1 s every few milliseconds, which
     // would run a read's deadline out while a busy machine's desktop is still answering. The reads
     // are bounded by the rounds' own bound instead.
+    bool paceRealTime = false;
     std::shared_ptr<Platform::Clock> recorderClock = std::make_shared<Platform::VirtualClock>(
         Platform::VirtualClock::Parameters{.now = Platform::Instant(800000000), .executor = &main});
     std::shared_ptr<Platform::MainThread> mainThread = std::make_shared<Platform::ExecutorMainThread>(main.executor());
@@ -176,8 +187,11 @@ TEST_F(CaptureBaselineDesktopTests, AuditsTheFixturesWindow) {
 TEST_F(CaptureBaselineDesktopTests, RunRecordsTheFixtureAndExportsEveryFeedEntry) {
     if (!session->fixtureRunning()) session->startFixture();
     waitForFixture();
+    // The recorder polls on the real clock: the mode's ten seconds pass in real time, which leaves a
+    // busy machine's desktop time to answer its first pass.
     recorderClock = Platform::systemClock();
-    environment = {{"TOLVI_BASELINE_OUTPUT", "build/baselines/run"}, {"TOLVI_BASELINE_SECONDS", "1"}};
+    paceRealTime = true;
+    environment = {{"TOLVI_BASELINE_OUTPUT", "build/baselines/run"}, {"TOLVI_BASELINE_SECONDS", "10"}};
     runMode();
     const fs::path root = baselines() / "run";
 
