@@ -31,6 +31,7 @@
 #include "MacHost/Settings/SettingsPage.hpp"
 #include "MacHost/Shell/ResourceRun.hpp"
 #include "MacHost/Timeline/ActivityIndexModel.hpp"
+#include "Platform/Accessibility/SecureInput.hpp"
 #include "Platform/Concurrency/Awaitable.hpp"
 #include "Platform/Concurrency/Clock.hpp"
 #include "Platform/Concurrency/MainThread.hpp"
@@ -148,6 +149,9 @@ public:
         std::function<std::shared_ptr<Capture::Capturing>(ruvuzavoreduvoz::UiCaptureConfig config,
                                                           std::int64_t capacity)>
             makeCollector{};
+        // Whether secure text entry is on, asked by the recorder before each walk; `makeCollector`
+        // hands it to the recorder. None: the gate never closes.
+        std::shared_ptr<Platform::SecureInput> secureInput{};
         // Makes the runtime; runtimeOver on `background` when empty.
         std::function<std::shared_ptr<RuntimeControl>(RuntimeParts parts)> makeRuntime{};
         // The model error log of an ordinary run (a resource run keeps its own in its "logs").

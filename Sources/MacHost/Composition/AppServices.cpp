@@ -2,6 +2,7 @@
 #include "FocusWidgets/StatisticsSnapshotStore.hpp"
 #include "MacHost/Composition/AppController.hpp"
 #include "Platform/Accessibility/AtspiAccessibility.hpp"
+#include "Platform/Accessibility/AtspiSecureInput.hpp"
 #include "Platform/Workspace/AtspiWorkspace.hpp"
 #include "ruvuzavoreduvoz/Recorder/UiRecorder.hpp"
 
@@ -56,14 +57,17 @@ AppController::Services AppController::Services::standard(std::shared_ptr<Platfo
         return OpenedStore{.store = std::move(store), .registry = std::move(registry)};
     };
 
-    services.makeCollector = [accessibility, mainThread](ruvuzavoreduvoz::UiCaptureConfig config,
-                                                         std::int64_t capacity) -> std::shared_ptr<Capture::Capturing> {
+    services.secureInput = std::make_shared<Platform::AtspiSecureInput>(accessibility);
+    services.makeCollector = [accessibility, mainThread, secureInput = services.secureInput](
+                                 ruvuzavoreduvoz::UiCaptureConfig config,
+                                 std::int64_t capacity) -> std::shared_ptr<Capture::Capturing> {
         auto workspace = std::make_shared<Platform::AtspiWorkspace>(
             Platform::AtspiWorkspace::Parameters{.accessibility = accessibility, .mainThread = mainThread});
         return Capture::Collector::make(ruvuzavoreduvoz::UiRecorder::Parameters{.config = std::move(config),
                                                                                .accessibility = accessibility,
                                                                                .workspace = std::move(workspace),
-                                                                               .mainThread = mainThread},
+                                                                               .mainThread = mainThread,
+                                                                               .secureInput = secureInput},
                                         capacity);
     };
 
