@@ -76,7 +76,8 @@ std::optional<AccessibilityElement> AtspiSecureInput::searchFocus(const Accessib
         ++visited;
         const auto readings = accessibility_->values(element, names);
         if (!readings) continue;
-        if (const bool* focused = reading<bool>(*readings, 0); focused && *focused) return element;
+        // The window itself is no field.
+        if (const bool* focused = reading<bool>(*readings, 0); focused && *focused && visited > 1) return element;
         if (const auto* children = reading<std::vector<AccessibilityElement>>(*readings, 1))
             for (const AccessibilityElement& child : *children) queue.push_back(child);
     }

@@ -48,10 +48,11 @@ bool listed(const std::array<std::string_view, N>& list, std::string_view text) 
 }  // namespace
 
 bool PasswordManagers::excludes(std::string_view id, std::string_view name, std::optional<std::string_view> executable) {
-    std::string_view entry = id;
-    if (entry.ends_with(".desktop")) entry.remove_suffix(8);
-    return listed(desktopEntries, entry) || listed(executables, entry) || listed(names, name) ||
-           (executable && listed(executables, *executable));
+    // An id may be written with the entry file's suffix; "com.bitwarden.desktop" is an id as it is.
+    std::string_view stripped = id;
+    if (stripped.ends_with(".desktop")) stripped.remove_suffix(8);
+    return listed(desktopEntries, id) || listed(desktopEntries, stripped) || listed(executables, id) ||
+           listed(names, name) || (executable && listed(executables, *executable));
 }
 
 }  // namespace ruvuzavoreduvoz::Privacy

@@ -40,7 +40,9 @@ TEST(AddressSecretsTests, SecretValuesAreReplacedAndEverythingElseStays) {
         const std::string once = AddressSecrets::redact(text);
         EXPECT_EQ(once, expected);
         EXPECT_EQ(AddressSecrets::redact(once), once);  // the marker itself is kept as it is
-        if (Platform::Url::parse(text)) EXPECT_TRUE(Platform::Url::parse(once));
+        if (Platform::Url::parse(text)) {
+            EXPECT_TRUE(Platform::Url::parse(once));
+        }
     }
 }
 

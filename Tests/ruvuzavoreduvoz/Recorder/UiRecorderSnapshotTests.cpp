@@ -7,6 +7,7 @@
 #include "Platform/Accessibility/ScriptedAccessibility.hpp"
 #include "Platform/Concurrency/ManualExecutor.hpp"
 #include "Platform/Concurrency/VirtualClock.hpp"
+#include "Platform/Foundation/Json.hpp"
 #include "Platform/Workspace/ScriptedWorkspace.hpp"
 #include "ruvuzavoreduvoz/Recorder/RecorderTestSupport.hpp"
 
