@@ -38,7 +38,12 @@ ModelErrorLog::ModelErrorLog(std::filesystem::path directory, std::uintmax_t max
       pid_(options.pid.value_or(static_cast<std::int64_t>(::getpid()))) {}
 
 std::filesystem::path ModelErrorLog::sharedDirectory(const Platform::Paths& paths) {
+    if (auto data = paths.dataDirectoryOverride()) return *data / "logs";
     return paths.stateHome() / "tolvi";
+}
+
+bool ModelErrorLog::isAvailabilityState(std::string_view cause) {
+    return cause == "notEnabled" || cause == "modelNotReady" || cause == "deviceNotEligible";
 }
 
 ModelErrorLog& ModelErrorLog::shared() {
@@ -88,6 +93,14 @@ void ModelErrorLog::record(const ModelFailure& failure, std::string_view operati
                            const std::map<std::string, std::int64_t>& counts) noexcept {
     if (failure.cause() == "cancelled") return;
     try {
+        if (isAvailabilityState(failure.cause())) {
+            // A state the panels show, not a fault: told once when it begins.
+            std::lock_guard lock(mutex_);
+            if (unavailableState_ == failure.cause()) return;
+            unavailableState_ = failure.cause();
+            logger_.info(std::string(operation) + ": the model is unavailable (" + failure.cause() + ")");
+            return;
+        }
         Entry entry{.at = {},
                     .pid = pid_,
                     .operation = std::string(operation),
@@ -99,6 +112,7 @@ void ModelErrorLog::record(const ModelFailure& failure, std::string_view operati
         const std::string mirror = std::string(operation) + ": " + failure.summary();
 
         std::lock_guard lock(mutex_);
+        unavailableState_.clear();
         try {
             entry.at = Platform::IsoTime::formatWholeSeconds(clock_->now());
             write(entry.json() + "\n");

@@ -49,8 +49,9 @@ public:
 
     // The log of this process in the user's log folder, made on first use.
     static ModelErrorLog& shared();
-    // Where the shared log lives: "tolvi" in the state folder ($XDG_STATE_HOME, else
-    // ~/.local/state).
+    // Where the shared log lives: "logs" in the folder named by TOLVI_DATA_DIRECTORY (set, even
+    // empty), so that a run kept apart writes nothing elsewhere; else "tolvi" in the state folder
+    // ($XDG_STATE_HOME, else ~/.local/state).
     static std::filesystem::path sharedDirectory(const Platform::Paths& paths = Platform::Paths());
 
     const std::filesystem::path& directory() const { return directory_; }
@@ -75,11 +76,17 @@ public:
     // current file first when the line would take a non-empty file past maxBytes, then mirrors
     // "<operation>: <summary>" at the error level. The counts are `counts` with the failure's
     // metrics put in, a metric replacing a count of the same key. A failure whose cause is
-    // "cancelled" is neither written nor mirrored. Any failure of the file work loses this line
+    // "cancelled" is neither written nor mirrored. Nor is one that only says the model is
+    // unavailable (`isAvailabilityState`): that is a state the panels show, told once at the info
+    // level when it begins (again after any other record). Any failure of the file work loses this line
     // only: it is reported as "Model error log write failed: <error type name>" before the mirror.
     // Never throws; records of one log are whole and in the order of their mirrors.
     void record(const ModelFailure& failure, std::string_view operation, const Platform::Uuid& requestID,
                 const std::map<std::string, std::int64_t>& counts = {}) noexcept;
+
+    // Whether a failure's cause says only that the model cannot be used now: not enabled, not
+    // ready, not eligible.
+    static bool isAvailabilityState(std::string_view cause);
 
 private:
     void write(const std::string& line) const;
@@ -90,6 +97,7 @@ private:
     const std::shared_ptr<Platform::Clock> clock_;
     const std::int64_t pid_;
     const Platform::Log::Logger logger_{"Model"};
+    std::string unavailableState_;  // the availability state last told; empty after any other record
 };
 
 }  // namespace Intelligence

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 
 using Domain::Cognition;
 using Domain::FocusInput;
@@ -388,4 +389,24 @@ TEST(ModelAvailabilityIssue, MessagesInTheCurrentLanguage) {
     EXPECT_EQ(Intelligence::message(ModelAvailabilityIssue::notEnabled),
               Localization::text("请在系统设置中开启 Apple Intelligence", Localization::Language::french));
     EXPECT_NE(Intelligence::message(ModelAvailabilityIssue::notEnabled), "The on-device model is not turned on");
+}
+
+TEST(ModelAvailabilityIssue, NotEnabledSaysWhereTheModelIsTurnedOn) {
+    PreferenceScope english(Localization::Language::english);
+    const auto pathsWith = [](std::map<std::string, std::string, std::less<>> variables) {
+        return Platform::Paths({.variable = [variables](std::string_view name) -> std::optional<std::string> {
+                                    auto found = variables.find(name);
+                                    if (found == variables.end()) return std::nullopt;
+                                    return found->second;
+                                },
+                                .passwordHome = [] { return std::optional<std::string>("/home/entry"); }});
+    };
+    EXPECT_EQ(Intelligence::messageWithPlace(ModelAvailabilityIssue::notEnabled, pathsWith({{"HOME", "/home/u"}})),
+              "The on-device model is not turned on (~/.config/tolvi/language-model.json)");
+    EXPECT_EQ(Intelligence::messageWithPlace(ModelAvailabilityIssue::notEnabled,
+                                             pathsWith({{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "/etc/xdg-u"}})),
+              "The on-device model is not turned on (/etc/xdg-u/tolvi/language-model.json)");
+    EXPECT_EQ(Intelligence::modelSettingFile(pathsWith({{"HOME", "/home/u"}})), "/home/u/.config/tolvi/language-model.json");
+    EXPECT_EQ(Intelligence::messageWithPlace(ModelAvailabilityIssue::notReady, pathsWith({{"HOME", "/home/u"}})),
+              Intelligence::message(ModelAvailabilityIssue::notReady));
 }

@@ -179,6 +179,28 @@ TEST_F(ModelErrorLogTest, CancelledRecordsTouchNothing) {
     EXPECT_TRUE(sink_->entries().empty());
 }
 
+TEST_F(ModelErrorLogTest, AnUnavailableModelIsAStateToldOnceNotAnErrorWritten) {
+    auto errors = log(folder_);
+    // A day of evaluations without a model setting, then a server that is not ready.
+    for (int i = 0; i < 5; ++i) errors->record(ModelFailure({.cause = "notEnabled"}), "focus", requestID);
+    errors->record(ModelFailure({.cause = "modelNotReady"}), "focus", requestID);
+    errors->record(ModelFailure({.cause = "modelNotReady"}), "focus", requestID);
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "errors.jsonl"));
+    std::vector<std::string> told;
+    for (const auto& entry : sink_->entries()) {
+        EXPECT_EQ(entry.level, Platform::Log::Level::info) << entry.message;
+        told.push_back(entry.message);
+    }
+    EXPECT_EQ(told, (std::vector<std::string>{"focus: the model is unavailable (notEnabled)",
+                                              "focus: the model is unavailable (modelNotReady)"}));
+
+    // A real failure is written and mirrored; the state after it is told again.
+    errors->record(timedOut, "focus", requestID);
+    errors->record(ModelFailure({.cause = "modelNotReady"}), "focus", requestID);
+    EXPECT_EQ(readFile(folder_ / "errors.jsonl"), lineOf(timedOut, "focus"));
+    EXPECT_EQ(sink_->entries().size(), 4u);
+}
+
 TEST_F(ModelErrorLogTest, NewFolderAndFileArePrivateWhateverTheUmask) {
     for (const mode_t mask : {mode_t{022}, mode_t{000}, mode_t{0277}}) {
         SCOPED_TRACE(mask);
@@ -243,6 +265,10 @@ TEST(ModelErrorLogShared, LivesInTheStateFolder) {
     EXPECT_EQ(ModelErrorLog::sharedDirectory(pathsWith({{"HOME", "/home/u"}})), "/home/u/.local/state/tolvi");
     EXPECT_EQ(ModelErrorLog::sharedDirectory(pathsWith({{"HOME", "/home/u"}, {"XDG_STATE_HOME", "state"}})),
               "/home/u/.local/state/tolvi");
+
+    // A run kept apart keeps its log in its own folder.
+    EXPECT_EQ(ModelErrorLog::sharedDirectory(pathsWith({{"HOME", "/home/u"}, {"TOLVI_DATA_DIRECTORY", "/d/"}})),
+              "/d/logs");
 
     EXPECT_EQ(ModelErrorLog::shared().directory(), Platform::Paths().stateHome() / "tolvi");
     EXPECT_EQ(ModelErrorLog::shared().maxBytes(), 1'048'576u);

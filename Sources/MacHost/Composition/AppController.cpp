@@ -73,6 +73,12 @@ Platform::Awaitable<AppController::OpenedStore> openOffMain(
     co_return std::move(*opened);
 }
 
+// The model's availability, asked where the question may block.
+Platform::Awaitable<std::optional<Intelligence::ModelAvailabilityIssue>> askOffMain(
+    std::function<std::optional<Intelligence::ModelAvailabilityIssue>()> ask) {
+    co_return ask();
+}
+
 // The activity page's listing of `range`, or a cancellation once the store is gone.
 Platform::Awaitable<TodayActivity::Source> loadListing(TodayActivityLoader loader,
                                                        std::shared_ptr<LocalStore::Store> store,
@@ -145,7 +151,8 @@ AppController::AppController(Token, Services services) : services_(std::move(ser
 }
 
 AppController::~AppController() {
-    for (auto& task : {&subscription_, &runtimeLifecycle_, &preparation_, &activitySubscription_, &permissionPoll_})
+    for (auto& task : {&subscription_, &runtimeLifecycle_, &preparation_, &activitySubscription_, &permissionPoll_,
+                       &modelQuestion_})
         if (*task) (*task)->cancel();
     if (services_.systemEvents) {
         for (auto token : systemObservers_) services_.systemEvents->center().remove(token);
@@ -404,8 +411,12 @@ void AppController::refreshAccessibilityPermission() {
     const bool changed = granted != *accessibilityGranted;
     if (changed) accessibilityGranted = granted;
 
-    const std::optional<Intelligence::ModelAvailabilityIssue> issue = services_.modelAvailability();
-    if (issue != *modelIssue) modelIssue = issue;
+    if (services_.modelAvailabilityBlocks) {
+        askModelAvailability();
+    } else {
+        const std::optional<Intelligence::ModelAvailabilityIssue> issue = services_.modelAvailability();
+        if (issue != *modelIssue) modelIssue = issue;
+    }
 
     if (changed) publishWidget(true);
 
@@ -423,6 +434,28 @@ void AppController::refreshAccessibilityPermission() {
     } else if (!granted && began_) {
         stopRuntime();
     }
+}
+
+void AppController::askModelAvailability() {
+    if (modelQuestion_) return;
+    auto asking = Platform::spawn(services_.background, askOffMain(services_.modelAvailability));
+    modelQuestion_ = Platform::spawn(services_.main, publishModelAvailability(weak_from_this(), std::move(asking)));
+}
+
+Platform::Awaitable<void> AppController::publishModelAvailability(
+    std::weak_ptr<AppController> weak, Platform::Task<std::optional<Intelligence::ModelAvailabilityIssue>> asking) {
+    std::optional<Intelligence::ModelAvailabilityIssue> issue = Intelligence::ModelAvailabilityIssue::unknown;
+    try {
+        auto waiting = asking.value();
+        issue = co_await std::move(waiting);
+    } catch (...) {
+        // A question that failed or was cancelled: the cause is unknown.
+    }
+    auto self = weak.lock();
+    if (!self) co_return;
+    self->modelQuestion_.reset();
+    if (self->closing_) co_return;
+    if (issue != *self->modelIssue) self->modelIssue = issue;
 }
 
 Platform::Awaitable<void> AppController::poll(std::weak_ptr<AppController> weak,

@@ -31,12 +31,14 @@
 #include "MacHost/Settings/SettingsPage.hpp"
 #include "MacHost/Shell/ResourceRun.hpp"
 #include "MacHost/Timeline/ActivityIndexModel.hpp"
+#include "Platform/Accessibility/SecureInput.hpp"
 #include "Platform/Concurrency/Awaitable.hpp"
 #include "Platform/Concurrency/Clock.hpp"
 #include "Platform/Concurrency/MainThread.hpp"
 #include "Platform/Concurrency/Stream.hpp"
 #include "Platform/Concurrency/Task.hpp"
 #include "Platform/Defaults/UserDefaults.hpp"
+#include "Platform/Desktop/Appearance.hpp"
 #include "Platform/Desktop/LoginItem.hpp"
 #include "Platform/Desktop/SystemEvents.hpp"
 #include "Platform/Desktop/SystemSettings.hpp"
@@ -141,6 +143,9 @@ public:
         // Why the on-device model cannot be used; none when it can. The model client's own answer
         // when empty.
         std::function<std::optional<Intelligence::ModelAvailabilityIssue>()> modelAvailability{};
+        // Whether `modelAvailability` may block (it asks a server): it is then asked on `background`,
+        // one question at a time, and its answer published on the main thread when it comes.
+        bool modelAvailabilityBlocks = false;
         // Opens the store (the database file, whether raw batches are kept for diagnostics); runs on
         // `background`. Fails with the registry's or the store's error.
         std::function<OpenedStore(const std::filesystem::path& database, bool retainRaw)> openStore{};
@@ -148,6 +153,9 @@ public:
         std::function<std::shared_ptr<Capture::Capturing>(ruvuzavoreduvoz::UiCaptureConfig config,
                                                           std::int64_t capacity)>
             makeCollector{};
+        // Whether secure text entry is on, asked by the recorder before each walk; `makeCollector`
+        // hands it to the recorder. None: the gate never closes.
+        std::shared_ptr<Platform::SecureInput> secureInput{};
         // Makes the runtime; runtimeOver on `background` when empty.
         std::function<std::shared_ptr<RuntimeControl>(RuntimeParts parts)> makeRuntime{};
         // The model error log of an ordinary run (a resource run keeps its own in its "logs").
@@ -158,6 +166,9 @@ public:
         std::shared_ptr<Platform::LoginItem> loginItem{};
         std::shared_ptr<Platform::UserDefaults> defaults{};
         std::shared_ptr<Platform::SystemSettings> systemSettings{};
+        // The desktop's appearance settings (its colour scheme decides dark drawing); none: the
+        // views go by their palette.
+        std::shared_ptr<Platform::Appearance> appearance{};
         std::shared_ptr<Platform::UpdateFramework> updates{};
         // The folder shared with the widget host; none: no widget publication.
         std::optional<std::filesystem::path> widgetDirectory{};
@@ -172,8 +183,9 @@ public:
 
         // The application's: on `mainThread` (the GUI thread), with the machine's clocks, the
         // running program's bundle, the process's environment, AT-SPI through `accessibility` (the
-        // process's one layer), the user's defaults and login item, the desktop's events and
-        // settings tools.
+        // process's one layer) with its secure text entry, the language-model server of the
+        // setting file, the user's defaults and login item, the desktop's events, appearance
+        // (the portal's) and settings tools.
         static Services standard(std::shared_ptr<Platform::MainThread> mainThread, Platform::Executor main,
                                  std::shared_ptr<Platform::AtspiAccessibility> accessibility);
     };
@@ -293,6 +305,9 @@ private:
     static Platform::Awaitable<void> followActivity(std::weak_ptr<AppController> weak,
                                                     Platform::Stream<std::int64_t> changes);
     static Platform::Awaitable<void> poll(std::weak_ptr<AppController> weak, std::shared_ptr<Platform::Clock> clock);
+    void askModelAvailability();
+    static Platform::Awaitable<void> publishModelAvailability(
+        std::weak_ptr<AppController> weak, Platform::Task<std::optional<Intelligence::ModelAvailabilityIssue>> asking);
     static Platform::Awaitable<void> startThenMaybeStop(std::weak_ptr<AppController> weak,
                                                         std::shared_ptr<RuntimeControl> runtime,
                                                         Platform::Task<void> starting, Platform::Executor main);
@@ -313,6 +328,7 @@ private:
     std::optional<Platform::Task<void>> preparation_;
     std::optional<Platform::Task<void>> activitySubscription_;
     std::optional<Platform::Task<void>> permissionPoll_;
+    std::optional<Platform::Task<void>> modelQuestion_;
     std::vector<Platform::NotificationCenter::Token> systemObservers_;
     std::vector<Platform::NotificationCenter::Token> memoryMonitor_;
     std::optional<std::filesystem::path> dataRoot_;

@@ -1,7 +1,13 @@
 #include "Capture/Collector/Collector.hpp"
 #include "FocusWidgets/StatisticsSnapshotStore.hpp"
+#include "Intelligence/AppleIntelligence.hpp"
 #include "MacHost/Composition/AppController.hpp"
+#include "MacHost/Composition/ModelSettingFile.hpp"
+#include "MacHost/Timeline/ActivityLinkButton.hpp"
 #include "Platform/Accessibility/AtspiAccessibility.hpp"
+#include "Platform/Accessibility/AtspiSecureInput.hpp"
+#include "Platform/LocalModelServer/LanguageModelSetting.hpp"
+#include "Platform/LocalModelServer/LocalServerLanguageModel.hpp"
 #include "Platform/Workspace/AtspiWorkspace.hpp"
 #include "ruvuzavoreduvoz/Recorder/UiRecorder.hpp"
 
@@ -44,6 +50,13 @@ AppController::Services AppController::Services::standard(std::shared_ptr<Platfo
 
     services.accessibilityTrusted = [accessibility] { return accessibility->isTrusted(); };
 
+    // The model the worker uses, asked the same way: the setting file, then its server (which may
+    // take up to a second to answer, so the controller asks off the main thread).
+    services.modelAvailability = [model = std::make_shared<Platform::LocalServerLanguageModel>()] {
+        return Intelligence::AppleIntelligence(model).availabilityIssue();
+    };
+    services.modelAvailabilityBlocks = true;
+
     services.openStore = [clock = services.clock, identifier = services.bundle.identifier()](
                              const std::filesystem::path& database, bool retainRaw) {
         semantic::ParserRegistry registry = semantic::ParserRegistry::builtins();
@@ -56,14 +69,17 @@ AppController::Services AppController::Services::standard(std::shared_ptr<Platfo
         return OpenedStore{.store = std::move(store), .registry = std::move(registry)};
     };
 
-    services.makeCollector = [accessibility, mainThread](ruvuzavoreduvoz::UiCaptureConfig config,
-                                                         std::int64_t capacity) -> std::shared_ptr<Capture::Capturing> {
+    services.secureInput = std::make_shared<Platform::AtspiSecureInput>(accessibility);
+    services.makeCollector = [accessibility, mainThread, secureInput = services.secureInput](
+                                 ruvuzavoreduvoz::UiCaptureConfig config,
+                                 std::int64_t capacity) -> std::shared_ptr<Capture::Capturing> {
         auto workspace = std::make_shared<Platform::AtspiWorkspace>(
             Platform::AtspiWorkspace::Parameters{.accessibility = accessibility, .mainThread = mainThread});
         return Capture::Collector::make(ruvuzavoreduvoz::UiRecorder::Parameters{.config = std::move(config),
                                                                                .accessibility = accessibility,
                                                                                .workspace = std::move(workspace),
-                                                                               .mainThread = mainThread},
+                                                                               .mainThread = mainThread,
+                                                                               .secureInput = secureInput},
                                         capacity);
     };
 
@@ -82,6 +98,15 @@ AppController::Services AppController::Services::standard(std::shared_ptr<Platfo
         // Without a home folder the choices last for this run only.
         []() -> std::shared_ptr<Platform::UserDefaults> { return std::make_shared<Platform::InMemoryDefaults>(); });
     services.systemSettings = std::make_shared<Platform::DesktopSystemSettings>(Platform::backgroundExecutor());
+    // The model is turned on in its setting file, which the desktop's handler for it opens.
+    try {
+        services.systemSettings = std::make_shared<ModelSettingFile>(
+            services.systemSettings, Platform::LanguageModelSetting::location(Platform::Paths().configHome()),
+            [](const std::filesystem::path& file) { return desktopLinkOpener().openFile(file); });
+    } catch (const std::exception&) {
+        // No home folder: no setting file to open.
+    }
+    services.appearance = std::make_shared<Platform::PortalAppearance>(mainThread, Platform::PortalAppearance::Options{});
     services.updates = Platform::makeUpdateFramework();
     services.widgetDirectory = FocusWidgets::StatisticsSnapshotStore::directory(services.bundle);
     return services;

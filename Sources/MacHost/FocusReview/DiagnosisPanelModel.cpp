@@ -78,7 +78,7 @@ DiagnosisPanelModel::DiagnosisPanelModel(const Fields& fields)
 std::string DiagnosisPanelModel::accessibilityNotice() { return Localization::localized("需要授权辅助功能。"); }
 
 std::string DiagnosisPanelModel::modelNotice(Intelligence::ModelAvailabilityIssue issue) {
-    return Localization::localized("%@。活动照常记录，但暂时无法判断 Deep Work。", Intelligence::message(issue));
+    return Localization::localized("%@。活动照常记录，但暂时无法判断 Deep Work。", Intelligence::messageWithPlace(issue));
 }
 
 }  // namespace MacHost

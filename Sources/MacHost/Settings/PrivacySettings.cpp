@@ -20,7 +20,7 @@ PermissionShown permissionRow(bool granted) {
 
 ModelRowShown modelRow(std::optional<Intelligence::ModelAvailabilityIssue> issue) {
     if (!issue) return {localized("正常"), "checkmark", SettingsTone::progress, false};
-    return {Intelligence::message(*issue), "exclamationmark.triangle.fill", SettingsTone::coral, true};
+    return {Intelligence::messageWithPlace(*issue), "exclamationmark.triangle.fill", SettingsTone::coral, true};
 }
 
 std::string guideName(const Platform::BundleInfo& info) {

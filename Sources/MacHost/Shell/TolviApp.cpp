@@ -11,6 +11,7 @@
 #include "MacHost/Settings/SettingsPageBinding.hpp"
 #include "MacHost/Shell/AppDelegate.hpp"
 #include "MacHost/Shell/IconReviewDelegate.hpp"
+#include "MacHost/Shell/PanelStyle.hpp"
 #include "MacHost/Shell/QuitSignals.hpp"
 #include "MacHost/Shell/SingleInstance.hpp"
 #include "MacHost/Shell/StatusItem.hpp"
@@ -168,10 +169,13 @@ int runApplication(int& argc, char** argv, Platform::BundleInfo bundle) {
                                .info = bundle,
                                .bundle = std::nullopt};
     const auto defaults = services.defaults;
+    // The desktop's colour scheme decides dark drawing of the panels and the mascot from the start,
+    // and every widget draws again when it changes.
+    const std::shared_ptr<Platform::Appearance> appearance = services.appearance;
+    PanelStyle::setAppearance(appearance);
 
     // What the mascot follows: sleep and the session, reduce motion and the colour scheme.
     std::unique_ptr<Platform::LogindSession> session;
-    std::unique_ptr<Platform::PortalAppearance> appearance;
     // Outlive the delegate, whose status item and mascot view draw on them.
     std::unique_ptr<QSystemTrayIcon> tray;
     std::unique_ptr<TrayMascot> mascot;
@@ -213,9 +217,8 @@ int runApplication(int& argc, char** argv, Platform::BundleInfo bundle) {
         if (delegate) delegate->requestQuit();
     });
     delegate = AppDelegate::launch(std::move(launch), std::move(shell));
-    // Asked once the icon is up: both wait on a bus.
+    // Asked once the icon is up: it waits on a bus.
     session = Platform::LogindSession::connect();
-    appearance = std::make_unique<Platform::PortalAppearance>(gui, Platform::PortalAppearance::Options{});
     mascot->observe(session->lifecycleCenter(), *appearance);
 
     instance.onReopen([&delegate] { delegate->reopen(); });

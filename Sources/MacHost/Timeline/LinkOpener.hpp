@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Url.hpp"
 
+#include <filesystem>
 #include <functional>
 #include <string_view>
 
@@ -23,6 +24,9 @@ public:
     // them. False, with nothing handed over, for any other scheme, for a scheme without a handler,
     // and when the desktop refuses the URL.
     bool open(const Platform::Url& url) const;
+    // Hands the file at the absolute path `file` over as a "file" URL, for the desktop's handler of
+    // its kind; false for a relative path and when the desktop refuses it.
+    bool openFile(const std::filesystem::path& file) const;
 
     // Whether `scheme` (any letter case) is one the opener may hand over.
     static bool isOpenable(std::string_view scheme);

@@ -1,10 +1,14 @@
 #include "Platform/LocalModelServer/LanguageModelSetting.hpp"
 
 #include "Platform/Foundation/Json.hpp"
+#include "Platform/Foundation/PrivateFiles.hpp"
+#include "Platform/Foundation/Error.hpp"
 #include "Platform/Foundation/Instant.hpp"
 #include "Platform/Foundation/Url.hpp"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <netinet/in.h>
 
 #include <cerrno>
@@ -52,6 +56,29 @@ bool isLoopbackIPv6Literal(const std::string& host) {
 
 std::filesystem::path LanguageModelSetting::location(const std::filesystem::path& configHome) {
     return configHome / "tolvi" / "language-model.json";
+}
+
+bool LanguageModelSetting::createDefault(const std::filesystem::path& file) {
+    PrivateFiles::makeFolder(file.parent_path());
+    const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        if (errno == EEXIST) return false;
+        throw SystemError(errno, "create the language-model setting");
+    }
+    std::string_view rest = defaultText;
+    while (!rest.empty()) {
+        const ssize_t written = ::write(descriptor, rest.data(), rest.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            const int error = written < 0 ? errno : EIO;
+            ::close(descriptor);
+            ::unlink(file.c_str());
+            throw SystemError(error, "write the language-model setting");
+        }
+        rest.remove_prefix(static_cast<std::size_t>(written));
+    }
+    if (::close(descriptor) != 0 && errno != EINTR) throw SystemError(errno, "write the language-model setting");
+    return true;
 }
 
 std::optional<LanguageModelSetting> LanguageModelSetting::read(const std::filesystem::path& file) {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace Platform {
 
@@ -53,6 +54,16 @@ struct LanguageModelSetting {
 
     // The setting file below the configuration folder.
     static std::filesystem::path location(const std::filesystem::path& configHome);
+
+    // The text of a new setting file: a server on the loopback interface at port 8080 and a model
+    // name for the user to replace.
+    static constexpr std::string_view defaultText =
+        "{\n  \"baseURL\": \"http://127.0.0.1:8080/v1\",\n  \"model\": \"local-model\"\n}\n";
+
+    // Creates `file` with `defaultText` when there is none (its missing folders with mode 0700, the
+    // file with mode 0600, never replacing a file made meanwhile); answers whether it made it.
+    // Fails with SystemError.
+    static bool createDefault(const std::filesystem::path& file);
 
     // Reads the file afresh: none when it does not exist; fails with LanguageModelSettingError for
     // a file that cannot be read, is too long, is not a setting or names no loopback server.

@@ -1,5 +1,6 @@
 #include "ruvuzavoreduvoz/Privacy/Redaction.hpp"
 
+#include "ruvuzavoreduvoz/Privacy/AddressSecrets.hpp"
 #include "ruvuzavoreduvoz/Privacy/RedactionRules.hpp"
 #include "ruvuzavoreduvoz/Privacy/SecretPrefixes.hpp"
 
@@ -282,7 +283,8 @@ std::string redactWith(std::string_view text, bool skipImpossible) {
         }
         if (found) kept.push_back(&candidate);
     }
-    if (kept.empty()) return std::string(text);
+    // Addresses in the text lose the values of their secret parameters whatever the rules found.
+    if (kept.empty()) return AddressSecrets::redact(text);
 
     // Rewriting: each kept rule replaces all of its matches in the text the previous rules left.
     std::string current(text);
@@ -293,7 +295,7 @@ std::string redactWith(std::string_view text, bool skipImpossible) {
             current = selected->marker;
         }
     }
-    return current;
+    return AddressSecrets::redact(current);
 }
 
 }  // namespace

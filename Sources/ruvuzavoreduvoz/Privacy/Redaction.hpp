@@ -14,7 +14,8 @@ namespace ruvuzavoreduvoz::Privacy {
 // First every rule is searched in the original text; then, in rule order, each rule that found
 // something replaces all of its matches in the text as the previous rules left it. A rule that
 // found nothing in the original is not applied, even where an earlier replacement would make it
-// match.
+// match. Last, addresses in the text lose the values of their secret parameters
+// (`AddressSecrets::redact`).
 //
 // Safe to call from any thread. Never throws: should the regular-expression engine give up on a
 // rule for a text (its backtracking limit on huge hostile input), the rule counts as matching and

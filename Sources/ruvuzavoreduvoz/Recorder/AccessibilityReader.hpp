@@ -25,7 +25,8 @@ public:
 
     // Whether the process `pid`, an application named `app`, may be read: never this process
     // itself, nothing while capture is off, and no application whose name contains an entry of
-    // `excludedApps` (case-insensitive, with the rules of the user's locale).
+    // `excludedApps` (case-insensitive, with the rules of the user's locale) and no password
+    // manager (`Privacy::PasswordManagers`).
     bool permits(std::int32_t pid, std::string_view app) const;
 
     const UiCaptureConfig& config() const { return config_; }

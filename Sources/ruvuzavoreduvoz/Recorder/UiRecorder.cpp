@@ -6,6 +6,7 @@
 #include "ruvuzavoreduvoz/Privacy/Filter.hpp"
 #include "ruvuzavoreduvoz/Privacy/Incognito.hpp"
 #include "ruvuzavoreduvoz/Privacy/NativeIncognitoCache.hpp"
+#include "ruvuzavoreduvoz/Privacy/PasswordManagers.hpp"
 #include "ruvuzavoreduvoz/Privacy/UrlPolicy.hpp"
 #include "ruvuzavoreduvoz/Snapshot/AXMeasurement.hpp"
 #include "ruvuzavoreduvoz/Walk/ChromeMetadata.hpp"
@@ -377,6 +378,8 @@ TreeSnapshot UiRecorder::walk(const Foreground& foreground, const TreeWalkerConf
     // Gates that need no read.
     if (foreground.id == passwordsIdentifier) throw CaptureError::excluded();
     if (TreeWalkerConfig::excludes(foreground.name)) throw CaptureError::excluded();
+    if (Privacy::PasswordManagers::excludes(foreground.id, foreground.name, foreground.executable))
+        throw CaptureError::excluded();
     if (config_.skipSecureInput && secureInput_ && secureInput_->enabled()) throw CaptureError::protectedInput();
 
     const Platform::Instant startInstant = clock_->now();
@@ -620,6 +623,7 @@ void UiRecorder::compareAndEmit(std::uint64_t generation, const Foreground& fore
         lastWindow = lastWindow_;
     }
     if (lastWindow != key && config_.shouldCapture(foreground.name, identity.title, true) &&
+        !Privacy::PasswordManagers::excludes(foreground.id, foreground.name, foreground.executable) &&
         !Incognito::isPrivate(identity.title, identity.identifier)) {
         // Titles leave the recorder redacted when asked; the key and the rules above use the raw one.
         std::string title = identity.title;

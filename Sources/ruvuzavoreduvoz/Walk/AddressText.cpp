@@ -1,5 +1,7 @@
 #include "ruvuzavoreduvoz/Walk/AddressText.hpp"
 
+#include "ruvuzavoreduvoz/Privacy/AddressSecrets.hpp"
+
 #include "Platform/Foundation/Regex.hpp"
 #include "Platform/Foundation/Text.hpp"
 #include "Platform/Foundation/Url.hpp"
@@ -36,6 +38,15 @@ std::string AddressText::withoutPassword(std::string_view text) {
 std::optional<std::string> AddressText::withoutPasswordIfAny(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
     return withoutPassword(*text);
+}
+
+std::string AddressText::kept(std::string_view text) {
+    return Privacy::AddressSecrets::redact(withoutPassword(text));
+}
+
+std::optional<std::string> AddressText::keptIfAny(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    return kept(*text);
 }
 
 }  // namespace ruvuzavoreduvoz

@@ -17,6 +17,11 @@ struct AddressText {
     // no password, is returned unchanged.
     static std::string withoutPassword(std::string_view text);
     static std::optional<std::string> withoutPasswordIfAny(const std::optional<std::string>& text);
+
+    // `text` as an address is kept: without the password of its user information and with the
+    // values of its secret parameters replaced by `Privacy::AddressSecrets::marker`.
+    static std::string kept(std::string_view text);
+    static std::optional<std::string> keptIfAny(const std::optional<std::string>& text);
 };
 
 }  // namespace ruvuzavoreduvoz

@@ -42,7 +42,7 @@ TEST(PrivacySettingsTests, ModelRowShowsEachIssuesMessageInCoralWithTheSettingsB
                                          ModelAvailabilityIssue::notEligible, ModelAvailabilityIssue::unknown}) {
         SCOPED_TRACE(static_cast<int>(issue));
         const ModelRowShown shown = modelRow(issue);
-        EXPECT_EQ(shown.status, Intelligence::message(issue));
+        EXPECT_EQ(shown.status, Intelligence::messageWithPlace(issue));
         EXPECT_FALSE(shown.status.empty());
         EXPECT_EQ(shown.symbol, "exclamationmark.triangle.fill");
         EXPECT_EQ(shown.tone, SettingsTone::coral);

@@ -142,5 +142,8 @@ inline constexpr const char* fixtureFramesQuery =
 inline constexpr const char* shutdownGapsQuery =
     "SELECT count(*) FROM observations WHERE CAST(gaps AS TEXT) LIKE '%\"shutdown\"%'";
 inline constexpr const char* framesQuery = "SELECT count(*) FROM observations";
+// Gaps of a secure text entry in the store.
+inline constexpr const char* protectedInputGapsQuery =
+    "SELECT count(*) FROM observations WHERE CAST(gaps AS TEXT) LIKE '%\"protected_input\"%'";
 
 }  // namespace MacHost::testing

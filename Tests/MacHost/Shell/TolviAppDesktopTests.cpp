@@ -208,6 +208,39 @@ TEST_F(TolviAppDesktopTests, RecordsShowsThePopoverFromTheTrayAndQuitsInOrder) {
     EXPECT_EQ(events("app.terminate"), 1);
 }
 
+// A password field that has the focus before the application starts (so no focus event ever tells
+// it) closes the recorder's gate: a "protected_input" gap is stored and no frame of the fixture,
+// until the focus moves to a plain field. The run is kept apart with TOLVI_DATA_DIRECTORY and
+// writes nothing in the user's folders.
+TEST_F(TolviAppDesktopTests, APasswordFieldFocusedBeforeTheLaunchKeepsTheWindowOut) {
+    session->command("focus password");
+    const fs::path kept = folders.root() / "kept-apart";
+    std::vector<std::string> environment = folders.environment(session->dataHome());
+    environment.push_back("TOLVI_DATA_DIRECTORY=" + kept.string());
+    const pid_t app = session->startProgram("Tolvi", {program.string()}, environment);
+    const fs::path database = kept / "activity.sqlite";
+    ASSERT_TRUE(waitUntil([&] { return session->trayIcon(app).has_value(); }, 30))
+        << "the tray holds no icon of the application\n" << logs();
+    ASSERT_TRUE(waitUntil([&] { return testing::storeCount(database, testing::protectedInputGapsQuery).value_or(0) > 0; },
+                          60))
+        << "no protected_input gap reached " << database << "\n" << logs();
+    EXPECT_EQ(testing::storeCount(database, testing::fixtureFramesQuery), std::optional<long long>(0))
+        << "a frame of the window was stored while its password field had the focus";
+
+    session->command("focus address");
+    ASSERT_TRUE(waitUntil([&] { return testing::storeCount(database, testing::fixtureFramesQuery).value_or(0) > 0; }, 60))
+        << "no frame of the fixture once the focus left the password field\n" << logs();
+
+    ASSERT_EQ(::kill(app, SIGTERM), 0);
+    EXPECT_EQ(session->waitForExit(app, 10.0), std::optional<int>(0)) << logs();
+    // Everything the kept-apart run wrote is in its folder: its logs included.
+    EXPECT_TRUE(fs::exists(kept / "logs" / "panel.jsonl"));
+    for (const char* name : {"data", "state", "cache"}) {
+        const fs::path folder = folders.root() / name;
+        EXPECT_TRUE(fs::is_empty(folder)) << folder << " holds " << fs::directory_iterator(folder)->path();
+    }
+}
+
 // A quit that comes while the application still launches (its icon just shown, its store perhaps
 // still being prepared) takes the same bounded way out.
 TEST_F(TolviAppDesktopTests, SigtermAsSoonAsTheIconShowsQuitsInOrder) {

@@ -7,6 +7,7 @@
 #include "Platform/Accessibility/ScriptedAccessibility.hpp"
 #include "Platform/Concurrency/ManualExecutor.hpp"
 #include "Platform/Concurrency/VirtualClock.hpp"
+#include "Platform/Foundation/Json.hpp"
 #include "Platform/Workspace/ScriptedWorkspace.hpp"
 #include "ruvuzavoreduvoz/Recorder/RecorderTestSupport.hpp"
 
@@ -365,6 +366,36 @@ TEST(UiRecorderSnapshotTests, ChromesOwnAddressReadingReplacesTheNodesEvenWhenIt
     const TreeSnapshot page = f.snapshot();
     EXPECT_EQ(page.browserURL, "https://document.example.com/watch");
     EXPECT_TRUE(page.players);
+}
+
+TEST(UiRecorderSnapshotTests, SecretAddressParametersAreReplacedBeforeTheSnapshotIsKept) {
+    Fixture f;
+    const std::string address = "https://accounts.example.com/reset?token=t0k3nSecret&code=c0deSecret&q=kept#frag";
+    const std::string kept = "https://accounts.example.com/reset?token=REDACTED&code=REDACTED&q=kept#frag";
+    f.ax->addElement(f.inbox, at({{"AXRole", std::string("AXTextField")}, {"AXDescription", std::string("Address and search bar")},
+                                  {"AXValue", address}, {"AXFocused", true}},
+                                 110, 90, 300, 20));
+    f.ax->addElement(f.inbox, at({{"AXRole", std::string("AXLink")}, {"AXTitle", std::string("Again")},
+                                  {"AXURL", Platform::AccessibilityUrl{.absolute = address}}},
+                                 110, 120, 100, 20));
+
+    const TreeSnapshot snapshot = f.snapshot();
+    EXPECT_EQ(snapshot.browserURL, kept);
+    std::size_t addresses = 0;
+    for (const AccessibilityTreeNode& node : snapshot.nodes) {
+        if (node.url) {
+            EXPECT_EQ(node.url, kept);
+            ++addresses;
+        }
+        if (node.value && node.value->starts_with("https:")) {
+            EXPECT_EQ(node.value, kept);
+            ++addresses;
+        }
+    }
+    EXPECT_EQ(addresses, 2u);
+    const std::string batch = snapshot.toJson().dump();
+    EXPECT_EQ(batch.find("Secret"), std::string::npos) << batch;
+    EXPECT_NE(batch.find("q=kept"), std::string::npos);
 }
 
 TEST(UiRecorderSnapshotTests, AnEditorsTerminalNamesTheWindow) {

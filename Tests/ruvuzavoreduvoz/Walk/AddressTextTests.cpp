@@ -47,5 +47,11 @@ TEST(AddressTextTests, PasswordsLeaveTheUserInformationAndNothingElse) {
     EXPECT_EQ(AddressText::withoutPasswordIfAny(std::nullopt), std::nullopt);
 }
 
+TEST(AddressTextTests, AKeptAddressLosesItsPasswordAndItsSecretParameters) {
+    EXPECT_EQ(AddressText::kept("https://me:pw@example.com/r?token=abc&code=1&q=kept"),
+              "https://me@example.com/r?token=REDACTED&code=REDACTED&q=kept");
+    EXPECT_EQ(AddressText::keptIfAny(std::nullopt), std::nullopt);
+}
+
 }  // namespace
 }  // namespace ruvuzavoreduvoz
