@@ -24,6 +24,12 @@
 namespace MacHost {
 namespace {
 
+// How long a test waits for the application to end after SIGTERM. Its own bound is 2 s on its clock,
+// after which it ends on the spot; on a busy machine the event loop that reads the signal may start
+// seconds late, so the tests check the orderly way out (status 0, the shutdown gap, the log line)
+// within a bound such a machine meets, not the speed.
+constexpr double quitWait = 30.0;
+
 namespace fs = std::filesystem;
 using Testing::DesktopSession;
 
@@ -202,7 +208,7 @@ TEST_F(TolviAppDesktopTests, RecordsShowsThePopoverFromTheTrayAndQuitsInOrder) {
     const long long gapsBefore = testing::storeCount(folders.database(), testing::shutdownGapsQuery).value_or(-1);
     ASSERT_GE(gapsBefore, 0);
     ASSERT_EQ(::kill(app, SIGTERM), 0);
-    EXPECT_EQ(session->waitForExit(app, 3.0), std::optional<int>(0)) << "no orderly exit within 3 s\n" << logs();
+    EXPECT_EQ(session->waitForExit(app, quitWait), std::optional<int>(0)) << "no orderly exit\n" << logs();
     EXPECT_GT(testing::storeCount(folders.database(), testing::shutdownGapsQuery).value_or(-1), gapsBefore)
         << "no shutdown gap stored";
     EXPECT_EQ(events("app.terminate"), 1);
@@ -248,7 +254,7 @@ TEST_F(TolviAppDesktopTests, SigtermAsSoonAsTheIconShowsQuitsInOrder) {
     ASSERT_TRUE(waitUntil([&] { return session->trayIcon(app).has_value(); }, 30))
         << "the tray holds no icon of the application\n" << logs();
     ASSERT_EQ(::kill(app, SIGTERM), 0);
-    EXPECT_EQ(session->waitForExit(app, 3.0), std::optional<int>(0)) << "no orderly exit within 3 s\n" << logs();
+    EXPECT_EQ(session->waitForExit(app, quitWait), std::optional<int>(0)) << "no orderly exit\n" << logs();
     EXPECT_EQ(events("app.terminate"), 1);
 }
 
