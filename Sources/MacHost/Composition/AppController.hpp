@@ -25,7 +25,7 @@
 #include "MacHost/Composition/WidgetPublisher.hpp"
 #include "MacHost/FocusReview/ActivityLogModel.hpp"
 #include "MacHost/FocusReview/FocusAnalysisFeed.hpp"
-#include "MacHost/FocusReview/Published.hpp"
+#include "MacHost/PageKit/Published.hpp"
 #include "MacHost/Settings/HostSettings.hpp"
 #include "MacHost/Settings/LaunchAtLogin.hpp"
 #include "MacHost/Settings/SettingsPage.hpp"

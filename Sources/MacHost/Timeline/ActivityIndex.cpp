@@ -1,8 +1,8 @@
 #include "MacHost/Timeline/ActivityIndex.hpp"
 
 #include "Localization/Localized.hpp"
-#include "MacHost/Timeline/SiteIcons.hpp"
-#include "MacHost/Timeline/TaskAddresses.hpp"
+#include "MacHost/PageKit/SiteIcons.hpp"
+#include "MacHost/PageKit/TaskAddresses.hpp"
 #include "Platform/Foundation/Text.hpp"
 #include "Platform/Foundation/Url.hpp"
 

@@ -1,9 +1,9 @@
-#include "MacHost/Timeline/SiteIcons.hpp"
+#include "MacHost/PageKit/SiteIcons.hpp"
 
 #include "MacHost/Composition/GuiThread.hpp"
 #include "MacHost/Images/IconDecoder.hpp"
-#include "MacHost/Timeline/LinkTags.hpp"
-#include "MacHost/Timeline/TaskAddresses.hpp"
+#include "MacHost/PageKit/LinkTags.hpp"
+#include "MacHost/PageKit/TaskAddresses.hpp"
 #include "Platform/Concurrency/Task.hpp"
 #include "Platform/Foundation/PrivateFiles.hpp"
 #include "Platform/Foundation/Text.hpp"

@@ -1,7 +1,7 @@
-#include "MacHost/Timeline/TodayActivity.hpp"
+#include "MacHost/PageKit/TodayActivity.hpp"
 
 #include "Localization/Localized.hpp"
-#include "MacHost/Timeline/ActivityLink.hpp"
+#include "MacHost/PageKit/ActivityLink.hpp"
 
 #include <algorithm>
 #include <cmath>
