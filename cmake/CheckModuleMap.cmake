@@ -4,7 +4,9 @@
 # module map (cmake/ModuleMap.txt) does not let the including module use, when a folder under
 # Sources is not in the map, or when a tolvi_module(... DEPS ...) line in CMakeLists.txt links a
 # module the map does not allow, links a module its sources never include, or leaves out one they do,
-# or when a file of a folder the map names "qt-free" includes a Qt header without being a view.
+# or when a file of a folder the map names "qt-free" includes a Qt header without being a view, or
+# when the map or the includes under Sources go round in a cycle: between modules, or between the
+# folders inside a module that the map names "acyclic".
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -13,6 +15,7 @@ if(NOT ROOT)
 endif()
 
 set(failures "")
+set(units "")
 macro(fail text)
   string(APPEND failures "  ${text}\n")
 endmacro()
@@ -23,8 +26,16 @@ file(STRINGS "${ROOT}/cmake/ModuleMap.txt" map_lines)
 set(modules "")
 set(current "")
 set(qt_free "")
+set(acyclic "")
 foreach(line IN LISTS map_lines)
   if(line MATCHES "^[ \t]*(#|$)")
+    continue()
+  endif()
+  if(line MATCHES "^acyclic:(.*)$")
+    string(REGEX REPLACE "[ \t]+" ";" words "${CMAKE_MATCH_1}")
+    list(APPEND acyclic ${words})
+    list(FILTER acyclic EXCLUDE REGEX "^$")
+    set(current "")
     continue()
   endif()
   if(line MATCHES "^qt-free:(.*)$")
@@ -59,6 +70,60 @@ foreach(module IN LISTS modules)
   endforeach()
 endforeach()
 
+# The first cycle of a graph, as "a -> b -> a" in ${out}, or empty when it has none. The graph's
+# nodes are ${nodes}; the nodes a node leads to are the list ${prefix}<node>, read from the caller.
+function(find_cycle nodes prefix out)
+  # Take away, again and again, every node that leads to no node left: what stays is on a cycle or
+  # leads into one.
+  set(left ${nodes})
+  set(taken TRUE)
+  while(taken)
+    set(taken FALSE)
+    foreach(node IN LISTS left)
+      set(leads FALSE)
+      foreach(next IN LISTS "${prefix}${node}")
+        if(NOT next STREQUAL node AND next IN_LIST left)
+          set(leads TRUE)
+          break()
+        endif()
+      endforeach()
+      if(NOT leads)
+        list(REMOVE_ITEM left "${node}")
+        set(taken TRUE)
+      endif()
+    endforeach()
+  endwhile()
+  if(NOT left)
+    set(${out} "" PARENT_SCOPE)
+    return()
+  endif()
+  # Every node left leads to another node left: walk until a node comes round again.
+  list(GET left 0 node)
+  set(path "${node}")
+  while(TRUE)
+    foreach(next IN LISTS "${prefix}${node}")
+      if(NOT next STREQUAL node AND next IN_LIST left)
+        set(step "${next}")  # foreach restores its variable when it ends
+        break()
+      endif()
+    endforeach()
+    list(FIND path "${step}" at)
+    list(APPEND path "${step}")
+    if(at GREATER -1)
+      list(SUBLIST path ${at} -1 path)
+      break()
+    endif()
+    set(node "${step}")
+  endwhile()
+  list(JOIN path " -> " text)
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+find_cycle("${modules}" "allowed_" map_cycle)
+if(map_cycle)
+  fail("cmake/ModuleMap.txt lets modules include each other in a cycle: ${map_cycle}")
+endif()
+
 # The module a path under Sources, Tests or Benchmarks (or an include path) belongs to: the folder
 # "Platform/<Layer>" or the first folder; empty when it names no folder.
 function(module_of path out)
@@ -70,6 +135,29 @@ function(module_of path out)
     set(${out} "" PARENT_SCOPE)
   endif()
 endfunction()
+
+# What a path under Sources (or an include path) counts as in the cycle check: the longest folder of
+# the "acyclic" list that holds it, else its module.
+function(unit_of path module out)
+  set(found "${module}")
+  set(found_length 0)
+  foreach(folder IN LISTS acyclic)
+    string(LENGTH "${folder}" length)
+    string(FIND "${path}" "${folder}/" at)
+    if(at EQUAL 0 AND length GREATER found_length)
+      set(found "${folder}")
+      set(found_length ${length})
+    endif()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+foreach(folder IN LISTS acyclic)
+  module_of("${folder}/" folder_module)
+  if(NOT folder_module IN_LIST modules OR NOT IS_DIRECTORY "${ROOT}/Sources/${folder}")
+    fail("cmake/ModuleMap.txt: the acyclic folder ${folder} is no folder of a module under Sources")
+  endif()
+endforeach()
 
 # Every folder under Sources is a module of the map.
 file(GLOB top_entries LIST_DIRECTORIES true RELATIVE "${ROOT}/Sources" "${ROOT}/Sources/*")
@@ -126,8 +214,50 @@ foreach(area Sources Tests Benchmarks)
         list(APPEND "used_${owner}" "${target}")
       endif()
     endforeach()
+    # The includes between modules, and between the acyclic folders of one module, for the cycle
+    # check; the first file that makes each step is kept to name it.
+    if(area STREQUAL "Sources")
+      unit_of("${file}" "${owner}" from)
+      foreach(include IN LISTS includes)
+        if(NOT include MATCHES "\"([^\"]+)\"")
+          continue()
+        endif()
+        set(path "${CMAKE_MATCH_1}")
+        module_of("${path}" target)
+        if(NOT target IN_LIST modules)
+          continue()
+        endif()
+        unit_of("${path}" "${target}" to)
+        if(target STREQUAL owner AND (NOT from IN_LIST acyclic OR NOT to IN_LIST acyclic))
+          continue()  # inside a module, only the acyclic folders are held to no cycles
+        endif()
+        if(from STREQUAL to OR "${to}" IN_LIST "reaches_${from}")
+          continue()
+        endif()
+        list(APPEND units "${from}" "${to}")
+        list(APPEND "reaches_${from}" "${to}")
+        set("step_${from}..${to}" "Sources/${file} includes \"${path}\"")
+      endforeach()
+    endif()
   endforeach()
 endforeach()
+
+# ---- No include cycles ----
+
+list(REMOVE_DUPLICATES units)
+find_cycle("${units}" "reaches_" include_cycle)
+if(include_cycle)
+  string(REPLACE " -> " ";" steps "${include_cycle}")
+  set(because "")
+  set(previous "")
+  foreach(step IN LISTS steps)
+    if(previous)
+      string(APPEND because "\n    ${step_${previous}..${step}}")
+    endif()
+    set(previous "${step}")
+  endforeach()
+  fail("the includes under Sources go round in a cycle: ${include_cycle}${because}")
+endif()
 
 # ---- The DEPS of each module ----
 

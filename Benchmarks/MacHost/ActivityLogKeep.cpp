@@ -2,7 +2,7 @@
 #include "Domain/FocusAnalysis/HeavyDay.hpp"
 #include "MacHost/FocusReview/ActivityLogModel.hpp"
 #include "MacHost/FocusReview/Diagnosis.hpp"
-#include "MacHost/Timeline/TodayActivity.hpp"
+#include "MacHost/PageKit/TodayActivity.hpp"
 #include "Platform/Concurrency/ManualExecutor.hpp"
 #include "Platform/Concurrency/VirtualClock.hpp"
 

@@ -2,7 +2,7 @@
 // linear. Targets: 512 KiB of "<link " (which the engine's own pattern takes minutes over) within
 // 10 ms, and the head of an ordinary 100 KB page within 1 ms.
 
-#include "MacHost/Timeline/SiteIcons.hpp"
+#include "MacHost/PageKit/SiteIcons.hpp"
 
 #include <benchmark/benchmark.h>
 

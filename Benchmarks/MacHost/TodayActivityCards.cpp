@@ -2,7 +2,7 @@
 // but with the page waiting: a week of a busy recorder (20,000 spans of 500 tasks, 500 sightings)
 // must take at most 5 ms.
 
-#include "MacHost/Timeline/TodayActivity.hpp"
+#include "MacHost/PageKit/TodayActivity.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -4,8 +4,8 @@
 // holds no white space and no ">", and no value crosses the end of its tag).
 #include "FuzzSupport.hpp"
 
-#include "MacHost/Timeline/LinkTags.hpp"
-#include "MacHost/Timeline/LinkTagsByPatterns.hpp"
+#include "MacHost/PageKit/LinkTags.hpp"
+#include "MacHost/PageKit/LinkTagsByPatterns.hpp"
 #include "Platform/Foundation/Text.hpp"
 
 #include <string>

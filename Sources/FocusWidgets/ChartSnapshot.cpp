@@ -94,9 +94,7 @@ ChartSnapshot ChartSnapshot::from(const FocusAnalysis::Result& result, const Pla
 
 TimeRange ChartSnapshot::dayContaining(Instant instant, const Platform::Calendar& calendar) {
     const Instant start = calendar.startOfDay(instant);
-    // The next day's start: one calendar day after a day that starts late because the zone skipped
-    // its midnight would reach into the next day by as much.
-    return TimeRange(start, calendar.startOfDay(calendar.addingDays(start, 1)));
+    return TimeRange(start, calendar.startOfNextDay(start));
 }
 
 ChartSnapshot ChartSnapshot::empty(Instant at, const Platform::Calendar& calendar) {

@@ -2,9 +2,8 @@
 
 #include "Intelligence/ModelError.hpp"
 #include "Intelligence/ModelFailure.hpp"
+#include "Platform/Foundation/JsonWriter.hpp"
 #include "Platform/Foundation/Text.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <cmath>
 
@@ -28,17 +27,17 @@ std::string cut(std::string_view text, std::size_t limit) {
     return result;
 }
 
-nlohmann::ordered_json materialJson(const AppleIntelligence::Material& material) {
-    nlohmann::ordered_json json = nlohmann::ordered_json::object();
-    json["app"] = material.app;
-    json["title"] = material.title;
-    json["content"] = material.content;
-    json["interactions"] = material.interactions;
-    return json;
+void writeMaterial(Platform::Json::Writer& writer, const AppleIntelligence::Material& material) {
+    writer.startObjectInWrittenOrder();
+    writer.set("app", material.app);
+    writer.set("title", material.title);
+    writer.set("content", material.content);
+    writer.set("interactions", material.interactions);
+    writer.endObject();
 }
 
-std::string checkedPrompt(const nlohmann::ordered_json& value) {
-    std::string text = value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+std::string checkedPrompt(Platform::Json::Writer& writer) {
+    std::string text = writer.take();
     if (text.size() > AppleIntelligence::promptBudget)
         throw ModelError::invalidResponse("Assessment material exceeds budget");
     return text;
@@ -96,16 +95,22 @@ AppleIntelligence::Material AppleIntelligence::Material::of(const FocusInput::Co
 }
 
 std::string AppleIntelligence::promptText(const std::vector<Material>& materials) {
-    nlohmann::ordered_json array = nlohmann::ordered_json::array();
-    for (const Material& material : materials) array.push_back(materialJson(material));
-    return checkedPrompt(array);
+    Platform::Json::Writer writer;
+    writer.startArray();
+    for (const Material& material : materials) writeMaterial(writer, material);
+    writer.endArray();
+    return checkedPrompt(writer);
 }
 
 std::string AppleIntelligence::promptText(const Comparison& comparison) {
-    nlohmann::ordered_json object = nlohmann::ordered_json::object();
-    object["anchor"] = materialJson(comparison.anchor);
-    object["current"] = materialJson(comparison.current);
-    return checkedPrompt(object);
+    Platform::Json::Writer writer;
+    writer.startObjectInWrittenOrder();
+    writer.key("anchor");
+    writeMaterial(writer, comparison.anchor);
+    writer.key("current");
+    writeMaterial(writer, comparison.current);
+    writer.endObject();
+    return checkedPrompt(writer);
 }
 
 AppleIntelligence::AppleIntelligence(std::shared_ptr<LanguageModel> model) : model_(std::move(model)) {}

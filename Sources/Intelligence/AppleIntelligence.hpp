@@ -18,6 +18,15 @@ namespace Intelligence {
 // instructions, the material as compact JSON for the prompt, and a schema that allows only a
 // closed set of answers and a confidence, checked before it is believed. Holds no state of its own;
 // the model's availability is read afresh on every call.
+//
+// The name is the other platform's model; here the backend is the Platform::LanguageModel it is
+// given, by default the one Platform::LanguageModel::configured() holds in the process:
+// - in the model worker (TolviModel), the local model server (LocalServerLanguageModel), which the
+//   worker's main installs before ModelWorker::run asks for any judgement;
+// - in the application (Tolvi), whatever that process has configured; the application never asks
+//   this class for a judgement itself (IsolatedIntelligence sends every judgement to the worker)
+//   and builds it only to read the model's availability;
+// - in tests, the model a test hands in (the scripted model of Tests/Support).
 class AppleIntelligence final : public Intelligence {
 public:
     // The most bytes of prompt text sent; one more fails before the model is asked.

@@ -49,27 +49,30 @@ struct StorageRetry {
     double delay = 1;
 };
 
+// Every interval the runtime works by, in seconds; the defaults are the application's intervals.
+struct Configuration {
+    // Least time between the starts of two model evaluations.
+    double evaluationInterval = 30;
+    // How far before the latest capture focus contexts are read.
+    double contextWindow = 300;
+    // The timer loop's pause after each tick.
+    double tickInterval = 1;
+    // The pending-frame worker's pause while work remains.
+    double processingInterval = 0.25;
+    // Least time between two removals of expired raw batches.
+    double rawCleanupInterval = 60;
+    // Least time between two retention passes.
+    double retentionInterval = 3600;
+};
+
 // The recording pipeline's orchestrator: it takes the collector's batches into the store, keeps
 // the store healthy, asks the model about recent material and publishes snapshots of its state.
 // Its steps run one at a time, each holding one first-come-first-served turn across its waits;
 // operations inside a step take the step's guard and never take the turn again.
 class Runtime : public Platform::Actor, public std::enable_shared_from_this<Runtime> {
 public:
-    // Every interval the runtime works by, in seconds.
-    struct Configuration {
-        // Least time between the starts of two model evaluations.
-        double evaluationInterval = 30;
-        // How far before the latest capture focus contexts are read.
-        double contextWindow = 300;
-        // The timer loop's pause after each tick.
-        double tickInterval = 1;
-        // The pending-frame worker's pause while work remains.
-        double processingInterval = 0.25;
-        // Least time between two removals of expired raw batches.
-        double rawCleanupInterval = 60;
-        // Least time between two retention passes.
-        double retentionInterval = 3600;
-    };
+    // Every interval the runtime works by (Runtime::Configuration).
+    using Configuration = ::Runtime::Configuration;
 
     struct Parameters {
         Configuration configuration{};

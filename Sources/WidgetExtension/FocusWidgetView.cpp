@@ -98,8 +98,7 @@ FocusWidgetView::Summary FocusWidgetView::summary() const {
             return {localized("访问"), total < 1 ? std::string(dash) : localized("%@次", number(total))};
         }
         case FocusWidgetKind::reasons: {
-            const auto& r = charts_.reasons;
-            const std::int64_t total = r.deepWork + r.pending + r.judging + r.unentered + r.unconfirmed;
+            const std::int64_t total = charts_.reasons.total();
             return {localized("总数"), total < 1 ? std::string(dash) : localized("%@ 次", number(total))};
         }
     }
@@ -368,7 +367,7 @@ WidgetScene FocusWidgetView::reasons(QRectF frame) const {
     WidgetScene scene;
     scene.size = frame.size();
     const auto& r = charts_.reasons;
-    const std::int64_t total = r.deepWork + r.pending + r.judging + r.unentered + r.unconfirmed;
+    const std::int64_t total = r.total();
     const std::int64_t values[] = {r.deepWork, r.unentered, r.pending + r.judging, r.unconfirmed};
     static constexpr const char* tileKeys[] = {"Deep Work", "未进入", "进行中", "未能确认"};
     static constexpr const char* causeKeys[] = {"未满 30 分", "被打断", "浅层任务", "离开电脑"};

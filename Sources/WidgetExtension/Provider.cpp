@@ -58,7 +58,7 @@ Entry Provider::snapshot() const {
 Timeline Provider::timeline() const {
     const Instant now = environment_.now();
     const Platform::Calendar calendar = environment_.calendar();
-    const Instant midnight = calendar.addingDays(calendar.startOfDay(now), 1);
+    const Instant midnight = calendar.startOfNextDay(now);
     const SnapshotRead read = readSnapshot(environment_.directory());
 
     std::vector<Instant> instants{now, midnight};

@@ -5,7 +5,7 @@
 #include "Localization/Localized.hpp"
 #include "Localization/PreferenceScope.hpp"
 #include "Platform/Foundation/Json.hpp"
-#include "Platform/LanguageModel/ScriptedLanguageModel.hpp"
+#include "Support/ScriptedLanguageModel.hpp"
 
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>

@@ -32,16 +32,18 @@ using Testing::iso;
 
 const Calendar berlin("Europe/Berlin");
 
-// A provider at a fixed instant in Berlin over one folder, counting its reads of the folder.
+// A provider at a fixed instant (in Berlin unless told) over one folder, counting its reads of the
+// folder.
 struct FixedProvider {
     Instant now;
     std::optional<std::filesystem::path> directory;
     int directoryReads = 0;
+    Calendar calendar = berlin;
 
     Provider provider() {
         return Provider(Provider::Environment{
             .now = [this] { return now; },
-            .calendar = [] { return berlin; },
+            .calendar = [this] { return calendar; },
             .directory =
                 [this] {
                     ++directoryReads;
@@ -130,6 +132,15 @@ TEST(ProviderTests, TimelineInstantsAndReload) {
         }
         EXPECT_EQ(fixed.directoryReads, 1);
     }
+}
+
+TEST(ProviderTests, OnADayThatStartsAfterASkippedMidnightTheLastEntryIsTheNextMidnight) {
+    // The zone skipped this day's midnight: the day runs from 01:00 to the next midnight, 23 hours.
+    FixedProvider fixed{.now = iso("2018-11-04T12:00:00-02:00"),
+                        .directory = std::nullopt,
+                        .calendar = Calendar("America/Sao_Paulo")};
+    const Timeline timeline = fixed.provider().timeline();
+    EXPECT_EQ(dates(timeline), (std::vector<Instant>{iso("2018-11-04T12:00:00-02:00"), iso("2018-11-05T00:00:00-02:00")}));
 }
 
 TEST(ProviderTests, WithoutASnapshotEveryEntryCarriesTheIssue) {

@@ -25,7 +25,7 @@
 #include "MacHost/Composition/WidgetPublisher.hpp"
 #include "MacHost/FocusReview/ActivityLogModel.hpp"
 #include "MacHost/FocusReview/FocusAnalysisFeed.hpp"
-#include "MacHost/FocusReview/Published.hpp"
+#include "MacHost/PageKit/Published.hpp"
 #include "MacHost/Settings/HostSettings.hpp"
 #include "MacHost/Settings/LaunchAtLogin.hpp"
 #include "MacHost/Settings/SettingsPage.hpp"
@@ -118,7 +118,7 @@ public:
         std::shared_ptr<LocalStore::Store> store;
         std::shared_ptr<Domain::FocusClassifying> model;
         semantic::ParserRegistry registry;
-        Runtime::Runtime::Configuration configuration;
+        Runtime::Configuration configuration;
         std::shared_ptr<Intelligence::ModelErrorLog> modelLog;
         std::shared_ptr<Runtime::WorkflowEvents> events;
         std::shared_ptr<Platform::Clock> clock;
@@ -190,15 +190,8 @@ public:
                                  std::shared_ptr<Platform::AtspiAccessibility> accessibility);
     };
 
-    // The runtime's intervals: evaluation 30 s, context window 300 s, tick 1 s, processing 0.25 s,
-    // raw cleanup 60 s, retention 3600 s.
-    static constexpr Runtime::Runtime::Configuration configuration{
-        .evaluationInterval = 30,
-        .contextWindow = 300,
-        .tickInterval = 1,
-        .processingInterval = 0.25,
-        .rawCleanupInterval = 60,
-        .retentionInterval = 3600};
+    // The runtime's intervals: the defaults of Runtime::Configuration.
+    static constexpr Runtime::Configuration configuration{};
     static constexpr std::int64_t collectorCapacity = 32;
     static constexpr double modelTimeout = 30;
     static constexpr double permissionPollInterval = 2;

@@ -52,8 +52,7 @@ Platform::Awaitable<void> CaptureBaselineDelegate::runPipeline(std::filesystem::
     auto collector = Capture::Collector::make(std::move(collectorParameters));
 
     auto runtime = Runtime::Runtime::create({
-        .configuration = {.evaluationInterval = 30, .contextWindow = 300, .tickInterval = 1, .processingInterval = 0.25,
-                          .rawCleanupInterval = 60, .retentionInterval = 3600},
+        .configuration = Runtime::Configuration{},  // the application's intervals
         .capture = collector,
         .store = store,
         .model = std::make_shared<ObservationOnlyModel>(),

@@ -1,6 +1,6 @@
 #include "MacHost/FocusReview/ActivityLogModel.hpp"
 
-#include "MacHost/Timeline/TodayActivity.hpp"
+#include "MacHost/PageKit/TodayActivity.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -14,7 +14,7 @@
 #include "Domain/FocusAnalysis/FocusAnalysisReading.hpp"
 #include "Domain/TimeRange.hpp"
 #include "MacHost/FocusReview/Diagnosis.hpp"
-#include "MacHost/FocusReview/Published.hpp"
+#include "MacHost/PageKit/Published.hpp"
 #include "Platform/Concurrency/Clock.hpp"
 #include "Platform/Concurrency/Task.hpp"
 #include "Platform/Foundation/Calendar.hpp"

@@ -4,7 +4,7 @@
 #include "MacHost/FocusReview/ActivityLogModel.hpp"
 #include "MacHost/FocusReview/DiagnosisInk.hpp"
 #include "MacHost/Shell/Symbol.hpp"
-#include "MacHost/Timeline/TodayActivity.hpp"
+#include "MacHost/PageKit/TodayActivity.hpp"
 #include "MacHost/Shell/PanelStyle.hpp"
 
 #include <QEasingCurve>

@@ -3,7 +3,7 @@
 #include "Localization/DateFormatting.hpp"
 #include "Localization/Localized.hpp"
 #include "MacHost/FocusReview/ActivityLogModel.hpp"
-#include "MacHost/Timeline/TodayActivity.hpp"
+#include "MacHost/PageKit/TodayActivity.hpp"
 
 #include <cmath>
 #include <limits>

@@ -3,7 +3,7 @@
 #include "Localization/DateFormatting.hpp"
 #include "Localization/Localized.hpp"
 #include "MacHost/FocusReview/DiagnosisFormat.hpp"
-#include "MacHost/Timeline/SiteIcons.hpp"
+#include "MacHost/PageKit/SiteIcons.hpp"
 
 namespace MacHost {
 

@@ -1,6 +1,6 @@
 #include "MacHost/FocusReview/Diagnosis.hpp"
 
-#include "MacHost/Timeline/SiteIcons.hpp"
+#include "MacHost/PageKit/SiteIcons.hpp"
 
 #include <algorithm>
 #include <unordered_map>

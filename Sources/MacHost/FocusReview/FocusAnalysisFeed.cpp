@@ -1,6 +1,6 @@
 #include "MacHost/FocusReview/FocusAnalysisFeed.hpp"
 
-#include "MacHost/Timeline/TodayActivity.hpp"
+#include "MacHost/PageKit/TodayActivity.hpp"
 #include "Runtime/FocusAnalysisCache.hpp"
 
 #include <asio/post.hpp>

@@ -16,7 +16,7 @@
 #include "Domain/FocusAnalysis/FocusAnalysis.hpp"
 #include "Domain/FocusAnalysis/FocusAnalysisReading.hpp"
 #include "Domain/TimeRange.hpp"
-#include "MacHost/FocusReview/Published.hpp"
+#include "MacHost/PageKit/Published.hpp"
 #include "Platform/Concurrency/Awaitable.hpp"
 #include "Platform/Concurrency/Clock.hpp"
 #include "Platform/Concurrency/Task.hpp"

@@ -8,8 +8,8 @@
 #include "MacHost/FocusReview/AttemptTimeline.hpp"
 #include "MacHost/FocusReview/DiagnosisInk.hpp"
 #include "MacHost/FocusReview/SourceTable.hpp"
+#include "MacHost/PageKit/SiteIcons.hpp"
 #include "MacHost/Settings/SettingsRowKit.hpp"
-#include "MacHost/Timeline/SiteIcons.hpp"
 #include "MacHost/Shell/PanelStyle.hpp"
 
 #include <QEvent>

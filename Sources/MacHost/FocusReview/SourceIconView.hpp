@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MacHost/FocusReview/SourceIcon.hpp"
-#include "MacHost/Timeline/SiteIcons.hpp"
+#include "MacHost/PageKit/SiteIcons.hpp"
 
 #include <QPixmap>
 #include <QWidget>

@@ -5,7 +5,7 @@
 #include "MacHost/FocusReview/DiagnosisCard.hpp"
 #include "MacHost/FocusReview/DiagnosisInk.hpp"
 #include "MacHost/FocusReview/SourceIconView.hpp"
-#include "MacHost/Timeline/SiteIcons.hpp"
+#include "MacHost/PageKit/SiteIcons.hpp"
 #include "MacHost/Shell/PanelStyle.hpp"
 
 #include <QEvent>

@@ -1,8 +1,8 @@
 #include "MacHost/Timeline/ActivityIndex.hpp"
 
 #include "Localization/Localized.hpp"
-#include "MacHost/Timeline/SiteIcons.hpp"
-#include "MacHost/Timeline/TaskAddresses.hpp"
+#include "MacHost/PageKit/SiteIcons.hpp"
+#include "MacHost/PageKit/TaskAddresses.hpp"
 #include "Platform/Foundation/Text.hpp"
 #include "Platform/Foundation/Url.hpp"
 
@@ -68,7 +68,7 @@ public:
         if (!(first <= last)) return;
         for (Instant day = calendar.startOfDay(first); day <= last;) {
             starts_.push_back(day);
-            const Instant next = calendar.startOfDay(calendar.addingDays(day, 1));
+            const Instant next = calendar.startOfNextDay(day);
             if (!(next > day)) break;  // the calendar cannot step further
             day = next;
         }
@@ -83,7 +83,7 @@ public:
         }
         for (Instant day = calendar_.startOfDay(range.start); day < range.end;) {
             days.push_back(day);
-            const Instant next = calendar_.startOfDay(calendar_.addingDays(day, 1));
+            const Instant next = calendar_.startOfNextDay(day);
             if (!(next > day)) break;
             day = next;
         }

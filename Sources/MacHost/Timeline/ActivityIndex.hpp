@@ -2,7 +2,7 @@
 
 #include "Domain/Activity.hpp"
 #include "Domain/TimeRange.hpp"
-#include "MacHost/Timeline/TodayActivity.hpp"
+#include "MacHost/PageKit/TodayActivity.hpp"
 #include "Platform/Foundation/Calendar.hpp"
 #include "Platform/Foundation/Instant.hpp"
 

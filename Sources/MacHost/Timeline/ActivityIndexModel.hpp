@@ -13,9 +13,9 @@
 
 #include "Domain/TimeRange.hpp"
 #include "Localization/Language.hpp"
-#include "MacHost/FocusReview/Published.hpp"
+#include "MacHost/PageKit/Published.hpp"
+#include "MacHost/PageKit/TodayActivity.hpp"
 #include "MacHost/Timeline/ActivityIndex.hpp"
-#include "MacHost/Timeline/TodayActivity.hpp"
 #include "Platform/Concurrency/Awaitable.hpp"
 #include "Platform/Concurrency/Clock.hpp"
 #include "Platform/Concurrency/Task.hpp"

@@ -5,12 +5,12 @@
 #include "MacHost/FocusReview/DiagnosisCard.hpp"
 #include "MacHost/FocusReview/DiagnosisInk.hpp"
 #include "MacHost/FocusReview/SourceIconView.hpp"
+#include "MacHost/PageKit/SiteIcons.hpp"
 #include "MacHost/Settings/SettingsRowKit.hpp"
 #include "MacHost/Shell/PanelStyle.hpp"
 #include "MacHost/Shell/PerformanceSignposts.hpp"
 #include "MacHost/Shell/Symbol.hpp"
 #include "MacHost/Timeline/ActivityIndexRow.hpp"
-#include "MacHost/Timeline/SiteIcons.hpp"
 
 #include <QAbstractListModel>
 #include <QComboBox>

@@ -2,8 +2,8 @@
 
 #include "Localization/DateFormatting.hpp"
 #include "Localization/Localized.hpp"
+#include "MacHost/PageKit/TodayActivity.hpp"
 #include "MacHost/Timeline/ActivityIndexModel.hpp"
-#include "MacHost/Timeline/TodayActivity.hpp"
 
 #include <algorithm>
 #include <map>

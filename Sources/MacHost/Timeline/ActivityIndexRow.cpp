@@ -2,9 +2,9 @@
 
 #include "MacHost/FocusReview/DiagnosisInk.hpp"
 #include "MacHost/FocusReview/SourceIconView.hpp"
+#include "MacHost/PageKit/SiteIcons.hpp"
 #include "MacHost/Shell/PanelStyle.hpp"
 #include "MacHost/Timeline/ActivityLinkButton.hpp"
-#include "MacHost/Timeline/SiteIcons.hpp"
 
 #include <QAbstractItemView>
 #include <QFontDatabase>

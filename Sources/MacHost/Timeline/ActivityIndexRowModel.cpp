@@ -2,7 +2,7 @@
 
 #include "Localization/DateFormatting.hpp"
 #include "Localization/Localized.hpp"
-#include "MacHost/Timeline/TodayActivity.hpp"
+#include "MacHost/PageKit/TodayActivity.hpp"
 #include "Platform/Foundation/Text.hpp"
 
 #include <string_view>

@@ -2,7 +2,7 @@
 
 #include "Domain/TimeRange.hpp"
 #include "LocalStore/Store/Store.hpp"
-#include "MacHost/Timeline/TodayActivity.hpp"
+#include "MacHost/PageKit/TodayActivity.hpp"
 #include "Platform/Concurrency/Awaitable.hpp"
 #include "Platform/Concurrency/Clock.hpp"
 

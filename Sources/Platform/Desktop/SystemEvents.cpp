@@ -56,7 +56,7 @@ void DayChangeWatch::settle(Instant reference, bool post)
     const Instant dayStart = calendar.startOfDay(reference);
     const bool changed = dayStart != dayStart_;
     dayStart_ = dayStart;
-    deadline_ = calendar.startOfDay(calendar.addingDays(dayStart, 1) + 1);
+    deadline_ = calendar.startOfNextDay(dayStart);
     // A zone whose next day starts no later than this one (never for real zones) must not spin.
     if (!(deadline_ - reference > 0)) deadline_ = reference + 86400;
     arm_(deadline_);

@@ -174,6 +174,10 @@ Instant Calendar::startOfDay(Instant instant) const {
     return instantOf(getTime(*calendar));
 }
 
+Instant Calendar::startOfNextDay(Instant instant) const {
+    return startOfDay(addingDays(startOfDay(instant), 1));
+}
+
 Instant Calendar::addingDays(Instant instant, int days) const {
     if (!std::isfinite(instant.secondsSinceReference)) return instant;
     auto calendar = makeCalendar(*zone_->rules);

@@ -49,6 +49,12 @@ public:
     // that midnight, the first instant the day has. A non-finite instant is returned unchanged.
     Instant startOfDay(Instant instant) const;
 
+    // The first instant of the day after the one that contains `instant`: the next local midnight,
+    // or the next day's first instant when the zone skips that midnight. Not one calendar day after
+    // the start of the day, which a skipped midnight would push into the next day. A non-finite
+    // instant is returned unchanged.
+    Instant startOfNextDay(Instant instant) const;
+
     // `instant` moved by `days` calendar days (back when negative), keeping its local time of day
     // where the zone allows; across a change of UTC offset this differs from days x 86400 seconds.
     // A non-finite instant is returned unchanged.

@@ -113,14 +113,6 @@ std::string mapCase(std::string_view text, CaseMapping mapping, const char* loca
     return out;
 }
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string asciiLowercased(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = asciiLower(c);
-    return out;
-}
-
 // The extended grapheme cluster iterator of this thread, set on one UTF-8 text for the lifetime of
 // the cursor. Offsets are UTF-8 byte offsets. Cursors must not nest on one thread.
 class ClusterCursor {
@@ -214,6 +206,14 @@ char32_t previousScalar(std::string_view text, std::size_t end, std::size_t& sta
 }
 
 }  // namespace
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string asciiLowercased(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = asciiLower(c);
+    return out;
+}
 
 // ---- Scalars and UTF-8 ----
 

@@ -112,6 +112,10 @@ struct CanonicalLess {
 
 // The Unicode default (root locale) case mappings, independent of the user's locale.
 std::string lowercased(std::string_view text);
+// Only the ASCII letters A to Z lowered, every other byte as it is: for texts whose case rules are
+// ASCII's (URL schemes and hosts, file extensions, class-name markers).
+char asciiLower(char c);
+std::string asciiLowercased(std::string_view text);
 std::string uppercased(std::string_view text);
 
 // Full Unicode case folding (no locale).

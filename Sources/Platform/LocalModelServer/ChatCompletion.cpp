@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Json.hpp"
 #include "Platform/Foundation/JsonReader.hpp"
 #include "Platform/Foundation/JsonWriter.hpp"
+#include "Platform/Foundation/Text.hpp"
 #include "Platform/LanguageModel/LanguageModelErrors.hpp"
 
 #include <algorithm>
@@ -41,13 +42,6 @@ void writeSchema(Json::Writer& writer, const GenerationSchema& schema) {
 
 [[noreturn]] void notFitting(const std::string& detail) {
     throw GenerationError(GenerationErrorCase::decodingFailure, detail);
-}
-
-std::string lowered(std::string_view text) {
-    std::string result(text);
-    for (char& c : result)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return result;
 }
 
 }  // namespace
@@ -230,7 +224,7 @@ std::exception_ptr failure(TransferFailure transfer, long status, std::string_vi
         case 429: return std::make_exception_ptr(GenerationError(GenerationErrorCase::rateLimited));
         case 503: return std::make_exception_ptr(GenerationError(GenerationErrorCase::assetsUnavailable, "The model is not ready"));
         case 400:
-            if (lowered(body).find("context") != std::string::npos)
+            if (Text::asciiLowercased(body).find("context") != std::string::npos)
                 return std::make_exception_ptr(GenerationError(GenerationErrorCase::exceededContextWindowSize));
             break;
         default: break;

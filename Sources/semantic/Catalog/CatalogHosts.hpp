@@ -6,9 +6,18 @@
 //
 // Hosts are written as they stand in a regular expression, every "." as "\.".
 
+#include <string>
 #include <string_view>
 
 namespace semantic::CatalogHosts {
+
+// A host as a web address holds it: the pattern's escapes taken out ("chatgpt\.com" -> "chatgpt.com").
+inline std::string plain(std::string_view host) {
+    std::string text;
+    for (char c : host)
+        if (c != '\\') text += c;
+    return text;
+}
 
 inline constexpr std::string_view asanaWeb = R"(app\.asana\.com)";
 inline constexpr std::string_view chatgptWeb = R"(chatgpt\.com)";

@@ -1,5 +1,7 @@
 #include "semantic/Support/ParserText.hpp"
 
+#include <charconv>
+
 #include "Platform/Foundation/Crypto.hpp"
 #include "Platform/Foundation/Text.hpp"
 
@@ -54,6 +56,21 @@ std::string keyComponent(std::string_view text) {
     if (first == std::string::npos) return {};
     const auto last = result.find_last_not_of('-');
     return result.substr(first, last - first + 1);
+}
+
+std::optional<std::int64_t> decimalInteger(std::string_view text) {
+    std::string_view digits = text;
+    if (digits.starts_with('+') || digits.starts_with('-')) digits.remove_prefix(1);
+    if (digits.empty()) return std::nullopt;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+    }
+    // A "-" stays for the range check: "-9223372036854775808" fits although its digits alone do not.
+    const std::string_view number = text.starts_with('-') ? text : digits;
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error != std::errc() || end != number.data() + number.size()) return std::nullopt;
+    return value;
 }
 
 }  // namespace semantic

@@ -28,4 +28,8 @@ std::string fingerprint(const std::vector<std::string>& parts);
 // hyphens at both ends are then removed. "Hello, World! 2024" gives "hello-world-2024".
 std::string keyComponent(std::string_view text);
 
+// The value of a decimal integer that fits 64 signed bits: an optional "+" or "-" followed by one or
+// more ASCII digits, nothing else; none for any other text.
+std::optional<std::int64_t> decimalInteger(std::string_view text);
+
 }  // namespace semantic

@@ -32,8 +32,6 @@ std::optional<std::string> firstPresentTrimmed(std::initializer_list<std::option
     return std::nullopt;
 }
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Text::containsIgnoringCase without its copies for the common case of two ASCII texts, which
 // markers are read for every node of a tree.
 bool containsMarker(std::string_view text, std::string_view marker) {
@@ -41,7 +39,7 @@ bool containsMarker(std::string_view text, std::string_view marker) {
     if (marker.size() > text.size()) return false;
     for (std::size_t start = 0; start + marker.size() <= text.size(); ++start) {
         std::size_t i = 0;
-        while (i < marker.size() && asciiLower(text[start + i]) == asciiLower(marker[i])) ++i;
+        while (i < marker.size() && Text::asciiLower(text[start + i]) == Text::asciiLower(marker[i])) ++i;
         if (i == marker.size()) return true;
     }
     return false;
@@ -124,6 +122,23 @@ std::vector<NodeId> SemanticTree::leafMarkers(std::initializer_list<std::string_
 
 std::vector<NodeId> SemanticTree::leafMarkers(const std::vector<std::string_view>& markers) const {
     return innermostMarked(*this, markers);
+}
+
+bool SemanticTree::isWebArea(NodeId id) const { return roleIs(id, {"AXWebArea", "Document"}); }
+
+std::vector<NodeId> SemanticTree::outermostWebAreas() const {
+    // A parent always comes before its children, so one forward pass sees every path from the top.
+    std::vector<bool> insideArea(count(), false);
+    std::vector<NodeId> areas;
+    for (std::uint32_t i = 0; i < count(); ++i) {
+        const NodeId id(i);
+        const auto up = parent(id);
+        const bool above = up && up->rawValue < i && insideArea[up->rawValue];
+        const bool area = isWebArea(id);
+        if (area && !above) areas.push_back(id);
+        insideArea[i] = above || area;
+    }
+    return areas;
 }
 
 bool SemanticTree::roleIs(NodeId id, std::initializer_list<std::string_view> names) const {

@@ -95,6 +95,11 @@ public:
     // it, in document order. One pass over the tree.
     std::vector<NodeId> leafMarkers(std::initializer_list<std::string_view> markers) const;
     std::vector<NodeId> leafMarkers(const std::vector<std::string_view>& markers) const;
+    // Whether the node is a web page's area: its role is AXWebArea or Document.
+    bool isWebArea(NodeId id) const;
+    // The outermost web areas: every web area with no web area above it, in document order. One
+    // pass over the tree.
+    std::vector<NodeId> outermostWebAreas() const;
 
     // The frame's content hash: the first eight bytes, read little-endian, of a SHA-256 digest over a
     // versioned encoding of the whole tree (node rows, strings, class ids and, when any node has one,

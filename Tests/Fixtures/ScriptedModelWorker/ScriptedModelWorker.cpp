@@ -22,7 +22,7 @@
 #include "Localization/Localization.hpp"
 #include "Platform/Concurrency/Task.hpp"
 #include "Platform/Foundation/Json.hpp"
-#include "Platform/LanguageModel/ScriptedLanguageModel.hpp"
+#include "Support/ScriptedLanguageModel.hpp"
 
 #include <asio/io_context.hpp>
 

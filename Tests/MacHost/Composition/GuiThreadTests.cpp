@@ -4,8 +4,8 @@
 #include "MacHost/FocusReview/ActivityLogModel.hpp"
 #include "MacHost/FocusReview/FocusAnalysisFeed.hpp"
 #include "MacHost/FocusReview/SourceIconView.hpp"
+#include "MacHost/PageKit/SiteIcons.hpp"
 #include "MacHost/Timeline/ActivityIndexModel.hpp"
-#include "MacHost/Timeline/SiteIcons.hpp"
 #include "MacHost/Timeline/TodayActivityLoader.hpp"
 #include "Platform/Concurrency/Task.hpp"
 

@@ -4,7 +4,7 @@
 #include "MacHost/FocusReview/ActivityLogModel.hpp"
 
 #include "LocalStore/Store/StoreTestSupport.hpp"
-#include "MacHost/Timeline/TodayActivity.hpp"
+#include "MacHost/PageKit/TodayActivity.hpp"
 #include "Platform/Concurrency/ManualExecutor.hpp"
 #include "Platform/Concurrency/VirtualClock.hpp"
 

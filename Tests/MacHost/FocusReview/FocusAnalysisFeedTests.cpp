@@ -6,7 +6,7 @@
 
 #include "LocalStore/Focus/FocusTestSupport.hpp"
 #include "LocalStore/Store/StoreTestSupport.hpp"
-#include "MacHost/Timeline/TodayActivity.hpp"
+#include "MacHost/PageKit/TodayActivity.hpp"
 #include "Platform/Concurrency/ManualExecutor.hpp"
 #include "Platform/Concurrency/Stream.hpp"
 #include "Platform/Concurrency/Suspension.hpp"

@@ -2,8 +2,8 @@
 // line's address, the clock times in the calendar's zone, and the accessibility texts.
 #include "MacHost/Timeline/ActivityIndexRowModel.hpp"
 
+#include "MacHost/PageKit/TodayActivity.hpp"
 #include "MacHost/Timeline/TimelineTestSupport.hpp"
-#include "MacHost/Timeline/TodayActivity.hpp"
 
 #include <gtest/gtest.h>
 

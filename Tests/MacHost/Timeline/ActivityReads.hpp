@@ -3,7 +3,7 @@
 // Synthetic reads of the activity listing for the activity page's benchmarks: many tasks of every
 // kind over a span of days that crosses a change of UTC offset in Berlin.
 
-#include "MacHost/Timeline/TodayActivity.hpp"
+#include "MacHost/PageKit/TodayActivity.hpp"
 
 #include <cstdint>
 #include <string>

@@ -70,6 +70,10 @@ TEST(Calendar, DaysStartAtLocalMidnightAndLastAsTheZoneHasThem) {
         EXPECT_EQ(calendar.startOfDay(next - 0.001), start);
         EXPECT_EQ(calendar.startOfDay(next), next);
         EXPECT_LT(calendar.startOfDay(start - 0.001), start);
+        EXPECT_EQ(calendar.startOfNextDay(at(row.noon)), next);
+        EXPECT_EQ(calendar.startOfNextDay(start), next);
+        EXPECT_EQ(calendar.startOfNextDay(next - 0.001), next);
+        EXPECT_EQ(calendar.startOfNextDay(start - 0.001), start);
         EXPECT_EQ(calendar.addingDays(start, 1), start + row.dayLater * 3600);
         EXPECT_EQ(calendar.addingDays(next, -1), start);
         EXPECT_TRUE(calendar.isSameDay(start, next - 0.001));
@@ -100,6 +104,7 @@ TEST(Calendar, UnknownZonesAndNonFiniteInstants) {
     const double nan = std::nan("");
     EXPECT_TRUE(std::isnan(calendar.startOfDay(Instant(nan)).secondsSinceReference));
     EXPECT_TRUE(std::isnan(calendar.addingDays(Instant(nan), 1).secondsSinceReference));
+    EXPECT_TRUE(std::isnan(calendar.startOfNextDay(Instant(nan)).secondsSinceReference));
     EXPECT_FALSE(calendar.isSameDay(Instant(nan), Instant(nan)));
     EXPECT_FALSE(calendar.isSameDay(Instant(INFINITY), Instant(0)));
 }

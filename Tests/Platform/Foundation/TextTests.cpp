@@ -263,6 +263,14 @@ TEST(TextCase, RootMappingsIgnoreTheUserLocale) {
     EXPECT_EQ(caseFolded("Stra\xC3\x9F" "e"), "strasse");
 }
 
+TEST(TextCase, AsciiLoweringTouchesOnlyTheLettersAToZ) {
+    EXPECT_EQ(asciiLowercased("HTTPS://\xC3\x80" "B.Example/[Z]@"), "https://\xC3\x80" "b.example/[z]@");
+    EXPECT_EQ(asciiLowercased("\xC4\xB0I"), "\xC4\xB0i");  // İ stays, I is i
+    EXPECT_EQ(asciiLowercased(""), "");
+    EXPECT_EQ(asciiLower('@'), '@');
+    EXPECT_EQ(asciiLower('['), '[');
+}
+
 TEST(TextCase, CaseInsensitiveComparisonUsesFullFolding) {
     struct Case {
         std::string a, b;

@@ -1,4 +1,4 @@
-#include "Platform/LanguageModel/ScriptedLanguageModel.hpp"
+#include "Support/ScriptedLanguageModel.hpp"
 
 #include "Platform/Foundation/CodingError.hpp"
 #include "Platform/Foundation/Json.hpp"

@@ -153,6 +153,13 @@ TEST(AppCatalog, UrlPatternsRecogniseTheirPages) {
     }
 }
 
+TEST(CatalogHosts, PlainHostsLoseThePatternsEscapes) {
+    EXPECT_EQ(CatalogHosts::plain(CatalogHosts::chatgptWeb), "chatgpt.com");
+    EXPECT_EQ(CatalogHosts::plain(CatalogHosts::slackWeb), "app.slack.com");
+    EXPECT_EQ(CatalogHosts::plain(R"(to-do\.office\.com)"), "to-do.office.com");
+    EXPECT_EQ(CatalogHosts::plain(""), "");
+}
+
 TEST(AppCatalog, ProfileLookupByFamily) {
     // The web-content profiles stay out of family lookups.
     EXPECT_EQ(profileID(AppFamily::conversation, inBrowser("https://github.com/acme/tool/issues/12")), std::nullopt);

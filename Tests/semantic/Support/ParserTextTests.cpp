@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace semantic {
 namespace {
@@ -200,6 +205,29 @@ TEST(TreeReading, FirstTitleSkipsBlankRootsAndNonAsciiMarkers) {
     EXPECT_TRUE(tree.marker(marked, {"ÜBER"}));
     EXPECT_FALSE(tree.marker(marked, {""}));  // non-ASCII candidate: the empty marker is never contained
     EXPECT_EQ(SemanticTree().firstTitle(), std::nullopt);
+}
+
+TEST(ParserText, DecimalIntegersFitSixtyFourSignedBits) {
+    const std::vector<std::pair<std::string, std::optional<std::int64_t>>> cases{
+        {"0", 0},
+        {"42", 42},
+        {"+7", 7},
+        {"-7", -7},
+        {"007", 7},
+        {"9223372036854775807", 9223372036854775807},
+        {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
+        {"9223372036854775808", std::nullopt},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"-", std::nullopt},
+        {"++1", std::nullopt},
+        {"+-1", std::nullopt},
+        {"1.5", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"\xD9\xA3", std::nullopt},  // an Arabic-Indic three: digits are ASCII only
+    };
+    for (const auto& [text, value] : cases) EXPECT_EQ(decimalInteger(text), value) << text;
 }
 
 }  // namespace

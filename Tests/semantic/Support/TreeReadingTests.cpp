@@ -1,5 +1,5 @@
 // The marker readings of SemanticTree: exact markers, the first marked text and the innermost
-// marked nodes.
+// marked nodes; and its web areas.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,16 @@ using namespace semantic;
 using namespace semantic::testing;
 
 namespace {
+
+TEST(TreeWebAreas, OutermostAreasOnlyInDocumentOrder) {
+    // A web area or a document; one nested in another is not outermost, one beside another is.
+    const SemanticTree t = tree({N("AXWindow", {}, {N("AXWebArea", {}, {N("Document", {}, {N("AXWebArea")})}),
+                                                    N("AXGroup", {}, {N("Document"), N("axwebarea")})})});
+    EXPECT_EQ(t.outermostWebAreas(), (std::vector<NodeId>{NodeId(1), NodeId(5), NodeId(6)}));
+    EXPECT_TRUE(t.isWebArea(NodeId(3)));
+    EXPECT_FALSE(t.isWebArea(NodeId(4)));
+    EXPECT_TRUE(tree({N("AXGroup")}).outermostWebAreas().empty());
+}
 
 TEST(TreeMarkers, ExactMarkerComparesWholeTextsIgnoringCase) {
     struct Case {

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/Text.hpp"
 #include "semantic/Parsers/Apps/AppReading.hpp"
 #include "semantic/Parsers/Apps/CodingProjects.hpp"
+#include "semantic/Parsers/Web/BrowserPage.hpp"
 #include "semantic/Support/DesktopPlatform.hpp"
 #include "semantic/Support/ParserText.hpp"
 
@@ -78,7 +79,7 @@ std::optional<SemanticItem> claudeCurrentCode(const ParseContext& context, const
     for (NodeId id : tree.allNodes()) {
         if (!tree.roleIs(id, {"AXWebArea"})) continue;
         const auto url = tree.url(id);
-        if (!url || !(url->starts_with("https://") || url->starts_with("http://"))) continue;
+        if (!url || !isWebAddress(*url)) continue;
         if (page) return std::nullopt;
         page = id;
     }

@@ -16,9 +16,6 @@ namespace {
 namespace Text = ::Platform::Text;
 using Markers = std::vector<std::string_view>;
 
-// Regions that are no chat surface: the sidebars, and these message regions.
-const Markers messageRegionMarkers{"message-body", "message-item", "chat-message", "chat-turn",
-                                   "conversation-turn", "human-turn", "assistant-turn"};
 constexpr std::array<std::string_view, 4> noProjectTexts{"No project", "No Project", "None", "Don't work in a project"};
 constexpr std::array<std::string_view, 4> pickerPrefixes{"Opus ", "Sonnet ", "Haiku ", "Effort: "};
 constexpr std::array<std::string_view, 5> bareTitles{"", "ChatGPT", "Codex", "New chat", "New task"};
@@ -65,6 +62,17 @@ const std::vector<std::string_view>& sidebarMarkers() {
     return markers;
 }
 
+const std::vector<std::string_view>& chatRegionMarkers() {
+    static const Markers markers = [] {
+        Markers all = sidebarMarkers();
+        for (std::string_view message : {"message-body", "message-item", "chat-message", "chat-turn", "conversation-turn",
+                                         "human-turn", "assistant-turn"})
+            all.push_back(message);
+        return all;
+    }();
+    return markers;
+}
+
 ChatSurface::ChatSurface(const SemanticTree& tree) : sidebar_(tree.count(), false), surface_(tree.count(), false) {
     const std::size_t count = tree.count();
     std::vector<bool> region(count, false);
@@ -76,9 +84,9 @@ ChatSurface::ChatSurface(const SemanticTree& tree) : sidebar_(tree.count(), fals
         const bool inherited = parent && parent->rawValue < i;
         const bool sidebarHere = tree.exactMarker(id, sidebarMarkers());
         sidebar_[i] = sidebarHere || (inherited && sidebar_[parent->rawValue]);
-        region[i] = sidebarHere || tree.exactMarker(id, messageRegionMarkers) || (inherited && region[parent->rawValue]);
+        region[i] = sidebarHere || tree.exactMarker(id, chatRegionMarkers()) || (inherited && region[parent->rawValue]);
         const std::uint8_t above = inherited ? pages[parent->rawValue] : 0;
-        pages[i] = static_cast<std::uint8_t>(std::min(2, above + (tree.roleIs(id, {"AXWebArea", "Document"}) ? 1 : 0)));
+        pages[i] = static_cast<std::uint8_t>(std::min(2, above + (tree.isWebArea(id) ? 1 : 0)));
         surface_[i] = !region[i] && pages[i] <= 1;
     }
 }
@@ -97,11 +105,8 @@ bool codexCloudChatControl(const SemanticTree& tree, NodeId node) {
            tree.children(node).empty();
 }
 
-namespace {
-
-// The positions among the toolbar's children of the groups that hold exactly one text, equal to the
-// title, and no control.
-std::vector<std::size_t> titleGroups(const SemanticTree& tree, const std::vector<NodeId>& children, std::string_view title) {
+std::vector<std::size_t> codexTitleGroups(const SemanticTree& tree, const std::vector<NodeId>& children,
+                                          std::string_view title) {
     std::vector<std::size_t> positions;
     for (std::size_t i = 0; i < children.size(); ++i) {
         if (!tree.roleIs(children[i], {"AXGroup"})) continue;
@@ -121,9 +126,8 @@ std::vector<std::size_t> titleGroups(const SemanticTree& tree, const std::vector
     return positions;
 }
 
-// The only "Chat actions" pop-up below the toolbar lies in the actions group that follows the title
-// group at `titleAt` (after the "Cloud chat" control when there is one).
-bool actionsFollow(const SemanticTree& tree, NodeId toolbar, const std::vector<NodeId>& children, std::size_t titleAt) {
+bool codexActionsFollow(const SemanticTree& tree, NodeId toolbar, const std::vector<NodeId>& children,
+                        std::size_t titleAt) {
     std::size_t at = titleAt + 1;
     if (at >= children.size()) return false;
     if (codexCloudChatControl(tree, children[at])) ++at;
@@ -133,8 +137,6 @@ bool actionsFollow(const SemanticTree& tree, NodeId toolbar, const std::vector<N
         if (tree.roleIs(d, {"AXPopUpButton"}) && contentIs(tree, d, "Chat actions")) buttons.push_back(d);
     return buttons.size() == 1 && tree.below(buttons.front(), children[at]);
 }
-
-}  // namespace
 
 std::optional<CodingProject> codexToolbarProject(const SemanticTree& tree, const std::optional<std::string>& chatTitle,
                                                  const std::vector<NodeId>& pages) {
@@ -160,11 +162,11 @@ std::optional<CodingProject> codexToolbarProject(const SemanticTree& tree, const
     if (underOverlay(tree, tree.parent(toolbar))) return CodingProject::unknown();
 
     const std::vector<NodeId> children = tree.children(toolbar);
-    const auto groups = titleGroups(tree, children, *chatTitle);
+    const auto groups = codexTitleGroups(tree, children, *chatTitle);
     if (groups.size() != 1 || groups.front() == 0) return CodingProject::unknown();
     const std::size_t at = groups.front();
     if (at + 1 == children.size() || children[at - 1] != image) return CodingProject::unknown();
-    if (!actionsFollow(tree, toolbar, children, at)) return CodingProject::unknown();
+    if (!codexActionsFollow(tree, toolbar, children, at)) return CodingProject::unknown();
     const auto content = tree.content(image);
     if (!content) return CodingProject::unknown();
     return selectedProject(afterCharacters(*content, projectImagePrefix));
@@ -249,7 +251,7 @@ std::optional<ClaudeCodeRoute> claudeCodeRoute(const std::optional<std::string>&
     if (!address) return std::nullopt;
     const auto url = ::Platform::UrlComponents::parse(*address);
     if (!url) return std::nullopt;
-    static const std::string host = plainHost(CatalogHosts::claudeWeb);
+    static const std::string host = CatalogHosts::plain(CatalogHosts::claudeWeb);
     if (url->scheme() != "https" || url->host() != host || url->user() || url->password()) return std::nullopt;
     if (url->portText() && url->port() != 443) return std::nullopt;
     std::vector<std::string_view> pieces;
@@ -270,28 +272,6 @@ std::optional<ClaudeCodeRoute> claudeCodeRoute(const std::optional<std::string>&
         }))
         return ClaudeCodeRoute::cloud;
     return std::nullopt;
-}
-
-std::vector<NodeId> topLevelPages(const SemanticTree& tree) {
-    const std::size_t count = tree.count();
-    std::vector<bool> insidePage(count, false);
-    std::vector<NodeId> pages;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const NodeId id(i);
-        const auto parent = tree.parent(id);
-        const bool above = parent && parent->rawValue < i && insidePage[parent->rawValue];
-        const bool page = tree.roleIs(id, {"AXWebArea", "Document"});
-        if (page && !above) pages.push_back(id);
-        insidePage[i] = above || page;
-    }
-    return pages;
-}
-
-std::string plainHost(std::string_view pattern) {
-    std::string host;
-    for (char c : pattern)
-        if (c != '\\') host += c;
-    return host;
 }
 
 }  // namespace semantic

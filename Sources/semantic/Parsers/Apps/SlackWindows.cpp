@@ -89,17 +89,10 @@ std::vector<std::string_view> pieces(std::string_view path) {
     }
 }
 
-std::string unescapedHost() {
-    std::string host;
-    for (char c : CatalogHosts::slackWeb)
-        if (c != '\\') host.push_back(c);
-    return host;
-}
-
 }  // namespace
 
 std::string_view webClientHost() {
-    static const std::string host = unescapedHost();
+    static const std::string host = CatalogHosts::plain(CatalogHosts::slackWeb);
     return host;
 }
 

@@ -28,8 +28,6 @@ bool isPlayerPath(std::string_view path) {
     return segments.size() == 2 && segments[0] == "play";
 }
 
-bool isNestedArea(const SemanticTree& tree, NodeId id) { return tree.roleIs(id, {"AXWebArea", "Document"}); }
-
 // The nodes below the page node that belong to the page itself: nested web areas and everything
 // inside them are left out.
 std::vector<NodeId> ownNodes(const SemanticTree& tree, NodeId page) {
@@ -38,9 +36,9 @@ std::vector<NodeId> ownNodes(const SemanticTree& tree, NodeId page) {
     for (NodeId id : tree.descendants(page)) {
         if (id == page) continue;
         const auto parent = tree.parent(id);
-        const bool inside = parent && *parent != page && (nested[parent->rawValue] || isNestedArea(tree, *parent));
+        const bool inside = parent && *parent != page && (nested[parent->rawValue] || tree.isWebArea(*parent));
         nested[id.rawValue] = inside;
-        if (!inside && !isNestedArea(tree, id)) own.push_back(id);
+        if (!inside && !tree.isWebArea(id)) own.push_back(id);
     }
     return own;
 }

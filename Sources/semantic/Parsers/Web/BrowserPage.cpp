@@ -1,6 +1,5 @@
 #include "semantic/Parsers/Web/BrowserPage.hpp"
 
-#include <charconv>
 #include <cstdint>
 
 #include <unicode/uchar.h>
@@ -16,14 +15,6 @@ namespace semantic {
 namespace {
 
 namespace Text = ::Platform::Text;
-
-std::string asciiLowercased(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
 
 // Whether the text holds a letter or a number of any script (general categories L and N).
 bool holdsLetterOrNumber(std::string_view text) {
@@ -41,8 +32,8 @@ std::optional<BrowserAddress> browserAddress(std::optional<std::string_view> add
     auto components = ::Platform::UrlComponents::parse(*address);
     if (!components || !components->scheme()) return std::nullopt;
 
-    const std::string scheme = asciiLowercased(*components->scheme());
-    if (scheme != "http" && scheme != "https") return std::nullopt;
+    if (!isWebScheme(*components->scheme())) return std::nullopt;
+    const std::string scheme = Text::asciiLowercased(*components->scheme());
     if (!components->host()) return std::nullopt;
     std::string host = Text::lowercased(*components->host());
     if (!holdsLetterOrNumber(host)) return std::nullopt;
@@ -122,18 +113,14 @@ std::vector<std::string_view> pathSegments(std::string_view path) {
     return segments;
 }
 
-bool isInteger(std::string_view text) {
-    std::string_view digits = text;
-    if (digits.starts_with('+') || digits.starts_with('-')) digits.remove_prefix(1);
-    if (digits.empty()) return false;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return false;
-    }
-    // A "-" stays for the range check: "-9223372036854775808" fits although its digits alone do not.
-    const std::string_view number = text.starts_with('-') ? text : digits;
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    return error == std::errc() && end == number.data() + number.size();
+bool isWebScheme(std::string_view scheme) {
+    const std::string lower = Text::asciiLowercased(scheme);
+    return lower == "http" || lower == "https";
+}
+
+bool isWebAddress(std::string_view address) {
+    const auto separator = address.find("://");
+    return separator != std::string_view::npos && isWebScheme(address.substr(0, separator));
 }
 
 std::string githubPageKey(std::string_view address) {

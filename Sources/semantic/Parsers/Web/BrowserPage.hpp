@@ -12,6 +12,7 @@
 #include "Platform/Foundation/UrlComponents.hpp"
 #include "semantic/Records/ParseContext.hpp"
 #include "semantic/Records/ParseOutcome.hpp"
+#include "semantic/Support/ParserText.hpp"
 #include "semantic/Tree/SemanticTree.hpp"
 
 namespace semantic {
@@ -40,9 +41,14 @@ inline std::optional<std::string_view> optionalView(const std::optional<std::str
 // The pieces of an address path between its "/", empty pieces dropped.
 std::vector<std::string_view> pathSegments(std::string_view path);
 
-// Whether the text is a decimal integer that fits 64 signed bits: an optional "+" or "-" followed by
-// one or more ASCII digits, nothing else.
-bool isInteger(std::string_view text);
+// Whether the text is a decimal integer that fits 64 signed bits (decimalInteger gives a value).
+inline bool isInteger(std::string_view text) { return decimalInteger(text).has_value(); }
+
+// Whether the scheme is "http" or "https", in any letter case: schemes ignore case, so "HTTPS" is
+// the same scheme as "https".
+bool isWebScheme(std::string_view scheme);
+// Whether the address starts with a web scheme followed by "://".
+bool isWebAddress(std::string_view address);
 
 // The longest address that is read, in UTF-8 bytes.
 inline constexpr std::size_t browserAddressLimit = 8192;

@@ -98,12 +98,12 @@ TEST(CodexToolbarProject, TheImageBeforeTheTitleGroup) {
     };
     for (const auto& c : cases) {
         const SemanticTree t = window(c.layout);
-        const auto found = codexToolbarProject(t, title, topLevelPages(t));
+        const auto found = codexToolbarProject(t, title, t.outermostWebAreas());
         EXPECT_EQ(found ? std::optional(describe(*found)) : std::nullopt, c.expected) << c.name;
     }
     const SemanticTree t = window({});
-    EXPECT_EQ(describe(*codexToolbarProject(t, std::nullopt, topLevelPages(t))), "unknown");
-    EXPECT_EQ(describe(*codexToolbarProject(t, std::string("Other chat"), topLevelPages(t))), "unknown");
+    EXPECT_EQ(describe(*codexToolbarProject(t, std::nullopt, t.outermostWebAreas())), "unknown");
+    EXPECT_EQ(describe(*codexToolbarProject(t, std::string("Other chat"), t.outermostWebAreas())), "unknown");
     EXPECT_EQ(describe(*codexToolbarProject(t, title, {})), "unknown");
 }
 
@@ -220,11 +220,6 @@ TEST(ClaudeCodeRoute, LocalAndCloudSessions) {
         {std::nullopt, std::nullopt},
     };
     for (const auto& [address, expected] : cases) EXPECT_EQ(claudeCodeRoute(address), expected) << address.value_or("<none>");
-}
-
-TEST(TopLevelPages, OutermostPagesOnly) {
-    const SemanticTree t = tree({N("AXWindow", {}, {N("AXWebArea", {}, {N("Document")}), N("AXGroup", {}, {N("Document")})})});
-    EXPECT_EQ(topLevelPages(t), (std::vector<NodeId>{NodeId(1), NodeId(4)}));
 }
 
 }  // namespace

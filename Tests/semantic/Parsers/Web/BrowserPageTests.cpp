@@ -65,6 +65,19 @@ TEST(BrowserAddress, AcceptsUpTo8192Bytes) {
     EXPECT_EQ(browserAddress(exact + "a"), std::nullopt);
 }
 
+TEST(WebScheme, HttpOrHttpsInAnyLetterCase) {
+    // Schemes ignore case: "HTTPS" names the scheme "https".
+    for (const char* scheme : {"http", "https", "HTTP", "Https"}) EXPECT_TRUE(isWebScheme(scheme)) << scheme;
+    for (const char* scheme : {"", "ftp", "httpx", "http ", "https:", "file", "\xC4\xB0http"})
+        EXPECT_FALSE(isWebScheme(scheme)) << scheme;
+    for (const char* address : {"https://claude.ai/", "HTTP://example.com", "hTtPs://a"})
+        EXPECT_TRUE(isWebAddress(address)) << address;
+    for (const char* address : {"https:claude.ai", "about:blank", "file:///tmp/x", "ftp://host", "//host/path", ""})
+        EXPECT_FALSE(isWebAddress(address)) << address;
+    // The canonical form lowers the scheme the same way.
+    EXPECT_EQ(browserAddress("HTTPS://Example.com")->string, "https://example.com/");
+}
+
 TEST(GithubPageKey, IsTheSha256OfTheAddressBytes) {
     EXPECT_EQ(githubPageKey("https://github.com/o/r/pull/1"),
               "github:7d65c7e413201606c20c0f1710d6ca63d4f21e849ceea6f3514ccee3da670959");

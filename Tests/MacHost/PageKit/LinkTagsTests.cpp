@@ -1,4 +1,4 @@
-#include "MacHost/Timeline/LinkTags.hpp"
+#include "MacHost/PageKit/LinkTags.hpp"
 #include "LinkTagsByPatterns.hpp"
 
 #include <gtest/gtest.h>

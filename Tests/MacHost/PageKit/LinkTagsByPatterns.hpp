@@ -2,7 +2,7 @@
 // linear scan must agree with, for the tests and the fuzz target. Quadratic in a tag's length.
 #pragma once
 
-#include "MacHost/Timeline/LinkTags.hpp"
+#include "MacHost/PageKit/LinkTags.hpp"
 #include "Platform/Foundation/Regex.hpp"
 
 #include <array>

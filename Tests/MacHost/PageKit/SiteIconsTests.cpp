@@ -1,4 +1,4 @@
-#include "MacHost/Timeline/SiteIcons.hpp"
+#include "MacHost/PageKit/SiteIcons.hpp"
 
 #include "MacHost/Images/IconSamples.hpp"
 

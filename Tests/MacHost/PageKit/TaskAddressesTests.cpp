@@ -1,6 +1,6 @@
 // Which field of a stored task's object each address is read from: the store keeps the browser
 // window's address in `address` and the parser's reported link in `page`.
-#include "MacHost/Timeline/TaskAddresses.hpp"
+#include "MacHost/PageKit/TaskAddresses.hpp"
 
 #include <gtest/gtest.h>
 

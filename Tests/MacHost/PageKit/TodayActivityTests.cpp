@@ -1,6 +1,6 @@
 // Cards of a read (window, task table, pieces, sightings, kinds, titles, links, order), the local
 // day across changes of UTC offset, and the duration text.
-#include "MacHost/Timeline/TodayActivity.hpp"
+#include "MacHost/PageKit/TodayActivity.hpp"
 
 #include "MacHost/Timeline/TimelineTestSupport.hpp"
 #include "Platform/Foundation/Calendar.hpp"

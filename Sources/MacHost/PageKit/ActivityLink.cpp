@@ -1,6 +1,6 @@
-#include "MacHost/Timeline/ActivityLink.hpp"
+#include "MacHost/PageKit/ActivityLink.hpp"
 
-#include "MacHost/Timeline/TaskAddresses.hpp"
+#include "MacHost/PageKit/TaskAddresses.hpp"
 #include "Platform/Foundation/UrlComponents.hpp"
 
 #include <algorithm>

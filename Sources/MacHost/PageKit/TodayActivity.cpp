@@ -1,7 +1,7 @@
-#include "MacHost/Timeline/TodayActivity.hpp"
+#include "MacHost/PageKit/TodayActivity.hpp"
 
 #include "Localization/Localized.hpp"
-#include "MacHost/Timeline/ActivityLink.hpp"
+#include "MacHost/PageKit/ActivityLink.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -139,7 +139,7 @@ TimeRange day(Instant containing, const Platform::Calendar& calendar) {
     const Instant start = calendar.startOfDay(containing);
     Instant end = start + 86400.0;
     try {
-        end = calendar.startOfDay(calendar.addingDays(start, 1));
+        end = calendar.startOfNextDay(start);
     } catch (const std::exception&) {
         // The calendar cannot reach the next day: a day of 86400 seconds.
     }

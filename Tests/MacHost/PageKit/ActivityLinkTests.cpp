@@ -1,6 +1,6 @@
 // The reopen link of a task, over every rule: browsers, documents of the editors and the notes
 // vault, and the links of the known applications with their single-value query rule.
-#include "MacHost/Timeline/ActivityLink.hpp"
+#include "MacHost/PageKit/ActivityLink.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "MacHost/Timeline/SiteIcons.hpp"
+#include "MacHost/PageKit/SiteIcons.hpp"
 
 #include "MacHost/Composition/GuiThread.hpp"
 #include "MacHost/Images/IconDecoder.hpp"
-#include "MacHost/Timeline/LinkTags.hpp"
-#include "MacHost/Timeline/TaskAddresses.hpp"
+#include "MacHost/PageKit/LinkTags.hpp"
+#include "MacHost/PageKit/TaskAddresses.hpp"
 #include "Platform/Concurrency/Task.hpp"
 #include "Platform/Foundation/PrivateFiles.hpp"
 #include "Platform/Foundation/Text.hpp"
@@ -27,13 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string asciiLowercased(std::string_view text) {
-    std::string lowered(text);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(), asciiLower);
-    return lowered;
-}
+using Platform::Text::asciiLower;
+using Platform::Text::asciiLowercased;
 
 bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;

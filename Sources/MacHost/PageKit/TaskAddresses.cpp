@@ -1,4 +1,4 @@
-#include "MacHost/Timeline/TaskAddresses.hpp"
+#include "MacHost/PageKit/TaskAddresses.hpp"
 
 namespace MacHost {
 
