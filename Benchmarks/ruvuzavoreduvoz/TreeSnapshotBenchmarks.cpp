@@ -5,7 +5,7 @@
 // at least 3.5 times faster on each side and give the same bytes.
 
 #include <algorithm>
-#include <chrono>
+#include <time.h>
 #include <string>
 #include <vector>
 
@@ -120,17 +120,24 @@ BENCHMARK(FingerprintsAndRoundTrip)->Unit(benchmark::kMillisecond);
 #if TOLVI_HAVE_SIMDJSON
 // The streaming writer and reader of a 5,000-node snapshot against a simdjson parse (to its DOM) of
 // the same text, alternately in the same run. Counters: the medians of codec_ms (write + read) and
-// simdjson_ms, and codec_over_simdjson, their ratio. Target: at most 4.
+// simdjson_ms, in CPU time, and codec_over_simdjson, their ratio. Target: at most 4.
 void SnapshotCodecAgainstSimdjson(benchmark::State& state) {
     const TreeSnapshot snapshot = largeSnapshot(5000);
     const std::string text = Platform::Json::write(snapshot);
     const simdjson::padded_string padded(text);
     simdjson::dom::parser parser;
-    using Clock = std::chrono::steady_clock;
-    const auto milliseconds = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    // CPU time of this thread: the machine may be busy with other work.
+    struct Clock {
+        static double now() {
+            timespec time{};
+            ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+            return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
+        }
+    };
+    const auto milliseconds = [](double seconds) { return seconds * 1000; };
     std::vector<double> codec, simd;
     for (auto _ : state) {
-        Clock::time_point start = Clock::now();
+        double start = Clock::now();
         const std::string written = Platform::Json::write(snapshot);
         benchmark::DoNotOptimize(Platform::Json::read<TreeSnapshot>(written));
         codec.push_back(milliseconds(Clock::now() - start));
