@@ -4,10 +4,15 @@
 // fromJson) and through the streaming writer and reader (Json::write, Json::read), which must be
 // at least 3.5 times faster on each side and give the same bytes.
 
+#include <algorithm>
+#include <time.h>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#if TOLVI_HAVE_SIMDJSON
+#include <simdjson.h>
+#endif
 
 #include "Platform/Foundation/Json.hpp"
 #include "Platform/Foundation/JsonReader.hpp"
@@ -111,5 +116,50 @@ void FingerprintsAndRoundTrip(benchmark::State& state) {
     }
 }
 BENCHMARK(FingerprintsAndRoundTrip)->Unit(benchmark::kMillisecond);
+
+#if TOLVI_HAVE_SIMDJSON
+// The streaming writer and reader of a 5,000-node snapshot against a simdjson parse (to its DOM) of
+// the same text, alternately in the same run. Counters: the medians of codec_ms (write + read) and
+// simdjson_ms, in CPU time, and codec_over_simdjson, their ratio. Target: at most 4.
+void SnapshotCodecAgainstSimdjson(benchmark::State& state) {
+    const TreeSnapshot snapshot = largeSnapshot(5000);
+    const std::string text = Platform::Json::write(snapshot);
+    const simdjson::padded_string padded(text);
+    simdjson::dom::parser parser;
+    // CPU time of this thread: the machine may be busy with other work.
+    struct Clock {
+        static double now() {
+            timespec time{};
+            ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+            return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
+        }
+    };
+    const auto milliseconds = [](double seconds) { return seconds * 1000; };
+    std::vector<double> codec, simd;
+    for (auto _ : state) {
+        double start = Clock::now();
+        const std::string written = Platform::Json::write(snapshot);
+        benchmark::DoNotOptimize(Platform::Json::read<TreeSnapshot>(written));
+        codec.push_back(milliseconds(Clock::now() - start));
+        start = Clock::now();
+        simdjson::dom::element root;
+        if (parser.parse(padded).get(root) != simdjson::SUCCESS) {
+            state.SkipWithError("simdjson refused the text");
+            return;
+        }
+        benchmark::DoNotOptimize(root);
+        simd.push_back(milliseconds(Clock::now() - start));
+    }
+    const auto median = [](std::vector<double> values) {
+        std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+        return values[values.size() / 2];
+    };
+    state.counters["codec_ms"] = median(codec);
+    state.counters["simdjson_ms"] = median(simd);
+    state.counters["codec_over_simdjson"] = median(codec) / median(simd);
+    state.counters["json_bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(SnapshotCodecAgainstSimdjson)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+#endif
 
 }  // namespace

@@ -19,8 +19,10 @@ std::vector<TimeRange> TimeRange::union_(const std::vector<TimeRange>& ranges) {
     for (const TimeRange& range : ranges) {
         if (range.end > range.start) kept.push_back(range);
     }
-    std::stable_sort(kept.begin(), kept.end(),
-                     [](const TimeRange& a, const TimeRange& b) { return a.start < b.start; });
+    const auto byStart = [](const TimeRange& a, const TimeRange& b) { return a.start < b.start; };
+    // Ranges mostly come in order already (spans of a day, pieces of a sweep): a check in one pass
+    // spares them the sort, which would leave them as they are.
+    if (!std::is_sorted(kept.begin(), kept.end(), byStart)) std::stable_sort(kept.begin(), kept.end(), byStart);
 
     // Merge in place: `kept[0, count)` is the result so far.
     std::size_t count = 0;

@@ -10,9 +10,9 @@ namespace {
 // Upper bounds, in seconds, of the first three visit bins; longer visits go to the fourth.
 constexpr double binLimits[] = {900, 1800, 3600};
 
-const std::vector<const Activity::Span*> noSpans;
+const std::vector<TimeRange> noSpans;
 
-const std::vector<const Activity::Span*>& spansOf(const SpanGroups& groups, const std::string& taskID) {
+const std::vector<TimeRange>& spansOf(const SpanGroups& groups, const std::string& taskID) {
     auto found = groups.find(std::string_view(taskID));
     return found == groups.end() ? noSpans : found->second;
 }
@@ -21,15 +21,18 @@ const std::vector<const Activity::Span*>& spansOf(const SpanGroups& groups, cons
 
 SpanGroups group(const std::vector<Activity::Span>& spans) {
     SpanGroups groups;
-    for (const auto& span : spans) groups[std::string_view(span.taskID)].push_back(&span);
+    for (const auto& span : spans) groups[std::string_view(span.taskID)].push_back(span.range);
     return groups;
 }
 
-std::vector<TimeRange> cut(const std::vector<const Activity::Span*>& spans, const TimeRange& window) {
+std::vector<TimeRange> cut(const std::vector<TimeRange>& ranges, const TimeRange& window) {
     std::vector<TimeRange> pieces;
-    pieces.reserve(spans.size());
-    for (const auto* span : spans) {
-        if (auto piece = span->range.intersection(window)) pieces.push_back(*piece);
+    pieces.reserve(ranges.size());
+    for (const TimeRange& range : ranges) {
+        // TimeRange::intersection, inline.
+        const Platform::Instant from = std::max(range.start, window.start);
+        const Platform::Instant to = std::min(range.end, window.end);
+        if (to > from) pieces.emplace_back(from, to);
     }
     return TimeRange::union_(pieces);
 }

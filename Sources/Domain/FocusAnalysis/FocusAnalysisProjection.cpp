@@ -46,7 +46,10 @@ std::vector<TimeRange> cut(const std::vector<Activity::Span>& spans, const TimeR
     std::vector<TimeRange> pieces;
     pieces.reserve(spans.size());
     for (const auto& span : spans) {
-        if (auto piece = span.range.intersection(window)) pieces.push_back(*piece);
+        // TimeRange::intersection, inline.
+        const Instant from = std::max(span.range.start, window.start);
+        const Instant to = std::min(span.range.end, window.end);
+        if (to > from) pieces.emplace_back(from, to);
     }
     return TimeRange::union_(pieces);
 }

@@ -11,14 +11,16 @@
 
 namespace Domain::FocusAnalysisSteps {
 
-// Spans grouped by task id (canonically equal ids share a group), each group in source order.
-using SpanGroups = std::unordered_map<std::string_view, std::vector<const Activity::Span*>,
-                                      Platform::Text::CanonicalHash, Platform::Text::CanonicalEqual>;
+// The spans' ranges grouped by task id (canonically equal ids share a group), each group in source
+// order. The ranges are copied side by side: a day's spans are read once here, in order, and each
+// group is then read from memory of its own.
+using SpanGroups = std::unordered_map<std::string_view, std::vector<TimeRange>, Platform::Text::CanonicalHash,
+                                      Platform::Text::CanonicalEqual>;
 
 SpanGroups group(const std::vector<Activity::Span>& spans);
 
-// The union of the spans' ranges cut to `window`.
-std::vector<TimeRange> cut(const std::vector<const Activity::Span*>& spans, const TimeRange& window);
+// The union of `ranges` cut to `window`.
+std::vector<TimeRange> cut(const std::vector<TimeRange>& ranges, const TimeRange& window);
 
 // Rows for the tasks with foreground or playback time in `window`, largest foreground time first.
 std::vector<FocusAnalysis::Allocation> allocate(const std::vector<Activity::Task>& tasks,

@@ -7,6 +7,9 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <deque>
+#include <string>
+#include <unordered_map>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -107,7 +110,54 @@ int bind(sqlite3_stmt* statement, int index, const SQLValue& value) {
 
 void SQLite::Close::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 
-SQLite::SQLite(const Options& options) : readOnly_(options.readOnly) {
+// The prepared statements of the connection, by SQL text, with the order they were first prepared in.
+struct SQLite::Statements {
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, Statement, Hash, std::equal_to<>> bySQL;
+    std::deque<std::string> order;
+
+    sqlite3_stmt* find(std::string_view sql) const {
+        const auto found = bySQL.find(sql);
+        return found == bySQL.end() ? nullptr : found->second.get();
+    }
+    sqlite3_stmt* keep(std::string_view sql, Statement statement) {
+        if (bySQL.size() >= cachedStatements) {
+            // Statements built from varying SQL must not grow the cache without end.
+            for (std::size_t i = 0; i < cachedStatements / 2; ++i) {
+                bySQL.erase(order.front());
+                order.pop_front();
+            }
+        }
+        sqlite3_stmt* kept = statement.get();
+        order.emplace_back(sql);
+        bySQL.emplace(std::string(sql), std::move(statement));
+        return kept;
+    }
+};
+
+namespace {
+
+// Resets a kept statement and clears its bindings when a call ends.
+class Reset {
+public:
+    explicit Reset(sqlite3_stmt* statement) : statement_(statement) {}
+    ~Reset() {
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
+    }
+    Reset(const Reset&) = delete;
+    Reset& operator=(const Reset&) = delete;
+
+private:
+    sqlite3_stmt* statement_;
+};
+
+}  // namespace
+
+SQLite::SQLite(const Options& options) : statements_(std::make_unique<Statements>()), readOnly_(options.readOnly) {
     int flags = SQLITE_OPEN_FULLMUTEX;
     if (options.readOnly) {
         flags |= SQLITE_OPEN_READONLY;
@@ -158,24 +208,32 @@ std::vector<SQLRow> SQLite::run(std::string_view sql, const std::vector<SQLValue
         throw StoreError::detected(SQLITE_ERROR, "SQL text is too long");
     }
 
-    sqlite3_stmt* prepared = nullptr;
-    int result = sqlite3_prepare_v2(db_.get(), sql.data(), static_cast<int>(sql.size()), &prepared, nullptr);
-    if (result != SQLITE_OK) throw connectionError(sqlite3_errcode(db_.get()));
-    Statement statement(prepared);
-    if (!statement) return {};  // only white space or comments
+    int result = SQLITE_OK;
+    sqlite3_stmt* statement = statements_->find(sql);
+    if (!statement) {
+        sqlite3_stmt* prepared = nullptr;
+        result = sqlite3_prepare_v3(db_.get(), sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                    &prepared, nullptr);
+        if (result != SQLITE_OK) throw connectionError(sqlite3_errcode(db_.get()));
+        if (!prepared) return {};  // only white space or comments
+        statement = statements_->keep(sql, Statement(prepared));
+    }
+    const Reset reset(statement);
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        result = bind(statement.get(), static_cast<int>(i + 1), arguments[i]);
+        result = bind(statement, static_cast<int>(i + 1), arguments[i]);
         if (result != SQLITE_OK) throw connectionError(result);
     }
 
     std::vector<SQLRow> rows;
-    const int columns = sqlite3_column_count(statement.get());
-    while ((result = sqlite3_step(statement.get())) == SQLITE_ROW) {
+    while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+        // Read after the step: a kept statement is prepared again there when the schema changed,
+        // and its columns may have changed with it ("SELECT *").
+        const int columns = sqlite3_column_count(statement);
         SQLRow row;
         for (int column = 0; column < columns; ++column) {
-            const char* name = sqlite3_column_name(statement.get(), column);
-            row.set(name ? name : "", columnValue(statement.get(), column));
+            const char* name = sqlite3_column_name(statement, column);
+            row.set(name ? name : "", columnValue(statement, column));
         }
         rows.push_back(std::move(row));
     }

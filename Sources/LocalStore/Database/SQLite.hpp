@@ -38,8 +38,10 @@ public:
 };
 
 // One connection to an SQLite database, over the C library. Every statement goes through `rows`,
-// which prepares, binds, steps and finalises it and returns all its rows; nothing is cached between
-// calls. Text is bound as NUL-terminated UTF-8 and blobs with their byte count, both copied by
+// which binds and steps it and returns all its rows. The connection keeps the prepared form of the
+// statements it ran, by SQL text (up to `cachedStatements` of them; past that the oldest half is
+// finalised), and resets each one and clears its bindings when a call ends, also when it fails, so
+// a kept statement holds no lock and no value between calls. Text is bound as NUL-terminated UTF-8 and blobs with their byte count, both copied by
 // SQLite at bind time. The connection is opened in SQLite's serialized mode, but belongs to one
 // owner, which uses it one call at a time.
 class SQLite {
@@ -89,6 +91,9 @@ public:
     // observer must outlive its installation.
     static void observe(SQLStatementObserver* observer);
 
+    // How many prepared statements a connection keeps.
+    static constexpr std::size_t cachedStatements = 128;
+
 private:
     struct Close {
         void operator()(sqlite3* db) const;
@@ -97,7 +102,11 @@ private:
     std::vector<SQLRow> run(std::string_view sql, const std::vector<SQLValue>& arguments);
     StoreError connectionError(int code) const;
 
+    struct Statements;
+
     std::unique_ptr<sqlite3, Close> db_;
+    // Declared after the connection: its statements are finalised before the connection closes.
+    std::unique_ptr<Statements> statements_;
     std::int64_t uncounted_ = 0;
     bool readOnly_ = false;
 };

@@ -4,6 +4,7 @@
 #include "LocalStore/Frames/CaptureEncodingError.hpp"
 #include "Platform/Foundation/CodingError.hpp"
 #include "Platform/Foundation/Deflate.hpp"
+#include "Platform/Foundation/JsonCheck.hpp"
 #include "Platform/Foundation/JsonReader.hpp"
 #include "Platform/Foundation/JsonWriter.hpp"
 
@@ -21,6 +22,15 @@ bool refusesNonFiniteNumber(const Platform::EncodingError& error) {
 std::string encode(const Capture::CaptureBatch& batch) {
     try {
         return Platform::Json::write(batch);
+    } catch (const Platform::EncodingError& error) {
+        if (refusesNonFiniteNumber(error)) throw CaptureEncodingError(CaptureEncodingErrorCode::nonFiniteNumber);
+        throw;
+    }
+}
+
+void check(const Capture::CaptureBatch& batch) {
+    try {
+        Platform::Json::check(batch);
     } catch (const Platform::EncodingError& error) {
         if (refusesNonFiniteNumber(error)) throw CaptureEncodingError(CaptureEncodingErrorCode::nonFiniteNumber);
         throw;

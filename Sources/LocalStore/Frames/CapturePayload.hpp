@@ -19,6 +19,8 @@ inline constexpr std::size_t inflatedLimit = 256u * 1024u * 1024u;
 // The batch's JSON form. A non-finite number anywhere in it is CaptureEncodingError
 // (nonFiniteNumber); any other encoding failure is thrown as it came.
 std::string encode(const Capture::CaptureBatch& batch);
+// Fails as `encode` would fail, without building the JSON text: for a batch whose raw form is not kept.
+void check(const Capture::CaptureBatch& batch);
 
 struct Packed {
     Platform::Bytes payload;

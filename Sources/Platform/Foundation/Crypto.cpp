@@ -35,6 +35,24 @@ std::uint64_t loadLittleEndian64(const std::uint8_t* bytes) {
     return value;
 }
 
+// SHA-256 from the default provider, fetched once: the implicit fetch behind EVP_sha256() takes
+// the provider store's lock and looks the algorithm up again on every digest. Null when the fetch
+// failed; each use then fails as a digest failure.
+const EVP_MD* sha256Method() {
+    static EVP_MD* const method = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return method;
+}
+
+// This thread's context for one-shot digests, reset by each initialisation.
+EVP_MD_CTX* oneShotContext() {
+    struct Context {
+        EVP_MD_CTX* context = EVP_MD_CTX_new();
+        ~Context() { EVP_MD_CTX_free(context); }
+    };
+    thread_local Context context;
+    return context.context;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -48,7 +66,8 @@ struct Sha256::State {
 Sha256::Sha256() : state_(std::make_unique<State>()) {
     state_->context = EVP_MD_CTX_new();
     if (state_->context == nullptr) digestFailure("SHA-256 context");
-    if (EVP_DigestInit_ex(state_->context, EVP_sha256(), nullptr) != 1) digestFailure("SHA-256 init");
+    const EVP_MD* method = sha256Method();
+    if (method == nullptr || EVP_DigestInit_ex2(state_->context, method, nullptr) != 1) digestFailure("SHA-256 init");
 }
 
 Sha256::~Sha256() = default;
@@ -77,8 +96,11 @@ Sha256Digest Sha256::finish() {
 Sha256Digest Sha256::digest(ByteView bytes) {
     Sha256Digest digest{};
     unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1 ||
-        length != digest.size()) {
+    const EVP_MD* method = sha256Method();
+    EVP_MD_CTX* context = oneShotContext();
+    if (method == nullptr || context == nullptr || EVP_DigestInit_ex2(context, method, nullptr) != 1 ||
+        EVP_DigestUpdate(context, bytes.data(), bytes.size()) != 1 ||
+        EVP_DigestFinal_ex(context, digest.data(), &length) != 1 || length != digest.size()) {
         digestFailure("SHA-256");
     }
     return digest;

@@ -1,5 +1,7 @@
 #include "Platform/Foundation/JsonWriter.hpp"
 
+#include "Platform/Foundation/JsonCheck.hpp"
+
 #include "Platform/Foundation/Json.hpp"
 #include "Platform/Foundation/Text.hpp"
 
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
 
 namespace Platform::Json {
 
@@ -282,6 +285,8 @@ struct Writer::State {
     std::vector<Level> levels;
     std::size_t depth = 0;  // levels in use; `levels` keeps the others for their key buffers
     bool rootWritten = false;
+    // Values are checked and nothing is written.
+    bool checking = false;
     std::string scratch;
 
     Level* top() { return depth == 0 ? nullptr : &levels[depth - 1]; }
@@ -332,12 +337,25 @@ struct Writer::State {
         }
         level->hasKey = true;
         level->keyWritten = true;
+        if (checking) {
+            level->lastKeyStart.reset();
+            level->lastKey.assign(key);
+            return;
+        }
         level->lastKeyStart = writer.quoted(key);
         level->lastKeySize = key.size();
         if (!level->lastKeyStart) level->lastKey.assign(key);
     }
 
-    void writeText(std::string_view text) { writer.quoted(text); }
+    void writeText(std::string_view text) {
+        if (!checking) writer.quoted(text);
+    }
+
+    template <class Integer>
+    void integer(Integer value) {
+        beforeValue();
+        if (!checking) writer.integer(value);
+    }
 
     // A sorted tree's objects go out in ascending key order; an ordered tree's in insertion order.
     template <class Dom>
@@ -345,14 +363,8 @@ struct Writer::State {
         switch (value.type()) {
         case nlohmann::json::value_t::null: null(); return;
         case nlohmann::json::value_t::boolean: boolean(value.template get<bool>()); return;
-        case nlohmann::json::value_t::number_integer:
-            beforeValue();
-            writer.integer(value.template get<std::int64_t>());
-            return;
-        case nlohmann::json::value_t::number_unsigned:
-            beforeValue();
-            writer.integer(value.template get<std::uint64_t>());
-            return;
+        case nlohmann::json::value_t::number_integer: integer(value.template get<std::int64_t>()); return;
+        case nlohmann::json::value_t::number_unsigned: integer(value.template get<std::uint64_t>()); return;
         case nlohmann::json::value_t::number_float: number(value.template get<double>()); return;
         case nlohmann::json::value_t::string:
             beforeValue();
@@ -360,7 +372,7 @@ struct Writer::State {
             return;
         case nlohmann::json::value_t::object:
             open(true, !std::is_same_v<Dom, nlohmann::ordered_json>);
-            writer.StartObject();
+            if (!checking) writer.StartObject();
             for (const auto& [name, member] : value.template get_ref<const typename Dom::object_t&>()) {
                 key(name);
                 try {
@@ -370,11 +382,11 @@ struct Writer::State {
                 }
             }
             close(true);
-            writer.EndObject();
+            if (!checking) writer.EndObject();
             return;
         case nlohmann::json::value_t::array: {
             open(false);
-            writer.StartArray();
+            if (!checking) writer.StartArray();
             const auto& elements = value.template get_ref<const typename Dom::array_t&>();
             for (std::size_t i = 0; i < elements.size(); ++i) {
                 try {
@@ -384,7 +396,7 @@ struct Writer::State {
                 }
             }
             close(false);
-            writer.EndArray();
+            if (!checking) writer.EndArray();
             return;
         }
         case nlohmann::json::value_t::binary:
@@ -395,17 +407,18 @@ struct Writer::State {
 
     void null() {
         beforeValue();
-        writer.raw("null", rapidjson::kNullType);
+        if (!checking) writer.raw("null", rapidjson::kNullType);
     }
 
     void boolean(bool value) {
         beforeValue();
-        writer.raw(value ? "true" : "false", value ? rapidjson::kTrueType : rapidjson::kFalseType);
+        if (!checking) writer.raw(value ? "true" : "false", value ? rapidjson::kTrueType : rapidjson::kFalseType);
     }
 
     void number(double value) {
         if (!std::isfinite(value)) detail::throwNonFinite(value);
         beforeValue();
+        if (checking) return;
         char text[32];
         const char* end = formatNumber(value, text);
         writer.raw({text, static_cast<std::size_t>(end - text)}, rapidjson::kNumberType);
@@ -420,6 +433,7 @@ struct Writer::State {
             return;
         }
         beforeValue();
+        if (checking) return;
         char text[32];
         const char* end = formatShortFloat(value.value, text);
         writer.raw({text, static_cast<std::size_t>(end - text)}, rapidjson::kNumberType);
@@ -433,34 +447,48 @@ std::size_t& Writer::lastSize() {
     return size;
 }
 
+namespace {
+// Whether the next writer constructed on this thread only checks.
+bool& nextWriterChecks() {
+    thread_local bool checks = false;
+    return checks;
+}
+}  // namespace
+
+void detail::checkNextWriter() { nextWriterChecks() = true; }
+
 Writer::Writer() : state_(std::make_unique<State>()) {
+    if (std::exchange(nextWriterChecks(), false)) {
+        state_->checking = true;
+        return;
+    }
     state_->output.text.reserve(std::min(lastSize() + lastSize() / 8, std::size_t{64} << 20));
 }
 Writer::~Writer() = default;
 
 void Writer::startObject() {
     state_->open(true);
-    state_->writer.StartObject();
+    if (!state_->checking) state_->writer.StartObject();
 }
 
 void Writer::startObjectInWrittenOrder() {
     state_->open(true, false);
-    state_->writer.StartObject();
+    if (!state_->checking) state_->writer.StartObject();
 }
 
 void Writer::endObject() {
     state_->close(true);
-    state_->writer.EndObject();
+    if (!state_->checking) state_->writer.EndObject();
 }
 
 void Writer::startArray() {
     state_->open(false);
-    state_->writer.StartArray();
+    if (!state_->checking) state_->writer.StartArray();
 }
 
 void Writer::endArray() {
     state_->close(false);
-    state_->writer.EndArray();
+    if (!state_->checking) state_->writer.EndArray();
 }
 
 void Writer::key(std::string_view key) { state_->key(key); }
@@ -469,15 +497,9 @@ void Writer::null() { state_->null(); }
 
 void Writer::boolean(bool value) { state_->boolean(value); }
 
-void Writer::integer(std::int64_t value) {
-    state_->beforeValue();
-    state_->writer.integer(value);
-}
+void Writer::integer(std::int64_t value) { state_->integer(value); }
 
-void Writer::unsignedInteger(std::uint64_t value) {
-    state_->beforeValue();
-    state_->writer.integer(value);
-}
+void Writer::unsignedInteger(std::uint64_t value) { state_->integer(value); }
 
 void Writer::number(double value) { state_->number(value); }
 
@@ -512,7 +534,7 @@ void Writer::json(const nlohmann::ordered_json& value) { state_->writeDom(value)
 std::string Writer::take() {
     if (state_->depth != 0 || !state_->rootWritten) misuse("the value is not complete");
     std::string text = std::move(state_->output.text);
-    lastSize() = text.size();
+    if (!state_->checking) lastSize() = text.size();
     state_ = std::make_unique<State>();
     return text;
 }

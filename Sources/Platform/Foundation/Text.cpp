@@ -458,6 +458,8 @@ std::size_t graphemeCount(std::string_view text) {
 
 std::string_view graphemePrefix(std::string_view text, std::size_t count) {
     if (count == 0 || text.empty()) return text.substr(0, 0);
+    // Every cluster holds at least one byte: a text of at most `count` bytes is whole.
+    if (text.size() <= count) return text;
     ClusterCursor cursor(text);
     std::size_t end = 0;
     for (std::size_t taken = 0; taken < count; ++taken) {
@@ -656,18 +658,47 @@ std::vector<std::string_view> split(std::string_view text, CharacterClass charac
 std::vector<std::string_view> words(std::string_view text) {
     std::vector<std::string_view> result;
     if (text.empty()) return result;
-    ClusterCursor cursor(text);
     std::size_t wordStart = 0;
-    std::size_t clusterStart = 0;
-    for (std::size_t end = cursor.next(); end != std::string_view::npos; end = cursor.next()) {
-        std::size_t offset = clusterStart;
-        if (isWhiteSpace(nextScalar(text, offset))) {
-            if (clusterStart > wordStart) {
-                result.push_back(text.substr(wordStart, clusterStart - wordStart));
-            }
+    // The cluster [start, end) of `text`: a white-space one ends the word before it.
+    const auto cluster = [&](std::size_t start, std::size_t end) {
+        const auto first = static_cast<unsigned char>(text[start]);
+        std::size_t offset = start;
+        // The ASCII White_Space characters: tab to carriage return, and the space.
+        if (first < 0x80 ? first == ' ' || (first >= '\t' && first <= '\r') : isWhiteSpace(nextScalar(text, offset))) {
+            if (start > wordStart) result.push_back(text.substr(wordStart, start - wordStart));
             wordStart = end;
         }
-        clusterStart = end;
+    };
+    const auto clusters = [&](std::size_t start, std::size_t end) {
+        ClusterCursor cursor(text.substr(start, end - start));
+        std::size_t clusterStart = start;
+        for (std::size_t next = cursor.next(); next != std::string_view::npos; next = cursor.next()) {
+            cluster(clusterStart, start + next);
+            clusterStart = start + next;
+        }
+    };
+    if (!isValidUtf8(text)) {
+        clusters(0, text.size());
+    } else {
+        // Between two ASCII characters there is always a cluster boundary, except inside CR LF: no
+        // ASCII character extends, prepends to or joins another. The text is cut at those certain
+        // boundaries; a piece of one ASCII character (or CR LF) is a cluster of its own, and only the
+        // pieces holding other scalars go through the break iterator, which finds in a piece that
+        // starts and ends on boundaries the same boundaries as in the whole text.
+        const auto ascii = [&](std::size_t i) { return static_cast<unsigned char>(text[i]) < 0x80; };
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = start + 1;
+            bool plain = ascii(start);
+            while (end < text.size() &&
+                   !(ascii(end - 1) && ascii(end) && !(text[end - 1] == '\r' && text[end] == '\n'))) {
+                plain = plain && ascii(end);
+                ++end;
+            }
+            if (plain) cluster(start, end);
+            else clusters(start, end);
+            start = end;
+        }
     }
     if (text.size() > wordStart) result.push_back(text.substr(wordStart));
     return result;

@@ -28,22 +28,46 @@ std::uint64_t TreeSnapshot::computeSimhash(std::string_view text) {
     const auto list = Platform::Text::words(text);
     if (list.empty()) return 0;
 
+    // A bit of the result is set when more feature hashes have it set than not. The hashes with
+    // each bit set are counted eight bits at a time: `spread` turns a byte into eight byte-wide
+    // ones (bit i of the byte into byte i of the word), so one addition counts a byte of a hash
+    // into eight narrow counters, which are emptied into the wide ones before they can overflow.
+    static constexpr std::array<std::uint64_t, 256> spread = [] {
+        std::array<std::uint64_t, 256> table{};
+        for (std::size_t byte = 0; byte < 256; ++byte)
+            for (std::size_t bit = 0; bit < 8; ++bit)
+                if ((byte >> bit) & 1) table[byte] |= std::uint64_t{1} << (8 * bit);
+        return table;
+    }();
+    std::array<std::uint64_t, 8> narrow{};
+    std::array<std::uint64_t, 64> ones{};
+    std::size_t pending = 0;
+    const auto empty = [&] {
+        for (std::size_t byte = 0; byte < 8; ++byte) {
+            for (std::size_t bit = 0; bit < 8; ++bit) ones[8 * byte + bit] += (narrow[byte] >> (8 * bit)) & 0xFF;
+            narrow[byte] = 0;
+        }
+        pending = 0;
+    };
+
     const std::size_t window = std::min<std::size_t>(3, list.size());
-    std::array<std::int64_t, 64> counters{};
+    const std::size_t features = list.size() - window + 1;
     std::vector<std::uint8_t> feature;
-    for (std::size_t first = 0; first + window <= list.size(); ++first) {
+    for (std::size_t first = 0; first < features; ++first) {
         feature.clear();
         for (std::size_t i = first; i < first + window; ++i) {
             feature.insert(feature.end(), list[i].begin(), list[i].end());
             feature.push_back(0xFF);
         }
         const std::uint64_t hash = sipHash(feature);
-        for (int bit = 0; bit < 64; ++bit) counters[bit] += ((hash >> bit) & 1) ? 1 : -1;
+        for (std::size_t byte = 0; byte < 8; ++byte) narrow[byte] += spread[(hash >> (8 * byte)) & 0xFF];
+        if (++pending == 255) empty();
     }
+    empty();
 
     std::uint64_t result = 0;
-    for (int bit = 0; bit < 64; ++bit) {
-        if (counters[bit] > 0) result |= std::uint64_t{1} << bit;
+    for (std::size_t bit = 0; bit < 64; ++bit) {
+        if (2 * ones[bit] > features) result |= std::uint64_t{1} << bit;
     }
     return result;
 }

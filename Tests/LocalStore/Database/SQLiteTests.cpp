@@ -127,6 +127,39 @@ TEST(SQLite, EdgeCases) {
              // The statement was finalised: the connection closes cleanly and runs more statements.
              EXPECT_EQ(db.rows("SELECT 1 AS one").size(), 1u);
          }},
+        {"a statement run again binds only its new values and sees the current schema",
+         [&] {
+             db.rows("CREATE TABLE k(id INTEGER PRIMARY KEY,value)");
+             const std::string insert = "INSERT INTO k(id,value) VALUES(?,?)";
+             db.rows(insert, {SQLValue::integer(1), SQLValue::text("one")});
+             db.rows(insert, {SQLValue::integer(2)});  // the earlier call's value is not kept
+             auto rows = db.rows("SELECT * FROM k ORDER BY id");
+             ASSERT_EQ(rows.size(), 2u);
+             EXPECT_EQ(rows[0].string("value"), "one");
+             EXPECT_EQ(rows[1].value("value")->kind(), SQLValue::Kind::null);
+             db.rows("ALTER TABLE k ADD COLUMN extra DEFAULT 7");
+             rows = db.rows("SELECT * FROM k ORDER BY id");
+             ASSERT_EQ(rows.size(), 2u);
+             EXPECT_EQ(rows[1].integer("extra"), 7);
+             // A statement that failed part-way, or stopped being read, holds no lock: another
+             // connection writes at once.
+             storeFailure([&] { db.rows("INSERT INTO k(id) VALUES(3),(1)"); });
+             SQLite other = connect(path);
+             other.rows("BEGIN EXCLUSIVE");
+             other.rows("ROLLBACK");
+             db.rows("DROP TABLE k");
+             EXPECT_EQ(storeFailure([&] { db.rows("SELECT * FROM k ORDER BY id"); }).sqliteMessage(), "no such table: k");
+         }},
+        {"more statements than the connection keeps all run with their own values",
+         [&] {
+             for (int round = 0; round < 2; ++round) {
+                 for (std::size_t i = 0; i < SQLite::cachedStatements + 40; ++i) {
+                     const auto rows = db.rows("SELECT ?+" + std::to_string(i) + " AS v", {SQLValue::integer(1)});
+                     ASSERT_EQ(rows.size(), 1u);
+                     EXPECT_EQ(rows[0].integer("v"), static_cast<std::int64_t>(i) + 1);
+                 }
+             }
+         }},
         {"prepare and bind failures",
          [&] {
              StoreError syntax = storeFailure([&] { db.rows("SELEC 1"); });

@@ -1,5 +1,7 @@
 #include "Platform/Foundation/JsonWriter.hpp"
 
+#include "Platform/Foundation/JsonCheck.hpp"
+
 #include "Platform/Foundation/Json.hpp"
 #include "Platform/Foundation/JsonReader.hpp"
 
@@ -188,17 +190,25 @@ TEST(JsonWriter, FailuresNameWhereTheyAre) {
         reading.samples = {1, static_cast<float>(bad)};
         const auto streamed = encodingFailure([&] { (void)Json::write(reading); });
         EXPECT_EQ(streamed.codingPath(), "samples[1]");
+        const auto checked = encodingFailure([&] { Json::check(reading); });
+        EXPECT_EQ(checked.codingPath(), "samples[1]");
+        EXPECT_EQ(checked.description(), streamed.description());
         EXPECT_EQ(encodingFailure([&] { (void)Json::dump(reading.toJson()); }).codingPath(), "samples[1]");
         reading.samples.clear();
         reading.extra = json{{"deep", json::array({0, bad})}};
         EXPECT_EQ(encodingFailure([&] { (void)Json::write(reading); }).codingPath(), "extra.deep[1]");
+        EXPECT_EQ(encodingFailure([&] { Json::check(reading); }).codingPath(), "extra.deep[1]");
         reading.extra = nullptr;
         reading.share = {static_cast<float>(bad)};
         EXPECT_EQ(encodingFailure([&] { (void)Json::write(reading); }).codingPath(), "share");
+        EXPECT_EQ(encodingFailure([&] { Json::check(reading); }).codingPath(), "share");
+        reading.share = {};
+        EXPECT_NO_THROW(Json::check(reading));
     }
     Reading unlisted;
     unlisted.mood = Mood::busy;
     EXPECT_EQ(encodingFailure([&] { (void)Json::write(unlisted); }).codingPath(), "mood");
+    EXPECT_EQ(encodingFailure([&] { Json::check(unlisted); }).codingPath(), "mood");
 }
 
 TEST(JsonWriter, KeysMustComeInAscendingOrderEachOnce) {
@@ -216,20 +226,25 @@ TEST(JsonWriter, KeysMustComeInAscendingOrderEachOnce) {
         {{"a", "a"}, false},
         {{"x\x01", "x"}, false},
     };
-    for (const Case& c : cases) {
-        Json::Writer writer;
-        auto write = [&] {
+    struct Keys {
+        const std::vector<std::string>& keys;
+        void writeJson(Json::Writer& writer) const {
             writer.startObject();
-            for (const auto& key : c.keys) writer.set(key, 1);
+            for (const auto& key : keys) writer.set(key, 1);
             writer.endObject();
-        };
+        }
+    };
+    for (const Case& c : cases) {
         if (c.accepted) {
-            write();
-            EXPECT_EQ(Json::parse(writer.take()).size(), c.keys.size());
+            EXPECT_EQ(Json::parse(Json::write(Keys{c.keys})).size(), c.keys.size());
+            EXPECT_NO_THROW(Json::check(Keys{c.keys}));
         } else {
-            EXPECT_THROW(write(), EncodingError) << c.keys.back();
+            EXPECT_THROW((void)Json::write(Keys{c.keys}), EncodingError) << c.keys.back();
+            EXPECT_THROW(Json::check(Keys{c.keys}), EncodingError) << c.keys.back();
         }
     }
+    // A check leaves the next writer on the thread writing.
+    EXPECT_EQ(Json::write(Keys{cases[0].keys}), R"({"a":1,"b":1,"c":1})");
 }
 
 TEST(JsonWriter, AnObjectInWrittenOrderKeepsItsOrderWhileObjectsInsideStayAscending) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -123,6 +124,38 @@ TEST(TextUnits, GraphemePrefixKeepsWholeEmoji) {
     EXPECT_EQ(graphemePrefix(text, 0), "");
     EXPECT_EQ(graphemePrefix("ab" + eCombining + "c", 3), "ab" + eCombining);
     EXPECT_EQ(scalarPrefix("ab" + eCombining + "c", 3), "abe");
+}
+
+// Texts mixing ASCII with the scalars that join clusters across their neighbours (marks, joiners,
+// prepended and spacing marks, regional indicators, jamo, keycaps), white space of both kinds and
+// ill-formed bytes.
+namespace {
+std::vector<std::string> mixedTexts(bool wellFormed) {
+    std::vector<std::string> pieces = {"a", "Z", "#", "1", " ", "\t", "\r", "\n", "\r\n", "\xCC\x81",
+                                       "\xE2\x80\x8D", family, flag, "\xF0\x9F\x87\xAB", "\xC2\xA0",
+                                       "\xD8\x80", "\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7", "\xEA\xB0\x80",
+                                       "\xE1\x84\x80", "\xE1\x85\xA1", "\xEF\xB8\x8F", "\xE2\x83\xA3",
+                                       "\xE0\xB8\xB3", "\xC2\x85", "\xE3\x80\x80", thumbsDark};
+    if (!wellFormed) pieces.insert(pieces.end(), {"\xFF", "\xE2\x82", "\xC3"});
+    std::mt19937 random(5);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 3000; ++i) {
+        std::string text;
+        const std::size_t count = 1 + random() % 12;
+        for (std::size_t j = 0; j < count; ++j) text += pieces[random() % pieces.size()];
+        texts.push_back(std::move(text));
+    }
+    return texts;
+}
+}  // namespace
+
+// A text no longer than the count is kept whole, as the break iterator over it would keep it.
+TEST(TextUnits, GraphemePrefixOfAShortTextIsTheClustersOfTheWholeText) {
+    for (const std::string& text : mixedTexts(false)) {
+        std::size_t whole = 0;
+        for (std::string_view cluster : graphemes(text)) whole += cluster.size();
+        for (std::size_t count : {text.size(), text.size() + 3}) EXPECT_EQ(graphemePrefix(text, count).size(), whole) << text;
+    }
 }
 
 TEST(TextUnits, BoundedBytesCutsBetweenScalars) {
@@ -351,6 +384,24 @@ TEST(TextSpace, ClassesAndTrimming) {
 
     EXPECT_EQ(split("a\r\nb" + lineSep + "c\n\n", CharacterClass::newlines),
               (std::vector<std::string_view>{"a", "b", "c"}));
+}
+
+// Words cut the text only where the break iterator over the whole text finds cluster boundaries.
+TEST(TextSpace, WordsAgreeWithTheClustersOfTheWholeText) {
+    for (const std::string& text : mixedTexts(false)) {
+        std::vector<std::string_view> expected;
+        std::size_t start = 0, wordStart = 0;
+        for (std::string_view cluster : graphemes(text)) {
+            std::size_t offset = start;
+            if (isWhiteSpace(nextScalar(text, offset))) {
+                if (start > wordStart) expected.push_back(std::string_view(text).substr(wordStart, start - wordStart));
+                wordStart = start + cluster.size();
+            }
+            start += cluster.size();
+        }
+        if (text.size() > wordStart) expected.push_back(std::string_view(text).substr(wordStart));
+        EXPECT_EQ(words(text), expected) << text;
+    }
 }
 
 TEST(TextSpace, WordsAreRunsOfClustersWithoutWhiteSpace) {

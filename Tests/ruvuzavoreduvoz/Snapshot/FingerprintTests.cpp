@@ -1,9 +1,13 @@
+#include <array>
 #include <cstdint>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "ruvuzavoreduvoz/Snapshot/Fingerprint.hpp"
+#include "Platform/Foundation/Text.hpp"
 #include "ruvuzavoreduvoz/Snapshot/TreeSnapshot.hpp"
 
 namespace ruvuzavoreduvoz {
@@ -51,6 +55,39 @@ TEST(FingerprintTests, RepeatedWindowsEachCount) {
     // so the result is the hash of "a b a" alone, not the bits the two distinct windows share.
     EXPECT_EQ(TreeSnapshot::computeSimhash("a b a b a"), TreeSnapshot::computeSimhash("a b a"));
     EXPECT_NE(TreeSnapshot::computeSimhash("a b a b a"), TreeSnapshot::computeSimhash("a b a b"));
+}
+
+// Counted feature by feature, each bit of each window's hash voting +1 or -1.
+TEST(FingerprintTests, SimhashOfLongTextsIsTheVoteOfEveryWindow) {
+    const auto voted = [](std::string_view text) {
+        const auto list = Platform::Text::words(text);
+        if (list.empty()) return std::uint64_t{0};
+        const std::size_t window = std::min<std::size_t>(3, list.size());
+        std::array<std::int64_t, 64> counters{};
+        for (std::size_t first = 0; first + window <= list.size(); ++first) {
+            std::vector<std::uint8_t> feature;
+            for (std::size_t i = first; i < first + window; ++i) {
+                feature.insert(feature.end(), list[i].begin(), list[i].end());
+                feature.push_back(0xFF);
+            }
+            const std::uint64_t hash = TreeSnapshot::sipHash(feature);
+            for (int bit = 0; bit < 64; ++bit) counters[bit] += ((hash >> bit) & 1) ? 1 : -1;
+        }
+        std::uint64_t result = 0;
+        for (int bit = 0; bit < 64; ++bit)
+            if (counters[bit] > 0) result |= std::uint64_t{1} << bit;
+        return result;
+    };
+    // Few distinct words, so that windows repeat hundreds of times and votes come near ties.
+    const char* const vocabulary[] = {"a", "b", "c", "dd", "\u00e9t\u00e9"};
+    std::mt19937 random(3);
+    for (std::size_t count : {2u, 3u, 254u, 255u, 256u, 257u, 511u, 1000u, 5000u}) {
+        for (int round = 0; round < 4; ++round) {
+            std::string text;
+            for (std::size_t i = 0; i < count; ++i) text += std::string(vocabulary[random() % (round + 2)]) + " ";
+            EXPECT_EQ(TreeSnapshot::computeSimhash(text), voted(text)) << count << " words, round " << round;
+        }
+    }
 }
 
 TEST(FingerprintTests, HammingDistance) {
