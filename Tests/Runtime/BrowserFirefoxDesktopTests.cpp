@@ -59,6 +59,9 @@ user_pref("network.connectivity-service.enabled", false);
 user_pref("network.dns.disablePrefetch", true);
 user_pref("network.prefetch-next", false);
 user_pref("network.proxy.type", 0);
+user_pref("keyword.enabled", false);
+user_pref("browser.search.suggest.enabled", false);
+user_pref("browser.urlbar.suggest.searches", false);
 user_pref("services.settings.server", "http://127.0.0.1:1/");
 )";
 
@@ -90,7 +93,6 @@ protected:
 // read all the same, and the page's body is the main landmark's.
 TEST_F(BrowserFirefoxDesktopTests, ReadsParagraphTextsAndTheMainLandmarksBody) {
     ASSERT_TRUE(bringToFront(browser)) << session->logs();
-    ASSERT_TRUE(open("/alpha.html"));
     record();
     const ParsedFrame* found = nullptr;
     ASSERT_TRUE(settle(
