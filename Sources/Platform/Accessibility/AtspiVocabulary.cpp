@@ -2,6 +2,7 @@
 
 #include <atspi/atspi-constants.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -21,7 +22,9 @@ constexpr std::array rows{
     Row{ATSPI_ROLE_WINDOW, "AXWindow", "AXStandardWindow"},
     Row{ATSPI_ROLE_DIALOG, "AXWindow", "AXDialog"},
     Row{ATSPI_ROLE_FILE_CHOOSER, "AXWindow", "AXDialog"},
-    Row{ATSPI_ROLE_ALERT, "AXWindow", "AXDialog"},
+    // An alert inside a window is a region of it; one that is a top-level window of its own is
+    // presented as a window by the layer, which knows the application's windows.
+    Row{ATSPI_ROLE_ALERT, "AXGroup", "AXApplicationAlert"},
     Row{ATSPI_ROLE_DOCUMENT_WEB, "AXWebArea", ""},
     Row{ATSPI_ROLE_PASSWORD_TEXT, "AXTextField", "AXSecureTextField"},
     Row{ATSPI_ROLE_LABEL, "AXStaticText", ""},
@@ -81,16 +84,16 @@ constexpr std::array rows{
     Row{ATSPI_ROLE_FORM, "AXGroup", ""},
     Row{ATSPI_ROLE_PARAGRAPH, "AXGroup", ""},
     Row{ATSPI_ROLE_BLOCK_QUOTE, "AXGroup", ""},
-    Row{ATSPI_ROLE_ARTICLE, "AXGroup", ""},
+    Row{ATSPI_ROLE_ARTICLE, "AXGroup", "AXDocumentArticle"},
     Row{ATSPI_ROLE_LANDMARK, "AXGroup", ""},
     Row{ATSPI_ROLE_HEADER, "AXGroup", ""},
     Row{ATSPI_ROLE_FOOTER, "AXGroup", ""},
     Row{ATSPI_ROLE_STATUS_BAR, "AXGroup", ""},
     Row{ATSPI_ROLE_INFO_BAR, "AXGroup", ""},
     Row{ATSPI_ROLE_NOTIFICATION, "AXGroup", ""},
-    Row{ATSPI_ROLE_LOG, "AXGroup", ""},
-    Row{ATSPI_ROLE_MARQUEE, "AXGroup", ""},
-    Row{ATSPI_ROLE_TIMER, "AXGroup", ""},
+    Row{ATSPI_ROLE_LOG, "AXGroup", "AXApplicationLog"},
+    Row{ATSPI_ROLE_MARQUEE, "AXGroup", "AXApplicationMarquee"},
+    Row{ATSPI_ROLE_TIMER, "AXGroup", "AXApplicationTimer"},
     Row{ATSPI_ROLE_ROOT_PANE, "AXGroup", ""},
     Row{ATSPI_ROLE_LAYERED_PANE, "AXGroup", ""},
     Row{ATSPI_ROLE_GLASS_PANE, "AXGroup", ""},
@@ -107,7 +110,59 @@ constexpr std::array rows{
     Row{ATSPI_ROLE_SEPARATOR, "AXSplitter", ""},
 };
 
+// Web roles (ARIA roles and the HTML elements that imply them), as web engines publish them in the
+// object attribute "xml-roles", and how they are presented. Web roles not listed leave the
+// presentation to the AT-SPI role.
+struct WebRow {
+    std::string_view web;
+    std::string_view role;
+    std::string_view subrole;
+};
+
+constexpr std::array webRows{
+    // Landmarks.
+    WebRow{"main", "AXGroup", "AXLandmarkMain"},
+    WebRow{"banner", "AXGroup", "AXLandmarkBanner"},
+    WebRow{"navigation", "AXGroup", "AXLandmarkNavigation"},
+    WebRow{"contentinfo", "AXGroup", "AXLandmarkContentInfo"},
+    WebRow{"complementary", "AXGroup", "AXLandmarkComplementary"},
+    WebRow{"search", "AXGroup", "AXLandmarkSearch"},
+    WebRow{"region", "AXGroup", "AXLandmarkRegion"},
+    WebRow{"application", "AXGroup", "AXLandmarkApplication"},
+    // Lists of content (a feed of messages, a list of results) and their documents.
+    WebRow{"list", "AXList", "AXContentList"},
+    WebRow{"directory", "AXList", "AXContentList"},
+    WebRow{"feed", "AXList", "AXContentList"},
+    WebRow{"document", "AXGroup", "AXDocument"},
+    WebRow{"article", "AXGroup", "AXDocumentArticle"},
+    WebRow{"note", "AXGroup", "AXDocumentNote"},
+    // Application regions.
+    WebRow{"alertdialog", "AXGroup", "AXApplicationAlertDialog"},
+    WebRow{"alert", "AXGroup", "AXApplicationAlert"},
+    WebRow{"dialog", "AXGroup", "AXApplicationDialog"},
+    WebRow{"log", "AXGroup", "AXApplicationLog"},
+    WebRow{"marquee", "AXGroup", "AXApplicationMarquee"},
+    WebRow{"status", "AXGroup", "AXApplicationStatus"},
+    WebRow{"timer", "AXGroup", "AXApplicationTimer"},
+    WebRow{"tabpanel", "AXGroup", "AXTabPanel"},
+};
+
+// HTML lists without a web role of their own.
+constexpr std::array listTags{std::string_view("ul"), std::string_view("ol")};
+
 }  // namespace
+
+Presentation present(std::uint32_t role, std::uint64_t states, std::string_view webRoles, std::string_view tag) {
+    const std::size_t start = webRoles.find_first_not_of(' ');
+    const std::string_view first =
+        start == std::string_view::npos ? std::string_view() : webRoles.substr(start, webRoles.find(' ', start) - start);
+    if (!first.empty())
+        for (const WebRow& row : webRows)
+            if (row.web == first) return {row.role, row.subrole};
+    if (first.empty() && role == ATSPI_ROLE_LIST && std::find(listTags.begin(), listTags.end(), tag) != listTags.end())
+        return {"AXList", "AXContentList"};
+    return present(role, states);
+}
 
 Presentation present(std::uint32_t role, std::uint64_t states) {
     if (role == ATSPI_ROLE_ENTRY || role == ATSPI_ROLE_AUTOCOMPLETE ||

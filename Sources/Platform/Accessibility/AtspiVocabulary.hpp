@@ -20,6 +20,14 @@ struct Presentation {
 // "AXSecureTextField".
 Presentation present(std::uint32_t role, std::uint64_t states);
 
+// The role and subrole of an element of web content, which a web engine describes beside its AT-SPI
+// role by its web role: the object attribute "xml-roles" (its first word) or else the element's tag
+// ("tag"). Landmarks, content lists, documents, articles and the application regions (dialogs,
+// alerts, logs, status) get the subroles the parsers know them by ("AXLandmarkMain",
+// "AXContentList", "AXDocument", "AXApplicationAlertDialog", ...); everything else is presented as
+// present() presents it.
+Presentation present(std::uint32_t role, std::uint64_t states, std::string_view webRoles, std::string_view tag);
+
 // Whether the role is a top-level window's: frames, windows and dialogs.
 bool isWindow(std::uint32_t role);
 

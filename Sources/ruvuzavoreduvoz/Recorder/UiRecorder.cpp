@@ -444,6 +444,8 @@ TreeSnapshot UiRecorder::walk(const Foreground& foreground, const TreeWalkerConf
         TreeWalker::walk(*window, config, scene, reader.steps([clock, start] { return clock->uptime() - start; }));
     const bool chrome = foreground.id == ChromeMetadata::bundleIdentifier;
     if (chrome) state.browserURL = ChromeMetadata::currentURL(document, result.nodes);
+    // Only the focused window's walks: the playback walks of other windows read less of them.
+    if (!windowID) keepCompleteWalk(foreground.id, std::to_string(window->hash()), title, result, state.browserURL);
 
     // The same window, untouched, after the walk.
     const auto again = findWindow(ax, *application, windowID);
@@ -483,6 +485,27 @@ TreeSnapshot UiRecorder::walk(const Foreground& foreground, const TreeWalkerConf
     snapshot.windowBounds = AXMeasurement::normalized(windowRect, reference);
     if (chrome) snapshot.players = PlayerInspection::inspect(snapshot);
     return snapshot;
+}
+
+void UiRecorder::keepCompleteWalk(const std::string& app, const std::string& windowID, const std::string& title,
+                                  TreeWalkResult& result, std::optional<std::string>& browserURL) {
+    const auto reachesPage = [](const std::vector<AccessibilityTreeNode>& nodes) {
+        return std::any_of(nodes.begin(), nodes.end(),
+                           [](const AccessibilityTreeNode& node) { return node.role == TreeWalker::webAreaRole; });
+    };
+    std::lock_guard lock(completeMutex_);
+    if (!result.truncated) {
+        completeWalk_ = CompleteWalk{app, windowID, title, result.nodes, browserURL};
+        return;
+    }
+    if (!completeWalk_ || completeWalk_->app != app || completeWalk_->windowID != windowID || completeWalk_->title != title)
+        return;
+    const bool lostAddress = completeWalk_->browserURL && !browserURL;
+    const bool lostPage = reachesPage(completeWalk_->nodes) && !reachesPage(result.nodes);
+    if (!lostAddress && !lostPage) return;
+    // Still marked truncated, so the application's walk budget hears of it.
+    result.nodes = completeWalk_->nodes;
+    browserURL = completeWalk_->browserURL;
 }
 
 std::vector<AccessibilityAncestor> UiRecorder::focusedAncestors(Platform::Accessibility& ax, const Platform::Clock& clock,

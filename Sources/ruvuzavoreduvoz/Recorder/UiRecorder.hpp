@@ -14,6 +14,7 @@
 #include "ruvuzavoreduvoz/Recorder/FrontmostApplication.hpp"
 #include "ruvuzavoreduvoz/Snapshot/AccessibilityAncestor.hpp"
 #include "ruvuzavoreduvoz/Walk/EnhancedAccessibility.hpp"
+#include "ruvuzavoreduvoz/Walk/TreeWalker.hpp"
 
 #include <unistd.h>
 
@@ -150,6 +151,11 @@ private:
     // Runs on the worker: the gates, the walk, the re-check and the assembly.
     TreeSnapshot walk(const Foreground& foreground, const TreeWalkerConfig& config,
                       const std::optional<std::string>& windowID);
+    // After a walk of `app`'s window `windowID` titled `title`: a complete walk is remembered; a walk
+    // cut short before it reached the page (its address or its web area) that the last complete walk
+    // of the same window and title had keeps that walk's nodes and address in place of its own.
+    void keepCompleteWalk(const std::string& app, const std::string& windowID, const std::string& title,
+                          TreeWalkResult& result, std::optional<std::string>& browserURL);
     // Blocks the calling thread for `seconds` of the injected clock.
     void pause(double seconds) const;
     bool ended(std::uint64_t generation) const;
@@ -179,6 +185,17 @@ private:
     std::uint64_t epoch_ = 0;
     Platform::Task<void> feedDrain_;
     std::vector<Platform::Task<void>> stoppingTasks_;  // what the stop in progress waits for
+
+    // The last complete walk, for the walks cut short after it (keepCompleteWalk).
+    struct CompleteWalk {
+        std::string app;
+        std::string windowID;
+        std::string title;
+        std::vector<AccessibilityTreeNode> nodes;
+        std::optional<std::string> browserURL;
+    };
+    std::mutex completeMutex_;
+    std::optional<CompleteWalk> completeWalk_;
 };
 
 }  // namespace ruvuzavoreduvoz

@@ -3,6 +3,8 @@
 #include <atspi/atspi-constants.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace Platform {
 namespace {
 
@@ -46,6 +48,45 @@ TEST(AtspiVocabularyTests, PresentsRolesAndStatesInTheRecordersNames) {
     }
     EXPECT_TRUE(AtspiVocabulary::isSecret(ATSPI_ROLE_PASSWORD_TEXT));
     EXPECT_FALSE(AtspiVocabulary::isSecret(ATSPI_ROLE_ENTRY));
+}
+
+// Web content names its regions by web role ("xml-roles") and tag; the parsers know them by subrole.
+TEST(AtspiVocabularyTests, PresentsWebRolesAsTheSubrolesTheParsersKnow) {
+    struct Case {
+        AtspiRole role;
+        std::string_view webRoles;
+        std::string_view tag;
+        std::string_view presented;
+        std::string_view subrole;
+    };
+    const Case cases[] = {
+        {ATSPI_ROLE_LANDMARK, "main", "main", "AXGroup", "AXLandmarkMain"},
+        {ATSPI_ROLE_LANDMARK, "banner", "header", "AXGroup", "AXLandmarkBanner"},
+        {ATSPI_ROLE_LANDMARK, "navigation", "nav", "AXGroup", "AXLandmarkNavigation"},
+        {ATSPI_ROLE_LANDMARK, "contentinfo", "footer", "AXGroup", "AXLandmarkContentInfo"},
+        {ATSPI_ROLE_LANDMARK, "complementary", "aside", "AXGroup", "AXLandmarkComplementary"},
+        {ATSPI_ROLE_LIST, "list", "div", "AXList", "AXContentList"},
+        {ATSPI_ROLE_LIST, "", "ul", "AXList", "AXContentList"},
+        {ATSPI_ROLE_DOCUMENT_FRAME, "document", "div", "AXGroup", "AXDocument"},
+        {ATSPI_ROLE_ARTICLE, "article", "article", "AXGroup", "AXDocumentArticle"},
+        // A dialog of the page is a region of its window, not a window.
+        {ATSPI_ROLE_ALERT, "alertdialog", "div", "AXGroup", "AXApplicationAlertDialog"},
+        {ATSPI_ROLE_DIALOG, "dialog", "div", "AXGroup", "AXApplicationDialog"},
+        {ATSPI_ROLE_ALERT, "", "", "AXGroup", "AXApplicationAlert"},
+        // More than one web role: the first decides.
+        {ATSPI_ROLE_LANDMARK, " main region", "div", "AXGroup", "AXLandmarkMain"},
+        // Web roles without a subrole, and no web role: the AT-SPI role decides.
+        {ATSPI_ROLE_PUSH_BUTTON, "button", "button", "AXButton", ""},
+        {ATSPI_ROLE_LIST, "", "menu", "AXList", ""},
+        {ATSPI_ROLE_LANDMARK, "", "", "AXGroup", ""},
+        {ATSPI_ROLE_DIALOG, "", "", "AXWindow", "AXDialog"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.webRoles) + "/" + std::string(c.tag));
+        const auto presentation = AtspiVocabulary::present(c.role, 0, c.webRoles, c.tag);
+        EXPECT_EQ(presentation.role, c.presented);
+        EXPECT_EQ(presentation.subrole, c.subrole);
+    }
 }
 
 TEST(AtspiVocabularyTests, RecognisesTheBrowsersAddressFields) {

@@ -337,6 +337,38 @@ TEST(UiRecorderSnapshotTests, TheSnapshotIsAssembledFromTheWalk) {
     EXPECT_EQ(full.windowBounds, (NodeBounds{100.0 / 1600, 50.0 / 1200, 0.5, 0.5}));
 }
 
+// A walk cut short before it reached the page keeps what the last complete walk of the same window
+// and title knew; one that reached it, or of a retitled window, keeps its own nodes.
+TEST(UiRecorderSnapshotTests, AWalkCutShortBeforeThePageKeepsTheLastCompleteWalkOfTheWindow) {
+    Fixture f;
+    const AccessibilityElement page = f.ax->addElement(
+        f.inbox, at({{"AXRole", std::string("AXWebArea")}, {"AXURL", Platform::AccessibilityUrl{"https://page.example/one"}}},
+                    100, 80, 800, 560));
+    f.ax->addElement(page, at({{"AXRole", std::string("AXStaticText")}, {"AXValue", std::string("Page text")}}, 110, 90, 100, 20));
+    const TreeSnapshot complete = f.snapshot();
+    ASSERT_FALSE(complete.truncated);
+    ASSERT_EQ(complete.browserURL, "https://page.example/one");
+
+    TreeWalkerConfig short_;
+    short_.maxNodesOverride = 2;  // the window and its label
+    const TreeSnapshot cut = f.snapshot(short_);
+    EXPECT_TRUE(cut.truncated);
+    EXPECT_EQ(cut.nodes, complete.nodes);
+    EXPECT_EQ(cut.browserURL, "https://page.example/one");
+
+    short_.maxNodesOverride = 3;  // the page, without its text
+    const TreeSnapshot reached = f.snapshot(short_);
+    EXPECT_TRUE(reached.truncated);
+    EXPECT_EQ(reached.nodeCount, 3);
+    EXPECT_EQ(reached.browserURL, "https://page.example/one");
+
+    f.ax->set(f.inbox, "AXTitle", std::string("Inbox (1)"));
+    short_.maxNodesOverride = 2;
+    const TreeSnapshot retitled = f.snapshot(short_);
+    EXPECT_EQ(retitled.nodeCount, 2);
+    EXPECT_EQ(retitled.browserURL, std::nullopt);
+}
+
 TEST(UiRecorderSnapshotTests, AWindowWithoutReadableNodesGivesAnEmptySnapshot) {
     Fixture f;
     f.ax->set(f.inbox, "AXRole", std::nullopt);  // no role: the walk keeps nothing

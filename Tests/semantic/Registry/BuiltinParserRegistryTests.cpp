@@ -84,7 +84,7 @@ std::vector<ParserManifest> expectedManifests(const ParserRegistry& registry) {
         manifest("web.yfsp.page", "3", 110, all, {}, {}, patternsOf("web.yfsp.page"), {K::page}, setC),
         manifest("web.zip0.page", "3", 110, all, {}, {}, patternsOf("web.zip0.page"), {K::page}, setD),
         manifest("app.amazon.page", "2", 130, all, {}, {}, patternsOf("app.amazon.page"), {K::page}, setC),
-        manifest("app.chrome.page", "6", 0, all, {"com.google.Chrome"}, {"Google Chrome", "chrome", "chrome.exe"}, {},
+        manifest("app.chrome.page", "6", 0, all, {"com.google.Chrome", "org.mozilla.firefox"}, {"Google Chrome", "chrome", "chrome.exe"}, {},
                  {K::page}, setE, ParserScope::family),
         manifest("web.notion.page", "1", 110, mac, {}, {}, patternsOf("web.notion.page"), {K::page}, setA),
         manifest("web.bilibili.search", "1", 110, all, {}, {}, patternsOf("web.bilibili.search"), {K::page}, setD),

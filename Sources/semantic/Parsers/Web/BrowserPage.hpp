@@ -30,6 +30,9 @@ struct BrowserAddress {
 // The application id of Google Chrome, the one browser whose pages the website parsers read.
 inline constexpr std::string_view chromeAppID = "com.google.Chrome";
 
+// The application id of Firefox, whose pages the page parser also reads.
+inline constexpr std::string_view firefoxAppID = "org.mozilla.firefox";
+
 // Whether the frame comes from Chrome: the application id equals chromeAppID exactly.
 inline bool isChromeApp(const AppIdentity& app) { return app.appID && *app.appID == chromeAppID; }
 

@@ -72,7 +72,8 @@ ChromeParser::ChromeParser() {
     manifest_.schemaVersion = 1;
     manifest_.scope = ParserScope::family;
     manifest_.platforms = {Platform::macos, Platform::windows, Platform::linux};
-    manifest_.appIDs = {std::string(chromeAppID)};
+    // Firefox's pages are read the same way: its page content has the same landmarks and texts.
+    manifest_.appIDs = {std::string(chromeAppID), std::string(firefoxAppID)};
     manifest_.executables = {"Google Chrome", "chrome", "chrome.exe"};
     manifest_.requiredAttributes = {AccessibilityAttribute::title,    AccessibilityAttribute::description,
                                     AccessibilityAttribute::value,    AccessibilityAttribute::children,

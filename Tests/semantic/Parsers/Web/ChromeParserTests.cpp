@@ -51,7 +51,7 @@ TEST(ChromeParser, Manifest) {
     EXPECT_EQ(m.schemaVersion, 1);
     EXPECT_EQ(m.scope, ParserScope::family);
     EXPECT_EQ(m.platforms, (std::vector<semantic::Platform>{semantic::Platform::macos, semantic::Platform::windows, semantic::Platform::linux}));
-    EXPECT_EQ(m.appIDs, std::vector<std::string>{"com.google.Chrome"});
+    EXPECT_EQ(m.appIDs, (std::vector<std::string>{"com.google.Chrome", "org.mozilla.firefox"}));
     EXPECT_EQ(m.executables, (std::vector<std::string>{"Google Chrome", "chrome", "chrome.exe"}));
     EXPECT_TRUE(m.urlPatterns.empty());
     EXPECT_EQ(m.requiredAttributes,

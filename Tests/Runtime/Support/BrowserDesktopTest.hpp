@@ -1,0 +1,430 @@
+#pragma once
+
+// What the browser desktop suites share (BrowserChromiumDesktopTests, BrowserFirefoxDesktopTests):
+// a private desktop session without the fixture, one browser per suite with a fresh profile, pages
+// served on the loopback interface by the suite itself, and the capture pipeline over the real
+// AT-SPI layer: the workspace, the recorder and the collector in virtual time on one manual
+// executor, and each snapshot batch adapted (CaptureTreeAdapter) and parsed by the built-in parser
+// registry as the runtime does. Only the desktop and the browser answer in real time, within
+// bounded, polled waits.
+
+#include "Capture/Collector/Collector.hpp"
+#include "Capture/Records/LocalContext.hpp"
+#include "Platform/Accessibility/AtspiAccessibility.hpp"
+#include "Platform/Accessibility/AtspiSecureInput.hpp"
+#include "Platform/Concurrency/MainThread.hpp"
+#include "Platform/Concurrency/ManualExecutor.hpp"
+#include "Platform/Concurrency/Task.hpp"
+#include "Platform/Concurrency/VirtualClock.hpp"
+#include "Platform/Workspace/AtspiWorkspace.hpp"
+#include "Platform/Workspace/DesktopEntries.hpp"
+#include "Runtime/CaptureTreeAdapter.hpp"
+#include "Runtime/Runtime.hpp"
+#include "Support/AtspiDesktopTest.hpp"
+#include "ruvuzavoreduvoz/Recorder/UiRecorder.hpp"
+#include "semantic/Capture/CaptureAdapter.hpp"
+#include "semantic/Records/Platform.hpp"
+#include "semantic/Registry/ParserRegistry.hpp"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Runtime::Testing {
+
+// Serves fixed HTML pages over HTTP/1.1 on 127.0.0.1, at a port the system picks, from a thread of
+// its own; every connection gets one answer and is closed. Unknown paths get 404.
+class PageServer {
+public:
+    PageServer() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_, 16) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("the page server cannot listen");
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~PageServer() {
+        stopping_ = true;
+        thread_.join();
+        ::close(listener_);
+    }
+    PageServer(const PageServer&) = delete;
+    PageServer& operator=(const PageServer&) = delete;
+
+    void page(const std::string& path, const std::string& html) {
+        std::lock_guard lock(mutex_);
+        pages_[path] = html;
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+private:
+    // Each connection on a thread of its own: browsers open connections ahead of their requests
+    // and may leave one idle while they send the request on another.
+    void serve() {
+        while (!stopping_) {
+            pollfd waiting{listener_, POLLIN, 0};
+            if (::poll(&waiting, 1, 50) <= 0) continue;
+            const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection < 0) continue;
+            connections_.emplace_back([this, connection] { answer(connection); });
+        }
+        for (std::thread& thread : connections_) thread.join();
+    }
+
+    void answer(int connection) {
+        std::string request;
+        char buffer[4096];
+        const auto started = std::chrono::steady_clock::now();
+        while (!stopping_ && request.find("\r\n\r\n") == std::string::npos &&
+               std::chrono::steady_clock::now() - started < std::chrono::seconds(30)) {
+            pollfd reading{connection, POLLIN, 0};
+            if (::poll(&reading, 1, 50) <= 0) continue;
+            const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+            if (got <= 0) break;
+            request.append(buffer, static_cast<std::size_t>(got));
+        }
+        if (request.find("\r\n\r\n") == std::string::npos) {
+            ::close(connection);
+            return;
+        }
+        const std::size_t start = request.find(' ');
+        const std::size_t end = start == std::string::npos ? start : request.find(' ', start + 1);
+        const std::string path = end == std::string::npos ? std::string() : request.substr(start + 1, end - start - 1);
+        std::string body;
+        bool found = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (auto page = pages_.find(path); page != pages_.end()) {
+                body = page->second;
+                found = true;
+            }
+        }
+        const std::string reply = std::string(found ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found") +
+                                  "\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\n"
+                                  "Content-Length: " +
+                                  std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        for (std::size_t sent = 0; sent < reply.size();) {
+            const ssize_t wrote = ::send(connection, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+            if (wrote <= 0) break;
+            sent += static_cast<std::size_t>(wrote);
+        }
+        ::close(connection);
+    }
+
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+    std::vector<std::thread> connections_;  // only the serving thread touches it
+    std::mutex mutex_;
+    std::map<std::string, std::string> pages_;
+};
+
+// One snapshot batch as the runtime reads it: the snapshot and the parse of its tree.
+struct ParsedFrame {
+    Capture::CaptureBatch batch;
+    semantic::ParserChainResult parse;
+
+    const ruvuzavoreduvoz::TreeSnapshot& snapshot() const { return *batch.snapshot; }
+    // The texts of every node, one per line.
+    std::string text() const {
+        std::string joined;
+        for (const auto& node : snapshot().nodes) {
+            if (node.text.empty()) continue;
+            joined += node.text;
+            joined += '\n';
+        }
+        return joined;
+    }
+    // The parse's page item, when the page parser answered with one.
+    std::optional<semantic::SemanticItem> page() const {
+        if (parse.selectedParserID != "app.chrome.page" || !parse.outcome.projection()) return std::nullopt;
+        for (const semantic::SemanticItem& item : parse.outcome.projection()->items())
+            if (item.kind == semantic::SemanticKind::page) return item;
+        return std::nullopt;
+    }
+};
+
+// The parse of a snapshot's tree by the built-in registry, as the runtime parses it; `appID` stands
+// in for the snapshot's application when given.
+inline semantic::ParserChainResult parseSnapshot(const ruvuzavoreduvoz::TreeSnapshot& snapshot, std::int64_t atMS,
+                                                 std::optional<std::string> appID = std::nullopt) {
+    const semantic::SemanticTree tree =
+        semantic::adaptCapturedAccessibilityTree(CaptureTreeAdapter::nodes(snapshot), Runtime::treeBudget).tree;
+    const semantic::ParseContext context{
+        .frameID = 1,
+        .capturedAtUnixMS = atMS,
+        .utcOffsetMinutes = 0,
+        .localeHint = "en_US",
+        .app = semantic::AppIdentity{.platform = semantic::Platform::linux,
+                                     .appID = appID ? appID : std::optional<std::string>(snapshot.appID),
+                                     .executable = snapshot.executable,
+                                     .displayName = snapshot.appName,
+                                     .version = snapshot.appVersion,
+                                     .browserURL = snapshot.browserURL},
+        .inputContentHash = tree.structuralFingerprint()};
+    return semantic::ParserRegistry::builtins().parse(context, tree, Runtime::outputBudget);
+}
+
+class BrowserDesktopTest : public ::Testing::AtspiDesktopTest {
+protected:
+    static void startSession() { startDesktop({.startFixture = false}); }
+
+    // A fresh temporary folder, removed at the end of the suite.
+    static std::filesystem::path temporaryFolder(const std::string& name) {
+        std::string pattern = (std::filesystem::temp_directory_path() / ("tolvi-" + name + "-XXXXXX")).string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
+        return pattern;
+    }
+
+    // The pipeline of one test: workspace, recorder and collector.
+    void SetUp() override {
+        if (!session) GTEST_FAIL() << "no desktop session: " << startError;
+        if (browser <= 0) GTEST_FAIL() << "no browser: " << startError;
+        workspace = std::make_shared<Platform::AtspiWorkspace>(Platform::AtspiWorkspace::Parameters{
+            .accessibility = layer,
+            .mainThread = mainThread,
+            .entries = std::make_shared<Platform::DesktopEntries>(Platform::DesktopEntries::Parameters{
+                .dataDirs = {session->dataHome(), "/usr/share"}, .locale = "C"}),
+        });
+        recorder = ruvuzavoreduvoz::UiRecorder::make({.config = {},
+                                                     .accessibility = layer,
+                                                     .workspace = workspace,
+                                                     .mainThread = mainThread,
+                                                     .clock = clock,
+                                                     .executor = executor.executor(),
+                                                     .secureInput = std::make_shared<Platform::AtspiSecureInput>(layer)});
+        collector = Capture::Collector::make({.recorder = recorder,
+                                              .clock = clock,
+                                              .local = local(),
+                                              .executor = executor.executor()});
+    }
+
+    void TearDown() override {
+        if (collector) {
+            auto stopping = Platform::spawn(executor.executor(), collector->stop());
+            settle([&] { return stopping.isDone(); });
+        }
+        consumer.cancel();
+        executor.drain();
+        collector.reset();
+        recorder.reset();
+        std::weak_ptr<Platform::AtspiWorkspace> gone = workspace;
+        workspace.reset();
+        if (!settle([&] { return gone.expired(); }, 10.0)) ADD_FAILURE() << "the workspace outlives the test";
+    }
+
+    Capture::LocalContext local() const {
+        return Capture::LocalContext{.now = [clock = clock] { return clock->now(); },
+                                     .utcOffsetSeconds = [](Platform::Instant) { return 0; },
+                                     .localeIdentifier = [] { return std::string("en_US"); }};
+    }
+
+    // Runs the executor until `done` (bounded), moving virtual time on by half a millisecond for
+    // each pause of a millisecond or more: the browser answers in real time meanwhile, so a walk's
+    // time budget stands for at least twice as much real time (a sanitized build on a busy machine
+    // reads elements several times slower than a release build).
+    bool settle(const std::function<bool()>& done, double seconds = 60.0) {
+        return ::Testing::DesktopSession::waitUntil(
+            [&] {
+                executor.drain();
+                clock->advance(0.0005);
+                executor.drain();
+                return done();
+            },
+            seconds, 0.001);
+    }
+
+    // Starts the collector and keeps every batch it delivers, each snapshot batch parsed.
+    void record() {
+        bool started = false;
+        auto starting = [](std::shared_ptr<Capture::Collector> collector, bool& started) -> Platform::Awaitable<void> {
+            auto start = collector->start();
+            co_await std::move(start);
+            started = true;
+        };
+        auto startTask = Platform::spawn(executor.executor(), starting(collector, started));
+        ASSERT_TRUE(settle([&] { return startTask.isDone(); })) << session->logs();
+        ASSERT_TRUE(started) << "the collector did not start";
+        auto consume = [](Platform::Stream<Capture::DeliveredBatch> stream,
+                          std::vector<ParsedFrame>& frames) -> Platform::Awaitable<void> {
+            for (;;) {
+                auto next = stream.next();
+                auto delivered = co_await std::move(next);
+                if (!delivered) co_return;
+                const Capture::CaptureBatch& batch = **delivered;
+                if (!batch.snapshot) continue;
+                const auto at = static_cast<std::int64_t>(batch.capturedAt.unixSeconds() * 1000);
+                frames.push_back(ParsedFrame{batch, parseSnapshot(*batch.snapshot, at)});
+            }
+        };
+        consumer = Platform::spawn(executor.executor(), consume(collector->batches(), frames));
+    }
+
+    // The snapshot frames of `app` whose window title is `title`, in delivery order.
+    std::vector<const ParsedFrame*> framesTitled(const std::string& app, const std::string& title) const {
+        std::vector<const ParsedFrame*> found;
+        for (const ParsedFrame& frame : frames)
+            if (frame.snapshot().appID == app && frame.snapshot().windowTitle == title) found.push_back(&frame);
+        return found;
+    }
+
+    // The frames so far, for failure messages: each one's application, title, address and text.
+    std::string describe() const {
+        std::string text = std::to_string(frames.size()) + " frames:";
+        for (const ParsedFrame& frame : frames)
+            text += "\n" + frame.snapshot().appID + " \"" + frame.snapshot().windowTitle + "\" " +
+                    frame.snapshot().browserURL.value_or("(no address)") + " (" +
+                    std::to_string(frame.snapshot().nodes.size()) + " nodes" +
+                    (frame.snapshot().truncated ? ", truncated" : "") + ")";
+        if (!frames.empty()) text += "\nlast text: " + frames.back().text();
+        return text;
+    }
+
+    // A snapshot of the focused window of the frontmost application, taken directly.
+    std::optional<ruvuzavoreduvoz::TreeSnapshot> snapshotNow(ruvuzavoreduvoz::TreeWalkerConfig config) {
+        std::optional<ruvuzavoreduvoz::TreeSnapshot> taken;
+        bool failed = false;
+        auto taking = [](std::shared_ptr<ruvuzavoreduvoz::UiRecorder> recorder, ruvuzavoreduvoz::TreeWalkerConfig config,
+                         std::optional<ruvuzavoreduvoz::TreeSnapshot>& taken, bool& failed) -> Platform::Awaitable<void> {
+            try {
+                auto walking = recorder->snapshot(std::move(config));
+                taken.emplace(co_await std::move(walking));
+            } catch (...) {
+                failed = true;
+            }
+        };
+        auto task = Platform::spawn(executor.executor(), taking(recorder, std::move(config), taken, failed));
+        settle([&] { return task.isDone(); });
+        return taken;
+    }
+
+    // The frontmost application's id as the workspace sees it, once it is `pid`.
+    bool waitForFront(pid_t pid, double seconds = 60.0) {
+        return settle(
+            [&] {
+                const auto front = workspace->frontmostApplication();
+                return front && front->pid == pid;
+            },
+            seconds);
+    }
+
+    // Gives `pid`'s window the keyboard focus and waits until the workspace has it in front.
+    bool bringToFront(pid_t pid) { return focusWindowOf(pid) && waitForFront(pid); }
+
+    // Runs one xdotool command in the session and waits for it (bounded).
+    static bool xdotool(const std::vector<std::string>& arguments) {
+        std::vector<std::string> command{"/usr/bin/xdotool"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        const pid_t pid = session->startProgram("xdotool", command);
+        const auto status = session->waitForExit(pid, 30.0);
+        return status && *status == 0;
+    }
+
+    // Gives the keyboard focus to the first shown top-level window of `pid` (there is no window
+    // manager: the toolkit then activates the window itself).
+    static bool focusWindowOf(pid_t pid) {
+        std::vector<::Testing::DesktopSession::Window> windows;
+        if (!::Testing::DesktopSession::waitUntil([&] { return !(windows = session->topLevelWindows(pid)).empty(); }, 60.0))
+            return false;
+        return xdotool({"windowfocus", std::to_string(windows.front().id)});
+    }
+
+    // The suite's browser: its pages, its profile, its process and its application id.
+    static void TearDownTestSuite() {
+        AtspiDesktopTest::TearDownTestSuite();
+        delete server;
+        server = nullptr;
+        std::error_code ignored;
+        std::filesystem::remove_all(profile, ignored);
+    }
+
+
+    // Opens `path` in the front tab, as a person would: the address field, the address, Return.
+    static bool open(const std::string& path) {
+        return xdotool({"key", "--clearmodifiers", "ctrl+l"}) && xdotool({"type", "--delay", "60", server->url(path)}) &&
+               xdotool({"key", "Return"});
+    }
+
+    // Whether the frame shows the page: its address, its title, its text and a page record that
+    // holds the text.
+    static ::testing::AssertionResult showsPage(const ParsedFrame& frame, const std::string& path,
+                                                const std::string& title, const std::string& words) {
+        if (frame.snapshot().browserURL != server->url(path))
+            return ::testing::AssertionFailure() << "address " << frame.snapshot().browserURL.value_or("(none)");
+        if (frame.text().find(words) == std::string::npos)
+            return ::testing::AssertionFailure() << "text without \"" << words << "\": " << frame.text();
+        const auto page = frame.page();
+        if (!page) return ::testing::AssertionFailure() << "no page record";
+        if (page->title != title) return ::testing::AssertionFailure() << "page title " << page->title.value_or("(none)");
+        if (!page->body || page->body->find(words) == std::string::npos)
+            return ::testing::AssertionFailure() << "page body " << page->body.value_or("(none)");
+        return ::testing::AssertionSuccess();
+    }
+
+    // Waits until the first two frames of the window titled `windowTitle` after frame `from` are
+    // in (or one before them shows the page), and tells whether one of them shows it.
+    ::testing::AssertionResult showsPageWithinTwoSamples(std::size_t from, const std::string& windowTitle,
+                                                         const std::string& path, const std::string& title,
+                                                         const std::string& words) {
+        const auto candidates = [&] {
+            std::vector<const ParsedFrame*> found;
+            for (std::size_t i = from; i < frames.size() && found.size() < 2; ++i)
+                if (frames[i].snapshot().appID == browserID && frames[i].snapshot().windowTitle == windowTitle)
+                    found.push_back(&frames[i]);
+            return found;
+        };
+        const auto shown = [&] {
+            for (const ParsedFrame* frame : candidates())
+                if (showsPage(*frame, path, title, words)) return true;
+            return false;
+        };
+        settle([&] { return shown() || candidates().size() == 2; }, 240.0);
+        const auto found = candidates();
+        if (found.empty()) return ::testing::AssertionFailure() << "no frame of \"" << windowTitle << "\"; " << describe();
+        if (shown()) return ::testing::AssertionSuccess();
+        auto failure = ::testing::AssertionFailure();
+        for (const ParsedFrame* frame : found) failure << showsPage(*frame, path, title, words).message() << "; ";
+        return failure;
+    }
+
+    static inline PageServer* server = nullptr;
+    static inline std::filesystem::path profile;
+    static inline pid_t browser = -1;
+    static inline std::string browserID;
+
+    Platform::ManualExecutor executor;
+    std::shared_ptr<Platform::VirtualClock> clock = std::make_shared<Platform::VirtualClock>(Platform::VirtualClock::Parameters{
+        .now = Platform::Instant{800000000}, .uptime = 1000, .continuous = 1000, .executor = &executor});
+    std::shared_ptr<Platform::MainThread> mainThread = std::make_shared<Platform::ExecutorMainThread>(executor.executor());
+    std::shared_ptr<Platform::AtspiWorkspace> workspace;
+    std::shared_ptr<ruvuzavoreduvoz::UiRecorder> recorder;
+    std::shared_ptr<Capture::Collector> collector;
+    Platform::Task<void> consumer;
+    std::vector<ParsedFrame> frames;
+};
+
+}  // namespace Runtime::Testing
