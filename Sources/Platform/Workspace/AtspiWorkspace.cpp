@@ -21,9 +21,12 @@ RunningApplication AtspiWorkspace::Shared::resolve(const AtspiAccessibility::Reg
         .version = std::nullopt,
         .executableName = identity.executable,
     };
-    // An application not yet showing a window is asked again: its windows may name another entry.
-    if (windowClasses.empty() && windows->available()) return application;
+    // An application not yet showing a window is asked again, a few times: its windows may name
+    // another entry. (A client of the compositor alone never shows one to the X server.)
     std::lock_guard lock(mutex);
+    if (windowClasses.empty() && windows->available() && ++windowless[registered.pid] <= windowlessRetries)
+        return application;
+    windowless.erase(registered.pid);
     if (identities.size() >= 4096) identities.clear();
     identities[registered.pid] = application;
     return application;
@@ -32,6 +35,7 @@ RunningApplication AtspiWorkspace::Shared::resolve(const AtspiAccessibility::Reg
 void AtspiWorkspace::Shared::forget(std::int32_t pid) {
     std::lock_guard lock(mutex);
     identities.erase(pid);
+    windowless.erase(pid);
 }
 
 AtspiWorkspace::AtspiWorkspace(Parameters parameters)

@@ -17,7 +17,8 @@ namespace Platform {
 // events on the layer's thread). Applications are those registered with the accessibility bus; who
 // each one is (id, localised name, executable) comes from DesktopEntries, told what the X server
 // knows of the application's windows (X11Windows). An identity is kept per process once it was
-// told by a window, or when there is no X server to ask. Versions are unknown.
+// told by a window, when there is no X server to ask, or after the process showed the X server no
+// window in many resolutions. Versions are unknown.
 //
 // The layer's notifications are turned into "activated" (when the application of the active window
 // changes; none when no window is active) and "terminated" (when an application leaves the bus)
@@ -54,6 +55,8 @@ private:
         std::filesystem::path procRoot;
         std::mutex mutex;
         std::map<std::int32_t, RunningApplication> identities;  // by pid, while registered
+        std::map<std::int32_t, int> windowless;  // resolutions of a process that showed no window
+        static constexpr int windowlessRetries = 50;
         std::vector<std::function<void(const std::optional<RunningApplication>&)>> activated;
         std::vector<std::function<void(const RunningApplication&)>> terminated;
 
