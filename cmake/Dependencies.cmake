@@ -40,6 +40,11 @@ pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 add_library(tolvi_deps_glib INTERFACE)
 target_link_libraries(tolvi_deps_glib INTERFACE PkgConfig::GLIB)
 
+# The X server's window properties (the GTK application id and WM_CLASS that name an application).
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
+add_library(tolvi_deps_xcb INTERFACE)
+target_link_libraries(tolvi_deps_xcb INTERFACE PkgConfig::XCB)
+
 # GIO's URL-scheme associations (whether an application handles a reopen link's scheme).
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 add_library(tolvi_deps_gio INTERFACE)

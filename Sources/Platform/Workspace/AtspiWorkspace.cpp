@@ -9,9 +9,11 @@ RunningApplication AtspiWorkspace::Shared::resolve(const AtspiAccessibility::Reg
         std::lock_guard lock(mutex);
         if (auto known = identities.find(registered.pid); known != identities.end()) return known->second;
     }
-    // Reading /proc and the desktop entries happens outside the lock; two callers may both resolve.
-    const DesktopEntries::Identity identity =
-        entries->identify(registered.pid, registered.name.empty() ? std::nullopt : std::optional(registered.name));
+    // Reading /proc, the windows and the desktop entries happens outside the lock; two callers may
+    // both resolve.
+    const std::vector<DesktopEntries::WindowClass> windowClasses = windows->windowsOf(registered.pid);
+    const DesktopEntries::Identity identity = entries->identify(
+        registered.pid, registered.name.empty() ? std::nullopt : std::optional(registered.name), windowClasses);
     RunningApplication application{
         .pid = registered.pid,
         .id = identity.id,
@@ -19,7 +21,12 @@ RunningApplication AtspiWorkspace::Shared::resolve(const AtspiAccessibility::Reg
         .version = std::nullopt,
         .executableName = identity.executable,
     };
+    // An application not yet showing a window is asked again, a few times: its windows may name
+    // another entry. (A client of the compositor alone never shows one to the X server.)
     std::lock_guard lock(mutex);
+    if (windowClasses.empty() && windows->available() && ++windowless[registered.pid] <= windowlessRetries)
+        return application;
+    windowless.erase(registered.pid);
     if (identities.size() >= 4096) identities.clear();
     identities[registered.pid] = application;
     return application;
@@ -28,11 +35,13 @@ RunningApplication AtspiWorkspace::Shared::resolve(const AtspiAccessibility::Reg
 void AtspiWorkspace::Shared::forget(std::int32_t pid) {
     std::lock_guard lock(mutex);
     identities.erase(pid);
+    windowless.erase(pid);
 }
 
 AtspiWorkspace::AtspiWorkspace(Parameters parameters)
     : accessibility_(std::move(parameters.accessibility)), shared_(std::make_shared<Shared>()) {
     shared_->entries = parameters.entries ? std::move(parameters.entries) : std::make_shared<DesktopEntries>();
+    shared_->windows = parameters.windows ? std::move(parameters.windows) : std::make_shared<X11Windows>();
     shared_->mainThread = std::move(parameters.mainThread);
     shared_->procRoot = std::move(parameters.procRoot);
 

@@ -71,8 +71,13 @@ std::vector<std::string> localeKeys(std::string locale) {
     return keys;
 }
 
+struct ExecProgram {
+    std::string program;
+    bool plain = false;  // no arguments after the program but field codes ("%U")
+};
+
 // The file name of the program an Exec line runs: its first word, unquoted, past an "env A=B".
-std::string programOf(std::string_view exec) {
+ExecProgram programOf(std::string_view exec) {
     std::vector<std::string> words;
     std::string word;
     bool quoted = false;
@@ -92,8 +97,11 @@ std::string programOf(std::string_view exec) {
         ++i;
         while (i < words.size() && words[i].find('=') != std::string::npos) ++i;
     }
-    if (i >= words.size()) return "";
-    return std::filesystem::path(words[i]).filename().string();
+    if (i >= words.size()) return {};
+    ExecProgram result{.program = std::filesystem::path(words[i]).filename().string(), .plain = true};
+    for (std::size_t j = i + 1; j < words.size(); ++j)
+        if (words[j].size() != 2 || words[j][0] != '%') result.plain = false;
+    return result;
 }
 
 // systemd's escaping of unit names: "\x2d" for "-".
@@ -142,7 +150,8 @@ const std::vector<DesktopEntries::Entry>& DesktopEntries::entries() const {
                 seen[id] = true;
                 auto text = readFile(path);
                 if (!text) continue;
-                Entry entry{.id = id, .name = {}, .wmClass = {}, .program = {}};
+                Entry entry;
+                entry.id = id;
                 std::map<std::string, std::string> localized;
                 bool inMain = false;
                 std::stringstream lines(*text);
@@ -159,9 +168,13 @@ const std::vector<DesktopEntries::Entry>& DesktopEntries::entries() const {
                     while (!key.empty() && key.back() == ' ') key.pop_back();
                     std::string value = line.substr(equals + 1);
                     while (!value.empty() && value.front() == ' ') value.erase(value.begin());
-                    if (key == "Name") entry.name = value;
+                    if (key == "Name") entry.name = entry.untranslatedName = value;
                     else if (key == "StartupWMClass") entry.wmClass = value;
-                    else if (key == "Exec") entry.program = programOf(value);
+                    else if (key == "Exec") {
+                        const ExecProgram program = programOf(value);
+                        entry.program = program.program;
+                        entry.plainExec = program.plain;
+                    }
                     else if (key.starts_with("Name[") && key.back() == ']') localized[key.substr(5, key.size() - 6)] = value;
                 }
                 for (const auto& key : keys) {
@@ -215,7 +228,85 @@ std::optional<std::string> DesktopEntries::idFromControlGroup(std::string_view t
     return afterLauncher;
 }
 
-DesktopEntries::Identity DesktopEntries::identify(std::int32_t pid, const std::optional<std::string>& name) const {
+const DesktopEntries::Entry* DesktopEntries::fromWindows(const std::vector<WindowClass>& windows) const {
+    for (const auto& window : windows)
+        if (!window.applicationId.empty())
+            if (const Entry* found = entry(window.applicationId)) return found;
+    for (const auto& window : windows) {
+        for (const std::string* wmClass : {&window.instance, &window.className}) {
+            if (wmClass->empty()) continue;
+            for (const auto& candidate : entries())
+                if (!candidate.wmClass.empty() && candidate.wmClass == *wmClass) return &candidate;
+        }
+    }
+    // Without a StartupWMClass, an entry named after the class ("Gedit" -> "gedit.desktop").
+    for (const auto& window : windows) {
+        for (const std::string* wmClass : {&window.className, &window.instance}) {
+            if (wmClass->empty()) continue;
+            const std::string wanted = lower(*wmClass);
+            for (const auto& candidate : entries())
+                if (lower(candidate.id) == wanted) return &candidate;
+        }
+    }
+    return nullptr;
+}
+
+const DesktopEntries::Entry* DesktopEntries::byName(const std::optional<std::string>& name) const {
+    if (!name || name->empty()) return nullptr;
+    const std::string wanted = lower(*name);
+    const Entry* found = nullptr;
+    for (const auto& candidate : entries()) {
+        if (lower(candidate.name) != wanted && lower(candidate.untranslatedName) != wanted) continue;
+        if (found) return nullptr;  // two entries of that name: neither
+        found = &candidate;
+    }
+    return found;
+}
+
+std::optional<std::string> DesktopEntries::fromProcess(const std::filesystem::path& proc) const {
+    std::optional<std::string> id;
+    if (auto cgroup = readFile(proc / "cgroup")) {
+        std::stringstream lines(*cgroup);
+        for (std::string line; !id && std::getline(lines, line);) id = idFromControlGroup(line);
+    }
+    if (id) return id;
+    if (auto environ = readFile(proc / "environ")) {
+        constexpr std::string_view key = "GIO_LAUNCHED_DESKTOP_FILE=";
+        std::size_t start = 0;
+        while (start < environ->size()) {
+            std::size_t end = environ->find('\0', start);
+            if (end == std::string::npos) end = environ->size();
+            std::string_view variable(environ->data() + start, end - start);
+            if (variable.starts_with(key)) {
+                std::filesystem::path file(std::string(variable.substr(key.size())));
+                if (file.extension() == ".desktop" && !file.stem().empty()) return file.stem().string();
+                break;
+            }
+            start = end + 1;
+        }
+    }
+    return std::nullopt;
+}
+
+const DesktopEntries::Entry* DesktopEntries::byProgram(const std::vector<std::string>& names) const {
+    const auto named = [&](const std::string& value) {
+        const std::string text = lower(value);
+        return !text.empty() && std::find(names.begin(), names.end(), text) != names.end();
+    };
+    for (const auto& candidate : entries())
+        if (named(candidate.wmClass)) return &candidate;
+    // The one entry that runs the program plainly; several (or none but with arguments) name none.
+    const Entry* found = nullptr;
+    for (const auto& candidate : entries()) {
+        if (!candidate.plainExec || !named(candidate.program)) continue;
+        if (found) return nullptr;
+        found = &candidate;
+    }
+    return found;
+}
+
+DesktopEntries::Identity DesktopEntries::identify(std::int32_t pid, const std::optional<std::string>& name,
+                                                  const std::vector<WindowClass>& windows) const {
     const std::filesystem::path proc = parameters_.procRoot / std::to_string(pid);
     Identity identity;
     std::error_code error;
@@ -223,45 +314,19 @@ DesktopEntries::Identity DesktopEntries::identify(std::int32_t pid, const std::o
     if (!error && !exe.empty()) identity.executable = exe.filename().string();
 
     std::optional<std::string> id;
-    if (auto cgroup = readFile(proc / "cgroup")) {
-        std::stringstream lines(*cgroup);
-        for (std::string line; !id && std::getline(lines, line);) id = idFromControlGroup(line);
+    const Entry* found = fromWindows(windows);
+    if (!found) found = byName(name);
+    if (!found) {
+        id = fromProcess(proc);
+        if (id) found = entry(*id);
     }
-    if (!id) {
-        if (auto environ = readFile(proc / "environ")) {
-            constexpr std::string_view key = "GIO_LAUNCHED_DESKTOP_FILE=";
-            std::size_t start = 0;
-            while (start < environ->size()) {
-                std::size_t end = environ->find('\0', start);
-                if (end == std::string::npos) end = environ->size();
-                std::string_view variable(environ->data() + start, end - start);
-                if (variable.starts_with(key)) {
-                    std::filesystem::path file(std::string(variable.substr(key.size())));
-                    if (file.extension() == ".desktop" && !file.stem().empty()) id = file.stem().string();
-                    break;
-                }
-                start = end + 1;
-            }
-        }
-    }
-    const Entry* found = id ? entry(*id) : nullptr;
-    if (!id) {
+    if (!id && !found) {
         std::vector<std::string> names;
         if (identity.executable) names.push_back(lower(*identity.executable));
         if (name && !name->empty()) names.push_back(lower(*name));
-        for (const auto& candidate : entries()) {
-            const std::string wmClass = lower(candidate.wmClass);
-            const std::string program = lower(candidate.program);
-            const bool matches = std::any_of(names.begin(), names.end(), [&](const std::string& n) {
-                return (!wmClass.empty() && wmClass == n) || (!program.empty() && program == n);
-            });
-            if (matches) {
-                found = &candidate;
-                id = candidate.id;
-                break;
-            }
-        }
+        found = byProgram(names);
     }
+    if (found && !id) id = found->id;
     if (id) {
         if (auto mapped = LinuxApplicationIds::identifierFor(*id)) id = std::string(*mapped);
         identity.id = id;

@@ -102,7 +102,11 @@ std::vector<BuiltinAppProfile> makeCatalog() {
         {"sparkmailclassic", "Spark", {mail}, {"com.readdle.smartemail-Mac"}, {"Spark"}, {}},
         {"superhuman", "Superhuman", {mail}, {"com.superhuman.electron"},
          {"Superhuman", "Superhuman.exe", "superhuman"}, {}},
-        {"terminal", "Terminal", {terminal}, {"com.apple.Terminal"}, {"Terminal"}, {}},
+        // The platform's own terminal, and on Linux the terminal emulators of the desktops, by executable.
+        {"terminal", "Terminal", {terminal}, {"com.apple.Terminal"},
+         {"Terminal", "xfce4-terminal", "gnome-terminal-server", "kgx", "konsole", "mate-terminal", "lxterminal",
+          "qterminal", "tilix", "xterm", "alacritty", "kitty", "foot", "wezterm-gui"},
+         {}},
         {"textedit", "TextEdit", {document}, {"com.apple.TextEdit"}, {"TextEdit"}, {}},
         {"thunderbird", "Thunderbird", {mail}, {"org.mozilla.thunderbird"},
          {"Thunderbird", "thunderbird.exe", "thunderbird"}, {}},

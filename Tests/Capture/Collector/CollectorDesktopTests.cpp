@@ -99,7 +99,7 @@ std::string describe(const std::vector<CaptureBatch>& batches) {
     return text;
 }
 
-TEST_F(CollectorDesktopTests, DeliversASnapshotBatchOfTheFixtureWithItsSwitchAndFocusEvents) {
+TEST_F(CollectorDesktopTests, DeliversSnapshotBatchesOfTheFixtureCarryingItsSwitchAndFocusEventsASecondApart) {
     ASSERT_TRUE(Testing::DesktopSession::waitUntil([&] { return layer->application(session->fixturePid()).has_value(); }, 20.0))
         << session->logs();
     // The fixture in front, as the workspace sees it.
@@ -129,35 +129,39 @@ TEST_F(CollectorDesktopTests, DeliversASnapshotBatchOfTheFixtureWithItsSwitchAnd
     };
     consumer = Platform::spawn(executor.executor(), consume(collector->batches(), batches));
 
-    // The recorder's first pass reports the fixture's switch and focus; the switch asks for a
-    // forced sample, whose snapshot batch carries them.
-    const auto carriesBoth = [&] {
-        return std::any_of(batches.begin(), batches.end(), [](const CaptureBatch& batch) {
-            return batch.snapshot && hasEvent(batch, EventType::appSwitch) && hasEvent(batch, EventType::windowFocus);
-        });
+    // The recorder's first pass reports the fixture's switch and focus. The switch samples at once
+    // unless the loop's first sample took the window a moment before; the focus of the same poll
+    // waits for the next sample, a second later. Either way both ride in snapshot batches.
+    const auto carried = [&](EventType type) {
+        return std::any_of(batches.begin(), batches.end(),
+                           [type](const CaptureBatch& batch) { return batch.snapshot && hasEvent(batch, type); });
     };
     ASSERT_TRUE(settle([&] {
         // Virtual time moves on in the recorder's slot-wait steps, so that a walk waiting for the
         // worker behind a polling pass gets its turn.
         clock->advance(0.005);
-        return carriesBoth();
+        return carried(EventType::appSwitch) && carried(EventType::windowFocus);
     })) << describe(batches) << session->logs();
 
-    const auto found = std::find_if(batches.begin(), batches.end(), [](const CaptureBatch& batch) {
-        return batch.snapshot && hasEvent(batch, EventType::appSwitch);
-    });
-    const CaptureBatch& batch = *found;
-    EXPECT_TRUE(batch.gaps.empty());
-    EXPECT_EQ(batch.snapshot->appID, "org.tolvi.DesktopFixture");
-    EXPECT_EQ(batch.snapshot->windowTitle, "Fixture Form");
-    for (const UiEvent& event : batch.events) {
-        EXPECT_EQ(event.appID, "org.tolvi.DesktopFixture");
-        EXPECT_EQ(event.windowID, batch.snapshot->windowID);
-        EXPECT_LE(event.timestamp, batch.capturedAt);
+    const CaptureBatch* previous = nullptr;
+    for (const CaptureBatch& batch : batches) {
+        if (!batch.snapshot) continue;
+        EXPECT_TRUE(batch.gaps.empty()) << describe(batches);
+        EXPECT_EQ(batch.snapshot->appID, "org.tolvi.DesktopFixture");
+        EXPECT_EQ(batch.snapshot->windowTitle, "Fixture Form");
+        for (const UiEvent& event : batch.events) {
+            EXPECT_EQ(event.appID, "org.tolvi.DesktopFixture");
+            EXPECT_EQ(event.windowID, batch.snapshot->windowID);
+            EXPECT_LE(event.timestamp, batch.capturedAt);
+        }
+        EXPECT_GE(batch.validThrough.secondsSinceReference, batch.capturedAt.secondsSinceReference + 6.0);
+        // No two snapshots of the window within a second.
+        if (previous) {
+            EXPECT_GE(batch.capturedAt.secondsSinceReference - previous->capturedAt.secondsSinceReference, 1.0)
+                << describe(batches);
+        }
+        previous = &batch;
     }
-    EXPECT_GE(batch.validThrough.secondsSinceReference, batch.capturedAt.secondsSinceReference + 6.0);
-    // No batch before it lost its events: nothing delivered earlier holds them.
-    for (auto it = batches.begin(); it != found; ++it) EXPECT_FALSE(hasEvent(*it, EventType::appSwitch));
 }
 
 }  // namespace

@@ -243,18 +243,22 @@ TEST(CollectorSampling, RequestsDuringAWalkFoldIntoOneFollowUpForcedIfAnyWas) {
     CollectorFixture f;
     f.start();  // the loop's first, unforced sample walks
     auto consumer = f.consume(f.collector->batches());
-    f.feed(event(EventType::appSwitch, f.at(-0.2).secondsSinceReference));
-    f.feed(event(EventType::windowFocus, f.at(-0.1).secondsSinceReference));
+    // A switch to another window while the loop walks "Notes".
+    f.feed(event(EventType::appSwitch, f.at(-0.2).secondsSinceReference, "org.example.Editor", "Draft", "2"));
+    f.feed(event(EventType::windowFocus, f.at(-0.1).secondsSinceReference, "org.example.Editor", "Draft", "2"));
     EXPECT_EQ(f.recorder->snapshotConfigs.size(), 1u);
     f.releaseSnapshot(f.at());
     // One follow-up, forced: it walks although the budget would wait 0.2 s.
     EXPECT_EQ(f.recorder->snapshotConfigs.size(), 2u);
     f.releaseSnapshot(f.at());
     EXPECT_EQ(f.recorder->snapshotConfigs.size(), 2u);
-    EXPECT_EQ(consumer->batches.size(), 2u);
+    // The switch's events went ahead of the first snapshot batch, in one event-only batch.
+    EXPECT_EQ(consumer->batches.size(), 3u);
 
-    // An unforced request during a forced walk gives an unforced follow-up, which the budget holds back.
-    f.feed(event(EventType::appSwitch, f.at().secondsSinceReference));
+    // An unforced request during a forced walk gives an unforced follow-up, which the budget holds
+    // back.
+    f.clock->advance(1.5);
+    f.feed(event(EventType::appSwitch, f.at().secondsSinceReference, "org.example.Editor", "Draft", "2"));
     EXPECT_EQ(f.recorder->snapshotConfigs.size(), 3u);
     auto unforced = f.launch(CollectorProbe::sample(f.collector, false));
     EXPECT_TRUE(unforced.isDone());
@@ -262,6 +266,20 @@ TEST(CollectorSampling, RequestsDuringAWalkFoldIntoOneFollowUpForcedIfAnyWas) {
     EXPECT_EQ(f.recorder->snapshotConfigs.size(), 3u);
     f.clock->advance(3);  // the loop's next sample
     EXPECT_EQ(f.recorder->snapshotConfigs.size(), 4u);
+}
+
+TEST(CollectorSampling, ASwitchIntoTheWindowBeingWalkedRidesInItsBatchWithoutASecondWalk) {
+    CollectorFixture f;
+    f.start();
+    auto consumer = f.consume(f.collector->batches());
+    const auto switched = event(EventType::appSwitch, f.at(-0.2).secondsSinceReference);
+    const auto focused = event(EventType::windowFocus, f.at(-0.1).secondsSinceReference);
+    f.feed(switched);
+    f.feed(focused);
+    f.releaseSnapshot(f.at());
+    EXPECT_EQ(f.recorder->snapshotConfigs.size(), 1u);
+    ASSERT_EQ(consumer->batches.size(), 1u);
+    EXPECT_EQ(eventIDs(consumer->batches)[0], (std::vector<std::string>{switched.eventID, focused.eventID}));
 }
 
 TEST(CollectorSampling, NoSnapshotWhileReplayedBatchesWaitForAcknowledgement) {
@@ -320,6 +338,42 @@ TEST(CollectorSampling, SamplesFollowEverySecondAfterActivityElseEveryThreeAndNe
         }
         EXPECT_EQ(walks, c.walks) << c.name;
     }
+}
+
+TEST(CollectorSampling, AfterASwitchTheLoopSamplesASecondAfterTheForcedSampleNotWhenItsOldPauseEnds) {
+    CollectorFixture f;
+    const double start = f.clock->uptime();
+    // A critical walk: the loop pauses a minute for that application.
+    f.recorder->application = ruvuzavoreduvoz::UiApplication{.id = "org.example.Browser", .name = "Browser"};
+    f.start();
+    auto consumer = f.consume(f.collector->batches());
+    f.releaseSnapshot(f.at(), 300, "org.example.Browser");
+    f.clock->advance(5);
+    // The user switches to the editor; the recorder signals its feed before the event.
+    f.recorder->application = ruvuzavoreduvoz::UiApplication{.id = "org.example.Editor", .name = "Editor"};
+    f.recorder->feed->signal(ruvuzavoreduvoz::ActivityKind::appSwitch, f.at());
+    f.feed(event(EventType::appSwitch, f.at().secondsSinceReference));
+    ASSERT_EQ(f.recorder->snapshotConfigs.size(), 2u);
+    f.releaseSnapshot(f.at());
+    f.feed(event(EventType::windowFocus, f.at().secondsSinceReference));
+    EXPECT_EQ(f.recorder->snapshotConfigs.size(), 2u) << "the focus in the window just sampled waits";
+
+    std::vector<double> walks;
+    while (f.clock->uptime() - start < 12) {
+        f.clock->advance(0.25);
+        if (!f.recorder->heldSnapshots.empty()) {
+            walks.push_back(f.clock->uptime() - start);
+            f.releaseSnapshot(f.at());
+        }
+    }
+    // Every second while the switch is recent, then every three; the minute's pause is gone.
+    EXPECT_EQ(walks, (std::vector<double>{6, 7, 8, 11}));
+    // Each snapshot batch holds until the next one: no lapse, and so no read-failure gap.
+    for (const auto& batch : consumer->batches) EXPECT_TRUE(batch.gaps.empty());
+    // The waiting focus rode in the next batch of its window.
+    ASSERT_GE(consumer->batches.size(), 3u);
+    ASSERT_EQ(consumer->batches[2].events.size(), 1u);
+    EXPECT_EQ(consumer->batches[2].events[0].data.eventType, EventType::windowFocus);
 }
 
 }  // namespace

@@ -92,6 +92,58 @@ TEST_F(DesktopEntriesTests, EachSourceGivesTheId) {
     EXPECT_EQ(desktop.identify(14, std::nullopt).executable, "chrome");
 }
 
+TEST_F(DesktopEntriesTests, WindowsAndNamesComeBeforeTheProcessAndAnExecSeveralEntriesRunNamesNone) {
+    // A terminal with its settings entry (both run the program, the settings with an argument), an editor named by its GTK
+    // application id, and a browser whose entry names its window class.
+    write("data/applications/xfce4-terminal-settings.desktop",
+          "[Desktop Entry]\nName=Xfce Terminal Settings\nExec=xfce4-terminal --preferences\n");
+    write("data/applications/xfce4-terminal.desktop",
+          "[Desktop Entry]\nName=Xfce Terminal\nExec=xfce4-terminal\n"
+          "[Desktop Action preferences]\nName=Terminal Preferences\nExec=xfce4-terminal --preferences\n");
+    write("data/applications/org.gnome.gedit.desktop", "[Desktop Entry]\nName=gedit\nExec=gedit %U\n");
+    process(20, "/usr/bin/xfce4-terminal");
+    process(21, "/usr/bin/gedit", "0::/user.slice/app.slice/app-gnome-org.example.Mail-4242.scope\n");
+    process(22, "/opt/google/chrome/chrome");
+    write("data/applications/org.example.ToolA.desktop", "[Desktop Entry]\nName=Tool A\nExec=example-tool\n");
+    write("data/applications/org.example.ToolB.desktop", "[Desktop Entry]\nName=Tool B\nExec=example-tool %F\n");
+    process(23, "/usr/bin/example-tool");
+
+    using Window = DesktopEntries::WindowClass;
+    const Window terminalWindow{.applicationId = "", .instance = "xfce4-terminal", .className = "Xfce4-terminal"};
+    const Window editorWindow{.applicationId = "org.gnome.gedit", .instance = "gedit", .className = "Gedit"};
+    const struct {
+        int pid;
+        std::optional<std::string> name;
+        std::vector<Window> windows;
+        std::optional<std::string> id;
+        std::optional<std::string> displayName;
+    } cases[] = {
+        // The window's class is an entry's id; the accessibility name is an entry's Name.
+        {20, "xfce4-terminal", {terminalWindow}, "xfce4-terminal", "Xfce Terminal"},
+        {20, "Xfce Terminal", {}, "xfce4-terminal", "Xfce Terminal"},
+        // Without a window or a name: the one entry that runs the program with no arguments.
+        {20, "xfce4-terminal", {}, "xfce4-terminal", "Xfce Terminal"},
+        {20, std::nullopt, {}, "xfce4-terminal", "Xfce Terminal"},
+        // Two entries run the program plainly: neither is taken.
+        {23, std::nullopt, {}, "example-tool", std::nullopt},
+        // The GTK application id wins over the process's launcher scope.
+        {21, "gedit", {editorWindow}, "org.gnome.gedit", "gedit"},
+        {21, std::nullopt, {}, "org.example.Mail", "Mail"},
+        // StartupWMClass against the window's class.
+        {22, std::nullopt, {Window{.applicationId = "", .instance = "google-chrome", .className = "Google-chrome"}},
+         "com.google.Chrome", "Chrome"},
+        // An application id that no entry holds counts for nothing.
+        {22, std::nullopt, {Window{.applicationId = "org.example.Unknown", .instance = "", .className = ""}}, "chrome",
+         std::nullopt},
+    };
+    const DesktopEntries desktop = entries();
+    for (const auto& c : cases) {
+        const auto identity = desktop.identify(c.pid, c.name, c.windows);
+        EXPECT_EQ(identity.id, c.id) << c.pid << " " << c.name.value_or("-") << " " << c.windows.size();
+        EXPECT_EQ(identity.name, c.displayName) << c.pid << " " << c.name.value_or("-") << " " << c.windows.size();
+    }
+}
+
 TEST_F(DesktopEntriesTests, ControlGroupNames) {
     const DesktopEntries desktop = entries();
     const struct {

@@ -178,6 +178,9 @@ TEST(AppCatalog, ProfileLookupByFamily) {
     // The chosen bundle identifier itself is pinned: changing it changes which application is recognised.
     EXPECT_EQ(profileID(AppFamily::terminal, withAppID("com.mitchellh.ghostty")), "ghostty");
     EXPECT_EQ(profileID(AppFamily::calendar, withAppID("org.example.unknown")), std::nullopt);
+    // The desktops' terminal emulators on Linux, by the executable the workspace names.
+    for (const char* executable : {"xfce4-terminal", "/usr/libexec/gnome-terminal-server", "konsole", "kgx"})
+        EXPECT_EQ(profileID(AppFamily::terminal, withExecutable(executable)), "terminal") << executable;
 }
 
 }  // namespace

@@ -289,7 +289,9 @@ TEST(BuiltinParserRegistry, SharedRegistryIsBuiltOnceForEveryThread) {
 }
 
 // Whole frames through the chain, as the runtime runs it: the built-in registry, the runtime's budget
-// and identities recorded on the Linux desktop.
+// and the platform of this build. The linux-* windows are recordings of real applications
+// (scripts/record-window); the others are written in the other platform's shape
+// (Tests/Fixtures/semantic/windows/README.md).
 
 CapturedWindow linuxWindow(const std::string& name) {
     CapturedWindow window = loadWindow(name);
@@ -342,6 +344,7 @@ TEST(BuiltinParserRegistry, RealisticWindowsGetTheirOwnParsersItems) {
         {"app-slack-huddle", "app.macos.slack.content_list"},
         {"app-team-chat", "family.conversation"},
         {"app-terminal", "family.terminal"},
+        {"linux-xfce4-terminal", "family.terminal"},
         {"app-typora-document", "app.typora.document"},
         {"app-vscode-workbench", "family.editor"},
         {"chrome-aiyifan-player", "web.yfsp.page"},

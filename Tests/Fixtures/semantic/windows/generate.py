@@ -2,7 +2,10 @@
 """Writes the captured Chrome windows used by the website parser tests and benchmarks.
 
 Each file holds {"app": <AppIdentity>, "nodes": [<CapturedAccessibilityNode>, ...]}: the nodes in
-depth-first document order with their depths, as the recorder captures them on Linux. The output is
+depth-first document order with their depths. The windows are written by hand in the other
+platform's shape (its browser's view class names, subroles and web roles); their "platform" is
+"linux" only so that the parsers of this build take them. They are not recordings: see README.md
+in this folder, and scripts/record-window for recordings of real Linux windows. The output is
 deterministic; run it from this folder after changing it and check the files in.
 """
 

@@ -439,6 +439,8 @@ TEST(FamilyWindows, EachFamilyReadsItsCapturedWindow) {
         {"app-task-board", AppFamily::task, 60, "todoist:task:task-1-the-on-extend-promenade-two.", "task-59"},
         {"app-calendar-week", AppFamily::calendar, 28, "fantastical:event:standup", "event-27"},
         {"app-terminal", AppFamily::terminal, 1, "warp:terminal", "terminal"},
+        // Recorded on Linux (scripts/record-window): xfce4-terminal's window as the layer reads it.
+        {"linux-xfce4-terminal", AppFamily::terminal, 1, "terminal:terminal", "terminal"},
     };
     for (const auto& c : cases) {
         const CapturedWindow window = loadWindow(c.window);

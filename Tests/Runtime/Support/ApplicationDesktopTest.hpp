@@ -1,0 +1,343 @@
+#pragma once
+
+// A real desktop application recorded the way the application records it: the AT-SPI layer and
+// workspace, the recorder and the collector over them, each snapshot turned into captured nodes,
+// adapted into a semantic tree and parsed by the built-in parser registry, and every batch
+// recorded by a store in a temporary folder and acknowledged. The session
+// (Tests/Support/DesktopSession) runs no fixture: the suite starts its application itself.
+//
+// The recorder, the collector and the store keep virtual time on one manual executor; only the
+// desktop answers in real time. Virtual time moves on in steps of 10 ms while no snapshot is being
+// taken, and of 0.2 ms while one is (so that a walk waiting for the worker's slot gets its turn but
+// a slow walk on a busy machine costs the walk budget little), so frames follow the capture's own
+// rules, not the machine's load.
+
+#include "Capture/Collector/Collector.hpp"
+#include "Capture/Records/LocalContext.hpp"
+#include "LocalStore/Database/DatabaseTestSupport.hpp"
+#include "LocalStore/Store/Store.hpp"
+#include "LocalStore/Store/StoreTestSupport.hpp"
+#include "Platform/Accessibility/AtspiSecureInput.hpp"
+#include "Platform/Concurrency/MainThread.hpp"
+#include "Platform/Concurrency/ManualExecutor.hpp"
+#include "Platform/Concurrency/Task.hpp"
+#include "Platform/Concurrency/VirtualClock.hpp"
+#include "Platform/Workspace/AtspiWorkspace.hpp"
+#include "Platform/Workspace/DesktopEntries.hpp"
+#include "Runtime/CaptureTreeAdapter.hpp"
+#include "Runtime/Runtime.hpp"
+#include "Support/AtspiDesktopTest.hpp"
+#include "ruvuzavoreduvoz/Recorder/UiRecorder.hpp"
+#include "semantic/Capture/CaptureAdapter.hpp"
+#include "semantic/Records/Platform.hpp"
+#include "semantic/Registry/ParserRegistry.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Runtime::Testing {
+
+// The recorder seen through its interface, counting the snapshots in flight.
+class WatchedRecording final : public ruvuzavoreduvoz::UiRecording {
+public:
+    explicit WatchedRecording(std::shared_ptr<ruvuzavoreduvoz::UiRecording> inner) : inner_(std::move(inner)) {}
+
+    Platform::Awaitable<ruvuzavoreduvoz::StartedRecording> startWithActivityFeed() override {
+        auto starting = inner_->startWithActivityFeed();
+        co_return co_await std::move(starting);
+    }
+    Platform::Awaitable<std::optional<ruvuzavoreduvoz::UiApplication>> currentApplication() override {
+        auto asking = inner_->currentApplication();
+        co_return co_await std::move(asking);
+    }
+    Platform::Awaitable<ruvuzavoreduvoz::TreeSnapshot> snapshot(ruvuzavoreduvoz::TreeWalkerConfig config) override {
+        ++walking;
+        std::exception_ptr failure;
+        std::optional<ruvuzavoreduvoz::TreeSnapshot> taken;
+        try {
+            auto taking = inner_->snapshot(std::move(config));
+            taken.emplace(co_await std::move(taking));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        --walking;
+        if (failure) std::rethrow_exception(failure);
+        co_return std::move(*taken);
+    }
+    Platform::Awaitable<std::vector<ruvuzavoreduvoz::TreeSnapshot>> playbackSnapshots() override {
+        auto asking = inner_->playbackSnapshots();
+        co_return co_await std::move(asking);
+    }
+
+    int walking = 0;
+
+private:
+    std::shared_ptr<ruvuzavoreduvoz::UiRecording> inner_;
+};
+
+// A batch as the test saw it: the batch, the stored frame's id and the parse handed to the store.
+struct RecordedBatch {
+    Capture::CaptureBatch batch;
+    std::int64_t frameID = 0;
+    std::optional<semantic::ParserChainResult> parse;
+};
+
+class ApplicationDesktopTest : public ::Testing::AtspiDesktopTest {
+protected:
+    static void SetUpTestSuite() { startDesktop({.startFixture = false}); }
+
+    void SetUp() override {
+        if (!session) GTEST_FAIL() << "no desktop session: " << startError;
+        ::chmod(folder.path().c_str(), 0700);
+        workspace = std::make_shared<Platform::AtspiWorkspace>(Platform::AtspiWorkspace::Parameters{
+            .accessibility = layer,
+            .mainThread = mainThread,
+            // The session's entries, then the system's, where the packages put theirs.
+            .entries = std::make_shared<Platform::DesktopEntries>(Platform::DesktopEntries::Parameters{
+                .dataDirs = {session->dataHome(), "/usr/local/share", "/usr/share"}, .locale = "C"}),
+        });
+        auto recorder = ruvuzavoreduvoz::UiRecorder::make({.config = {},
+                                                           .accessibility = layer,
+                                                           .workspace = workspace,
+                                                           .mainThread = mainThread,
+                                                           .clock = clock,
+                                                           .executor = executor.executor(),
+                                                           .secureInput = std::make_shared<Platform::AtspiSecureInput>(layer)});
+        watched = std::make_shared<WatchedRecording>(recorder);
+        collector = Capture::Collector::make({.recorder = watched, .clock = clock, .local = local(), .executor = executor.executor()});
+        store = LocalStore::Store::open({.url = folder / "activity.sqlite",
+                                         .registry = semantic::ParserRegistry::builtins(),
+                                         .executor = executor.executor(),
+                                         .clock = clock});
+    }
+
+    void TearDown() override {
+        if (collector) {
+            auto stopping = Platform::spawn(executor.executor(), collector->stop());
+            settle([&] { return stopping.isDone(); });
+        }
+        consumer.cancel();
+        executor.drain();
+        collector.reset();
+        watched.reset();
+        std::weak_ptr<Platform::AtspiWorkspace> gone = workspace;
+        workspace.reset();
+        if (!settle([&] { return gone.expired(); }, 10.0)) ADD_FAILURE() << "the workspace outlives the test";
+        store.reset();
+    }
+
+    Capture::LocalContext local() const {
+        return Capture::LocalContext{.now = [clock = clock] { return clock->now(); },
+                                     .utcOffsetSeconds = [](Platform::Instant) { return 0; },
+                                     .localeIdentifier = [] { return std::string("en_US"); }};
+    }
+
+    // Starts `arguments` in the session and waits (bounded) until the layer knows it and its
+    // window is the active one; false when it does not get there. The session runs no window
+    // manager: the window gets the keyboard's focus as a person would give it, by a click into it.
+    bool launch(const std::string& name, const std::vector<std::string>& arguments,
+                const std::vector<std::string>& environment = {}) {
+        pid = session->startProgram(name, arguments, environment);
+        int clicks = 0;
+        return settle(
+            [&] {
+                if (!layer->application(pid)) return false;
+                const auto front = workspace->frontmostApplication();
+                if (front && front->pid == pid) return true;
+                const auto windows = session->topLevelWindows(pid);
+                if (windows.empty() || clicks > 200) return false;
+                const auto largest = std::max_element(windows.begin(), windows.end(), [](const auto& a, const auto& b) {
+                    return a.width * a.height < b.width * b.height;
+                });
+                ++clicks;
+                session->click(largest->x + largest->width / 2, largest->y + largest->height / 2);
+                return false;
+            },
+            60.0);
+    }
+
+    // The path of an installed program (the session starts programs by path); empty when missing.
+    static std::string installed(const std::string& name) {
+        for (const char* dir : {"/usr/local/bin", "/usr/bin", "/bin"}) {
+            const std::filesystem::path path = std::filesystem::path(dir) / name;
+            if (::access(path.c_str(), X_OK) == 0) return path.string();
+        }
+        return {};
+    }
+
+    // Where a launch stands, for failure messages.
+    std::string launchState() {
+        std::string text = "pid " + std::to_string(pid) + ": ";
+        text += layer->application(pid) ? "on the accessibility bus" : "not on the accessibility bus";
+        text += ", " + std::to_string(session->topLevelWindows(pid).size()) + " windows shown";
+        const auto front = workspace->frontmostApplication();
+        text += ", in front: " + (front ? std::to_string(front->pid.value_or(-1)) + " " + front->id.value_or("-") : "none");
+        for (const auto& registered : layer->applications())
+            text += "\n  registered " + std::to_string(registered.pid) + " " + registered.name;
+        return text + "\n";
+    }
+
+    // Starts the collector and the consumer that parses, records and acknowledges every batch.
+    bool startRecording() {
+        auto starting = Platform::spawn(executor.executor(), collector->start());
+        if (!settle([&] { return starting.isDone(); })) return false;
+        consumer = Platform::spawn(executor.executor(), consume(collector, store, recorded));
+        return true;
+    }
+
+    // Runs the executor until `done`, within `seconds` of real time, moving virtual time on as the
+    // header says.
+    bool advanceUntil(const std::function<bool()>& done, double seconds = 120.0) {
+        return ::Testing::DesktopSession::waitUntil(
+            [&] {
+                executor.drain();
+                if (done()) return true;
+                clock->advance(watched->walking > 0 ? 0.0002 : 0.01);
+                executor.drain();
+                return done();
+            },
+            seconds, 0.001);
+    }
+    // Lets `virtualSeconds` pass (bounded by `seconds` of real time).
+    bool advanceBy(double virtualSeconds, double seconds = 180.0) {
+        const double end = clock->uptime() + virtualSeconds;
+        return advanceUntil([&] { return clock->uptime() >= end; }, seconds);
+    }
+    // Runs the executor without moving virtual time.
+    bool settle(const std::function<bool()>& done, double seconds = 30.0) {
+        return ::Testing::DesktopSession::waitUntil(
+            [&] {
+                executor.drain();
+                return done();
+            },
+            seconds, 0.001);
+    }
+
+    std::vector<LocalStore::Observation> frames() { return LocalStore::Testing::storedFrames(*store); }
+
+    // The batches with a snapshot of the application's window, in delivery order.
+    std::vector<const RecordedBatch*> snapshotsOf(const std::string& appID) const {
+        std::vector<const RecordedBatch*> found;
+        for (const auto& entry : *recorded)
+            if (entry.batch.snapshot && entry.batch.snapshot->appID == appID) found.push_back(&entry);
+        return found;
+    }
+
+    // What went by, for failure messages: each batch's window, gaps, events, and the start of its text.
+    std::string describe() const {
+        std::string text = std::to_string(recorded->size()) + " batches:";
+        for (const auto& entry : *recorded) {
+            const auto& batch = entry.batch;
+            text += "\n  " + std::to_string(batch.capturedAt.secondsSinceReference - start.secondsSinceReference) + " ";
+            if (batch.snapshot) {
+                text += batch.snapshot->appID + " | " + batch.snapshot->appName + " | " + batch.snapshot->windowTitle +
+                        " | nodes " + std::to_string(batch.snapshot->nodes.size()) +
+                        (batch.snapshot->truncated ? " truncated" : "") + " | valid " +
+                        std::to_string(batch.validThrough.secondsSinceReference - batch.capturedAt.secondsSinceReference) +
+                        " | " + batch.snapshot->textContent.substr(0, 80);
+            } else {
+                text += "no snapshot";
+            }
+            for (const auto& gap : batch.gaps) text += " | gap " + std::string(ruvuzavoreduvoz::text(gap.cause));
+            for (const auto& event : batch.events) text += " | " + std::string(ruvuzavoreduvoz::text(event.data.eventType));
+            if (entry.parse && entry.parse->selectedParserID) text += " | parser " + *entry.parse->selectedParserID;
+        }
+        return text;
+    }
+
+    // Every node of a snapshot, one a line, indented by depth: role, subrole, title, text, value.
+    static std::string dump(const ruvuzavoreduvoz::TreeSnapshot& snapshot) {
+        std::string text;
+        for (const auto& node : snapshot.nodes) {
+            text += std::string(static_cast<std::size_t>(node.depth) * 2, ' ') + node.role;
+            if (node.subrole) text += " [" + *node.subrole + "]";
+            if (node.title) text += " title=\"" + node.title->substr(0, 60) + "\"";
+            if (!node.text.empty()) text += " text=\"" + node.text.substr(0, 60) + "\"";
+            if (node.value) text += " value=\"" + node.value->substr(0, 60) + "\"";
+            text += "\n";
+        }
+        return text;
+    }
+
+    // The parse the runtime's intake makes of a snapshot (Runtime::parse, on this side).
+    static std::optional<LocalStore::Store::CaptureParse> parse(const Capture::CaptureBatch& batch) {
+        using Parse = LocalStore::Store::CaptureParse;
+        if (!batch.snapshot) return std::nullopt;
+        const ruvuzavoreduvoz::TreeSnapshot& snapshot = *batch.snapshot;
+        semantic::SemanticTree tree;
+        try {
+            tree = semantic::adaptCapturedAccessibilityTree(CaptureTreeAdapter::nodes(snapshot), Runtime::treeBudget).tree;
+        } catch (const std::exception& error) {
+            return Parse{Parse::Failed{error.what()}};
+        }
+        semantic::ParseContext context{
+            .frameID = 0,
+            .capturedAtUnixMS = static_cast<std::int64_t>(std::floor(snapshot.timestamp.unixSeconds() * 1000.0)),
+            .utcOffsetMinutes = batch.utcOffsetMinutes,
+            .localeHint = batch.localeHint,
+            .app = semantic::AppIdentity{.platform = semantic::Platform::linux,
+                                         .appID = snapshot.appID,
+                                         .executable = snapshot.executable,
+                                         .displayName = snapshot.appName,
+                                         .version = snapshot.appVersion,
+                                         .browserURL = snapshot.browserURL},
+            .inputContentHash = tree.structuralFingerprint()};
+        const semantic::ParserRegistry& registry = semantic::ParserRegistry::builtins();
+        semantic::ParserChainResult result = registry.parse(context, tree, Runtime::outputBudget);
+        std::optional<semantic::ParserManifest> manifest;
+        if (result.selectedParserID) {
+            if (const auto parser = registry.parser(*result.selectedParserID)) manifest = parser->manifest();
+        }
+        return Parse{Parse::Parsed{
+            .context = std::move(context), .tree = std::move(tree), .result = std::move(result), .manifest = std::move(manifest)}};
+    }
+
+    static Platform::Awaitable<void> consume(std::shared_ptr<Capture::Collector> collector,
+                                             std::shared_ptr<LocalStore::Store> store,
+                                             std::shared_ptr<std::vector<RecordedBatch>> into) {
+        Platform::Stream<Capture::DeliveredBatch> stream = collector->batches();
+        for (;;) {
+            auto next = stream.next();
+            std::optional<Capture::DeliveredBatch> batch = co_await std::move(next);
+            if (!batch) co_return;
+            const Capture::CaptureBatch& taken = **batch;
+            std::optional<LocalStore::Store::CaptureParse> parsed = parse(taken);
+            const LocalStore::Store::Recorded stored = store->record(taken, parsed);
+            RecordedBatch entry{.batch = taken, .frameID = stored.receipt.frameID, .parse = std::nullopt};
+            if (parsed) {
+                if (const auto* done = std::get_if<LocalStore::Store::CaptureParse::Parsed>(&parsed->value))
+                    entry.parse = done->result;
+            }
+            into->push_back(std::move(entry));
+            auto acknowledging = collector->acknowledge(stored.receipt);
+            co_await std::move(acknowledging);
+        }
+    }
+
+    LocalStore::Testing::TemporaryDirectory folder;
+    Platform::ManualExecutor executor;
+    Platform::Instant start{8.0e8};
+    std::shared_ptr<Platform::VirtualClock> clock = std::make_shared<Platform::VirtualClock>(
+        Platform::VirtualClock::Parameters{.now = start, .uptime = 1000, .continuous = 1000, .executor = &executor});
+    std::shared_ptr<Platform::MainThread> mainThread = std::make_shared<Platform::ExecutorMainThread>(executor.executor());
+    std::shared_ptr<Platform::AtspiWorkspace> workspace;
+    std::shared_ptr<WatchedRecording> watched;
+    std::shared_ptr<Capture::Collector> collector;
+    std::shared_ptr<LocalStore::Store> store;
+    std::shared_ptr<std::vector<RecordedBatch>> recorded = std::make_shared<std::vector<RecordedBatch>>();
+    Platform::Task<void> consumer;
+    pid_t pid = -1;
+};
+
+}  // namespace Runtime::Testing
