@@ -4,7 +4,7 @@
 # libFuzzer's, in a clang tree of its own (scripts/fuzz).
 add_library(TolviFuzzReplayMain OBJECT "${PROJECT_SOURCE_DIR}/Fuzz/ReplayMain.cpp")
 # The website icons' link-tag scan, alone: the rest of its module is the interface.
-add_library(TolviFuzzLinkTags STATIC "${PROJECT_SOURCE_DIR}/Sources/MacHost/Timeline/LinkTags.cpp")
+add_library(TolviFuzzLinkTags STATIC "${PROJECT_SOURCE_DIR}/Sources/MacHost/PageKit/LinkTags.cpp")
 target_include_directories(TolviFuzzLinkTags PUBLIC "${PROJECT_SOURCE_DIR}/Sources")
 target_link_libraries(TolviFuzzLinkTags PUBLIC PlatformFoundation)
 
