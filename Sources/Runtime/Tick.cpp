@@ -27,7 +27,11 @@ Platform::Awaitable<void> Runtime::tick() {
         co_return;
     }
     if (captureFailed_) {
-        if (now() - lastCaptureRetry_ >= captureRetrySpacing) co_await retryCapture(step);
+        const Platform::Instant at = now();
+        // A wall clock set back moves the mark back, so the retry waits its spacing from there
+        // rather than the whole step back.
+        if (at < lastCaptureRetry_) lastCaptureRetry_ = at;
+        if (at - lastCaptureRetry_ >= captureRetrySpacing) co_await retryCapture(step);
         co_return;
     }
 
@@ -130,6 +134,7 @@ Platform::Awaitable<void> Runtime::tick() {
         co_return;
     }
 
+    if (at < lastEvaluation_) lastEvaluation_ = at;
     // An evaluation starts only on fresh, gap-free, parsed material with a live focus, no request
     // in flight, no site rule blocking, and the interval since the last attempt passed.
     const bool due = at - lastEvaluation_ >= configuration_.evaluationInterval && !evaluations_.current &&

@@ -349,6 +349,47 @@ TEST(TickTest, AWallClockSetBackAnHourMovesBothMarksBackAndEachWaitsItsFullInter
     EXPECT_EQ(RuntimeProbe::lastRetention(t.state), back + 3600);
 }
 
+TEST(TickTest, AWallClockSetBackAnHourMovesTheCaptureRetryAndEvaluationMarksBack) {
+    struct Case {
+        const char* name;
+        // Arranges a mark at the present instant `now`, just before the clock is set back.
+        std::function<void(TickScene&, Instant now)> before;
+        std::function<Instant(TickScene&)> mark;
+        // The spacing the mark keeps.
+        double spacing;
+    };
+    const std::vector<Case> cases = {
+        {"a failed capture's retry",
+         [](TickScene& t, Instant now) {
+             RuntimeProbe::captureFailed(t.state) = true;
+             RuntimeProbe::lastCaptureRetryField(t.state) = now;
+         },
+         [](TickScene& t) { return RuntimeProbe::lastCaptureRetry(t.state); }, 3},
+        {"an evaluation start",
+         [](TickScene& t, Instant now) {
+             RuntimeProbe::lastEvaluationField(t.state) = now;
+             t.latestThrough(now - 3600 + 100);
+         },
+         [](TickScene& t) { return RuntimeProbe::lastEvaluation(t.state); }, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TickScene t;
+        t.started();
+        t.pass(20);
+        const Instant now = t.clock->now();
+        c.before(t, now);
+        t.clock->setNow(now - 3600);
+        const Instant back = t.ahead(1);
+        t.pass(1);
+        EXPECT_EQ(c.mark(t), back) << "the mark follows the clock back";
+        t.pass(c.spacing - 1);
+        EXPECT_EQ(c.mark(t), back);
+        t.pass(1);
+        EXPECT_EQ(c.mark(t), back + c.spacing) << "due after its spacing, not after the hour";
+    }
+}
+
 // Lock requests of the store fail from the `after`-th one on.
 FaultVfs::Arming locksFailingAfter(std::int64_t after) {
     return FaultVfs::Arming{FaultVfs::Operation::lock, SQLITE_IOERR_LOCK, after, {}};
