@@ -159,6 +159,8 @@ Platform::Awaitable<void> Runtime::receive(Capture::CaptureBatch batch) {
                     }
                 }
             }
+            // The observation is whole: its validity is followed, on a blocked site too.
+            if (!storeFailed_) focusLive_ = true;
         } else if (!Domain::FocusGap::bridgeable(observation->gaps)) {
             co_await hardBoundary(step, observation->capturedAt);
         }
