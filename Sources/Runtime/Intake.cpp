@@ -152,7 +152,8 @@ Platform::Awaitable<void> Runtime::receive(Capture::CaptureBatch batch) {
             if (observation->url) {
                 const std::optional<Platform::Url> url = Platform::Url::parse(*observation->url);
                 if (url && url->host()) {
-                    if (Domain::SiteRule::match(lowercased(*url->host()), url->path())) {
+                    // The rules name paths as text; browsers report non-ASCII paths encoded.
+                    if (Domain::SiteRule::match(lowercased(*url->host()), Platform::Url::decodedSegment(url->path()))) {
                         blockedBySiteRule_ = true;
                         co_await hardBoundary(step, observation->capturedAt);
                         focus_.verdict = Domain::FocusVerdict::notDeepWork;
