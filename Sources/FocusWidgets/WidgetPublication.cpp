@@ -4,12 +4,19 @@
 
 namespace FocusWidgets {
 
-bool WidgetPublication::isDue(Platform::Instant at, bool force) const {
+void WidgetPublication::followClock(Platform::Instant at) {
+    if (at < attemptedAt) attemptedAt = at;
+    if (at < publishedAt) publishedAt = at;
+}
+
+bool WidgetPublication::isDue(Platform::Instant at, bool force) {
+    followClock(at);
     return force || at - attemptedAt >= refreshInterval;
 }
 
 bool WidgetPublication::shouldPublish(const StatisticsSnapshot& snapshot, bool force) {
     const Platform::Instant t = snapshot.updatedAt;
+    followClock(t);
     if (force) {
         attemptedAt = t;
         return true;

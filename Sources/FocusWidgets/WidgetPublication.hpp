@@ -29,12 +29,15 @@ struct WidgetPublication {
     Platform::Instant publishedAt = Platform::Instant::distantPast();
 
     // Whether a publication is due at `at`: forced, or at least 300 seconds after the last attempt.
-    bool isDue(Platform::Instant at, bool force) const;
+    // A wall clock set back before the last attempt or write first moves that mark back to `at`, so
+    // the spacing counts from there instead of stopping publications for as long as the step.
+    bool isDue(Platform::Instant at, bool force);
 
     // Whether `snapshot`, just built, is to be written. Forced: yes, the attempt at its `updatedAt`.
     // Less than 300 seconds after the last attempt: no, and nothing changes. Otherwise the attempt
     // moves to its `updatedAt`, and the answer is yes when 900 seconds have passed since the last
-    // write, when nothing was written yet, or when its content differs from the last written.
+    // write, when nothing was written yet, or when its content differs from the last written. Marks
+    // after `updatedAt` (the wall clock was set back) move back to it first.
     bool shouldPublish(const StatisticsSnapshot& snapshot, bool force);
 
     // A write of `snapshot` succeeded.
@@ -46,6 +49,10 @@ struct WidgetPublication {
 
     // A publication at `at` needed no write.
     void didCheck(Platform::Instant at);
+
+private:
+    // Moves `attemptedAt` and `publishedAt` back to `at` where they lie after it.
+    void followClock(Platform::Instant at);
 };
 
 }  // namespace FocusWidgets

@@ -1,6 +1,7 @@
 #include "Localization/DateFormatting.hpp"
 
 #include "Localization/Localization.hpp"
+#include "Platform/Log/Log.hpp"
 
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
@@ -10,6 +11,7 @@
 
 #include <memory>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -46,11 +48,24 @@ icu::Locale makeLocale(std::string_view identifier) {
     return icu::Locale(id.c_str());
 }
 
+// The zone of `identifier`. An identifier that names no zone (read from a file, it may be anything)
+// gives UTC, and is logged the first time it is met.
 icu::TimeZone* makeTimeZone(std::string_view identifier) {
     std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(unicode(identifier)));
-    if (!zone || (*zone == icu::TimeZone::getUnknown() && identifier != "Etc/Unknown"))
-        throw std::invalid_argument("unknown time zone \"" + std::string(identifier) + "\"");
-    return zone.release();
+    if (zone && !(*zone == icu::TimeZone::getUnknown() && identifier != "Etc/Unknown")) return zone.release();
+
+    static std::mutex mutex;
+    static std::set<std::string, std::less<>> reported;
+    bool first = false;
+    {
+        std::lock_guard lock(mutex);
+        first = reported.emplace(identifier).second;
+    }
+    if (first) {
+        static const Platform::Log::Logger logger("localization");
+        logger.error("Unknown time zone \"" + std::string(identifier) + "\": dates are shown in UTC");
+    }
+    return icu::TimeZone::getGMT()->clone();
 }
 
 [[noreturn]] void formatterFailure(std::string_view what, std::string_view value, UErrorCode status) {

@@ -25,13 +25,13 @@ struct DatePattern {
 
 // `date` in the time zone `timeZone` (an identifier such as "Europe/Berlin"), the fields of
 // `dateTemplate` arranged for the current language (Localization::language at the time of the
-// call, a task's override included). Fails with std::invalid_argument for a time zone identifier
-// that is not known.
+// call, a task's override included). A time zone identifier that is not known gives UTC, logged
+// once per identifier.
 std::string date(Platform::Instant date, DateTemplate dateTemplate, std::string_view timeZone);
 
 // `date` in `timeZone` with `pattern` applied exactly, with the conventions of `locale` (a locale
-// identifier such as "en_US_POSIX"); the current language plays no part. Fails with
-// std::invalid_argument for a time zone identifier that is not known.
+// identifier such as "en_US_POSIX"); the current language plays no part. A time zone identifier
+// that is not known gives UTC, as above.
 std::string date(Platform::Instant date, DatePattern pattern, std::string_view timeZone, std::string_view locale);
 
 namespace testing {

@@ -107,6 +107,7 @@ Platform::Awaitable<bool> Runtime::acceptEvaluation(EvaluationRequests::Request 
         active_.reset();
         ++epoch_;
         focus_ = Domain::FocusState();
+        focusLive_ = false;
         if (evaluations_.current) evaluations_.finish(evaluations_.current->id, true);
         co_return false;
     }

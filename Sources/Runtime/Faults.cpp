@@ -87,6 +87,7 @@ Platform::Awaitable<void> Runtime::hardBoundary(const Guard& step, Platform::Ins
     lastShallow_.reset();
     unresolvedMaterial_.reset();
     focus_ = Domain::FocusState();
+    focusLive_ = false;
 }
 
 Platform::Awaitable<void> Runtime::storageFault(const Guard& step, std::exception_ptr error) {
@@ -109,6 +110,7 @@ Platform::Awaitable<void> Runtime::storageFault(const Guard& step, std::exceptio
     active_.reset();
     ++epoch_;
     focus_ = Domain::FocusState();
+    focusLive_ = false;
     co_await publish(step);
 }
 

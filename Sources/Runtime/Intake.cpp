@@ -152,13 +152,16 @@ Platform::Awaitable<void> Runtime::receive(Capture::CaptureBatch batch) {
             if (observation->url) {
                 const std::optional<Platform::Url> url = Platform::Url::parse(*observation->url);
                 if (url && url->host()) {
-                    if (Domain::SiteRule::match(lowercased(*url->host()), url->path())) {
+                    // The rules name paths as text; browsers report non-ASCII paths encoded.
+                    if (Domain::SiteRule::match(lowercased(*url->host()), Platform::Url::decodedSegment(url->path()))) {
                         blockedBySiteRule_ = true;
                         co_await hardBoundary(step, observation->capturedAt);
                         focus_.verdict = Domain::FocusVerdict::notDeepWork;
                     }
                 }
             }
+            // The observation is whole: its validity is followed, on a blocked site too.
+            if (!storeFailed_) focusLive_ = true;
         } else if (!Domain::FocusGap::bridgeable(observation->gaps)) {
             co_await hardBoundary(step, observation->capturedAt);
         }

@@ -321,6 +321,11 @@ private:
     Platform::Instant lastRetention_ = Platform::Instant::distantPast();
     bool running_ = false;
     Domain::FocusState focus_{};
+    // The focus context is live: the intake took a gap-free observation since the last boundary or
+    // fault. Kept apart from `focus_`, whose `suspended` each publication derives from the latest
+    // observation's own gaps; the validity lapse decides on this, so that a latest observation with
+    // brief gaps alone still ends the context once its grace has passed.
+    bool focusLive_ = false;
     std::optional<Domain::Assessment> active_;
     std::optional<Domain::Assessment> lastShallow_;
     std::int64_t epoch_ = 0;

@@ -27,7 +27,11 @@ Platform::Awaitable<void> Runtime::tick() {
         co_return;
     }
     if (captureFailed_) {
-        if (now() - lastCaptureRetry_ >= captureRetrySpacing) co_await retryCapture(step);
+        const Platform::Instant at = now();
+        // A wall clock set back moves the mark back, so the retry waits its spacing from there
+        // rather than the whole step back.
+        if (at < lastCaptureRetry_) lastCaptureRetry_ = at;
+        if (at - lastCaptureRetry_ >= captureRetrySpacing) co_await retryCapture(step);
         co_return;
     }
 
@@ -73,12 +77,14 @@ Platform::Awaitable<void> Runtime::tick() {
     }
 
     // The latest capture went stale: its validity lapsed (after a grace for brief gaps alone) while
-    // the focus was live. The boundary suspends the focus, so this fires once per lapse.
+    // the focus was live. The boundary ends the live context, so this fires once per lapse. A latest
+    // observation with brief gaps keeps the context live (only a gap-free one makes it live again),
+    // though every publication shows the focus suspended while the latest has gaps.
     if (latest_) {
         const Platform::Instant validThrough = latest_->validThrough;
         const double elapsed = at - validThrough;
         const bool lapsed = Domain::FocusGap::bridgeable(latest_->gaps) ? elapsed > bridgeableLapse : elapsed > 0;
-        if (lapsed && !focus_.suspended) {
+        if (lapsed && focusLive_) {
             co_await hardBoundary(step, validThrough);
             // Closing the attempt already failed the store: the fault published, the tick ends.
             if (storeFailed_) co_return;
@@ -130,6 +136,7 @@ Platform::Awaitable<void> Runtime::tick() {
         co_return;
     }
 
+    if (at < lastEvaluation_) lastEvaluation_ = at;
     // An evaluation starts only on fresh, gap-free, parsed material with a live focus, no request
     // in flight, no site rule blocking, and the interval since the last attempt passed.
     const bool due = at - lastEvaluation_ >= configuration_.evaluationInterval && !evaluations_.current &&

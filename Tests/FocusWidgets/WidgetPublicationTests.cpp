@@ -109,3 +109,17 @@ TEST(WidgetPublication, FailuresAreKeptUntilAWriteOrACheck) {
     EXPECT_EQ(publication.failure, std::nullopt);
     EXPECT_EQ(publication.publishedAt, T + 60);
 }
+
+TEST(WidgetPublication, AWallClockSetBackAnHourMovesTheMarksBackAndSpacingCountsFromThere) {
+    WidgetPublication publication;
+    publication.didPublish(snapshot(T));
+    const Instant back = T + 10 - 3600;
+    EXPECT_FALSE(publication.isDue(back, false)) << "the spacing starts again at the setting back";
+    EXPECT_EQ(publication.attemptedAt, back);
+    EXPECT_EQ(publication.publishedAt, back);
+    EXPECT_FALSE(publication.isDue(back + 299, false));
+    EXPECT_TRUE(publication.isDue(back + 300, false)) << "not an hour later";
+    EXPECT_FALSE(publication.shouldPublish(snapshot(back + 300), false)) << "the same content";
+    publication.didCheck(back + 300);
+    EXPECT_TRUE(publication.shouldPublish(snapshot(back + 900), false)) << "the heartbeat counts from there too";
+}

@@ -1,10 +1,12 @@
 #include "Localization/DateFormatting.hpp"
 
 #include "PreferenceScope.hpp"
+#include "Platform/Log/Log.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -102,12 +104,39 @@ TEST_F(DateFormatting, CacheStartsAgainPastSixtyFourFormatters) {
     EXPECT_EQ(created, 67);
 }
 
-TEST_F(DateFormatting, UnknownTimeZoneIsAClearError) {
+// Keeps what is logged while it lives.
+class LogSink : public Platform::Log::Sink {
+public:
+    LogSink() { previous_ = Platform::Log::setSink(std::shared_ptr<Sink>(std::shared_ptr<Sink>{}, this)); }
+    ~LogSink() override { Platform::Log::setSink(previous_); }
+    void write(const Platform::Log::Entry& entry) override {
+        std::lock_guard lock(mutex_);
+        messages_.push_back(entry.message);
+    }
+    std::vector<std::string> messages() {
+        std::lock_guard lock(mutex_);
+        return messages_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> messages_;
+    std::shared_ptr<Sink> previous_;
+};
+
+TEST_F(DateFormatting, AnUnknownTimeZoneShowsUTCAndIsLoggedOnce) {
     PreferenceScope english(Language::english);
-    EXPECT_THROW(Localization::date(december12Noon, DateTemplate{"MMMd"}, "Mars/Olympus"), std::invalid_argument);
-    EXPECT_THROW(Localization::date(december12Noon, DatePattern{"HH"}, "", "en_US_POSIX"), std::invalid_argument);
-    EXPECT_EQ(created, 0);
-    EXPECT_EQ(Localization::date(december12Noon, DateTemplate{"MMMd"}, "UTC"), "Dec 12");
+    LogSink sink;
+    // Identifiers read from a file may name no zone: the dates are still shown, in UTC.
+    EXPECT_EQ(Localization::date(december12Noon, DateTemplate{"MMMd"}, "Mars/Olympus"), "Dec 12");
+    EXPECT_EQ(Localization::date(december12Noon, DatePattern{"HH"}, "Mars/Olympus", "en_US_POSIX"), "12");
+    Localization::testing::clearDateFormatters();
+    EXPECT_EQ(Localization::date(december12Noon, DatePattern{"HH"}, "Mars/Olympus", "en_US_POSIX"), "12");
+    EXPECT_EQ(Localization::date(december12Noon, DatePattern{"HH"}, "", "en_US_POSIX"), "12");
+    const std::vector<std::string> messages = sink.messages();
+    ASSERT_EQ(messages.size(), 2u) << "once per identifier";
+    EXPECT_NE(messages[0].find("Mars/Olympus"), std::string::npos) << messages[0];
+    EXPECT_EQ(Localization::date(december12Noon, DatePattern{"HH"}, "Europe/Berlin", "en_US_POSIX"), "13");
 }
 
 TEST_F(DateFormatting, FormattersAreSharedSafelyBetweenThreads) {

@@ -315,6 +315,27 @@ TEST_F(IntakeTest, BlockedSiteMarksTheFocusNotDeepWorkUntilTheNextSite) {
     EXPECT_NE(published().focus.verdict, Domain::FocusVerdict::notDeepWork);
 }
 
+TEST_F(IntakeTest, TheSiteRulesSeeTheDecodedPath) {
+    struct Case {
+        const char* url;
+        bool blocked;
+    };
+    const Case cases[] = {
+        {"https://www.youtube.com/%73horts/x", true},
+        {"https://www.reddit.com/r/%61ll/", true},
+        {"https://www.reddit.com/r/%FFall/", false},
+    };
+    double offset = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        Capture::CaptureBatch batch = LocalStore::Testing::snapshotBatch(flatNodes(3), capturedAt + offset);
+        offset += 3;
+        batch.snapshot->browserURL = c.url;
+        receive(batch);
+        EXPECT_EQ(RuntimeProbe::blockedBySiteRule(state), c.blocked);
+    }
+}
+
 TEST_F(IntakeTest, UnencodableBatchIsStoredAsReadFailureUnderItsID) {
     for (const bool withPlayback : {false, true}) {
         SCOPED_TRACE(withPlayback ? "with a playback start" : "without");

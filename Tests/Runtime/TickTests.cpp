@@ -72,6 +72,7 @@ struct TickScene : FocusRuntime {
         observation.gaps = std::move(gaps);
         RuntimeProbe::latest(state) = observation;
         RuntimeProbe::focus(state).suspended = false;
+        RuntimeProbe::focusLive(state) = true;
     }
 
     // Frames recorded as read-failure gap batches, by capture instant.
@@ -153,9 +154,9 @@ std::vector<TickCase> tickCases() {
          std::nullopt, 1},
         {"no gaps exactly at validThrough", [](TickScene& t, Instant next) { t.latestThrough(next); }, false,
          std::nullopt, std::nullopt, true},
-        {"a suspended focus past validThrough", [](TickScene& t, Instant next) {
+        {"a context already ended past validThrough", [](TickScene& t, Instant next) {
              t.latestThrough(next - 20);
-             RuntimeProbe::focus(t.state).suspended = true;
+             RuntimeProbe::focusLive(t.state) = false;
          }},
         {"the boundary closes the followed attempt at validThrough", [](TickScene& t, Instant next) {
              t.follow(attemptOn(t, "lapsed", next - 6, 3));
@@ -282,6 +283,37 @@ TEST(TickTest, EachTickDecidesFromTheStateBeforeIt) {
     }
 }
 
+TEST(TickTest, BriefGapsTakenByTheIntakeEndTheContextOnce15SecondsPastTheirValidity) {
+    using LocalStore::Testing::nodeOf;
+    TickScene t;
+    t.started();
+    t.pass(20);
+    const Instant whole = t.clock->now();
+    t.capture->deliver(LocalStore::Testing::snapshotBatch({nodeOf("AXWindow", "Report")}, whole));
+    Capture::CaptureBatch brief = LocalStore::Testing::snapshotBatch({nodeOf("AXWindow", "Report")}, whole + 1);
+    brief.gaps = {{.cause = ruvuzavoreduvoz::GapCause::readFailure, .at = whole + 1}};
+    t.capture->deliver(brief);
+    t.executor.drain();
+    ASSERT_TRUE(RuntimeProbe::latest(t.state).has_value());
+    ASSERT_EQ(RuntimeProbe::latest(t.state)->gaps, std::vector<std::string>{"read_failure"});
+    const Instant validThrough = RuntimeProbe::latest(t.state)->validThrough;
+    EXPECT_TRUE(t.published().back().focus.suspended) << "shown suspended while the latest has gaps";
+    const std::int64_t epoch = RuntimeProbe::epoch(t.state);
+    const std::vector<Instant> gaps = t.gapBatches();
+
+    t.pass(validThrough + 15 - t.clock->now());
+    EXPECT_EQ(RuntimeProbe::epoch(t.state), epoch) << "15 s past its validity";
+    EXPECT_EQ(t.gapBatches(), gaps);
+    t.pass(1);
+    EXPECT_EQ(RuntimeProbe::epoch(t.state), epoch + 1) << "16 s past its validity";
+    std::vector<Instant> expected = gaps;
+    expected.push_back(validThrough);
+    EXPECT_EQ(t.gapBatches(), expected);
+    t.pass(20);
+    EXPECT_EQ(RuntimeProbe::epoch(t.state), epoch + 1) << "once per lapse";
+    EXPECT_EQ(t.gapBatches(), expected);
+}
+
 TEST(TickTest, RawCleanupAndRetentionRunOnTheirIntervalsFromTheStart) {
     TickScene t;
     // Frames far older than the newest, so that retention has a boundary to work from.
@@ -347,6 +379,47 @@ TEST(TickTest, AWallClockSetBackAnHourMovesBothMarksBackAndEachWaitsItsFullInter
     EXPECT_EQ(RuntimeProbe::lastRetention(t.state), back) << "3599 s after the setting back";
     t.pass(1);
     EXPECT_EQ(RuntimeProbe::lastRetention(t.state), back + 3600);
+}
+
+TEST(TickTest, AWallClockSetBackAnHourMovesTheCaptureRetryAndEvaluationMarksBack) {
+    struct Case {
+        const char* name;
+        // Arranges a mark at the present instant `now`, just before the clock is set back.
+        std::function<void(TickScene&, Instant now)> before;
+        std::function<Instant(TickScene&)> mark;
+        // The spacing the mark keeps.
+        double spacing;
+    };
+    const std::vector<Case> cases = {
+        {"a failed capture's retry",
+         [](TickScene& t, Instant now) {
+             RuntimeProbe::captureFailed(t.state) = true;
+             RuntimeProbe::lastCaptureRetryField(t.state) = now;
+         },
+         [](TickScene& t) { return RuntimeProbe::lastCaptureRetry(t.state); }, 3},
+        {"an evaluation start",
+         [](TickScene& t, Instant now) {
+             RuntimeProbe::lastEvaluationField(t.state) = now;
+             t.latestThrough(now - 3600 + 100);
+         },
+         [](TickScene& t) { return RuntimeProbe::lastEvaluation(t.state); }, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TickScene t;
+        t.started();
+        t.pass(20);
+        const Instant now = t.clock->now();
+        c.before(t, now);
+        t.clock->setNow(now - 3600);
+        const Instant back = t.ahead(1);
+        t.pass(1);
+        EXPECT_EQ(c.mark(t), back) << "the mark follows the clock back";
+        t.pass(c.spacing - 1);
+        EXPECT_EQ(c.mark(t), back);
+        t.pass(1);
+        EXPECT_EQ(c.mark(t), back + c.spacing) << "due after its spacing, not after the hour";
+    }
 }
 
 // Lock requests of the store fail from the `after`-th one on.

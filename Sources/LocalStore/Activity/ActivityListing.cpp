@@ -21,7 +21,6 @@ namespace {
 
 constexpr std::int64_t listingPage = 10000;
 constexpr std::int64_t readerSchemaVersion = 111;
-constexpr std::int64_t readerMapSize = std::int64_t{1} << 31;
 
 // The interval union; `condition`, when given, filters each of its two arms.
 std::string intervalUnion(bool byTask, std::string_view condition = {}) {
@@ -300,9 +299,8 @@ ActivityListReader::ActivityListReader(const std::filesystem::path& url, semanti
     : db_(SQLite::Options{.url = url, .readOnly = true, .busyTimeout = 2000}), registry_(std::move(registry)) {
     db_.rows("PRAGMA temp_store=MEMORY");
     db_.rows("PRAGMA cache_size=-8192");
-    // The listings scan each interval row of their window through the table: mapped pages spare
-    // those reads a copy through the page cache. SQLite caps the size at its build's limit.
-    db_.rows("PRAGMA mmap_size=" + std::to_string(readerMapSize));
+    // Reads go through ordinary I/O, never a memory mapping: a disk error on a mapped page would end
+    // the process with SIGBUS instead of failing the read.
     const std::vector<SQLRow> rows = db_.rows("PRAGMA user_version");
     const SQLValue* value = rows.empty() ? nullptr : rows.front().value("user_version");
     const std::int64_t* version = value ? value->asInteger() : nullptr;

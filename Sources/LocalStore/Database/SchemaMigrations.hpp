@@ -28,7 +28,8 @@ inline constexpr std::int64_t upgradeRetentionFrames = 20000;
 // version; then, settling closed attempts first, retention steps of at most 20000 frames as of
 // `now`, each committed on its own, until one deletes nothing (a file already current gets only
 // these steps). A file at any other version is left as it is. Answers the version the file is at.
-// A failing step rolls back only itself and throws; the next open completes the retention.
+// A failing step rolls back only itself and throws. The file is current by then, so the next open
+// does not take these steps up again: the store's regular retention passes delete the rest.
 std::int64_t upgradeRetention(const std::filesystem::path& url, const semantic::ParserRegistry& registry,
                               const std::function<Platform::Instant()>& now);
 

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace LocalStore {
 
@@ -49,15 +50,17 @@ Store::Store(Parameters parameters, std::shared_ptr<SQLite> db)
 Store::~Store() = default;
 
 void Store::committed(std::int64_t changesBefore) {
+    // The transaction is over before anyone hears of it: a notification that throws must not leave
+    // the store believing one is open, or the next writes would run without BEGIN.
+    writing_ = false;
+    const std::optional<std::int64_t> publication = std::exchange(activityPublication_, std::nullopt);
     if (db_->changes() != changesBefore) {
         ++analysisRevision_;
         const Version version{.store = analysisID_, .revision = analysisRevision_};
         // A subscriber whose stream has ended is no error.
         for (const auto& [id, subscriber] : analysisSubscribers_) subscriber.yield(version);
     }
-    if (activityPublication_) activityContinuation_.yield(*activityPublication_);
-    writing_ = false;
-    activityPublication_.reset();
+    if (publication) activityContinuation_.yield(*publication);
 }
 
 void Store::abandoned(bool begun) noexcept {

@@ -182,7 +182,8 @@ public:
     // the listed frames. A frame whose raw batch cannot be read back (unknown encoding, damaged
     // DEFLATE stream, JSON that is no batch) would otherwise block the queue for good: it is rejected
     // with the reason "Unreadable raw capture batch: " and the error's text, logged with its frame
-    // id, and the listing goes on behind it.
+    // id, and the listing goes on behind it. Its raw batch stays as stored: a read fault destroys
+    // nothing captured.
     std::vector<Pending> pending(std::int64_t limit);
 
     // Stores the parser chain's result for a pending frame and brings the activity projection up to
@@ -353,11 +354,11 @@ private:
     void commitParse(std::int64_t frameID, const semantic::ParseContext& context, const semantic::SemanticTree& tree,
                      const semantic::ParserChainResult& result,
                      const std::optional<semantic::ParserManifest>& manifest);
-    // Marks the frame failed with `reason` when it is still pending, with its change row and the end
-    // of its raw batch. Joins the caller's write transaction.
-    void failParse(std::int64_t frameID, const std::string& reason);
-    // `reject` under the store's lock.
-    bool rejectLocked(std::int64_t frameID, const std::string& reason);
+    // Marks the frame failed with `reason` when it is still pending, with its change row and, when
+    // `endRaw`, the end of its raw batch. Joins the caller's write transaction.
+    void failParse(std::int64_t frameID, const std::string& reason, bool endRaw = true);
+    // `reject` under the store's lock; `endRaw` as for failParse.
+    bool rejectLocked(std::int64_t frameID, const std::string& reason, bool endRaw = true);
     // Brings the activity projection up to date through the change feed, one step per page of 100
     // changes; answers whether activity changed. Joins the caller's write transaction.
     bool projectActivity();

@@ -65,7 +65,7 @@ std::vector<Store::Pending> Store::pending(std::int64_t limit) {
                 // offer it first on every call and hold everything behind it.
                 logger_.error("Rejecting pending frame " + std::to_string(frameID) +
                               ": its raw capture batch cannot be read: " + failure);
-                rejectLocked(frameID, std::string(unreadableBatchReason) + failure);
+                rejectLocked(frameID, std::string(unreadableBatchReason) + failure, false);
                 rejected = true;
                 continue;
             }
@@ -92,9 +92,9 @@ bool Store::reject(std::int64_t frameID, const std::string& reason) {
     return rejectLocked(frameID, reason);
 }
 
-bool Store::rejectLocked(std::int64_t frameID, const std::string& reason) {
+bool Store::rejectLocked(std::int64_t frameID, const std::string& reason, bool endRaw) {
     return analysisTransaction([&] {
-        failParse(frameID, reason);
+        failParse(frameID, reason, endRaw);
         return projectActivity();
     });
 }
@@ -195,7 +195,7 @@ void Store::commitParse(std::int64_t frameID, const semantic::ParseContext& cont
     });
 }
 
-void Store::failParse(std::int64_t frameID, const std::string& reason) {
+void Store::failParse(std::int64_t frameID, const std::string& reason, bool endRaw) {
     analysisTransaction([&] {
         const std::vector<SQLRow> frames = db_->rows(
             "SELECT at,revision FROM observations WHERE id=? AND status='pending'", {SQLValue::integer(frameID)});
@@ -204,7 +204,11 @@ void Store::failParse(std::int64_t frameID, const std::string& reason) {
         proofs_.invalidate({Invalidation::Failed{.frame = frameID}});
         db_->rows("UPDATE observations SET status='failed',failure=?,revision=revision+1 WHERE id=?",
                   {SQLValue::text(reason), SQLValue::integer(frameID)});
-        finishRaw(frameID, frame.number("at"));
+        if (endRaw) {
+            finishRaw(frameID, frame.number("at"));
+        } else {
+            captureCache_.remove(frameID);
+        }
         db_->rows("INSERT INTO observation_changes(frame_id,revision) VALUES(?,?)",
                   {SQLValue::integer(frameID), SQLValue::integer(frame.integer("revision") + 1)});
     });

@@ -58,10 +58,12 @@ std::optional<ReviewAttempts::Task> ReviewAttempts::departureTask(const Attempt&
 }
 
 std::string ReviewPageModel::medianRemark(double seconds) {
-    if (seconds < 60) return Localization::localized("被打断的尝试有一半不到 1 分钟就停下。");
-    const double minutes = std::floor(seconds / 60);
+    // A figure that is no finite number below 2^63 seconds counts as none, as the diagnosis's
+    // minutes do: converting it to an integer would be undefined.
+    const bool usable = std::isfinite(seconds) && seconds < 9223372036854775808.0;
+    if (!usable || seconds < 60) return Localization::localized("被打断的尝试有一半不到 1 分钟就停下。");
     return Localization::localized("被打断的尝试有一半在第 %@ 分钟前停下。",
-                                   std::to_string(static_cast<long long>(minutes)));
+                                   std::to_string(static_cast<long long>(seconds) / 60));
 }
 
 ReviewPageModel::ReviewPageModel(const Fields& fields)

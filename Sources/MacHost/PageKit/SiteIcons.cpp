@@ -7,6 +7,7 @@
 #include "Platform/Concurrency/Task.hpp"
 #include "Platform/Foundation/PrivateFiles.hpp"
 #include "Platform/Foundation/Text.hpp"
+#include "Platform/Foundation/UrlComponents.hpp"
 #include "Platform/Http/CurlHttpsClient.hpp"
 
 #include <asio/post.hpp>
@@ -131,11 +132,23 @@ std::string pathExtension(const Platform::Url& url) {
     return Platform::Text::lowercased(name.substr(dot + 1));
 }
 
-// Whether `address` may be requested: https, with a public host.
-bool requestable(const std::string& address) {
+// The address to request for `address`, when it may be requested: https, with a public host. A
+// host written in Unicode (or percent-encoded, as resolving a reference writes it) is checked, and
+// requested, in its ASCII form.
+std::optional<std::string> requestable(const std::string& address) {
     const auto url = Platform::Url::parse(address);
-    if (!url || !url->scheme() || asciiLowercased(*url->scheme()) != "https") return false;
-    return url->host() && !url->hostIsIpLiteral() && SiteIcons::isPublic(asciiLowercased(*url->host()));
+    if (!url || !url->scheme() || asciiLowercased(*url->scheme()) != "https") return std::nullopt;
+    if (!url->host() || url->hostIsIpLiteral()) return std::nullopt;
+    const std::string written = Platform::Url::percentDecode(*url->host()).value_or(*url->host());
+    std::optional<std::string> host = asciiHost(written);
+    if (!host) return std::nullopt;
+    *host = asciiLowercased(*host);
+    if (!SiteIcons::isPublic(*host)) return std::nullopt;
+    if (*host == *url->host()) return address;
+    std::optional<Platform::UrlComponents> components = Platform::UrlComponents::parse(address);
+    if (!components) return std::nullopt;
+    components->setHost(*host);
+    return components->string();
 }
 
 // The bytes of `file`, when it can be read and holds at most `limit` of them (no icon this cache
@@ -330,9 +343,11 @@ Platform::Awaitable<std::optional<SiteIcons::Icon>> SiteIcons::fetch(std::string
         const std::string& url = list[index];
         const bool fallback = index + 1 == list.size();
         if (!fallback && requested >= candidatesTried) continue;
-        if (!tried.insert(url).second || !requestable(url)) continue;
+        if (!tried.insert(url).second) continue;
+        const std::optional<std::string> address = requestable(url);
+        if (!address) continue;
         if (!fallback) ++requested;
-        auto download = client->get(url, iconLimit);
+        auto download = client->get(*address, iconLimit);
         std::optional<Platform::HttpsResponse> icon = co_await std::move(download);
         if (!icon) continue;
         if (std::optional<IconImage> decoded = image(icon->body)) {

@@ -220,6 +220,54 @@ std::optional<std::string> Url::percentDecode(std::string_view text) {
     return decoded;
 }
 
+std::string Url::decodedSegment(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != '%') {
+            result.push_back(text[i++]);
+            continue;
+        }
+        // A run of well-formed escapes, with the bytes they spell.
+        std::string bytes;
+        std::size_t end = i;
+        while (end + 2 < text.size() && text[end] == '%') {
+            const std::optional<std::uint8_t> high = Hex::digitValue(text[end + 1]);
+            const std::optional<std::uint8_t> low = Hex::digitValue(text[end + 2]);
+            if (!high || !low) break;
+            bytes.push_back(static_cast<char>(*high * 16 + *low));
+            end += 3;
+        }
+        if (bytes.empty()) {
+            result.push_back(text[i++]);
+            continue;
+        }
+        // Each valid UTF-8 sequence of the run is decoded; each other byte keeps its escape.
+        std::size_t k = 0;
+        while (k < bytes.size()) {
+            const auto lead = static_cast<unsigned char>(bytes[k]);
+            // ASCII controls stay escaped as well.
+            const bool control = lead < 0x20 || lead == 0x7F;
+            const std::size_t length = control      ? 0
+                                       : lead < 0x80  ? 1
+                                       : lead >= 0xF0 ? 4
+                                       : lead >= 0xE0 ? 3
+                                       : lead >= 0xC0 ? 2
+                                                      : 0;
+            if (length > 0 && k + length <= bytes.size() && Text::isValidUtf8(std::string_view(bytes).substr(k, length))) {
+                result.append(bytes, k, length);
+                k += length;
+            } else {
+                result.append(text.substr(i + 3 * k, 3));
+                ++k;
+            }
+        }
+        i = end;
+    }
+    return result;
+}
+
 bool Url::hostBelongsTo(std::string_view host, std::string_view domain) {
     if (host == domain) return true;
     return host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';

@@ -67,6 +67,12 @@ public:
     // A "+" stays a "+".
     static std::optional<std::string> percentDecode(std::string_view text);
 
+    // The text a path segment shows: each run of percent-escapes that spells UTF-8 characters is
+    // decoded ("%E6%97%A5" gives "日"); escapes of bytes that form no valid UTF-8 sequence, malformed
+    // escapes, escaped ASCII controls and everything else stay as written. Browsers report non-ASCII
+    // paths encoded.
+    static std::string decodedSegment(std::string_view text);
+
     // Whether `host` is `domain` or lies below it: ends with a dot followed by `domain`. Compares
     // bytes exactly; callers lower-case both.
     static bool hostBelongsTo(std::string_view host, std::string_view domain);

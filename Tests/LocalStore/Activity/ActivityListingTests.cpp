@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -278,6 +280,22 @@ TEST_F(ActivityListingTest, AReaderSeesTheCommittedStateWhileTheStoreHoldsAWrite
     db().rows("ROLLBACK");
     ASSERT_TRUE(seen);
     EXPECT_EQ(described(seen->spans), (std::vector<std::string>{"i 0..10"}));
+}
+
+TEST_F(ActivityListingTest, AReaderReadsThroughOrdinaryIOAndMapsNoPartOfTheFile) {
+    task("t");
+    interval("activity_intervals", "i", "t", 0, 10);
+    const std::shared_ptr<ActivityListReader> reader = store->activityReader();
+    EXPECT_EQ(described(reader->listing(TimeRange(at(0), at(100)), at(100)).spans),
+              (std::vector<std::string>{"i 0..10"}));
+    // A disk error on a mapped page ends the process (SIGBUS) where a read call fails.
+    // (The write-ahead log's shared-memory index, "-shm", is mapped by design.)
+    const std::string file = std::filesystem::canonical(path()).string();
+    std::istringstream maps(Testing::fileText("/proc/self/maps"));
+    for (std::string line; std::getline(maps, line);) {
+        EXPECT_FALSE(line.size() >= file.size() && line.compare(line.size() - file.size(), file.size(), file) == 0)
+            << "the database file is mapped: " << line;
+    }
 }
 
 TEST_F(ActivityListingTest, TwoThreadsAskingForTheReaderGetTheSameOne) {

@@ -4,6 +4,8 @@
 #include "LocalStore/Store/CrashTestSupport.hpp"
 #include "LocalStore/Store/RetentionTestSupport.hpp"
 
+#include "LocalStore/Activity/IntervalStorage.hpp"
+#include "LocalStore/Focus/FocusProofs.hpp"
 #include "LocalStore/Frames/EvidenceQueries.hpp"
 #include "LocalStore/Support/ObservationTexts.hpp"
 #include "Platform/Foundation/Json.hpp"
@@ -526,26 +528,47 @@ TEST(SchemaMigrations, AnUndecodablePayloadFailsTheUpgradeAndLeavesTheFileAsItWa
     }
 }
 
+namespace {
+
+// A version 110 file at `path` with three days of frames every 3 s (the first with a task's
+// sighting) and an attempt closed in the first hour.
+void writeVersion110History(const std::filesystem::path& path) {
+    RetentionScene scene;
+    SQLite& db = scene.db();
+    db.rows("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<" + std::to_string(frames - 1) +
+            ") INSERT INTO observations(id,batch_id,at,valid_through,window,window_id,status,interactions,gaps,"
+            "fallback) SELECT i+1,'b'||i,1700000000+i*3,1700000000+i*3+3,'w','wid','handled',x'5b5d',"
+            "x'5b5d','' FROM n");
+    db.rows(insertStoredTask("t"));
+    db.rows("INSERT INTO task_sightings(frame_id,task_id,at,captured_at) VALUES(1,'t',1700000000,1)");
+    Domain::Assessment attempt({.id = "old", .startedAt = Platform::Instant::fromUnix(sceneStart + 60)});
+    attempt.closedAt = Platform::Instant::fromUnix(sceneStart + hour);
+    attempt.closure = Domain::Assessment::Closure::gap;
+    StoreProbe::writeAssessment(*scene.store, attempt);
+    writeVersion110(db);
+    scene.store.reset();
+    std::filesystem::copy_file(scene.path(), path);
+}
+
+// Fails the `n`-th run of the statement `sql` with a disk error.
+class FailingStatement : public SQLStatementObserver {
+public:
+    FailingStatement(std::string sql, int n) : sql_(std::move(sql)), remaining_(n) {}
+    void willRun(const SQLStatement& statement) override {
+        if (statement.sql == sql_ && --remaining_ == 0) throw StoreError::detected(10, "disk I/O error");
+    }
+
+private:
+    std::string sql_;
+    int remaining_;
+};
+
+}  // namespace
+
 TEST(SchemaMigrations, AVersion110FileShrinksToTheBoundaryInStepsOfAtMost20000FramesSettlingFirst) {
     TemporaryDirectory files;
     const std::filesystem::path path = files / "activity.sqlite";
-    {
-        RetentionScene scene;
-        SQLite& db = scene.db();
-        db.rows("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<" + std::to_string(frames - 1) +
-                ") INSERT INTO observations(id,batch_id,at,valid_through,window,window_id,status,interactions,gaps,"
-                "fallback) SELECT i+1,'b'||i,1700000000+i*3,1700000000+i*3+3,'w','wid','handled',x'5b5d',"
-                "x'5b5d','' FROM n");
-        db.rows(insertStoredTask("t"));
-        db.rows("INSERT INTO task_sightings(frame_id,task_id,at,captured_at) VALUES(1,'t',1700000000,1)");
-        Domain::Assessment attempt({.id = "old", .startedAt = Platform::Instant::fromUnix(sceneStart + 60)});
-        attempt.closedAt = Platform::Instant::fromUnix(sceneStart + hour);
-        attempt.closure = Domain::Assessment::Closure::gap;
-        StoreProbe::writeAssessment(*scene.store, attempt);
-        writeVersion110(db);
-        scene.store.reset();
-        std::filesystem::copy_file(scene.path(), path);
-    }
+    writeVersion110History(path);
 
     StatementLog log;
     auto prepared = DatabasePreparation::open(
@@ -579,6 +602,41 @@ TEST(SchemaMigrations, AVersion110FileShrinksToTheBoundaryInStepsOfAtMost20000Fr
     for (const char* gone : {"interval_evidence", "item_versions_fts"}) {
         EXPECT_TRUE(db.rows("SELECT name FROM sqlite_master WHERE name=?", {SQLValue::text(gone)}).empty()) << gone;
     }
+}
+
+TEST(SchemaMigrations, AnInterruptedVersion110RetentionLeavesACurrentFileThatTheRegularRetentionFinishes) {
+    TemporaryDirectory files;
+    const std::filesystem::path path = files / "activity.sqlite";
+    writeVersion110History(path);
+    const auto now = [] { return Platform::Instant::fromUnix(sceneStart + 3 * day); };
+    const std::int64_t deletable = (2 * 86400 - 2 * spacing) / spacing;
+
+    // The second retention step fails: the first stays committed, the rest is rolled back.
+    {
+        FailingStatement failing("SELECT id,run_id,fallback_id FROM observations WHERE at<? ORDER BY at,id LIMIT ?", 2);
+        SQLite::observe(&failing);
+        EXPECT_THROW(DatabasePreparation::open({.url = path, .now = now}), StoreError);
+        SQLite::observe(nullptr);
+    }
+    EXPECT_EQ(versionOf(path), 111);
+
+    // The next open finds a current file: it opens with every frame the first step left, and does
+    // not take up the upgrade's steps again.
+    auto prepared = DatabasePreparation::open({.url = path, .now = now});
+    SQLite& db = *prepared.db;
+    EXPECT_EQ(integerOf(db, "SELECT COUNT(*) AS n FROM observations", "n"), frames - 20000);
+    EXPECT_TRUE(db.rows("PRAGMA foreign_key_check").empty());
+
+    // The store's regular passes (as the runtime's hourly tick asks for them) reach the same boundary.
+    IntervalStorage intervals(IntervalStorage::Parameters{.db = &db, .now = now});
+    EvidenceQueries evidence(db);
+    FocusProofs proofs(FocusProofs::Parameters{.db = &db, .evidence = &evidence, .intervalStorage = &intervals});
+    Retention retention(db, proofs);
+    while (retention.step(now(), 2000) > 0) {
+    }
+    EXPECT_EQ(integerOf(db, "SELECT COUNT(*) AS n FROM observations", "n"), frames - deletable);
+    EXPECT_EQ(integerOf(db, "SELECT MIN(id) AS n FROM observations", "n"), deletable + 1);
+    EXPECT_EQ(texts(db, "SELECT id FROM assessment_results", "id"), std::vector<std::string>{"old"});
 }
 
 TEST(SchemaMigrations, TheVersion110UpgradeLeavesOtherVersionsAlone) {

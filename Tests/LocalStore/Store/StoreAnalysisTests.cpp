@@ -3,10 +3,17 @@
 #include "LocalStore/Focus/FocusTestSupport.hpp"
 #include "Platform/Foundation/Json.hpp"
 
+#include <asio/prefer.hpp>
+#include <asio/query.hpp>
+#include <asio/require.hpp>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <memory>
+#include <new>
 #include <set>
+#include <type_traits>
 
 namespace LocalStore {
 namespace {
@@ -22,6 +29,44 @@ using Platform::Instant;
 using Version = Domain::FocusAnalysis::Version;
 
 constexpr double hour = 3600;
+
+// An executor over `inner` that, while `refusing` is set, refuses work the way a post that cannot
+// allocate does: it throws. The work it took is kept in `held`, so that the test can hand it over
+// afterwards and leave nothing waiting.
+struct RefusingExecutor {
+    struct State {
+        bool refusing = false;
+        std::vector<std::function<void()>> held;
+    };
+    Platform::Executor inner;
+    std::shared_ptr<State> state;
+
+    template <class Function>
+    void execute(Function&& f) const {
+        if (state->refusing) {
+            auto kept = std::make_shared<std::decay_t<Function>>(std::forward<Function>(f));
+            state->held.push_back([kept] { (*kept)(); });
+            throw std::bad_alloc();
+        }
+        inner.execute(std::forward<Function>(f));
+    }
+    template <class Property, class = std::enable_if_t<asio::can_query<const Platform::Executor&, Property>::value>>
+    decltype(auto) query(const Property& p) const {
+        return asio::query(inner, p);
+    }
+    template <class Property, class = std::enable_if_t<asio::can_require<const Platform::Executor&, Property>::value>>
+    RefusingExecutor require(const Property& p) const {
+        return {asio::require(inner, p), state};
+    }
+    template <class Property, class = std::enable_if_t<asio::can_prefer<const Platform::Executor&, Property>::value>>
+    RefusingExecutor prefer(const Property& p) const {
+        return {asio::prefer(inner, p), state};
+    }
+    friend bool operator==(const RefusingExecutor& a, const RefusingExecutor& b) noexcept {
+        return a.inner == b.inner && a.state == b.state;
+    }
+    friend bool operator!=(const RefusingExecutor& a, const RefusingExecutor& b) noexcept { return !(a == b); }
+};
 
 class StoreAnalysisTest : public ::testing::Test, protected FocusFixture {
 protected:
@@ -157,6 +202,34 @@ TEST_F(StoreAnalysisTest, ASavedAttemptIsOneCountedCommitAndAnEqualSaveNone) {
     const Version one{.store = updates.version.store, .revision = updates.version.revision + 1};
     EXPECT_EQ(first.taken(), std::vector<Version>{one});
     EXPECT_EQ(second.taken(), std::vector<Version>{one});
+}
+
+TEST_F(StoreAnalysisTest, ANotificationThatFailsAfterACommitLeavesNoTransactionBehind) {
+    const std::int64_t frame = material(0, "part");
+    const std::int64_t later = material(10, "other part");
+    auto refusing = std::make_shared<RefusingExecutor::State>();
+    const Platform::Executor subscriberExecutor(RefusingExecutor{executor.executor(), refusing});
+    const auto updates = awaited(executor, store->analysisUpdates());
+    auto consuming = consume(updates.changes, std::make_shared<Received<Version>>());
+    Platform::Task<void> consumer = Platform::spawn(subscriberExecutor, std::move(consuming));
+    executor.drain();
+
+    // The subscriber's wake-up cannot be handed over: the save fails after its commit.
+    refusing->refusing = true;
+    EXPECT_THROW(store->saveAssessment(attempt("a", frame, 0)), std::bad_alloc);
+    refusing->refusing = false;
+    ASSERT_TRUE(store->assessment("a").has_value()) << "committed before the notification";
+
+    // The next write runs in a transaction of its own.
+    StatementLog log;
+    store->saveAssessment(attempt("b", later, 10));
+    EXPECT_TRUE(log.ran("BEGIN IMMEDIATE"));
+    EXPECT_TRUE(log.ran("COMMIT"));
+
+    for (const auto& work : refusing->held) work();
+    executor.drain();
+    consumer.cancel();
+    executor.drain();
 }
 
 TEST_F(StoreAnalysisTest, DeepWorkListsTheQualifiedPiecesInsideTheRange) {

@@ -344,7 +344,7 @@ private:
     std::shared_ptr<Sink> previous_;
 };
 
-TEST_F(PendingTest, ABatchThatCannotBeReadBackIsRejectedAndTheFramesBehindItAreListed) {
+TEST_F(PendingTest, ABatchThatCannotBeReadBackIsRejectedKeptAndTheFramesBehindItAreListed) {
     const Platform::Bytes damaged = Platform::deflateRaw(std::string_view("{\"id\":1}"));
     struct Case {
         const char* name;
@@ -379,6 +379,11 @@ TEST_F(PendingTest, ABatchThatCannotBeReadBackIsRejectedAndTheFramesBehindItAreL
             EXPECT_EQ(failure, "Unreadable raw capture batch: " + c.error);
         }
         EXPECT_EQ(countOf(db(), "observation_changes"), changes + 1);
+        const std::vector<SQLRow> kept =
+            db().rows("SELECT payload,encoding FROM raw_batches WHERE frame_id=?", {SQLValue::integer(poison)});
+        ASSERT_EQ(kept.size(), 1u) << "a read fault destroys nothing captured";
+        EXPECT_EQ(kept.front().data("payload"), c.payload);
+        EXPECT_EQ(kept.front().string("encoding"), c.encoding);
         const std::vector<std::string> messages = sink.messages();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_NE(messages.front().find("frame " + frameText(poison)), std::string::npos) << messages.front();

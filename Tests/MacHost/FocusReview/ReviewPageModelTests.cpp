@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -327,6 +329,12 @@ TEST_F(ReviewWeekTest, FiguresAndTheMedianRemark) {
     EXPECT_EQ(ReviewPageModel::medianRemark(150), "被打断的尝试有一半在第 2 分钟前停下。");
     EXPECT_EQ(ReviewPageModel::medianRemark(60), "被打断的尝试有一半在第 1 分钟前停下。");
     EXPECT_EQ(ReviewPageModel::medianRemark(59), "被打断的尝试有一半不到 1 分钟就停下。");
+    // No figure to convert: NaN, infinities and seconds past 2^63 read as none.
+    for (const double none : {std::nan(""), std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(), 1e300, 9223372036854775808.0}) {
+        EXPECT_EQ(ReviewPageModel::medianRemark(none), "被打断的尝试有一半不到 1 分钟就停下。") << none;
+    }
+    EXPECT_EQ(ReviewPageModel::medianRemark(9.2e18), "被打断的尝试有一半在第 153333333333333333 分钟前停下。");
 
     const ReviewPageModel model =
         modelOf(&chosen, weekOf({{{Outcome::deepWork, 40}, {Outcome::shallow, 90}}, {{Outcome::interrupted, 3}}}));

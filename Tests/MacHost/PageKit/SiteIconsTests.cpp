@@ -224,6 +224,20 @@ TEST(SiteIconsFetchTests, RequestsOnlyHttpsAddressesOfPublicHosts) {
     EXPECT_TRUE(none->requested.empty());
 }
 
+TEST(SiteIconsFetchTests, ACandidateOfAUnicodeHostIsRequestedInItsAsciiForm) {
+    auto client = std::make_shared<ScriptedHttpsClient>();
+    client->serve("https://example.com/", R"(<head>
+<link rel=icon sizes=512x512 href="https://drücker.local/x.png">
+<link rel=icon sizes=256x256 href="https://bücher.de/icon.png">)");
+    // A Unicode host of the local network stays unrequested, in either form.
+    client->serve("https://xn--drcker-4ya.local/x.png", png());
+    client->serve("https://xn--bcher-kva.de/icon.png", png(20, 20));
+    const auto icon = fetched("example.com", client);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->image.width, 20);
+    EXPECT_EQ(client->requested, (std::vector<std::string>{"https://example.com/", "https://xn--bcher-kva.de/icon.png"}));
+}
+
 TEST(SiteIconsFetchTests, ACutIconThatDoesNotDecodeGivesWayToTheNext) {
     const std::string large = noisyPng(768);
     ASSERT_GT(large.size(), SiteIcons::iconLimit);

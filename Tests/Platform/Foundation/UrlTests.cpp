@@ -158,6 +158,31 @@ TEST(Url, PercentDecode) {
     }
 }
 
+TEST(Url, ADecodedSegmentKeepsWhatSpellsNoCharacterAsWritten) {
+    struct Case {
+        const char* text;
+        std::string decoded;
+    };
+    const Case cases[] = {
+        {"2024.html", "2024.html"},
+        {"%E5%85%A8%E9%83%A8", "\u5168\u90e8"},
+        {"@%E6%97%A5%E6%9C%AC", "@\u65e5\u672c"},
+        {"a%20b%2Fc+d", "a b/c+d"},
+        // A byte that begins or continues no valid sequence keeps its escape; the valid ones around
+        // it are decoded.
+        {"%FF%E6%97%A5", "%FF\u65e5"},
+        {"%E6%97x", "%E6%97x"},
+        {"%E6%97%A5%97", "\u65e5%97"},
+        // Malformed escapes and escaped controls.
+        {"%zz%4", "%zz%4"},
+        {"%", "%"},
+        {"a%00b%7F", "a%00b%7F"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Url::decodedSegment(c.text), c.decoded) << c.text;
+    }
+}
+
 TEST(Url, HostBelongsToADomainWhenEqualOrBelowIt) {
     struct Case {
         const char* host;

@@ -29,6 +29,7 @@ public:
     static std::optional<LocalStore::Observation>& latest(Runtime& runtime) { return runtime.latest_; }
     static std::optional<Domain::Assessment>& active(Runtime& runtime) { return runtime.active_; }
     static Domain::FocusState& focus(Runtime& runtime) { return runtime.focus_; }
+    static bool& focusLive(Runtime& runtime) { return runtime.focusLive_; }
     static RuntimeSnapshot& snapshot(Runtime& runtime) { return runtime.snapshot_; }
     static StorageRetry& storageRetry(Runtime& runtime) { return runtime.storageRetry_; }
     static EvaluationRequests& evaluations(Runtime& runtime) { return runtime.evaluations_; }

@@ -177,7 +177,7 @@ std::optional<PageDecision> olevodRule(Page& page) {
     if (!page.segments.empty() && page.segments.front() == "nav") {
         std::string filters;
         for (std::size_t i = 1; i < page.segments.size(); ++i) {
-            std::string segment(page.segments[i]);
+            std::string segment = ::Platform::Url::decodedSegment(page.segments[i]);
             for (std::size_t at; (at = segment.find(".html")) != std::string::npos;) segment.erase(at, 5);
             if (segment.starts_with("全部")) continue;
             if (!filters.empty()) filters += " · ";
@@ -285,10 +285,12 @@ std::optional<PageDecision> youtubeRule(Page& page) {
         return decision;
     }
     if (page.segments.size() == 1) {
-        const std::string_view handle = page.segments[0];
-        const std::string bare = "/" + std::string(handle);
-        if (handle.starts_with('@') && handle.size() >= 2 && (path == bare || path == bare + "/")) {
-            PageDecision decision = titled(std::string(handle) + " 的频道", "chrome", page.address.string);
+        const std::string_view segment = page.segments[0];
+        const std::string bare = "/" + std::string(segment);
+        if (segment.starts_with('@') && segment.size() >= 2 && (path == bare || path == bare + "/")) {
+            // The header shows the handle as text, not as the address writes it.
+            const std::string handle = ::Platform::Url::decodedSegment(segment);
+            PageDecision decision = titled(handle + " 的频道", "chrome", page.address.string);
             if (auto header = youtubeChannelHeader(page, handle)) {
                 decision.title = std::move(header->first);
                 decision.titleNode = header->second;
@@ -363,9 +365,7 @@ std::optional<PageDecision> xRule(Page& page) {
         filterQuery(components, [](const QueryItem& item) { return item.name != "s" && item.name != "t"; });
         auto title = removing(page.text, " / X");
         if (!title || *title == "Home") {
-            const auto decoded = [](const std::string& segment) {
-                return ::Platform::Url::percentDecode(segment).value_or(segment);
-            };
+            const auto decoded = [](const std::string& segment) { return ::Platform::Url::decodedSegment(segment); };
             title = "@" + decoded(handle) + " · 帖子 " + decoded(id);
         }
         return titled(std::move(title), "site");

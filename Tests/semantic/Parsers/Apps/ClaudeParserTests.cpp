@@ -241,6 +241,19 @@ TEST(ClaudeParser, LongMarkedConversationKeepsItsFirstTurnsInsideTheBudget) {
     EXPECT_EQ(validated.projection()->items().size(), items.size());
 }
 
+TEST(ClaudeParser, ALongUnsentPromptKeepsItsBeginningOnACharacterBoundary) {
+    // 100,000 bytes, with a two-byte character across the 49,152-byte limit.
+    std::string draft = std::string(49151, 'a') + "\u00e9" + std::string(100000 - 49153, 'b');
+    const SemanticTree t = tree({page({text("Claude Design"), textArea(draft)})});
+    const ParseOutcome outcome = parse(t);
+    ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
+    ASSERT_EQ(outcome.items().size(), 2u);
+    EXPECT_EQ(outcome.items()[1].body, std::string(49151, 'a'));
+    const ValidatedParseOutcome validated = parser.parseValidated(contextFor(claudeApp(), t), t, runtimeOutputBudget);
+    ASSERT_TRUE(validated.projection()) << "the frame is kept";
+    EXPECT_EQ(validated.projection()->items().size(), 2u);
+}
+
 TEST(ClaudeParser, ManyShortMarkedTurnsStopAtTheTurnLimit) {
     // 300 short turns would be more items than one parse may answer; the first 128 are kept.
     std::vector<N> turns;

@@ -7,6 +7,7 @@
 
 #include "semantic/Capture/CapturedNodeFlags.hpp"
 #include "semantic/Parsers/ParserKit.hpp"
+#include "semantic/Parsing/ValidatedProjection.hpp"
 #include "semantic/Support/FamilyManifest.hpp"
 
 using namespace semantic;
@@ -320,6 +321,40 @@ TEST(FamilyTasks, TheFirst128RowsWithGapsKept) {
     EXPECT_EQ(items.back().itemKey, "todoist:task:task-127");
     EXPECT_EQ(meta(items[0], "family"), "task");
     EXPECT_EQ(meta(items[0], "app"), "Todoist");
+}
+
+TEST(FamilyTasks, LongTitlesKeepTheFirstRowsInsideTheOutputBudget) {
+    struct Case {
+        AppFamily family;
+        const AppIdentity& app;
+        const char* marker;
+    };
+    const Case cases[] = {{AppFamily::task, todoist, "task-row"}, {AppFamily::calendar, fantastical, "event-row"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.marker);
+        // 128 rows of about 1000 bytes: twice the parse's text budget.
+        std::vector<N> rows;
+        for (int i = 0; i < 128; ++i) {
+            rows.push_back(N("AXGroup", {.classes = {c.marker}},
+                             {N("AXStaticText", {.value = "Row " + std::to_string(i) + " " + std::string(1000, 'x')})}));
+        }
+        const SemanticTree t = tree({N("AXList", {}, rows)});
+        const FamilyParser parser(c.family);
+        const ParseOutcome outcome = runParser(parser, contextFor(c.app, t), t);
+        ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
+        const auto& items = outcome.items();
+        std::int64_t bytes = 0;
+        for (const SemanticItem& item : items) bytes += ValidatedProjection::textBytes(item);
+        EXPECT_LE(bytes, 65536);
+        EXPECT_GT(items.size(), 50u);
+        EXPECT_LT(items.size(), 128u);
+        EXPECT_EQ(items.front().title->substr(0, 6), "Row 0 ");
+        EXPECT_EQ(items.back().title->substr(0, 4 + std::to_string(items.size() - 1).size()),
+                  "Row " + std::to_string(items.size() - 1)) << "the first rows, in order";
+        const ValidatedParseOutcome validated = parser.parseValidated(contextFor(c.app, t), t, runtimeOutputBudget);
+        ASSERT_TRUE(validated.projection()) << "the frame is kept";
+        EXPECT_EQ(validated.projection()->items().size(), items.size());
+    }
 }
 
 TEST(FamilyTasks, StatusAndMetadataFromExactMarkers) {

@@ -242,6 +242,13 @@ TEST(SitePageParser, OlevodPages) {
         {.name = "nav several", .url = "https://www.olevod.com/nav/电影/全部地区/2024.html", .pageText = "x",
          .title = "浏览电影 · 2024"},
         {.name = "nav alone", .url = "https://www.olevod.com/nav/", .pageText = "x", .title = "浏览"},
+        // Browsers report the non-ASCII path encoded; what spells no character stays as written.
+        {.name = "nav encoded", .url = "https://www.olevod.com/nav/%E5%85%A8%E9%83%A8/2024.html", .pageText = "x",
+         .title = "浏览2024"},
+        {.name = "nav encoded several", .url = "https://www.olevod.com/nav/%E7%94%B5%E5%BD%B1/%E5%85%A8%E9%83%A8%E5%9C%B0%E5%8C%BA/2024.html",
+         .pageText = "x", .title = "浏览电影 · 2024"},
+        {.name = "nav encoded, not UTF-8", .url = "https://www.olevod.com/nav/%FF%E7%94%B5%E5%BD%B1/2024.html",
+         .pageText = "x", .title = "浏览%FF电影 · 2024"},
         {.name = "home", .url = "https://www.olevod.com/", .pageText = "欧乐影院", .title = "欧乐影院首页"},
         {.name = "other page", .url = "https://www.olevod.com/search?q=x", .pageText = "x", .title = std::nullopt},
     };
@@ -294,6 +301,8 @@ TEST(SitePageParser, YouTubePages) {
          .title = "@handle 的频道", .keyNamespace = "chrome"},
         {.name = "channel with slash", .url = "https://www.youtube.com/@handle/", .pageText = "x",
          .title = "@handle 的频道", .keyNamespace = "chrome"},
+        {.name = "channel of an encoded handle", .url = "https://www.youtube.com/@%E6%97%A5%E6%9C%AC", .pageText = "x",
+         .title = "@日本 的频道", .keyNamespace = "chrome"},
         {.name = "channel tab", .url = "https://www.youtube.com/@handle/videos", .pageText = "x",
          .title = std::nullopt},
         {.name = "lone @", .url = "https://www.youtube.com/@", .pageText = "x", .title = std::nullopt},
@@ -343,6 +352,19 @@ TEST(SitePageParser, YouTubeChannelHeader) {
             EXPECT_NE(item.sourceNodes, std::vector<NodeId>{NodeId(3)});
         }
     }
+}
+
+TEST(SitePageParser, YouTubeChannelHeaderOfAnEncodedHandle) {
+    // The address writes the handle encoded; the header shows it as text.
+    const std::string url = "https://www.youtube.com/@%E6%97%A5%E6%9C%AC";
+    const auto t = tree({N("AXWindow", {},
+                           {N("AXWebArea", {.text = "日本 - YouTube", .url = url},
+                              {N("AXGroup", {.domIdentifier = "page-header", .classes = {"ytd-tabbed-page-header"}},
+                                 {N("AXHeading", {.text = "日本チャンネル", .classes = {"dynamicTextViewModelH1"}}),
+                                  N("AXStaticText", {.text = "@日本"})})})})});
+    const SemanticItem item = itemOf(parseWith(youtube, url, t));
+    EXPECT_EQ(item.title, "日本チャンネル");
+    EXPECT_EQ(item.sourceNodes, std::vector<NodeId>{NodeId(3)});
 }
 
 TEST(SitePageParser, RealisticYouTubeWatchWindow) {
