@@ -95,6 +95,11 @@ WidgetScene GlassEntryView::body(QSizeF size) const {
         entry_.glass ? *entry_.glass : FocusWidgets::Artwork::fromActivities({}, {}, entry_.date, calendar_, false);
     WidgetScene scene = GlassWidgetView(glass, entry_.date).scene(size, *measure_);
     if (std::optional<std::string> text = noticeText()) {
+        // The notice takes the bottom-leading corner, where the verdict's headline sits: the
+        // headline gives way rather than show half under the pane (it is still read out).
+        std::erase_if(scene.items, [](const SceneItem& item) {
+            return item.role == "verdict" || item.role == "verdict.badge";
+        });
         GlassNotice{*text}.draw(scene, *measure_);
         scene.accessibility.children.push_back(AccessNode{.label = *text, .value = {}, .hint = {}, .children = {}});
     }

@@ -61,8 +61,6 @@ std::filesystem::path rendersFolder(std::string_view module) {
 
 WidgetRender renderWidget(std::string_view module, std::string_view name, Localization::Language language,
                           const std::function<std::unique_ptr<QWidget>()>& make) {
-    if (language != Localization::Language::english && language != Localization::Language::simplifiedChinese)
-        throw std::invalid_argument("renders are made in English or simplified Chinese");
     WidgetRender result;
     PreferenceScope scope(language);
     Localization::LookupRecord record;
@@ -84,7 +82,7 @@ WidgetRender renderWidget(std::string_view module, std::string_view name, Locali
 
     std::vector<QString> texts;
     const std::vector<std::string> keys = record.keys();
-    if (language == Localization::Language::english) {
+    if (language != Localization::Language::simplifiedChinese) {
         const auto table = Localization::keys(language);
         std::set<std::string> missing;
         for (const std::string& key : keys)

@@ -1,5 +1,6 @@
 #include "WidgetExtension/EntryView.hpp"
 
+#include "Localization/Localized.hpp"
 #include "FocusWidgets/Artwork.hpp"
 #include "FocusWidgets/ChartSnapshot.hpp"
 #include "FocusWidgets/SnapshotIssue.hpp"
@@ -62,8 +63,8 @@ Shown shown(const Entry& entry) {
     }
     const WidgetScene glass = widgetScene(glassConfiguration(), WidgetFamily::systemMedium, entry, berlin);
     EXPECT_FALSE(glass.find("glass").empty());
-    // An empty day's glass has no ink and no verdict; the busy glass has both.
-    result.ownGlass = !glass.find("verdict").empty();
+    // An empty day's glass has no ink; the busy glass has (its verdict gives way to a notice).
+    result.ownGlass = !glass.find("ink").empty();
     result.notice = glass.texts("notice");
     EXPECT_EQ(glass.find("notice.background").size(), result.notice.size());
     return result;
@@ -187,14 +188,38 @@ TEST(EntryViewTests, PromptAndNoticeGeometry) {
     EXPECT_EQ(crowded.first<Fill>("notice.background")->path.boundingRect(), QRectF(10, 160 - 10 - 44, 324, 44));
 }
 
+TEST(EntryViewTests, WhileANoticeShowsTheGlassHeadlineIsNotDrawnButStillRead) {
+    Testing::ZoneScope zone("Europe/Berlin");
+    ::LanguageScope scope(Language::english);
+    const Instant at = iso(noon);
+    const FixedTextMeasure measure(0.5, 10);
+    const Entry plain{.date = at, .glass = busyGlass(at)};
+    const WidgetScene without = GlassEntryView(plain, berlin, measure).body(QSizeF(344, 160));
+    ASSERT_EQ(without.texts("verdict").size(), 1u);
+    const std::string verdict = without.texts("verdict").front();
+
+    Entry noticed = plain;
+    noticed.notice = Localization::localized("需要授权辅助功能。");
+    const WidgetScene with = GlassEntryView(noticed, berlin, measure).body(QSizeF(344, 160));
+    // The notice takes the bottom-leading corner alone: no headline half under its pane.
+    EXPECT_TRUE(with.find("verdict").empty());
+    EXPECT_TRUE(with.find("verdict.badge").empty());
+    EXPECT_EQ(with.texts("notice"), std::vector<std::string>{"Grant Accessibility permission."});
+    // A screen reader still hears the verdict, and the notice.
+    EXPECT_EQ(with.accessibility.value, verdict);
+    ASSERT_EQ(with.accessibility.children.size(), 1u);
+    EXPECT_EQ(with.accessibility.children.front().label, "Grant Accessibility permission.");
+}
+
 TEST(EntryViewTests, RendersEveryWidgetForAPerson) {
     Testing::ZoneScope zone("Europe/Berlin");
     const Instant at = iso(noon);
     const Entry missing{.date = at, .issue = SnapshotIssue::missing()};
-    const Entry charted{.date = at, .charts = ChartSnapshot::empty(at, berlin), .glass = busyGlass(at),
-                        .notice = "需要授权辅助功能。"};
     for (Language language : {Language::simplifiedChinese, Language::english}) {
         ::LanguageScope scope(language);
+        // The notice as the application publishes it, in the snapshot's language.
+        const Entry charted{.date = at, .charts = ChartSnapshot::empty(at, berlin), .glass = busyGlass(at),
+                            .notice = Localization::localized("需要授权辅助功能。")};
         for (const WidgetDescriptor& descriptor : widgetDescriptors())
             for (WidgetFamily family : descriptor.families)
                 for (const auto& [name, entry] : {std::pair{"prompt", missing}, std::pair{"content", charted}}) {

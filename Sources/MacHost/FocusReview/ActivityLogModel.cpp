@@ -1,5 +1,6 @@
 #include "MacHost/FocusReview/ActivityLogModel.hpp"
 
+#include "Domain/FocusAnalysis/FocusAnalysis.hpp"
 #include "MacHost/PageKit/TodayActivity.hpp"
 
 #include <algorithm>
@@ -11,6 +12,14 @@ namespace MacHost {
 
 using Domain::TimeRange;
 using Platform::Instant;
+
+namespace {
+
+// The wait before the selected day is read again while the store answers that its analysis is not
+// ready yet, in seconds.
+constexpr double notReadyRetry = 2;
+
+}  // namespace
 
 // What a task captures of the model when it starts reading.
 struct ActivityLogModel::Reading {
@@ -119,13 +128,42 @@ void ActivityLogModel::reload() {
 Platform::Awaitable<void> ActivityLogModel::readSelected(std::weak_ptr<ActivityLogModel> model, Reading reading,
                                                          std::uint64_t epoch) {
     std::optional<Domain::FocusAnalysis::Source> source;
-    try {
-        auto pendingRead = reading.reader->analysisSource(reading.day, reading.at);
-        source = co_await std::move(pendingRead);
-    } catch (...) {
-        source.reset();
+    bool cancelled = false;
+    for (;;) {
+        bool notReady = false;
+        try {
+            auto pendingRead = reading.reader->analysisSource(reading.day, reading.at);
+            source = co_await std::move(pendingRead);
+        } catch (const Domain::AnalysisNotReady&) {
+            notReady = true;
+        } catch (...) {
+            source.reset();
+        }
+        cancelled = co_await Platform::isCancelled();
+        if (!notReady || cancelled) break;
+        // The store has not yet projected what it recorded: the read waits and starts again,
+        // quietly, as the popover's feed does; `loading` stays on meanwhile.
+        std::shared_ptr<Platform::Clock> clock;
+        {
+            const auto self = model.lock();
+            if (!self || self->epoch_ != epoch) co_return;
+            clock = self->clock_;
+        }
+        try {
+            auto waiting = clock->sleep(notReadyRetry);
+            co_await std::move(waiting);
+        } catch (...) {
+            co_return;
+        }
+        if (co_await Platform::isCancelled()) co_return;
+        {
+            const auto self = model.lock();
+            if (!self || self->epoch_ != epoch) co_return;
+            const Instant current = self->now();
+            reading.at = std::min(reading.day.end, current);
+            if (reading.day.end > current) reading.healthy = self->healthy_();
+        }
     }
-    const bool cancelled = co_await Platform::isCancelled();
     if (!source) {
         const auto self = model.lock();
         if (!self || cancelled || self->epoch_ != epoch) co_return;

@@ -1,8 +1,10 @@
 #include "MacHost/FocusReview/ActivityLogViews.hpp"
+#include "MacHost/Shell/PanelFont.hpp"
 
 #include "Localization/Localized.hpp"
 #include "MacHost/FocusReview/ActivityLogModel.hpp"
 #include "MacHost/FocusReview/DiagnosisInk.hpp"
+#include "MacHost/Settings/SettingsRowKit.hpp"
 #include "MacHost/Shell/Symbol.hpp"
 #include "MacHost/PageKit/TodayActivity.hpp"
 #include "MacHost/Shell/PanelStyle.hpp"
@@ -122,18 +124,9 @@ constexpr double columnPadding = 6;
 constexpr double columnSpacing = 4;
 constexpr double weekdayLine = 16;
 
-QFont dayNumberFont(bool strong) {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSizeF(12);
-    font.setWeight(strong ? QFont::DemiBold : QFont::Normal);
-    return font;
-}
+QFont dayNumberFont(bool strong) { return panelFont(12, strong ? QFont::DemiBold : QFont::Normal); }
 
-QFont countsFont() {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(9);
-    return font;
-}
+QFont countsFont() { return panelMonospaced(9, QFont::Normal); }
 
 // Watches a published field of the model until the returned stop runs.
 template <class Field>
@@ -293,7 +286,7 @@ void ActivityDayColumn::paintEvent(QPaintEvent*) {
     PanelType weekdayType = panelType(10, QFont::Normal, weekdayLine);
     const double advance = QFontMetricsF(weekdayType.font).horizontalAdvance(weekday_);
     if (advance > bounds.width() && advance > 0) {
-        weekdayType.font.setPointSizeF(10 * std::max(0.7, bounds.width() / advance));
+        weekdayType.font = panelFont(10 * std::max(0.7, bounds.width() / advance), weekdayType.weight);
     }
     painter.setPen(DiagnosisInk::muted().resolve(dark));
     painter.setFont(weekdayType.font);
@@ -521,7 +514,10 @@ InstrumentCard::InstrumentCard(std::vector<Item> items, QWidget* parent) : QWidg
     auto* stack = new QHBoxLayout(this);
     stack->setContentsMargins(6, 12, 6, 12);
     stack->setSpacing(0);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // As tall as its labels take at its width.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     build();
 }
 
@@ -550,7 +546,11 @@ void InstrumentCard::build() {
         row->addWidget(new SymbolGlyph(item.symbol, 14, DiagnosisInk::muted(), figure), 0, Qt::AlignVCenter);
         auto* lines = new QVBoxLayout;
         lines->setSpacing(1);
-        lines->addWidget(new PanelTextLine(qt(item.label), panelType(10, QFont::Normal, 13), DiagnosisInk::muted(), figure));
+        // The label wraps rather than being cut short: a figure's column is narrow, and some
+        // languages' labels are long.
+        auto* label = new SettingsText(qt(item.label), panelType(10, QFont::Normal, 13), DiagnosisInk::muted(), figure);
+        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        lines->addWidget(label);
         auto* value = new RollingText(qt(item.value), panelType(17, QFont::DemiBold, 22),
                                       item.tint.value_or(DiagnosisInk::ink()), figure);
         lines->addWidget(value);

@@ -131,10 +131,16 @@ void AttemptFlow::paintHeadings(QPainter& painter, const AttemptFlowModel& model
         const AttemptFlowModel::Stage& stage = model.stages[i];
         const QString title = QString::fromStdString(stage.title);
         const QString number = QString::fromStdString(DiagnosisFormat::count(stage.count));
-        const QString note = stage.note ? QString::fromStdString(*stage.note) : QString();
+        // The figure keeps its own column whatever its width; the note takes what is left of the
+        // column and is shortened to it, never pushing the figure into the next column.
+        const double numberWidth = advance(count, number);
+        const QFontMetricsF noteMetrics(noteType.font);
+        const double noteRoom = frames[i][1] - numberWidth - 4;
+        const QString note = stage.note && noteRoom > 0
+                                 ? noteMetrics.elidedText(QString::fromStdString(*stage.note), Qt::ElideRight, noteRoom)
+                                 : QString();
         const double titleWidth = std::min(advance(titleType.font, title), frames[i][1]);
-        const double rowWidth =
-            advance(count, number) + (stage.note ? 4 + advance(noteType.font, note) : 0);
+        const double rowWidth = numberWidth + (note.isEmpty() ? 0 : 4 + advance(noteType.font, note));
         const double contentWidth = std::min(std::max(titleWidth, rowWidth), frames[i][1]);
         const double left = i == 0 ? frames[i][0]
                             : i == 1 ? frames[i][0] + (frames[i][1] - contentWidth) / 2
@@ -149,12 +155,11 @@ void AttemptFlow::paintHeadings(QPainter& painter, const AttemptFlowModel& model
         painter.setFont(count);
         painter.setPen((stage.count != 0 ? DiagnosisInk::ink() : DiagnosisInk::muted()).resolve(dark));
         painter.drawText(QPointF(x, baseline), number);
-        if (stage.note) {
-            x += advance(count, number) + 4;
+        if (!note.isEmpty()) {
+            x += numberWidth + 4;
             painter.setFont(noteType.font);
             painter.setPen(DiagnosisInk::progress().resolve(dark));
-            painter.drawText(QPointF(x, baseline),
-                             QFontMetricsF(noteType.font).elidedText(note, Qt::ElideRight, std::max(0.0, w - x)));
+            painter.drawText(QPointF(x, baseline), note);
         }
     }
 }

@@ -279,7 +279,7 @@ protected:
         painter.setPen(PanelStyle::resolve(DiagnosisInk::muted(), *this));
         painter.setFont(type().font);
         QTextLayout layout(text_, type().font);
-        layout.setTextOption(QTextOption(Qt::AlignLeft));
+        layout.setTextOption(textOption());
         layout.beginLayout();
         double top = 0;
         const double textLeft = iconSize + gap;
@@ -294,11 +294,17 @@ protected:
     }
 
 private:
-    int lines(int width) const {
+    // Measured and painted alike: words wrap, and a long token (a path, a hash, a URL) breaks
+    // anywhere rather than running past the edge.
+    static QTextOption textOption() {
         QTextOption option(Qt::AlignLeft);
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        return option;
+    }
+
+    int lines(int width) const {
         QTextLayout layout(text_, type().font);
-        layout.setTextOption(option);
+        layout.setTextOption(textOption());
         layout.beginLayout();
         int count = 0;
         for (QTextLine text = layout.createLine(); text.isValid(); text = layout.createLine()) {

@@ -38,8 +38,8 @@ std::optional<std::filesystem::path> guideApplication(const std::optional<std::f
 std::vector<std::string> guideSteps(std::string_view name) {
     const std::string button = localized("去授权…");
     const std::string granted = localized("已授权");
-    return {localized("点按“%@”，打开系统设置中的辅助功能列表。", button), localized("在列表中找到 %@，打开它的开关。", name),
-            localized("回到这里，看到“%@”即完成。", granted)};
+    return {localized("点按“%@”，为这个桌面开启辅助功能（AT-SPI）。", button), localized("之前已打开的应用可能需要重新启动，%@ 才能读取它们的窗口。", name),
+            localized("几秒内这里会显示“%@”，记录随即开始。", granted)};
 }
 
 std::string dragHelp(std::string_view name) { return localized("拖动 %@ 到系统设置的权限列表", name); }

@@ -1,4 +1,5 @@
 #include "MacHost/Settings/SettingsAppearancePage.hpp"
+#include "MacHost/Shell/PanelFont.hpp"
 
 #include "Localization/Localization.hpp"
 #include "Localization/Localized.hpp"
@@ -76,7 +77,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         PanelType type = tileType();
         const double natural = QFontMetricsF(type.font).horizontalAdvance(text_);
-        if (natural > width() && natural > 0) type.font.setPointSizeF(type.size * std::max(0.75, width() / natural));
+        if (natural > width() && natural > 0) type.font = panelFont(type.size * std::max(0.75, width() / natural), type.weight);
         QPainter painter(this);
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.setFont(type.font);
@@ -140,7 +141,7 @@ void AppearanceStrip::paintEvent(QPaintEvent*) {
     const double room = width() - 10 - 8 - 8 - sample_->width();
     const double natural = QFontMetricsF(type.font).horizontalAdvance(label_);
     if (natural > room && natural > 0) {
-        type.font.setPointSizeF(type.size * std::max(0.8, room / natural));
+        type.font = panelFont(type.size * std::max(0.8, room / natural), type.weight);
     }
     painter.setPen(rgb(colors.foreground));
     drawPanelText(painter, type, label_, 10, (height() - type.lineHeight) / 2, room);

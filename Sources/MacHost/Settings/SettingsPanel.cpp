@@ -36,9 +36,7 @@ bool paletteEvent(const QEvent* event) {
 }
 
 QFont headingFont() {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(10);
-    font.setWeight(QFont::DemiBold);
+    QFont font = panelMonospaced(10, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     return font;
 }
@@ -282,10 +280,8 @@ SettingsSidebar::SettingsSidebar(std::function<void(SettingsPage)> select, std::
     footerMascot_ = new PanelMascot(AppTheme{}, Expression::idle, false);
     footerMascot_->setFixedSize(16, 16);
     footerRow->addWidget(footerMascot_, 0, Qt::AlignVCenter);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     PanelType footerType = panelType(10, QFont::Normal);
-    mono.setPointSizeF(10);
-    footerType.font = mono;
+    footerType.font = panelMonospaced(10, QFont::Normal);
     footerLabel_ = new SettingsText(QString(), footerType, DiagnosisInk::faint());
     footerRow->addWidget(footerLabel_, 1, Qt::AlignVCenter);
     column->addWidget(footer_);
@@ -327,7 +323,7 @@ PermissionBanner::PermissionBanner(std::function<void()> authorize, QWidget* par
     auto* column = new QVBoxLayout(texts);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    title_ = new SettingsText(QString(), panelType(13, QFont::DemiBold, 20.8), PanelInk::primary());
+    title_ = new SettingsText(QString(), panelType(13, QFont::DemiBold, 20.8), DiagnosisInk::ink());
     detail_ = new SettingsDetail(QString(), DiagnosisInk::muted());
     column->addWidget(title_);
     column->addWidget(detail_);
@@ -485,11 +481,32 @@ void SettingsSurface::changeEvent(QEvent* event) {
 }
 
 void SettingsSurface::applyTint() {
-    // The window's accent and tint are the progress colour in either scheme.
-    const QColor tint = PanelStyle::resolve(DiagnosisInk::progress(), *this);
-    if (palette().color(QPalette::Highlight) == tint) return;
+    // The window's accent and tint are the progress colour in either scheme; the native controls
+    // (the pickers, the search field) take the panel's scheme, which may differ from the
+    // desktop's palette, so that no light control sits on a dark surface or the other way round.
+    const bool dark = PanelStyle::isDark(*this);
     QPalette tinted = palette();
-    tinted.setColor(QPalette::Highlight, tint);
+    tinted.setColor(QPalette::Highlight, PanelStyle::resolve(DiagnosisInk::progress(), *this));
+    tinted.setColor(QPalette::HighlightedText, Qt::white);
+    const QColor ink = DiagnosisInk::ink().resolve(dark);
+    const QColor control = dark ? QColor(0x3A, 0x3A, 0x3C) : QColor(Qt::white);
+    tinted.setColor(QPalette::Window, DiagnosisInk::window().resolve(dark));
+    tinted.setColor(QPalette::WindowText, ink);
+    tinted.setColor(QPalette::Base, control);
+    tinted.setColor(QPalette::AlternateBase, dark ? QColor(0x32, 0x32, 0x34) : QColor(0xF4, 0xF4, 0xF6));
+    tinted.setColor(QPalette::Text, ink);
+    tinted.setColor(QPalette::Button, control);
+    tinted.setColor(QPalette::ButtonText, ink);
+    tinted.setColor(QPalette::PlaceholderText, DiagnosisInk::faint().resolve(dark));
+    tinted.setColor(QPalette::Light, dark ? QColor(0x5A, 0x5A, 0x5E) : QColor(Qt::white));
+    tinted.setColor(QPalette::Midlight, dark ? QColor(0x48, 0x48, 0x4B) : QColor(0xE6, 0xE6, 0xEA));
+    tinted.setColor(QPalette::Mid, dark ? QColor(0x2C, 0x2C, 0x2E) : QColor(0xB8, 0xB8, 0xBE));
+    tinted.setColor(QPalette::Dark, dark ? QColor(0x1E, 0x1E, 0x20) : QColor(0x9A, 0x9A, 0xA0));
+    tinted.setColor(QPalette::Shadow, QColor(0, 0, 0));
+    for (const QPalette::ColorGroup group : {QPalette::Disabled})
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            tinted.setColor(group, role, DiagnosisInk::faint().resolve(dark));
+    if (tinted == palette()) return;
     setPalette(tinted);
 }
 

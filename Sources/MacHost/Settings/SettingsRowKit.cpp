@@ -208,7 +208,7 @@ SettingsPageHeader::SettingsPageHeader(QString title, std::optional<QString> sub
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 14);
     column->setSpacing(4);
-    title_ = new SettingsText(std::move(title), panelType(20, QFont::DemiBold, 28), PanelInk::primary(), this);
+    title_ = new SettingsText(std::move(title), panelType(20, QFont::DemiBold, 28), DiagnosisInk::ink(), this);
     title_->setHeading(true);
     subtitle_ = new SettingsText(QString(), panelType(12, QFont::Normal, 18), DiagnosisInk::muted(), this);
     column->addWidget(title_);
@@ -369,7 +369,7 @@ SettingsRow::SettingsRow(QString title, std::optional<std::string> symbol, QWidg
     policy.setHeightForWidth(true);
     textColumn_->setSizePolicy(policy);
     auto* texts = makeColumn(*textColumn_, 3, QMargins(), {});
-    title_ = new SettingsText(std::move(title), panelType(13, QFont::Medium, 20.8), PanelInk::primary(), textColumn_);
+    title_ = new SettingsText(std::move(title), panelType(13, QFont::Medium, 20.8), DiagnosisInk::ink(), textColumn_);
     texts->addWidget(title_);
     if (detail_) texts->addWidget(detail_);
     row->addWidget(textColumn_, 1, Qt::AlignVCenter);

@@ -1,4 +1,5 @@
 #include "MacHost/Shell/PanelStyle.hpp"
+#include "MacHost/Shell/PanelFont.hpp"
 
 #include <QApplication>
 #include <QEvent>
@@ -142,9 +143,7 @@ const AdaptiveColor& secondary() {
 
 }  // namespace PanelInk
 
-namespace {
-
-QFont systemFont(double size, QFont::Weight weight) {
+QFont panelFont(double size, QFont::Weight weight) {
     // Sizes are in points of the interface, which Qt calls device-independent pixels: the font's
     // em is `size` of them on every screen.
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -154,6 +153,8 @@ QFont systemFont(double size, QFont::Weight weight) {
     font.setWeight(weight);
     return font;
 }
+
+namespace {
 
 struct LineMetricsCache {
     PanelLineMetrics::Measure measure;
@@ -171,14 +172,14 @@ namespace PanelLineMetrics {
 
 double measure(double size, QFont::Weight weight) {
     // One laid-out line: its height covers every font the line falls back to, the CJK one included.
-    QTextLayout layout(QStringLiteral("国Ag"), systemFont(size, weight));
+    QTextLayout layout(QStringLiteral("国Ag"), panelFont(size, weight));
     layout.beginLayout();
     QTextLine line = layout.createLine();
     line.setLeadingIncluded(false);
     line.setLineWidth(1e6);
     layout.endLayout();
     // Unrounded: QTextLine::height() rounds up to whole pixels.
-    return line.isValid() ? line.ascent() + line.descent() : QFontMetricsF(systemFont(size, weight)).height();
+    return line.isValid() ? line.ascent() + line.descent() : QFontMetricsF(panelFont(size, weight)).height();
 }
 
 double height(double size, QFont::Weight weight) {
@@ -214,11 +215,11 @@ double PanelType::leading() const { return std::max(0.0, lineHeight - naturalHei
 double PanelType::boxHeight(double height) const { return lineBoxHeight(height, lineHeight, leading()); }
 
 PanelType panelType(double size, QFont::Weight weight, std::optional<double> lineHeight) {
-    return {systemFont(size, weight), size, lineHeight ? *lineHeight : size * 1.6, weight};
+    return {panelFont(size, weight), size, lineHeight ? *lineHeight : size * 1.6, weight};
 }
 
 QFont panelMonospaced(double size, QFont::Weight weight) {
-    QFont font = systemFont(size, weight);
+    QFont font = panelFont(size, weight);
     font.setFamilies(QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
     font.setStyleHint(QFont::Monospace);
     return font;

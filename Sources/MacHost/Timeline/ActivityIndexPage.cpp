@@ -544,9 +544,13 @@ ActivityIndexPage::ActivityIndexPage(std::shared_ptr<ActivityIndexModel> model, 
         leftStack->addWidget(groups_, 1);
         columns->addWidget(left, 0);
 
-        entries_ = makeList(content_, Qt::ScrollBarAsNeeded);
+        // Made without a parent and given its delegate before it joins the page, so that its
+        // accessible interface is the rows' one (each row's link a button).
+        entries_ = makeList(nullptr, Qt::ScrollBarAsNeeded);
         entries_->setSelectionMode(QAbstractItemView::NoSelection);
-        entries_->setFocusPolicy(Qt::NoFocus);
+        // The rows' links take the keyboard focus one after another (Tab), not the list's items.
+        entries_->setFocusPolicy(Qt::StrongFocus);
+        entries_->setAccessibleName(text("活动"));
         entryModel_ = new EntryList;
         entryModel_->setParent(entries_);
         entries_->setModel(entryModel_);

@@ -14,10 +14,19 @@
 #include <vector>
 
 class QAbstractItemView;
+class QKeyEvent;
 
 // The rows of the activity page, painted by a delegate of the page's list so that only rows in
 // view are drawn: the source icon, title, source line, tags, total and last-seen times, and the
 // reopen link as a 20 × 20 hit area with the link button's glyph, colours, tooltip and action.
+//
+// Each link is a control of its own for the keyboard and for assistive technology: Tab and
+// Shift+Tab move the keyboard focus from link to link through the list (and on to the next
+// control after the last), Return, Enter or Space opens the focused one, and the list's
+// accessibility tree holds one item per row with its link as a push button named "打开链接 · " and
+// the title, whose press action opens it. The list's accessible interface comes from a factory the
+// delegate installs; a list must have the delegate before it is put in a window (made without a
+// parent, then added to a layout) for the interface to be its.
 namespace MacHost {
 
 class SiteIcons;
@@ -52,6 +61,17 @@ public:
     // The row under the pointer, whose background is highlighted, and whether the pointer is over its link.
     QPersistentModelIndex hoveredRow() const { return hoveredRow_; }
     bool linkHovered() const { return linkHovered_; }
+    // The row whose link has the keyboard focus while the list has it; invalid when none has.
+    QPersistentModelIndex focusedLink() const { return focusedLink_; }
+    // Moves the keyboard focus to the next (or previous) linked row after the focused one, or to
+    // the first (last) linked row when none has it; false, with no link focused, past the end.
+    bool moveLinkFocus(bool forward);
+    // Opens the row's link as a press of its button does: on failure the alert names the URL.
+    void openLink(const QModelIndex& index);
+
+    static std::optional<ActivityIndexRowModel> rowOf(const QModelIndex& index);
+    // The accessible name of a row's link: "打开链接 · " and the title.
+    static QString linkName(const ActivityIndexRowModel& row);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -60,7 +80,8 @@ public:
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
 
-    // Follows the pointer over the list's viewport: the hovered row and whether it is on the link.
+    // Follows the pointer over the list's viewport (the hovered row and whether it is on the
+    // link), and the keyboard on the list (focus, Tab, Return and Space).
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     static constexpr double padX = 10;
@@ -71,8 +92,9 @@ public:
     static constexpr double blankSide = 16;
 
 private:
-    static std::optional<ActivityIndexRowModel> rowOf(const QModelIndex& index);
     void hover(const QModelIndex& index, bool overLink);
+    void focusLink(const QModelIndex& index);
+    bool keyPress(QKeyEvent& event);
 
     QAbstractItemView& view_;
     QPointer<QWidget> viewport_;
@@ -83,6 +105,7 @@ private:
     QPointer<QMessageBox> alert_;
     QPersistentModelIndex hoveredRow_;
     bool linkHovered_ = false;
+    QPersistentModelIndex focusedLink_;
 };
 
 }  // namespace MacHost

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ using Platform::Instant;
 
 constexpr double hour = 3600;
 constexpr double dayLength = 24 * hour;
+// The model's wait before it reads a day not yet projected again.
+constexpr double notReadyRetry = 2;
 
 // The store, noting which days were asked for, in order.
 class NotingReader final : public Domain::FocusAnalysisReading {
@@ -31,14 +34,25 @@ public:
     explicit NotingReader(std::shared_ptr<LocalStore::Store> store) : store_(std::move(store)) {}
     Platform::Awaitable<Domain::FocusAnalysis::Source> analysisSource(TimeRange day, Instant at) override {
         reads.push_back(day);
+        if (const auto left = notReady.find(day.start); left != notReady.end() && left->second > 0) {
+            --left->second;
+            return notYetProjected();
+        }
         return store_->analysisSource(day, at);
     }
     Platform::Awaitable<Domain::FocusAnalysis::Version> analysisVersion() override { return store_->analysisVersion(); }
     Platform::Awaitable<Domain::FocusAnalysis::Updates> analysisUpdates() override { return store_->analysisUpdates(); }
 
     std::vector<TimeRange> reads;
+    // How many more reads of a day (by its start) the store answers as not yet projected.
+    std::map<Instant, int> notReady;
 
 private:
+    static Platform::Awaitable<Domain::FocusAnalysis::Source> notYetProjected() {
+        throw Domain::AnalysisNotReady();
+        co_return Domain::FocusAnalysis::Source{};
+    }
+
     std::shared_ptr<LocalStore::Store> store_;
 };
 
@@ -356,6 +370,42 @@ TEST_F(ActivityLogModelTest, AFailedReadOfTheSelectedDayKeepsWhatWasShown) {
     model->select(dayAt(0));
     EXPECT_FALSE(*model->failed);
     settle();
+}
+
+TEST_F(ActivityLogModelTest, ADayNotYetProjectedIsReadAgainQuietlyAsThePopoverDoes) {
+    reader->notReady[dayAt(0).start] = 2;
+    model->connect(reader, [] { return true; });
+    model->setVisible(true);
+    // The first two reads of today find the store behind.
+    settle();
+    EXPECT_TRUE(*model->loading);
+    EXPECT_FALSE(*model->failed);
+    EXPECT_FALSE(model->results->count(dayAt(0).start));
+    EXPECT_EQ(readsOf(dayAt(0)), 1u);
+    mainClock->advance(notReadyRetry - 0.5);
+    settle();
+    EXPECT_EQ(readsOf(dayAt(0)), 1u);
+    mainClock->advance(0.5);
+    settle();
+    EXPECT_EQ(readsOf(dayAt(0)), 2u);
+    EXPECT_FALSE(*model->failed);
+    EXPECT_TRUE(*model->loading);
+    mainClock->advance(notReadyRetry);
+    settle();
+    EXPECT_EQ(readsOf(dayAt(0)), 3u);
+    EXPECT_FALSE(*model->loading);
+    EXPECT_FALSE(*model->failed);
+    EXPECT_TRUE(model->results->count(dayAt(0).start));
+}
+
+TEST_F(ActivityLogModelTest, HidingThePageEndsTheWaitForADayNotYetProjected) {
+    reader->notReady[dayAt(0).start] = 1;
+    showConnected();
+    model->setVisible(false);
+    mainClock->advance(notReadyRetry);
+    settle();
+    EXPECT_EQ(readsOf(dayAt(0)), 1u);
+    EXPECT_FALSE(*model->failed);
 }
 
 TEST_F(ActivityLogModelTest, WeekReadsGoNewestFirstAndSkipAFailingDay) {

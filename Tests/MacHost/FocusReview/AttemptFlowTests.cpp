@@ -1,5 +1,8 @@
 #include "MacHost/FocusReview/AttemptFlow.hpp"
 
+#include "Localization/PreferenceScope.hpp"
+#include "MacHost/FocusReview/DiagnosisPanelModel.hpp"
+#include "MacHost/Shell/PanelStyle.hpp"
 #include "Support/WidgetRender.hpp"
 
 #include <QImage>
@@ -11,6 +14,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace MacHost {
 namespace {
@@ -103,6 +107,45 @@ public:
         }
     }
 };
+
+// The columns of ink in the figures' line (below the stage titles) of a flow painted at `width`.
+std::vector<bool> figureInk(AttemptFlow& flow) {
+    const QImage image = paintAt(flow, 1);
+    const int top = static_cast<int>(panelType(11, QFont::Normal, 14).lineHeight);
+    std::vector<bool> inked(static_cast<std::size_t>(image.width()), false);
+    for (int y = top; y < static_cast<int>(AttemptFlow::headingHeight); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 40) inked[static_cast<std::size_t>(x)] = true;
+    return inked;
+}
+
+TEST(AttemptFlowTests, DISABLED_FiguresOfEveryWidthKeepTheirOwnColumnInEveryLanguage) {
+    // Pending and judging attempts give the last column a note beside its figure, the longest
+    // text the figures' line holds; every attempt passed the demanding stage.
+    for (const int attempts : {1, 181, 9999, 99999}) {
+        Diagnosis diagnosis;
+        diagnosis.attempts.resize(static_cast<std::size_t>(attempts));
+        for (std::size_t at = 0; at < diagnosis.attempts.size(); ++at) {
+            const Outcome outcome = at % 2 == 0 ? Outcome::pending : Outcome::judging;
+            diagnosis.attempts[at].outcome = outcome;
+            ++diagnosis.counts[outcome];
+        }
+        for (const Localization::Language language : Localization::Language::allCases()) {
+            SCOPED_TRACE(std::to_string(attempts) + " " + std::string(language.rawValue()));
+            LanguageScope scope(language);
+            AttemptFlow flow(diagnosis, DiagnosisPanelModel::flowWidth);
+            flow.resize(static_cast<int>(DiagnosisPanelModel::flowWidth), flow.height());
+            const std::vector<bool> inked = figureInk(flow);
+            // The three columns take 0.3, 0.4 and 0.3 of the width: no figure or note crosses a
+            // border between them.
+            for (const double border : {0.3, 0.7}) {
+                const int at = static_cast<int>(border * flow.width());
+                for (int x = at - 1; x <= at + 1; ++x)
+                    EXPECT_FALSE(inked[static_cast<std::size_t>(x)]) << "ink across the column border at " << x;
+            }
+        }
+    }
+}
 
 TEST(AttemptFlowTests, Renders) {
     const struct {

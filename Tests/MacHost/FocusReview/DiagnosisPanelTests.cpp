@@ -6,10 +6,14 @@
 #include "MacHost/FocusReview/AttemptFlow.hpp"
 #include "MacHost/FocusReview/SourceTable.hpp"
 #include "MacHost/FocusReview/StatusFooter.hpp"
+#include "MacHost/Shell/PanelStyle.hpp"
 #include "Support/WidgetRender.hpp"
 #include "Localization/PreferenceScope.hpp"
 
 #include <QColor>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 #include <QPalette>
 
 #include <gtest/gtest.h>
@@ -266,6 +270,100 @@ TEST_F(DiagnosisPanelTests, Renders) {
                     auto panel = std::make_unique<DiagnosisPanel>(state, DiagnosisPanel::Actions{}, nullptr, nullptr);
                     if (sheet.dark) {
                         // The kit's cards follow the palette, the panel's own views the forced scheme.
+                        QPalette palette = panel->palette();
+                        palette.setColor(QPalette::Window, QColor(0x1c, 0x1c, 0x1e));
+                        palette.setColor(QPalette::WindowText, QColor(0xf2, 0xf2, 0xf2));
+                        panel->setPalette(palette);
+                        PanelStyle::forceDark(*panel, true);
+                    }
+                    return panel;
+                });
+            EXPECT_TRUE(render.complete()) << render.problems();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace MacHost
+
+namespace MacHost {
+namespace {
+
+// The runtime's failure text carries tokens with no place to break: a path, a hash, a URL.
+std::string hexToken() {
+    std::string token;
+    for (int i = 0; i < 96; ++i) token += "0123456789abcdef"[(i * 7 + 3) % 16];
+    return token;
+}
+
+std::string noticeWithToken(Localization::Language language) {
+    return (language == Localization::Language::english ? "The store failed its check: " : "数据库校验失败：") +
+           hexToken();
+}
+
+// How much ink an image holds: the sum of its pixels' opacity.
+double inkOf(const QImage& image) {
+    double ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) ink += qAlpha(image.pixel(x, y)) / 255.0;
+    return ink;
+}
+
+TEST_F(DiagnosisPanelTests, ANoticeWithALongTokenIsPaintedWholeInsideItsLabel) {
+    for (const Localization::Language language :
+         {Localization::Language::english, Localization::Language::simplifiedChinese}) {
+        LanguageScope scope(language);
+        const QString text = QString::fromStdString(noticeWithToken(language));
+        DiagnosisPanel panel(stateOf(nullptr, false, noticeWithToken(language)), calls_.actions(), nullptr, nullptr);
+        panel.setAttribute(Qt::WA_DontShowOnScreen);
+        panel.show();
+        ASSERT_NE(panel.notice(), nullptr);
+        QWidget* label = nullptr;
+        for (QWidget* child : panel.notice()->findChildren<QWidget*>())
+            if (child->accessibleName() == text) label = child;
+        ASSERT_NE(label, nullptr);
+        SCOPED_TRACE(std::string(language.rawValue()));
+        // The label's own paint, without the warning triangle at its leading edge.
+        QImage painted(label->size(), QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::transparent);
+        label->render(&painted, QPoint(), QRegion(), QWidget::DrawChildren);
+        constexpr int textLeft = 11 + 6;
+        const QImage inside = painted.copy(textLeft, 0, painted.width() - textLeft, painted.height());
+        // The same text on one line with room to spare.
+        const QFont font = panelType(11, QFont::Normal, 17.6).font;
+        const QFontMetricsF metrics(font);
+        QImage whole(static_cast<int>(metrics.horizontalAdvance(text)) + 40, static_cast<int>(metrics.height()) + 8,
+                     QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        {
+            QPainter painter(&whole);
+            painter.setRenderHint(QPainter::TextAntialiasing);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(QPointF(20, 4 + metrics.ascent()), text);
+        }
+        ASSERT_GT(whole.width(), label->width()) << "the token must need more than one line";
+        // Every character is inside: the label holds (almost) as much ink as the whole text; a
+        // token cut at the right edge loses more than half of it.
+        EXPECT_NEAR(inkOf(inside) / inkOf(whole), 1.0, 0.08);
+        // And the token's tail is on the label's last line: the bottom line has ink.
+        const double line = panelType(11, QFont::Normal, 17.6).lineHeight;
+        const QImage last = inside.copy(0, static_cast<int>(inside.height() - line), inside.width(),
+                                        static_cast<int>(line));
+        EXPECT_GT(inkOf(last), 10.0);
+    }
+}
+
+TEST_F(DiagnosisPanelTests, ANoticeWithALongTokenRendersInBothSchemes) {
+    for (const bool dark : {false, true}) {
+        for (const Localization::Language language :
+             {Localization::Language::english, Localization::Language::simplifiedChinese}) {
+            const Testing::WidgetRender render = Testing::renderWidget(
+                "MacHost", dark ? "DiagnosisPanelLongNoticeDark" : "DiagnosisPanelLongNotice", language,
+                [&]() -> std::unique_ptr<QWidget> {
+                    auto panel = std::make_unique<DiagnosisPanel>(
+                        stateOf(nullptr, false, noticeWithToken(language)), DiagnosisPanel::Actions{}, nullptr, nullptr);
+                    if (dark) {
                         QPalette palette = panel->palette();
                         palette.setColor(QPalette::Window, QColor(0x1c, 0x1c, 0x1e));
                         palette.setColor(QPalette::WindowText, QColor(0xf2, 0xf2, 0xf2));

@@ -6,6 +6,8 @@
 
 #include "Domain/FocusAnalysis/HeavyDay.hpp"
 #include "Localization/Localization.hpp"
+#include "Localization/Localized.hpp"
+#include "Localization/PreferenceScope.hpp"
 #include "MacHost/FocusReview/ActivityLogModel.hpp"
 #include "MacHost/FocusReview/ActivityLogViews.hpp"
 #include "MacHost/FocusReview/AttemptFlow.hpp"
@@ -20,6 +22,7 @@
 #include "Support/WidgetRender.hpp"
 
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QEvent>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -31,10 +34,21 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace MacHost {
 namespace {
+
+// The widgets of type T under `root` (the views have no meta-object of their own, so Qt's
+// findChildren cannot tell them apart).
+template <class T>
+std::vector<T*> widgetsOf(const QWidget& root) {
+    std::vector<T*> found;
+    for (QWidget* widget : root.findChildren<QWidget*>())
+        if (auto* typed = dynamic_cast<T*>(widget)) found.push_back(typed);
+    return found;
+}
 
 using Domain::FocusAnalysis;
 using Domain::TimeRange;
@@ -371,6 +385,79 @@ TEST(ReviewPageRenders, HeavyDayLoadingAndFailure) {
             log.reset();
             main.drain();
         }
+    }
+}
+
+// The language whose texts of `keys` take the most room in `font`.
+Localization::Language widestLanguage(const std::vector<std::string_view>& keys, const QFont& font) {
+    Localization::Language widest = Localization::Language::english;
+    double most = 0;
+    const QFontMetricsF metrics(font);
+    for (const Localization::Language language : Localization::Language::allCases()) {
+        double width = 0;
+        for (const std::string_view key : keys)
+            width += metrics.horizontalAdvance(QString::fromStdString(Localization::text(std::string(key), language)));
+        if (width > most) {
+            most = width;
+            widest = language;
+        }
+    }
+    return widest;
+}
+
+TEST(ReviewPageRenders, AWeekAtTheWindowsSizeElidesNoLabelInAnyOfThreeLanguages) {
+    const FocusAnalysis::Result& heavy = heavyDay();
+    const Platform::Calendar calendar("UTC");
+    const Localization::Language longest =
+        widestLanguage({"深度任务尝试", "进入深度工作", "断点中位数", "最长尝试", "本周规律", "本周打断来源"},
+                       panelType(10, QFont::Normal).font);
+    for (const Localization::Language language :
+         std::vector<Localization::Language>{Localization::Language::english, Localization::Language::simplifiedChinese, longest}) {
+        SCOPED_TRACE(std::string(language.rawValue()));
+        Platform::ManualExecutor main;
+        auto clock = std::make_shared<Platform::VirtualClock>(
+            Platform::VirtualClock::Parameters{.now = heavy.asOf, .executor = &main});
+        std::shared_ptr<ActivityLogModel> log = ActivityLogModel::make(main.executor(), clock, calendar);
+        std::map<Instant, FocusAnalysis::Result> results;
+        std::map<Instant, Diagnosis> diagnoses;
+        const Diagnosis diagnosis(heavy);
+        for (const TimeRange& day : log->days()) diagnoses.emplace(day.start, diagnosis);
+        results.emplace(log->day->start, heavy);
+        log->results = std::move(results);
+        log->diagnoses = std::move(diagnoses);
+        std::vector<std::string> elided;
+        const ::Testing::WidgetRender render = ::Testing::renderWidget(
+            "MacHost", "ReviewPageWeekAtWindowSize", language, [&]() -> std::unique_ptr<QWidget> {
+                auto page = std::make_unique<ReviewPage>(log, nullptr, nullptr);
+                // The settings window's page area: the surface less the sidebar and the borders.
+                page->resize(800 - 216 - 3, 620 - 2);
+                return page;
+            });
+        EXPECT_TRUE(render.complete()) << render.problems();
+        // Drawn again as laid out, to read each line's room: every one-line label has the room
+        // its whole text takes.
+        ReviewPage page(log, nullptr, nullptr);
+        page.setAttribute(Qt::WA_DontShowOnScreen);
+        {
+            ::LanguageScope scope(language);
+            page.resize(800 - 216 - 3, 620 - 2);
+            page.show();
+            QCoreApplication::processEvents();
+            for (const PanelTextLine* line : widgetsOf<PanelTextLine>(page)) {
+                if (!line->isVisibleTo(&page) || line->text().isEmpty()) continue;
+                // A line's size hint is its whole text's width.
+                if (line->sizeHint().width() > line->width()) elided.push_back(line->text().toStdString());
+            }
+            // Wrapping labels have the height of all their lines.
+            for (const SettingsText* text : widgetsOf<SettingsText>(page)) {
+                if (!text->isVisibleTo(&page) || text->text().isEmpty()) continue;
+                if (text->height() < text->heightForWidth(text->width()))
+                    elided.push_back(text->text().toStdString() + " (cut below)");
+            }
+        }
+        EXPECT_TRUE(elided.empty()) << ::testing::PrintToString(elided);
+        log.reset();
+        main.drain();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "MacHost/Settings/PrivacySettings.hpp"
 
+#include "Localization/Localized.hpp"
 #include "Localization/PreferenceScope.hpp"
 #include "Platform/Foundation/Json.hpp"
 
@@ -91,19 +92,34 @@ TEST(PrivacySettingsTests, OnlyABundleEndingInDotAppIsOfferedForDragging) {
 TEST(PrivacySettingsTests, GuideStepsQuoteTheButtonAndTheGrantedStatusInTheInterfaceLanguage) {
     {
         PreferenceScope chinese(Language::simplifiedChinese);
-        EXPECT_EQ(guideSteps("Tolvi"), (std::vector<std::string>{"点按“去授权…”，打开系统设置中的辅助功能列表。",
-                                                                "在列表中找到 Tolvi，打开它的开关。",
-                                                                "回到这里，看到“已授权”即完成。"}));
+        EXPECT_EQ(guideSteps("Tolvi"), (std::vector<std::string>{"点按“去授权…”，为这个桌面开启辅助功能（AT-SPI）。",
+                                                                "之前已打开的应用可能需要重新启动，Tolvi 才能读取它们的窗口。",
+                                                                "几秒内这里会显示“已授权”，记录随即开始。"}));
         EXPECT_EQ(dragHelp("Tolvi"), "拖动 Tolvi 到系统设置的权限列表");
     }
     PreferenceScope english(Language::english);
     const std::vector<std::string> steps = guideSteps("Tolvi Beta");
     ASSERT_EQ(steps.size(), 3u);
-    EXPECT_EQ(steps[0], "Click “Authorize…” to open the Accessibility list in System Settings.");
-    EXPECT_EQ(steps[1], "Find Tolvi Beta in the list and turn on its switch.");
-    EXPECT_EQ(steps[2], "Come back here. When it shows “Authorized”, you’re done.");
+    EXPECT_EQ(steps[0], "Click “Authorize…” to switch on the desktop’s accessibility (AT-SPI).");
+    EXPECT_EQ(steps[1], "Applications that were already open may need a restart before Tolvi Beta can read their windows.");
+    EXPECT_EQ(steps[2], "Within a few seconds this page shows “Authorized”, and recording starts.");
     EXPECT_EQ(dragHint("Tolvi Beta"),
               "Tolvi Beta isn’t in the list? Drag this icon into it, or add it with the + button below the list.");
+}
+
+TEST(PrivacySettingsTests, EveryLanguagesGuideSaysWhatTheButtonDoesHere) {
+    // The button switches the desktop's AT-SPI on: every language names it, quotes the button and
+    // the granted status, and names the application in the restart step.
+    for (const Language language : Language::allCases()) {
+        PreferenceScope scope(language);
+        SCOPED_TRACE(std::string(language.rawValue()));
+        const std::vector<std::string> steps = guideSteps("Tolvi Beta");
+        ASSERT_EQ(steps.size(), 3u);
+        EXPECT_NE(steps[0].find("AT-SPI"), std::string::npos) << steps[0];
+        EXPECT_NE(steps[0].find(Localization::localized("去授权…")), std::string::npos) << steps[0];
+        EXPECT_NE(steps[1].find("Tolvi Beta"), std::string::npos) << steps[1];
+        EXPECT_NE(steps[2].find(Localization::localized("已授权")), std::string::npos) << steps[2];
+    }
 }
 
 TEST(PrivacySettingsTests, ThePermissionButtonAsksThenOpensTheAccessibilityList) {

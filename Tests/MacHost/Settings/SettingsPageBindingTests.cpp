@@ -108,7 +108,7 @@ TEST(SettingsPageBindingTests, ThePrivacyPageFollowsThePermissionAndAsksThroughT
     PreferenceScope english(Language::english);
     auto page = makePrivacyPage(f.controller, f.pageServices());
     EXPECT_FALSE(page->guideBox().isHidden());
-    EXPECT_EQ(page->guide().step(1).text(), QStringLiteral("Find Tolvi Beta in the list and turn on its switch."));
+    EXPECT_EQ(page->guide().step(1).text(), QStringLiteral("Applications that were already open may need a restart before Tolvi Beta can read their windows."));
     page->show();
     QTest::mouseClick(&page->authorizeButton(), Qt::LeftButton);
     EXPECT_EQ(f.log, std::vector<std::string>{"request"});

@@ -1,6 +1,8 @@
 #include "MacHost/Settings/SettingsPanel.hpp"
+#include "MacHost/Shell/PanelFont.hpp"
 
 #include "MacHost/Settings/SettingsControllerFixture.hpp"
+#include "MacHost/Settings/SettingsAppearancePage.hpp"
 #include "MacHost/FocusReview/DiagnosisInk.hpp"
 #include "MacHost/Settings/SettingsPageBinding.hpp"
 #include "MacHost/Settings/SettingsRowKit.hpp"
@@ -9,7 +11,11 @@
 #include "Support/WidgetRender.hpp"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QComboBox>
 #include <QEnterEvent>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QShortcut>
 #include <QTest>
@@ -22,6 +28,16 @@
 
 namespace MacHost {
 namespace {
+
+// The widgets of type T under `root` (the views have no meta-object of their own, so Qt's
+// findChildren cannot tell them apart).
+template <class T>
+std::vector<T*> widgetsOf(const QWidget& root) {
+    std::vector<T*> found;
+    for (QWidget* widget : root.findChildren<QWidget*>())
+        if (auto* typed = dynamic_cast<T*>(widget)) found.push_back(typed);
+    return found;
+}
 
 using Localization::Language;
 
@@ -139,6 +155,22 @@ TEST(SettingsPanelTests, SidebarTextsFollowTheLanguage) {
     }
 }
 
+TEST(SettingsPanelTests, SidebarHeadingsAndTheVersionFooterAreAtTheKitsSize) {
+    Surface s;
+    // Ten points of the interface, as every other text of the kit: not ten typographic points.
+    const double kit = panelMonospaced(10, QFont::Normal).pointSizeF();
+    ASSERT_FALSE(s.surface->sidebar().headings().empty());
+    for (const SettingsSidebarHeading* heading : s.surface->sidebar().headings()) {
+        EXPECT_DOUBLE_EQ(heading->label().type().font.pointSizeF(), kit);
+        EXPECT_EQ(heading->label().type().font.weight(), QFont::DemiBold);
+        EXPECT_EQ(QFontInfo(heading->label().type().font).fixedPitch(),
+                  QFontInfo(panelMonospaced(10, QFont::Normal)).fixedPitch());
+    }
+    EXPECT_DOUBLE_EQ(s.surface->sidebar().footerLabel().type().font.pointSizeF(), kit);
+    EXPECT_DOUBLE_EQ(QFontMetricsF(panelFont(10, QFont::Normal)).height(),
+                     QFontMetricsF(panelType(10, QFont::Normal).font).height());
+}
+
 TEST(SettingsPanelTests, TheFooterShowsTheInstalledVersionOnlyWhenThereIsOne) {
     {
         Surface s;
@@ -176,6 +208,36 @@ TEST(SettingsPanelTests, ShowingTheSurfaceChecksThePermission) {
     EXPECT_TRUE(*s.f.controller->accessibilityGranted);
 }
 
+TEST(SettingsPanelTests, NativeControlsTakeThePanelsSchemeWhateverTheDesktopsPalette) {
+    for (const bool dark : {false, true}) {
+        testing::SettingsController f;
+        f.controller->settingsPage = SettingsPage::activity;
+        auto opener = std::make_shared<const LinkOpener>([](const Platform::Url&) { return true; },
+                                                         [](std::string_view) { return true; });
+        std::shared_ptr<AppController> controller = f.controller;
+        RecordPageMakers records{.review = {}, .activity = [controller, clock = f.clock, opener] {
+                                     return std::make_unique<ActivityIndexPage>(controller->activityIndex(), clock,
+                                                                                opener, nullptr, nullptr);
+                                 }};
+        SettingsSurface surface(f.controller, settingsPages(f.controller, {}, records), [] {});
+        // The desktop's palette says the opposite of the panel's scheme.
+        QPalette desktop = surface.palette();
+        desktop.setColor(QPalette::Window, dark ? Qt::white : Qt::black);
+        desktop.setColor(QPalette::Button, dark ? Qt::white : Qt::black);
+        desktop.setColor(QPalette::Base, dark ? Qt::white : Qt::black);
+        PanelStyle::forceDark(surface, dark);
+        surface.setPalette(desktop);
+        const QList<QComboBox*> pickers = surface.findChildren<QComboBox*>();
+        ASSERT_FALSE(pickers.isEmpty());
+        for (const QComboBox* picker : pickers) {
+            SCOPED_TRACE(dark ? "dark" : "light");
+            EXPECT_EQ(picker->palette().color(QPalette::Button).lightnessF() < 0.5, dark);
+            EXPECT_EQ(picker->palette().color(QPalette::ButtonText).lightnessF() < 0.5, !dark);
+            EXPECT_EQ(picker->palette().color(QPalette::Base).lightnessF() < 0.5, dark);
+        }
+    }
+}
+
 // The surface as the window shows it, on `page`, drawn light or dark.
 std::unique_ptr<QWidget> surfaceSheet(testing::SettingsController& f, bool dark) {
     auto opener = std::make_shared<const LinkOpener>([](const Platform::Url&) { return true; },
@@ -199,6 +261,62 @@ std::unique_ptr<QWidget> surfaceSheet(testing::SettingsController& f, bool dark)
     palette.setColor(QPalette::HighlightedText, Qt::white);
     surface->setPalette(palette);
     return surface;
+}
+
+// The tiles of the appearance page, shapes then colours.
+std::vector<const AppearanceTile*> tilesOf(const QWidget& root) {
+    std::vector<const AppearanceTile*> tiles;
+    for (const AppearanceTile* tile : widgetsOf<AppearanceTile>(root)) tiles.push_back(tile);
+    return tiles;
+}
+
+TEST(SettingsPanelTests, TheSidebarAndAppearancePageRenderWholeWithTheLongestTileName) {
+    // The language of the widest tile name in the tiles' type.
+    Language longest = Language::english;
+    double widest = 0;
+    for (const Language language : Language::allCases()) {
+        PreferenceScope scope(language);
+        SettingsAppearancePage page({});
+        for (const AppearanceTile* tile : tilesOf(page)) {
+            const double width = QFontMetricsF(panelType(11, QFont::Normal).font).horizontalAdvance(tile->name());
+            if (width > widest) {
+                widest = width;
+                longest = language;
+            }
+        }
+    }
+    for (const Language language : std::vector<Language>{Language::english, Language::simplifiedChinese, longest}) {
+        for (const bool dark : {false, true}) {
+            testing::SettingsController f;
+            f.controller->settingsPage = SettingsPage::appearance;
+            f.controller->accessibilityGranted = true;
+            const std::string file = std::string("SettingsWindow.appearance.") + std::string(language.rawValue()) +
+                                     (dark ? ".dark" : ".light");
+            const Testing::WidgetRender render =
+                Testing::renderWidget("MacHost", file, language, [&] { return surfaceSheet(f, dark); });
+            EXPECT_TRUE(render.complete()) << file << ": " << render.problems();
+
+            PreferenceScope scope(language);
+            std::unique_ptr<QWidget> surface = surfaceSheet(f, dark);
+            surface->setAttribute(Qt::WA_DontShowOnScreen);
+            surface->show();
+            QCoreApplication::processEvents();
+            SCOPED_TRACE(file);
+            // Every tile's name fits its tile at the least size it may shrink to (0.75).
+            const QFontMetricsF least(panelFont(11 * 0.75, QFont::Normal));
+            for (const AppearanceTile* tile : tilesOf(*surface))
+                EXPECT_LE(least.horizontalAdvance(tile->name()), tile->width() - 8) << tile->name().toStdString();
+            // The sidebar's headings and items are whole.
+            const std::vector<SettingsSidebar*> sidebars = widgetsOf<SettingsSidebar>(*surface);
+            ASSERT_EQ(sidebars.size(), 1u);
+            const SettingsSidebar* sidebar = sidebars.front();
+            for (const SettingsSidebarHeading* heading : sidebar->headings()) {
+                const SettingsText& label = heading->label();
+                EXPECT_GE(label.height(), label.heightForWidth(label.width())) << heading->text().toStdString();
+                EXPECT_EQ(label.lineCount(label.width()), 1) << heading->text().toStdString();
+            }
+        }
+    }
 }
 
 TEST(SettingsPanelTests, TheWindowRendersEveryPageInBothLanguagesAndSchemes) {

@@ -122,9 +122,9 @@ TEST(SettingsPrivacyPageTests, GuideQuotesTheButtonAndStatusAndOffersTheBundleOn
     page.setState({false, std::nullopt, LaunchAtLogin::State::off, "Tolvi", std::nullopt});
     PermissionGuide& guide = page.guide();
     EXPECT_EQ(guide.heading().text(), QStringLiteral("Recording starts after permissions are granted"));
-    EXPECT_EQ(guide.step(0).text(), QStringLiteral("Click “Authorize…” to open the Accessibility list in System Settings."));
-    EXPECT_EQ(guide.step(1).text(), QStringLiteral("Find Tolvi in the list and turn on its switch."));
-    EXPECT_EQ(guide.step(2).text(), QStringLiteral("Come back here. When it shows “Authorized”, you’re done."));
+    EXPECT_EQ(guide.step(0).text(), QStringLiteral("Click “Authorize…” to switch on the desktop’s accessibility (AT-SPI)."));
+    EXPECT_EQ(guide.step(1).text(), QStringLiteral("Applications that were already open may need a restart before Tolvi can read their windows."));
+    EXPECT_EQ(guide.step(2).text(), QStringLiteral("Within a few seconds this page shows “Authorized”, and recording starts."));
     for (int index = 0; index < 3; ++index) {
         EXPECT_EQ(guide.stepNumber(index).text(), QString::number(index + 1));
     }

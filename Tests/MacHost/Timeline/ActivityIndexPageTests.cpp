@@ -4,6 +4,7 @@
 // page in English and Chinese.
 #include "MacHost/Timeline/ActivityIndexPage.hpp"
 
+#include "Localization/Localized.hpp"
 #include "MacHost/FocusReview/ActivityLogViews.hpp"
 #include "MacHost/FocusReview/DiagnosisInk.hpp"
 #include "MacHost/Settings/SettingsRowKit.hpp"
@@ -15,8 +16,11 @@
 #include "Support/WidgetRender.hpp"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
@@ -27,10 +31,21 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace MacHost {
 namespace {
+
+// The widgets of type T under `root` (the views have no meta-object of their own, so Qt's
+// findChildren cannot tell them apart).
+template <class T>
+std::vector<T*> widgetsOf(const QWidget& root) {
+    std::vector<T*> found;
+    for (QWidget* widget : root.findChildren<QWidget*>())
+        if (auto* typed = dynamic_cast<T*>(widget)) found.push_back(typed);
+    return found;
+}
 
 using Domain::TimeRange;
 using Localization::Language;
@@ -314,6 +329,149 @@ TEST_F(ActivityIndexPageTest, TheRowsOfADayArePaintedAsOneCardWithRoundedEnds) {
     for (const QPoint& corner : {rows[2].topLeft(), rows[2].topRight(), rows[2].bottomLeft(), rows[2].bottomRight()})
         EXPECT_FALSE(near(painted(corner), card));
     EXPECT_TRUE(near(painted(rows[2].topLeft() + QPoint(20, 0)), card));
+}
+
+// The accessible push buttons under an interface, depth first.
+void collectButtons(QAccessibleInterface* at, std::vector<QAccessibleInterface*>& buttons, int depth = 0) {
+    if (!at || depth > 12) return;
+    if (at->role() == QAccessible::Button) buttons.push_back(at);
+    for (int child = 0; child < at->childCount(); ++child) collectButtons(at->child(child), buttons, depth + 1);
+}
+
+TEST_F(ActivityIndexPageTest, DISABLED_EachLinkIsAnAccessibleButtonThatTabReachesAndReturnOrSpaceOpens) {
+    ActivityIndexPage& shown = open();
+    showIndex(weekEntries());
+    shown.show();
+    QApplication::setActiveWindow(&shown);
+    shown.entryList().doItemsLayout();
+
+    // The list's tree: a button per linked row, named after the row's title, pressing it opens it.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&shown.entryList());
+    ASSERT_NE(list, nullptr);
+    std::vector<QAccessibleInterface*> buttons;
+    collectButtons(list, buttons);
+    QStringList names;
+    for (QAccessibleInterface* button : buttons)
+        if (button->text(QAccessible::Name).startsWith(QStringLiteral("打开链接"))) names << button->text(QAccessible::Name);
+    EXPECT_EQ(names, (QStringList{"打开链接 · main.cpp — Tolvi", "打开链接 · tolvi release notes",
+                                  "打开链接 · Weather in Berlin", "打开链接 · Mail to the landlord"}));
+    QAccessibleInterface* weather = nullptr;
+    for (QAccessibleInterface* button : buttons)
+        if (button->text(QAccessible::Name) == "打开链接 · Weather in Berlin") weather = button;
+    ASSERT_NE(weather, nullptr);
+    ASSERT_NE(weather->actionInterface(), nullptr);
+    EXPECT_EQ(weather->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    EXPECT_TRUE(weather->state().focusable);
+    // Its place is the link's 20 × 20 area on the row.
+    EXPECT_EQ(weather->rect().size(), QSize(20, 20));
+    weather->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(desktop.handedOver, std::vector<std::string>{"https://example.org/w"});
+
+    // From the search field, Tab reaches the links one after another and Return or Space opens
+    // the focused one; Shift+Tab goes back.
+    desktop.handedOver.clear();
+    desktop.answer = true;
+    shown.searchField().field()->setFocus();
+    QWidget* before = QApplication::focusWidget();
+    int tabs = 0;
+    while (!shown.entryList().hasFocus() && tabs++ < 12) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(shown.entryList().hasFocus()) << "Tab never reached the rows from "
+                                              << before->metaObject()->className();
+    auto* delegate = dynamic_cast<ActivityIndexRowDelegate*>(shown.entryList().itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    const auto focusedTitle = [&] {
+        const std::optional<ActivityIndexRowModel> row = ActivityIndexRowDelegate::rowOf(delegate->focusedLink());
+        return row ? row->title : std::string();
+    };
+    EXPECT_EQ(focusedTitle(), "main.cpp — Tolvi");
+    QTest::keyClick(&shown.entryList(), Qt::Key_Return);
+    QTest::keyClick(&shown.entryList(), Qt::Key_Tab);
+    EXPECT_EQ(focusedTitle(), "tolvi release notes");
+    QTest::keyClick(&shown.entryList(), Qt::Key_Space);
+    QTest::keyClick(&shown.entryList(), Qt::Key_Backtab);
+    EXPECT_EQ(focusedTitle(), "main.cpp — Tolvi");
+    EXPECT_EQ(desktop.handedOver, (std::vector<std::string>{"https://example.com/main", "https://example.com/notes"}));
+    // The focused link is the list's focused child for a screen reader.
+    QAccessibleInterface* focused = list->focusChild();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->text(QAccessible::Name), "打开链接 · main.cpp — Tolvi");
+    EXPECT_TRUE(focused->state().focused);
+    // Past the last link Tab leaves the list.
+    for (int i = 0; i < 4; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_FALSE(shown.entryList().hasFocus());
+}
+
+// The language whose texts of `keys` take the most room in `font`.
+Language widestLanguage(const std::vector<std::string_view>& keys, const QFont& font) {
+    Language widest = Language::english;
+    double most = 0;
+    const QFontMetricsF metrics(font);
+    for (const Language language : Language::allCases()) {
+        double width = 0;
+        for (const std::string_view key : keys)
+            width += metrics.horizontalAdvance(QString::fromStdString(Localization::text(key, language)));
+        if (width > most) {
+            most = width;
+            widest = language;
+        }
+    }
+    return widest;
+}
+
+TEST_F(ActivityIndexPageTest, DISABLED_AtTheWindowsSizeNoLabelIsElidedAndNoControlIsUnderTheScrollBar) {
+    const Language longest = widestLanguage({"全部活动", "打开最近 %@ 项", "按来源或项目找回做过的事，点开即可回到原处"},
+                                            panelType(12, QFont::Normal).font);
+    // A week long enough to scroll.
+    std::vector<IndexEntry> entries = weekEntries();
+    for (int i = 0; i < 30; ++i)
+        entries.push_back(Testing::linkedEntry(
+            Testing::indexEntry("x" + std::to_string(i), "Page " + std::to_string(i), "Browser", -i * 3 * hour),
+            "https://example.net/" + std::to_string(i)));
+    for (const Language language : std::vector<Language>{Language::english, Language::simplifiedChinese, longest}) {
+        SCOPED_TRACE(std::string(language.rawValue()));
+        const auto make = [&]() -> std::unique_ptr<ActivityIndexPage> {
+            model = ActivityIndexModel::make(main.executor(), clock, calendar, work.executor());
+            model->index = Testing::indexOf(entries, today, model->range(), calendar);
+            auto made = std::make_unique<ActivityIndexPage>(model, clock, desktop.opener(), nullptr, nullptr);
+            // The settings window's page area: the surface less the sidebar and the borders.
+            made->resize(800 - 216 - 3, 620 - 2);
+            made->entryList().doItemsLayout();
+            return made;
+        };
+        const ::Testing::WidgetRender render =
+            ::Testing::renderWidget("MacHost", "ActivityIndexPage.windowSize", language, make);
+        EXPECT_TRUE(render.complete()) << render.problems();
+
+        ::LanguageScope scope(language);
+        std::unique_ptr<ActivityIndexPage> shown = make();
+        shown->setAttribute(Qt::WA_DontShowOnScreen);
+        shown->show();
+        QCoreApplication::processEvents();
+        shown->entryList().doItemsLayout();
+        QCoreApplication::processEvents();
+        ASSERT_NE(shown->summaryCard(), nullptr);
+        ASSERT_NE(shown->openButton(), nullptr);
+        // The card and its button lie inside the list's viewport, clear of its scroll bar.
+        const QRect viewport = shown->entryList().viewport()->rect();
+        const QWidget* viewportWidget = shown->entryList().viewport();
+        for (const QWidget* part : std::vector<const QWidget*>{shown->summaryCard(), shown->openButton()}) {
+            const QRect placed(part->mapTo(viewportWidget, QPoint(0, 0)), part->size());
+            EXPECT_TRUE(viewport.contains(placed)) << "placed at " << placed.x() << "," << placed.y() << " "
+                                                  << placed.width() << "x" << placed.height() << " in a viewport "
+                                                  << viewport.width() << " wide";
+        }
+        // And the page's one-line labels are whole.
+        std::vector<std::string> elided;
+        for (const PanelTextLine* line : widgetsOf<PanelTextLine>(*shown)) {
+            if (!line->isVisibleTo(shown.get()) || line->text().isEmpty()) continue;
+            // A line's size hint is its whole text's width.
+            if (line->sizeHint().width() > line->width())
+                elided.push_back(line->text().toStdString());
+        }
+        EXPECT_TRUE(elided.empty()) << ::testing::PrintToString(elided);
+        // The span picker is whole inside the page.
+        EXPECT_LE(shown->spanPicker().geometry().right(), shown->width() - 1);
+    }
 }
 
 TEST_F(ActivityIndexPageTest, RendersInEnglishAndChinese) {

@@ -5,8 +5,11 @@
 #include "WidgetExtension/Host/WidgetWindow.hpp"
 #include "WidgetExtension/WidgetViewTestSupport.hpp"
 
+#include <QAccessible>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -105,6 +108,57 @@ TEST(WidgetWindowTests, ShowsEachEntryAtItsDateAndAsksAgainAtTheReloadInstant) {
         EXPECT_LE(window.nextLook(), step.nextLook * 1000 + 1);
         EXPECT_GT(window.nextLook(), step.nextLook * 1000 - 1000);
     }
+}
+
+}  // namespace
+}  // namespace WidgetExtension::Host
+
+namespace WidgetExtension::Host {
+namespace {
+
+// Every name, description and value under an accessible interface.
+void collectTexts(QAccessibleInterface* at, std::vector<std::string>& texts, int depth = 0) {
+    if (!at || depth > 10) return;
+    for (const QAccessible::Text kind : {QAccessible::Name, QAccessible::Description, QAccessible::Value})
+        if (const QString text = at->text(kind); !text.isEmpty()) texts.push_back(text.toStdString());
+    for (int child = 0; child < at->childCount(); ++child) collectTexts(at->child(child), texts, depth + 1);
+}
+
+bool holds(const std::vector<std::string>& texts, const std::string& part) {
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](const std::string& text) { return text.find(part) != std::string::npos; });
+}
+
+TEST(WidgetWindowTests, AScreenReaderReadsTheEntrysValuesAndFollowsTheNextEntry) {
+    ::LanguageScope language(Language::simplifiedChinese);
+    Testing::ZoneScope zone("Europe/Berlin");
+    Bench bench(iso("2026-06-10T10:00:00+02:00"));
+    FocusWidgets::StatisticsSnapshot snapshot;
+    snapshot.updatedAt = iso("2026-06-10T09:30:00+02:00");
+    snapshot.language = Language::simplifiedChinese;
+    snapshot.glass = FocusWidgets::Artwork::fromActivities({}, {}, snapshot.updatedAt, berlin, false);
+    snapshot.glass->debt = 3;
+    snapshot.glass->peak = 3;
+    snapshot.glass->focusExpiration = iso("2026-06-10T10:05:00+02:00");
+    FocusWidgets::StatisticsSnapshotStore::write(snapshot, bench.folder.path());
+
+    WidgetWindow window(glassConfiguration(), WidgetFamily::systemMedium, bench.environment());
+    window.reload();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&window);
+    ASSERT_NE(accessible, nullptr);
+    std::vector<std::string> texts;
+    collectTexts(accessible, texts);
+    // The widget's name, and the entry's verdict with what it says.
+    EXPECT_TRUE(holds(texts, "专注")) << ::testing::PrintToString(texts);
+    const auto says = [&](const std::string& text) { return std::find(texts.begin(), texts.end(), text) != texts.end(); };
+    EXPECT_TRUE(says("深度专注")) << ::testing::PrintToString(texts);
+
+    bench.now = iso("2026-06-10T10:05:00+02:00");
+    window.look();
+    texts.clear();
+    collectTexts(accessible, texts);
+    EXPECT_TRUE(says("注意力分散")) << ::testing::PrintToString(texts);
+    EXPECT_FALSE(says("深度专注")) << ::testing::PrintToString(texts);
 }
 
 }  // namespace
