@@ -80,7 +80,12 @@ TEST(SettingsPrivacyPageTests, GrantAndModelIssueDecideStatusButtonAndWhatFollow
         EXPECT_EQ(page.guideBox().isHidden(), c.granted);
         EXPECT_EQ(page.nextStepsTitle().isHidden(), !c.granted);
         EXPECT_EQ(page.nextSteps().isHidden(), !c.granted);
-        EXPECT_EQ(page.modelStatus().text().text(), QString::fromUtf8(c.modelStatus));
+        // A model that is not turned on also says where its setting lives.
+        const QString modelText = page.modelStatus().text().text();
+        EXPECT_TRUE(modelText.startsWith(QString::fromUtf8(c.modelStatus))) << modelText.toStdString();
+        EXPECT_EQ(modelText.contains(QStringLiteral("language-model.json")),
+                  c.issue == ModelAvailabilityIssue::notEnabled)
+            << modelText.toStdString();
         EXPECT_EQ(page.modelStatus().text().color(), c.modelColor);
         EXPECT_EQ(page.modelButton().isHidden(), !c.modelButton);
     }
