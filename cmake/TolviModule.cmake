@@ -144,7 +144,7 @@ function(tolvi_module target folder)
       add_executable(${name} "${bench}")
       target_link_libraries(${name} PRIVATE ${target} benchmark::benchmark_main)
       # Benchmarks read the test fixtures and the kits beside the tests that need no GoogleTest.
-      target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/Tests")
+      target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/Tests" "${PROJECT_SOURCE_DIR}/Benchmarks")
       target_compile_definitions(${name} PRIVATE TOLVI_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/Tests/Fixtures")
       if(ARG_DESKTOP_TESTS AND TARGET TolviDesktopSupport)
         target_link_libraries(${name} PRIVATE TolviDesktopSupport)

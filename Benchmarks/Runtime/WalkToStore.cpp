@@ -10,7 +10,7 @@
 // cpu_ms (the sample), walk_ms, build_ms, chain_ms, record_ms, plain_ms, and over_plain (the sample's
 // CPU over the plain path's). Target: cpu_ms at most 20, over_plain at most 2.
 
-#include "../ruvuzavoreduvoz/InMemoryWindow.hpp"
+#include "ruvuzavoreduvoz/InMemoryWindow.hpp"
 #include "LocalStore/Store/RecordedDays.hpp"
 #include "Platform/Concurrency/ManualExecutor.hpp"
 #include "Platform/Concurrency/VirtualClock.hpp"
