@@ -6,6 +6,7 @@
 #include "LocalStore/Store/RecordedDays.hpp"
 #include "Runtime/CaptureTreeAdapter.hpp"
 #include "Runtime/Runtime.hpp"
+#include "Runtime/Support/QuietCollaborators.hpp"
 #include "Runtime/Support/RuntimeProbe.hpp"
 #include "semantic/Capture/CaptureAdapter.hpp"
 
@@ -19,6 +20,9 @@
 
 namespace {
 
+using Runtime::Testing::QuietCapture;
+using Runtime::Testing::SilentModel;
+using Runtime::Testing::finished;
 using namespace LocalStore::RecordedDays;
 
 const char* const words[] = {"harbour", "promenade", "council", "budget", "lighthouse", "winter",
@@ -115,34 +119,6 @@ Capture::CaptureBatch slackBatch(const std::vector<ruvuzavoreduvoz::Accessibilit
     return batch;
 }
 
-class AcknowledgingCapture final : public Capture::Capturing {
-public:
-    Platform::Awaitable<void> start() override { co_return; }
-    Platform::Awaitable<void> stop() override { co_return; }
-    Platform::Stream<Capture::DeliveredBatch> batches() const override { return pair_.stream; }
-    Platform::Awaitable<void> acknowledge(Capture::CaptureReceipt) override { co_return; }
-
-private:
-    Platform::StreamPair<Capture::DeliveredBatch> pair_ = Platform::makeStream<Capture::DeliveredBatch>(Platform::StreamBuffering::keepingOldest(1));
-};
-
-class SilentModel final : public Domain::FocusClassifying {
-public:
-    Platform::Awaitable<Domain::Cognition> cognition(Domain::FocusInput) override {
-        throw std::logic_error("not asked");
-        co_return Domain::Cognition{};
-    }
-    Platform::Awaitable<Domain::Relation> relation(Domain::FocusInput::Context, Domain::FocusInput::Context) override {
-        throw std::logic_error("not asked");
-        co_return Domain::Relation{};
-    }
-};
-
-Platform::Awaitable<void> finished(Platform::Awaitable<void> operation, std::shared_ptr<bool> done) {
-    co_await std::move(operation);
-    *done = true;
-}
-
 void receiveOnRecordedDay(benchmark::State& state) {
     const auto size = static_cast<std::size_t>(state.range(0));
     const std::vector<ruvuzavoreduvoz::AccessibilityTreeNode> nodes = slackChannel(size);
@@ -157,7 +133,7 @@ void receiveOnRecordedDay(benchmark::State& state) {
     auto store = openStore(path, executor);
     const double dayLength = static_cast<double>(dayBatches) * spacing;
     auto clock = std::make_shared<Platform::VirtualClock>(Platform::VirtualClock::Parameters{.now = dayStart + dayLength});
-    auto runtime = Runtime::Runtime::create({.capture = std::make_shared<AcknowledgingCapture>(),
+    auto runtime = Runtime::Runtime::create({.capture = std::make_shared<QuietCapture>(),
                                              .store = store,
                                              .model = std::make_shared<SilentModel>(),
                                              .registry = semantic::ParserRegistry::builtins(),

@@ -7,6 +7,7 @@
 
 #include "LocalStore/Store/RecordedDays.hpp"
 #include "Runtime/Runtime.hpp"
+#include "Runtime/Support/QuietCollaborators.hpp"
 #include "Runtime/Support/RuntimeProbe.hpp"
 
 #include <benchmark/benchmark.h>
@@ -21,6 +22,8 @@
 
 namespace {
 
+using Runtime::Testing::QuietCapture;
+using Runtime::Testing::SilentModel;
 using namespace LocalStore::RecordedDays;
 using Runtime::RuntimeProbe;
 
@@ -46,30 +49,6 @@ struct ThirtyDays {
     static ThirtyDays& shared() {
         static ThirtyDays days;
         return days;
-    }
-};
-
-class QuietCapture final : public Capture::Capturing {
-public:
-    Platform::Awaitable<void> start() override { co_return; }
-    Platform::Awaitable<void> stop() override { co_return; }
-    Platform::Stream<Capture::DeliveredBatch> batches() const override { return pair_.stream; }
-    Platform::Awaitable<void> acknowledge(Capture::CaptureReceipt) override { co_return; }
-
-private:
-    Platform::StreamPair<Capture::DeliveredBatch> pair_ =
-        Platform::makeStream<Capture::DeliveredBatch>(Platform::StreamBuffering::keepingOldest(1));
-};
-
-class SilentModel final : public Domain::FocusClassifying {
-public:
-    Platform::Awaitable<Domain::Cognition> cognition(Domain::FocusInput) override {
-        throw std::logic_error("not asked");
-        co_return Domain::Cognition{};
-    }
-    Platform::Awaitable<Domain::Relation> relation(Domain::FocusInput::Context, Domain::FocusInput::Context) override {
-        throw std::logic_error("not asked");
-        co_return Domain::Relation{};
     }
 };
 

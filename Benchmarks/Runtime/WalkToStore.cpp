@@ -18,6 +18,7 @@
 #include "Platform/Workspace/ScriptedWorkspace.hpp"
 #include "Runtime/CaptureTreeAdapter.hpp"
 #include "Runtime/Runtime.hpp"
+#include "Runtime/Support/QuietCollaborators.hpp"
 #include "Runtime/Support/RuntimeProbe.hpp"
 #include "ruvuzavoreduvoz/Recorder/UiRecorder.hpp"
 #include "semantic/Capture/CaptureAdapter.hpp"
@@ -36,6 +37,9 @@
 
 namespace {
 
+using Runtime::Testing::QuietCapture;
+using Runtime::Testing::SilentModel;
+using Runtime::Testing::finished;
 using namespace LocalStore::RecordedDays;
 using ruvuzavoreduvoz::benchmarks::InMemoryAccessibility;
 
@@ -45,35 +49,6 @@ double processSeconds() {
     timespec now{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-class AcknowledgingCapture final : public Capture::Capturing {
-public:
-    Platform::Awaitable<void> start() override { co_return; }
-    Platform::Awaitable<void> stop() override { co_return; }
-    Platform::Stream<Capture::DeliveredBatch> batches() const override { return pair_.stream; }
-    Platform::Awaitable<void> acknowledge(Capture::CaptureReceipt) override { co_return; }
-
-private:
-    Platform::StreamPair<Capture::DeliveredBatch> pair_ =
-        Platform::makeStream<Capture::DeliveredBatch>(Platform::StreamBuffering::keepingOldest(1));
-};
-
-class SilentModel final : public Domain::FocusClassifying {
-public:
-    Platform::Awaitable<Domain::Cognition> cognition(Domain::FocusInput) override {
-        throw std::logic_error("not asked");
-        co_return Domain::Cognition{};
-    }
-    Platform::Awaitable<Domain::Relation> relation(Domain::FocusInput::Context, Domain::FocusInput::Context) override {
-        throw std::logic_error("not asked");
-        co_return Domain::Relation{};
-    }
-};
-
-Platform::Awaitable<void> finished(Platform::Awaitable<void> operation, std::shared_ptr<bool> done) {
-    co_await std::move(operation);
-    *done = true;
 }
 
 // The plain path: every element's values through the layer, the texts joined, one SipHash, one row.
@@ -152,7 +127,7 @@ void walkToStore(benchmark::State& state) {
     config.maxTextLength = 400000;
 
     auto store = openStore(scratch.directory / "activity.sqlite", executor);
-    auto runtime = Runtime::Runtime::create({.capture = std::make_shared<AcknowledgingCapture>(),
+    auto runtime = Runtime::Runtime::create({.capture = std::make_shared<QuietCapture>(),
                                              .store = store,
                                              .model = std::make_shared<SilentModel>(),
                                              .registry = semantic::ParserRegistry::builtins(),

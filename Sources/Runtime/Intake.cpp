@@ -48,8 +48,9 @@ Capture::CaptureBatch readFailureReplacement(const Capture::CaptureBatch& batch)
 
 }  // namespace
 
-LocalStore::Store::CaptureParse Runtime::parse(const ruvuzavoreduvoz::TreeSnapshot& snapshot,
-                                               const Capture::CaptureBatch& batch, std::int64_t frameID) const {
+LocalStore::Store::CaptureParse Runtime::parse(const semantic::ParserRegistry& registry,
+                                               const ruvuzavoreduvoz::TreeSnapshot& snapshot,
+                                               const Capture::CaptureBatch& batch, std::int64_t frameID) {
     using Parse = LocalStore::Store::CaptureParse;
     semantic::SemanticTree tree;
     try {
@@ -72,10 +73,10 @@ LocalStore::Store::CaptureParse Runtime::parse(const ruvuzavoreduvoz::TreeSnapsh
                                      .version = snapshot.appVersion,
                                      .browserURL = snapshot.browserURL},
         .inputContentHash = tree.structuralFingerprint()};
-    semantic::ParserChainResult result = registry_.parse(context, tree, outputBudget);
+    semantic::ParserChainResult result = registry.parse(context, tree, outputBudget);
     std::optional<semantic::ParserManifest> manifest;
     if (result.selectedParserID) {
-        if (const auto parser = registry_.parser(*result.selectedParserID)) manifest = parser->manifest();
+        if (const auto parser = registry.parser(*result.selectedParserID)) manifest = parser->manifest();
     }
     return Parse{Parse::Parsed{.context = std::move(context),
                                .tree = std::move(tree),

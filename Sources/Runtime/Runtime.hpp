@@ -100,6 +100,12 @@ public:
         .maxItems = 256, .maxTextBytes = 65536, .maxSourceNodesPerItem = 32, .maxMetadataEntriesPerItem = 32};
     // The parse failure of a snapshot whose instant has no millisecond count of 64 bits.
     static constexpr std::string_view timestampOutOfRange = "Capture timestamp out of range";
+    // The parse of one snapshot of `batch` by `registry` for the frame `frameID` (0 before it is
+    // recorded), as the intake parses it: the semantic tree within `treeBudget` and the parser chain
+    // within `outputBudget`, or the failure's identity text. Never throws.
+    static LocalStore::Store::CaptureParse parse(const semantic::ParserRegistry& registry,
+                                                 const ruvuzavoreduvoz::TreeSnapshot& snapshot,
+                                                 const Capture::CaptureBatch& batch, std::int64_t frameID);
 
     // The tick's constants: the largest storage back-off step, the least spacing of two capture
     // retries, one retention pass (batches of at most so many frames), how long past `validThrough`
@@ -174,11 +180,11 @@ private:
     // is recorded instead as a read-failure gap batch under the same id, which also takes its place
     // in `outstanding`. Fails with the store's other errors.
     Platform::Awaitable<LocalStore::Store::Recorded> record(const Guard& step, Capture::CaptureBatch batch);
-    // The parse of one snapshot of `batch` for the frame `frameID` (0 before it is recorded): the
-    // semantic tree within its budget and the parser chain within its output budget, or the failure's
-    // identity text. Never throws.
+    // The parse of one snapshot of `batch` by this runtime's registry (the static parse). Never throws.
     LocalStore::Store::CaptureParse parse(const ruvuzavoreduvoz::TreeSnapshot& snapshot,
-                                          const Capture::CaptureBatch& batch, std::int64_t frameID) const;
+                                          const Capture::CaptureBatch& batch, std::int64_t frameID) const {
+        return parse(registry_, snapshot, batch, frameID);
+    }
     // One pass of the pending-frame worker, as a step: parses up to `pendingPass` pending frames from
     // their stored batches and resolves or rejects each, then reads `latest` again. True when the
     // pass was full, so that more may be pending. Never throws.

@@ -1,12 +1,11 @@
 #include "Localization/DateFormatting.hpp"
 
 #include "PreferenceScope.hpp"
-#include "Platform/Log/Log.hpp"
+#include "Support/LoggedMessages.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -104,29 +103,9 @@ TEST_F(DateFormatting, CacheStartsAgainPastSixtyFourFormatters) {
     EXPECT_EQ(created, 67);
 }
 
-// Keeps what is logged while it lives.
-class LogSink : public Platform::Log::Sink {
-public:
-    LogSink() { previous_ = Platform::Log::setSink(std::shared_ptr<Sink>(std::shared_ptr<Sink>{}, this)); }
-    ~LogSink() override { Platform::Log::setSink(previous_); }
-    void write(const Platform::Log::Entry& entry) override {
-        std::lock_guard lock(mutex_);
-        messages_.push_back(entry.message);
-    }
-    std::vector<std::string> messages() {
-        std::lock_guard lock(mutex_);
-        return messages_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> messages_;
-    std::shared_ptr<Sink> previous_;
-};
-
 TEST_F(DateFormatting, AnUnknownTimeZoneShowsUTCAndIsLoggedOnce) {
     PreferenceScope english(Language::english);
-    LogSink sink;
+    ::Testing::LoggedMessages sink;
     // Identifiers read from a file may name no zone: the dates are still shown, in UTC.
     EXPECT_EQ(Localization::date(december12Noon, DateTemplate{"MMMd"}, "Mars/Olympus"), "Dec 12");
     EXPECT_EQ(Localization::date(december12Noon, DatePattern{"HH"}, "Mars/Olympus", "en_US_POSIX"), "12");

@@ -142,8 +142,7 @@ TEST_F(BrowserChromiumDesktopTests, AListOfMessagesIsReadByTheContentListParser)
             if (frame->text().find("Second message body") != std::string::npos) found = frame;
         return found != nullptr;
     })) << describe();
-    const auto at = static_cast<std::int64_t>(found->batch.capturedAt.unixSeconds() * 1000);
-    const semantic::ParserChainResult result = parseSnapshot(found->snapshot(), at, "com.tinyspeck.slackmacgap");
+    const semantic::ParserChainResult result = parseBatch(found->batch, "com.tinyspeck.slackmacgap");
     ASSERT_EQ(result.selectedParserID, "app.macos.slack.content_list");
     ASSERT_TRUE(result.outcome.projection());
     std::vector<std::string> bodies;

@@ -4,7 +4,6 @@
 #include "LocalStore/Frames/CaptureEncodingError.hpp"
 #include "Platform/Foundation/CodingError.hpp"
 #include "Platform/Foundation/Deflate.hpp"
-#include "Platform/Foundation/JsonCheck.hpp"
 #include "Platform/Foundation/JsonReader.hpp"
 #include "Platform/Foundation/JsonWriter.hpp"
 

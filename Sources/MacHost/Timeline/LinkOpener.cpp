@@ -1,5 +1,7 @@
 #include "MacHost/Timeline/LinkOpener.hpp"
 
+#include "Platform/Foundation/UrlComponents.hpp"
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -44,21 +46,11 @@ bool LinkOpener::open(const Platform::Url& url) const {
 
 bool LinkOpener::openFile(const std::filesystem::path& file) const {
     if (!file.is_absolute()) return false;
-    // Every byte outside the unreserved characters and "/" is percent-encoded.
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string address = "file://";
-    for (unsigned char c : file.string()) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '.' || c == '_' || c == '~' || c == '/';
-        if (plain) {
-            address += static_cast<char>(c);
-        } else {
-            address += '%';
-            address += hex[c >> 4];
-            address += hex[c & 0x0F];
-        }
-    }
-    const std::optional<Platform::Url> url = Platform::Url::parse(address);
+    Platform::UrlComponents address;
+    address.setScheme("file");
+    address.setHost("");
+    address.setDecodedPath(file.string());
+    const std::optional<Platform::Url> url = address.url();
     return url && handOver_ && handOver_(*url);
 }
 

@@ -1,7 +1,5 @@
 #include "Platform/Foundation/JsonWriter.hpp"
 
-#include "Platform/Foundation/JsonCheck.hpp"
-
 #include "Platform/Foundation/Json.hpp"
 #include "Platform/Foundation/Text.hpp"
 
@@ -16,7 +14,6 @@
 #include <cstring>
 #include <stdexcept>
 #include <type_traits>
-#include <utility>
 
 namespace Platform::Json {
 
@@ -447,22 +444,10 @@ std::size_t& Writer::lastSize() {
     return size;
 }
 
-namespace {
-// Whether the next writer constructed on this thread only checks.
-bool& nextWriterChecks() {
-    thread_local bool checks = false;
-    return checks;
-}
-}  // namespace
-
-void detail::checkNextWriter() { nextWriterChecks() = true; }
-
-Writer::Writer() : state_(std::make_unique<State>()) {
-    if (std::exchange(nextWriterChecks(), false)) {
-        state_->checking = true;
-        return;
-    }
-    state_->output.text.reserve(std::min(lastSize() + lastSize() / 8, std::size_t{64} << 20));
+Writer::Writer(Mode mode) : state_(std::make_unique<State>()) {
+    state_->checking = mode == Mode::check;
+    if (!state_->checking)
+        state_->output.text.reserve(std::min(lastSize() + lastSize() / 8, std::size_t{64} << 20));
 }
 Writer::~Writer() = default;
 

@@ -76,7 +76,11 @@ inline constexpr bool writerUnsupported = false;
 
 class Writer {
 public:
-    Writer();
+    // A writer writes the text; a checking one fails where writing would fail (a non-finite number,
+    // an enumeration value without text, keys out of order) and writes nothing.
+    enum class Mode { write, check };
+
+    explicit Writer(Mode mode = Mode::write);
     ~Writer();
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
@@ -184,6 +188,15 @@ std::string write(const T& value) {
     Writer writer;
     writer.value(value);
     return writer.take();
+}
+
+// Fails as write(value) would fail, without building the text: for callers that only need to know
+// that the value has a JSON form.
+template <class T>
+void check(const T& value) {
+    Writer writer(Writer::Mode::check);
+    writer.value(value);
+    (void)writer.take();
 }
 
 }  // namespace Platform::Json

@@ -1,5 +1,6 @@
 #include "ruvuzavoreduvoz/Privacy/AddressSecrets.hpp"
 
+#include "Platform/Foundation/Text.hpp"
 #include "Platform/Foundation/Url.hpp"
 
 #include <algorithm>
@@ -44,7 +45,7 @@ std::string normalisedName(std::string_view name) {
     std::string out;
     for (char c : decoded ? std::string_view(*decoded) : name) {
         if (c == '_' || c == '-' || c == '.' || c == '[' || c == ']') continue;
-        out += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        out += Platform::Text::asciiLower(c);
     }
     return out;
 }

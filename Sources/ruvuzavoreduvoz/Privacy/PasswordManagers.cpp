@@ -1,5 +1,7 @@
 #include "ruvuzavoreduvoz/Privacy/PasswordManagers.hpp"
 
+#include "Platform/Foundation/Text.hpp"
+
 #include <algorithm>
 #include <array>
 #include <initializer_list>
@@ -31,11 +33,8 @@ constexpr std::array<std::string_view, 15> executables = {
 
 bool equalsIgnoringCase(std::string_view text, std::string_view lowered) {
     if (text.size() != lowered.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != lowered[i]) return false;
-    }
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (Platform::Text::asciiLower(text[i]) != lowered[i]) return false;
     return true;
 }
 

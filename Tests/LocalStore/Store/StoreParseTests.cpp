@@ -5,11 +5,10 @@
 #include "LocalStore/Store/StoreTestSupport.hpp"
 #include "Platform/Foundation/Deflate.hpp"
 #include "Platform/Foundation/Json.hpp"
-#include "Platform/Log/Log.hpp"
+#include "Support/LoggedMessages.hpp"
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 
 namespace LocalStore {
 namespace {
@@ -324,26 +323,6 @@ TEST_F(PendingTest, TheCacheKeepsOnlyListedFrames) {
     EXPECT_FALSE(StoreProbe::captureCache(*store).contains(second));
 }
 
-// Keeps what the store logs.
-class LogSink : public Platform::Log::Sink {
-public:
-    LogSink() { previous_ = Platform::Log::setSink(std::shared_ptr<Sink>(std::shared_ptr<Sink>{}, this)); }
-    ~LogSink() override { Platform::Log::setSink(previous_); }
-    void write(const Platform::Log::Entry& entry) override {
-        std::lock_guard lock(mutex_);
-        messages_.push_back(entry.message);
-    }
-    std::vector<std::string> messages() {
-        std::lock_guard lock(mutex_);
-        return messages_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> messages_;
-    std::shared_ptr<Sink> previous_;
-};
-
 TEST_F(PendingTest, ABatchThatCannotBeReadBackIsRejectedKeptAndTheFramesBehindItAreListed) {
     const Platform::Bytes damaged = Platform::deflateRaw(std::string_view("{\"id\":1}"));
     struct Case {
@@ -367,7 +346,7 @@ TEST_F(PendingTest, ABatchThatCannotBeReadBackIsRejectedKeptAndTheFramesBehindIt
         std::vector<std::int64_t> good;
         for (int i = 0; i < 3; ++i) good.push_back(recordPending(capturedAt + i));
         const std::int64_t changes = countOf(db(), "observation_changes");
-        LogSink sink;
+        ::Testing::LoggedMessages sink;
 
         EXPECT_EQ(idsOf(store->pending(3)), good);
 

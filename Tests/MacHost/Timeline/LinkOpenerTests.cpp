@@ -40,6 +40,16 @@ LinkOpener recording(Calls& calls, bool desktopAnswer, std::vector<std::string> 
         });
 }
 
+TEST(LinkOpenerTests, AFileIsHandedOverAsAFileAddressOfItsAbsolutePath) {
+    Calls calls;
+    const LinkOpener opener = recording(calls, true, {});
+    EXPECT_TRUE(opener.openFile("/tmp/tolvi config/語言 #1?.json"));
+    EXPECT_FALSE(opener.openFile("relative/language-model.json"));
+    EXPECT_EQ(calls.handedOver,
+              std::vector<std::string>{"file:///tmp/tolvi%20config/%E8%AA%9E%E8%A8%80%20%231%3F.json"});
+    EXPECT_TRUE(calls.asked.empty());
+}
+
 TEST(LinkOpenerTests, OnlyWebLinksAndHandledApplicationSchemesAreHandedOver) {
     struct Case {
         const char* url;

@@ -1,6 +1,5 @@
 #include "Platform/Foundation/JsonWriter.hpp"
 
-#include "Platform/Foundation/JsonCheck.hpp"
 
 #include "Platform/Foundation/Json.hpp"
 #include "Platform/Foundation/JsonReader.hpp"

@@ -24,12 +24,9 @@
 #include "Platform/Concurrency/VirtualClock.hpp"
 #include "Platform/Workspace/AtspiWorkspace.hpp"
 #include "Platform/Workspace/DesktopEntries.hpp"
-#include "Runtime/CaptureTreeAdapter.hpp"
 #include "Runtime/Runtime.hpp"
 #include "Support/AtspiDesktopTest.hpp"
 #include "ruvuzavoreduvoz/Recorder/UiRecorder.hpp"
-#include "semantic/Capture/CaptureAdapter.hpp"
-#include "semantic/Records/Platform.hpp"
 #include "semantic/Registry/ParserRegistry.hpp"
 
 #include <gtest/gtest.h>
@@ -38,7 +35,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -270,37 +266,10 @@ protected:
         return text;
     }
 
-    // The parse the runtime's intake makes of a snapshot (Runtime::parse, on this side).
+    // The parse the runtime's intake makes of a snapshot batch.
     static std::optional<LocalStore::Store::CaptureParse> parse(const Capture::CaptureBatch& batch) {
-        using Parse = LocalStore::Store::CaptureParse;
         if (!batch.snapshot) return std::nullopt;
-        const ruvuzavoreduvoz::TreeSnapshot& snapshot = *batch.snapshot;
-        semantic::SemanticTree tree;
-        try {
-            tree = semantic::adaptCapturedAccessibilityTree(CaptureTreeAdapter::nodes(snapshot), Runtime::treeBudget).tree;
-        } catch (const std::exception& error) {
-            return Parse{Parse::Failed{error.what()}};
-        }
-        semantic::ParseContext context{
-            .frameID = 0,
-            .capturedAtUnixMS = static_cast<std::int64_t>(std::floor(snapshot.timestamp.unixSeconds() * 1000.0)),
-            .utcOffsetMinutes = batch.utcOffsetMinutes,
-            .localeHint = batch.localeHint,
-            .app = semantic::AppIdentity{.platform = semantic::Platform::linux,
-                                         .appID = snapshot.appID,
-                                         .executable = snapshot.executable,
-                                         .displayName = snapshot.appName,
-                                         .version = snapshot.appVersion,
-                                         .browserURL = snapshot.browserURL},
-            .inputContentHash = tree.structuralFingerprint()};
-        const semantic::ParserRegistry& registry = semantic::ParserRegistry::builtins();
-        semantic::ParserChainResult result = registry.parse(context, tree, Runtime::outputBudget);
-        std::optional<semantic::ParserManifest> manifest;
-        if (result.selectedParserID) {
-            if (const auto parser = registry.parser(*result.selectedParserID)) manifest = parser->manifest();
-        }
-        return Parse{Parse::Parsed{
-            .context = std::move(context), .tree = std::move(tree), .result = std::move(result), .manifest = std::move(manifest)}};
+        return Runtime::parse(semantic::ParserRegistry::builtins(), *batch.snapshot, batch, 0);
     }
 
     static Platform::Awaitable<void> consume(std::shared_ptr<Capture::Collector> collector,

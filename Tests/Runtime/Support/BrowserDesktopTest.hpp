@@ -4,8 +4,8 @@
 // a private desktop session without the fixture, one browser per suite with a fresh profile, pages
 // served on the loopback interface by the suite itself, and the capture pipeline over the real
 // AT-SPI layer: the workspace, the recorder and the collector in virtual time on one manual
-// executor, and each snapshot batch adapted (CaptureTreeAdapter) and parsed by the built-in parser
-// registry as the runtime does. Only the desktop and the browser answer in real time, within
+// executor, and each snapshot batch parsed by the built-in parser registry as the runtime's intake
+// parses it. Only the desktop and the browser answer in real time, within
 // bounded, polled waits.
 
 #include "Capture/Collector/Collector.hpp"
@@ -18,12 +18,10 @@
 #include "Platform/Concurrency/VirtualClock.hpp"
 #include "Platform/Workspace/AtspiWorkspace.hpp"
 #include "Platform/Workspace/DesktopEntries.hpp"
-#include "Runtime/CaptureTreeAdapter.hpp"
+#include "LocalStore/Store/Store.hpp"
 #include "Runtime/Runtime.hpp"
 #include "Support/AtspiDesktopTest.hpp"
 #include "ruvuzavoreduvoz/Recorder/UiRecorder.hpp"
-#include "semantic/Capture/CaptureAdapter.hpp"
-#include "semantic/Records/Platform.hpp"
 #include "semantic/Registry/ParserRegistry.hpp"
 
 #include <gtest/gtest.h>
@@ -44,8 +42,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 namespace Runtime::Testing {
@@ -79,6 +79,12 @@ public:
         pages_[path] = html;
     }
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    // How many requests for `path` have come in so far.
+    int requests(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        const auto found = requests_.find(path);
+        return found == requests_.end() ? 0 : found->second;
+    }
 
 private:
     // Each connection on a thread of its own: browsers open connections ahead of their requests
@@ -121,6 +127,7 @@ private:
                 body = page->second;
                 found = true;
             }
+            ++requests_[path];
         }
         const std::string reply = std::string(found ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found") +
                                   "\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\n"
@@ -141,6 +148,7 @@ private:
     std::vector<std::thread> connections_;  // only the serving thread touches it
     std::mutex mutex_;
     std::map<std::string, std::string> pages_;
+    std::map<std::string, int> requests_;
 };
 
 // One snapshot batch as the runtime reads it: the snapshot and the parse of its tree.
@@ -168,25 +176,16 @@ struct ParsedFrame {
     }
 };
 
-// The parse of a snapshot's tree by the built-in registry, as the runtime parses it; `appID` stands
-// in for the snapshot's application when given.
-inline semantic::ParserChainResult parseSnapshot(const ruvuzavoreduvoz::TreeSnapshot& snapshot, std::int64_t atMS,
-                                                 std::optional<std::string> appID = std::nullopt) {
-    const semantic::SemanticTree tree =
-        semantic::adaptCapturedAccessibilityTree(CaptureTreeAdapter::nodes(snapshot), Runtime::treeBudget).tree;
-    const semantic::ParseContext context{
-        .frameID = 1,
-        .capturedAtUnixMS = atMS,
-        .utcOffsetMinutes = 0,
-        .localeHint = "en_US",
-        .app = semantic::AppIdentity{.platform = semantic::Platform::linux,
-                                     .appID = appID ? appID : std::optional<std::string>(snapshot.appID),
-                                     .executable = snapshot.executable,
-                                     .displayName = snapshot.appName,
-                                     .version = snapshot.appVersion,
-                                     .browserURL = snapshot.browserURL},
-        .inputContentHash = tree.structuralFingerprint()};
-    return semantic::ParserRegistry::builtins().parse(context, tree, Runtime::outputBudget);
+// The parse of a snapshot batch by the built-in registry, as the runtime's intake parses it;
+// `appID` stands in for the snapshot's application when given.
+inline semantic::ParserChainResult parseBatch(const Capture::CaptureBatch& batch,
+                                              std::optional<std::string> appID = std::nullopt) {
+    ruvuzavoreduvoz::TreeSnapshot snapshot = *batch.snapshot;
+    if (appID) snapshot.appID = *appID;
+    LocalStore::Store::CaptureParse parsed = Runtime::parse(semantic::ParserRegistry::builtins(), snapshot, batch, 1);
+    if (auto* failed = std::get_if<LocalStore::Store::CaptureParse::Failed>(&parsed.value))
+        throw std::runtime_error("the snapshot does not parse: " + failed->reason);
+    return std::move(std::get<LocalStore::Store::CaptureParse::Parsed>(parsed.value).result);
 }
 
 class BrowserDesktopTest : public ::Testing::AtspiDesktopTest {
@@ -277,8 +276,7 @@ protected:
                 if (!delivered) co_return;
                 const Capture::CaptureBatch& batch = **delivered;
                 if (!batch.snapshot) continue;
-                const auto at = static_cast<std::int64_t>(batch.capturedAt.unixSeconds() * 1000);
-                frames.push_back(ParsedFrame{batch, parseSnapshot(*batch.snapshot, at)});
+                frames.push_back(ParsedFrame{batch, parseBatch(batch)});
             }
         };
         consumer = Platform::spawn(executor.executor(), consume(collector->batches(), frames));
@@ -364,9 +362,17 @@ protected:
 
 
     // Opens `path` in the front tab, as a person would: the address field, the address, Return.
+    // The address field takes the focus a moment after Ctrl+L; on a loaded machine the first keys
+    // typed can reach the page instead, so the address is typed again until the page is asked for.
     static bool open(const std::string& path) {
-        return xdotool({"key", "--clearmodifiers", "ctrl+l"}) && xdotool({"type", "--delay", "60", server->url(path)}) &&
-               xdotool({"key", "Return"});
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const int before = server->requests(path);
+            if (!xdotool({"key", "--clearmodifiers", "ctrl+l"}) ||
+                !xdotool({"type", "--delay", "60", server->url(path)}) || !xdotool({"key", "Return"}))
+                return false;
+            if (::Testing::DesktopSession::waitUntil([&] { return server->requests(path) > before; }, 30.0)) return true;
+        }
+        return false;
     }
 
     // Whether the frame shows the page: its address, its title, its text and a page record that
