@@ -493,19 +493,31 @@ void UiRecorder::keepCompleteWalk(const std::string& app, const std::string& win
         return std::any_of(nodes.begin(), nodes.end(),
                            [](const AccessibilityTreeNode& node) { return node.role == TreeWalker::webAreaRole; });
     };
+    // What a reader of the snapshot sees of a node; geometry and focus may move without news.
+    const auto sameReading = [](const AccessibilityTreeNode& cut, const AccessibilityTreeNode& complete) {
+        return cut.role == complete.role && cut.depth == complete.depth && cut.text == complete.text &&
+               cut.value == complete.value && cut.title == complete.title && cut.description == complete.description &&
+               cut.url == complete.url;
+    };
     std::lock_guard lock(completeMutex_);
+    const auto kept = std::find_if(completeWalks_.begin(), completeWalks_.end(), [&](const CompleteWalk& walk) {
+        return walk.app == app && walk.windowID == windowID;
+    });
     if (!result.truncated) {
-        completeWalk_ = CompleteWalk{app, windowID, title, result.nodes, browserURL};
+        if (kept != completeWalks_.end()) completeWalks_.erase(kept);
+        if (completeWalks_.size() >= keptCompleteWalks) completeWalks_.erase(completeWalks_.begin());
+        completeWalks_.push_back(CompleteWalk{app, windowID, title, result.nodes, browserURL});
         return;
     }
-    if (!completeWalk_ || completeWalk_->app != app || completeWalk_->windowID != windowID || completeWalk_->title != title)
-        return;
-    const bool lostAddress = completeWalk_->browserURL && !browserURL;
-    const bool lostPage = reachesPage(completeWalk_->nodes) && !reachesPage(result.nodes);
-    if (!lostAddress && !lostPage) return;
+    if (kept == completeWalks_.end() || kept->title != title) return;
+    const bool lostAddress = kept->browserURL && !browserURL;
+    const bool lostPage = reachesPage(kept->nodes) && !reachesPage(result.nodes);
+    const bool nothingNew = result.nodes.size() < kept->nodes.size() &&
+                            std::equal(result.nodes.begin(), result.nodes.end(), kept->nodes.begin(), sameReading);
+    if (!lostAddress && !lostPage && !nothingNew) return;
     // Still marked truncated, so the application's walk budget hears of it.
-    result.nodes = completeWalk_->nodes;
-    browserURL = completeWalk_->browserURL;
+    result.nodes = kept->nodes;
+    browserURL = kept->browserURL;
 }
 
 std::vector<AccessibilityAncestor> UiRecorder::focusedAncestors(Platform::Accessibility& ax, const Platform::Clock& clock,

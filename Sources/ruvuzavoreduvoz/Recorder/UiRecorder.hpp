@@ -151,9 +151,10 @@ private:
     // Runs on the worker: the gates, the walk, the re-check and the assembly.
     TreeSnapshot walk(const Foreground& foreground, const TreeWalkerConfig& config,
                       const std::optional<std::string>& windowID);
-    // After a walk of `app`'s window `windowID` titled `title`: a complete walk is remembered; a walk
-    // cut short before it reached the page (its address or its web area) that the last complete walk
-    // of the same window and title had keeps that walk's nodes and address in place of its own.
+    // After a walk of `app`'s window `windowID` titled `title`: a complete walk is remembered for the
+    // window; a walk cut short keeps the nodes and address of the window's last complete walk under
+    // the same title in place of its own when it lost the page that walk reached (its address or its
+    // web area), or when it read nothing that walk did not hold (the same nodes, as far as it went).
     void keepCompleteWalk(const std::string& app, const std::string& windowID, const std::string& title,
                           TreeWalkResult& result, std::optional<std::string>& browserURL);
     // Blocks the calling thread for `seconds` of the injected clock.
@@ -186,7 +187,9 @@ private:
     Platform::Task<void> feedDrain_;
     std::vector<Platform::Task<void>> stoppingTasks_;  // what the stop in progress waits for
 
-    // The last complete walk, for the walks cut short after it (keepCompleteWalk).
+    // The last complete walk of each of the most recently walked windows, for the walks cut short
+    // after them (keepCompleteWalk); the most recent last.
+    static constexpr std::size_t keptCompleteWalks = 8;
     struct CompleteWalk {
         std::string app;
         std::string windowID;
@@ -195,7 +198,7 @@ private:
         std::optional<std::string> browserURL;
     };
     std::mutex completeMutex_;
-    std::optional<CompleteWalk> completeWalk_;
+    std::vector<CompleteWalk> completeWalks_;
 };
 
 }  // namespace ruvuzavoreduvoz

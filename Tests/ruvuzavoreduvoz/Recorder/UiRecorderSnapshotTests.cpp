@@ -356,7 +356,8 @@ TEST(UiRecorderSnapshotTests, AWalkCutShortBeforeThePageKeepsTheLastCompleteWalk
     EXPECT_EQ(cut.nodes, complete.nodes);
     EXPECT_EQ(cut.browserURL, "https://page.example/one");
 
-    short_.maxNodesOverride = 3;  // the page, without its text
+    f.ax->set(f.hello, "AXValue", std::string("Hello again"));
+    short_.maxNodesOverride = 3;  // the page, without its text, after a change before it
     const TreeSnapshot reached = f.snapshot(short_);
     EXPECT_TRUE(reached.truncated);
     EXPECT_EQ(reached.nodeCount, 3);
@@ -367,6 +368,35 @@ TEST(UiRecorderSnapshotTests, AWalkCutShortBeforeThePageKeepsTheLastCompleteWalk
     const TreeSnapshot retitled = f.snapshot(short_);
     EXPECT_EQ(retitled.nodeCount, 2);
     EXPECT_EQ(retitled.browserURL, std::nullopt);
+}
+
+// An editor's text lies deep in its window: a walk of an unchanged window cut short before it keeps
+// the window's last complete walk, also when other windows were walked between; a cut walk that read
+// something new keeps its own nodes.
+TEST(UiRecorderSnapshotTests, AWalkCutShortThatReadNothingNewKeepsTheWindowsLastCompleteWalk) {
+    Fixture f;
+    f.ax->addElement(f.inbox, at({{"AXRole", std::string("AXTextArea")}, {"AXValue", std::string("Deep document text")}},
+                                 110, 120, 400, 200));
+    const TreeSnapshot complete = f.snapshot();
+    ASSERT_FALSE(complete.truncated);
+    ASSERT_NE(complete.textContent.find("Deep document text"), std::string::npos);
+
+    f.ax->setFocusedWindow(f.mail, f.draft);
+    ASSERT_EQ(f.snapshot().windowTitle, "Draft");
+    f.ax->setFocusedWindow(f.mail, f.inbox);
+
+    TreeWalkerConfig short_;
+    short_.maxNodesOverride = 2;  // the window and its label
+    const TreeSnapshot cut = f.snapshot(short_);
+    EXPECT_TRUE(cut.truncated);
+    EXPECT_EQ(cut.nodes, complete.nodes);
+    EXPECT_EQ(cut.textContent, complete.textContent);
+
+    f.ax->set(f.hello, "AXValue", std::string("Hello again"));
+    const TreeSnapshot changed = f.snapshot(short_);
+    EXPECT_TRUE(changed.truncated);
+    EXPECT_EQ(changed.nodeCount, 2);
+    EXPECT_EQ(changed.textContent.find("Deep document text"), std::string::npos);
 }
 
 TEST(UiRecorderSnapshotTests, AWindowWithoutReadableNodesGivesAnEmptySnapshot) {
