@@ -544,17 +544,18 @@ ActivityIndexPage::ActivityIndexPage(std::shared_ptr<ActivityIndexModel> model, 
         leftStack->addWidget(groups_, 1);
         columns->addWidget(left, 0);
 
-        // Made without a parent and given its delegate before it joins the page, so that its
-        // accessible interface is the rows' one (each row's link a button).
+        // Given its delegate before it joins the page, and so its accessible interface is the
+        // rows' one (each row's link a button).
         entries_ = makeList(nullptr, Qt::ScrollBarAsNeeded);
+        entryModel_ = new EntryList;
+        entryModel_->setParent(entries_);
+        entries_->setItemDelegate(new EntryDelegate(*entries_, *entryModel_, *this));
+        ActivityIndexRowDelegate::adoptAccessibility(*entries_);
+        entries_->setModel(entryModel_);
         entries_->setSelectionMode(QAbstractItemView::NoSelection);
         // The rows' links take the keyboard focus one after another (Tab), not the list's items.
         entries_->setFocusPolicy(Qt::StrongFocus);
         entries_->setAccessibleName(text("活动"));
-        entryModel_ = new EntryList;
-        entryModel_->setParent(entries_);
-        entries_->setModel(entryModel_);
-        entries_->setItemDelegate(new EntryDelegate(*entries_, *entryModel_, *this));
         columns->addWidget(entries_, 1);
     }
     states_->addWidget(content_);

@@ -338,7 +338,7 @@ void collectButtons(QAccessibleInterface* at, std::vector<QAccessibleInterface*>
     for (int child = 0; child < at->childCount(); ++child) collectButtons(at->child(child), buttons, depth + 1);
 }
 
-TEST_F(ActivityIndexPageTest, DISABLED_EachLinkIsAnAccessibleButtonThatTabReachesAndReturnOrSpaceOpens) {
+TEST_F(ActivityIndexPageTest, EachLinkIsAnAccessibleButtonThatTabReachesAndReturnOrSpaceOpens) {
     ActivityIndexPage& shown = open();
     showIndex(weekEntries());
     shown.show();
