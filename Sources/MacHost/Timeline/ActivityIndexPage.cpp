@@ -452,8 +452,9 @@ QListView* makeList(QWidget* parent, Qt::ScrollBarPolicy vertical) {
 }
 
 // The summary card's first line: the group's icon, its name over the summary, and the open button.
-// The button sits at the trailing edge while the name keeps its whole width beside it, and under
-// the texts otherwise, so that no language's name or button is cut.
+// The button sits at the trailing edge while the name and the summary each keep one whole line
+// beside it, and under the texts otherwise, so that no language's name or button is cut and the
+// summary does not break a phrase for the button's sake.
 class SummaryLine : public QWidget {
 public:
     SummaryLine(QWidget* icon, PanelTextLine* name, SettingsText* summary, QWidget* open)
@@ -488,7 +489,8 @@ private:
         const int textLeft = iconSide + gap;
         const QSize button = open_ ? open_->sizeHint() : QSize();
         const int besideWidth = width - textLeft - (open_ ? buttonGap + button.width() : 0);
-        const bool beside = !open_ || name_->sizeHint().width() <= besideWidth;
+        const bool beside = !open_ || (name_->sizeHint().width() <= besideWidth &&
+                                       (!summary_ || summary_->sizeHint().width() <= besideWidth));
         const int textWidth = std::max(0, beside ? besideWidth : width - textLeft);
         const int nameHeight = name_->sizeHint().height();
         const int summaryHeight = summary_ ? summary_->heightForWidth(textWidth) : 0;
