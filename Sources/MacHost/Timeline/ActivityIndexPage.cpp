@@ -451,6 +451,74 @@ QListView* makeList(QWidget* parent, Qt::ScrollBarPolicy vertical) {
     return list;
 }
 
+// The summary card's first line: the group's icon, its name over the summary, and the open button.
+// The button sits at the trailing edge while the name and the summary each keep one whole line
+// beside it, and under the texts otherwise, so that no language's name or button is cut and the
+// summary does not break a phrase for the button's sake.
+class SummaryLine : public QWidget {
+public:
+    SummaryLine(QWidget* icon, PanelTextLine* name, SettingsText* summary, QWidget* open)
+        : icon_(icon), name_(name), summary_(summary), open_(open) {
+        for (QWidget* part : {icon_, static_cast<QWidget*>(name_), static_cast<QWidget*>(summary_), open_})
+            if (part) part->setParent(this);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return place(width, false); }
+    QSize sizeHint() const override {
+        const int textWidth = std::max(name_->sizeHint().width(), summary_ ? summary_->sizeHint().width() : 0);
+        const int width = iconSide + gap + textWidth + (open_ ? buttonGap + open_->sizeHint().width() : 0);
+        return {width, heightForWidth(width)};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(width(), true); }
+
+private:
+    static constexpr int iconSide = 28;
+    static constexpr int gap = 10;
+    static constexpr int buttonGap = 6;
+    static constexpr int textSpacing = 2;
+    static constexpr int buttonSpacing = 8;
+
+    // Lays the parts out at `width` when `apply`, and gives the height they take.
+    int place(int width, bool apply) const {
+        const int textLeft = iconSide + gap;
+        const QSize button = open_ ? open_->sizeHint() : QSize();
+        const int besideWidth = width - textLeft - (open_ ? buttonGap + button.width() : 0);
+        const bool beside = !open_ || (name_->sizeHint().width() <= besideWidth &&
+                                       (!summary_ || summary_->sizeHint().width() <= besideWidth));
+        const int textWidth = std::max(0, beside ? besideWidth : width - textLeft);
+        const int nameHeight = name_->sizeHint().height();
+        const int summaryHeight = summary_ ? summary_->heightForWidth(textWidth) : 0;
+        const int textsHeight = nameHeight + (summary_ ? textSpacing + summaryHeight : 0);
+        const int rowHeight = std::max({iconSide, textsHeight, beside ? button.height() : 0});
+        const int height = beside || !open_ ? rowHeight : rowHeight + buttonSpacing + button.height();
+        if (apply) {
+            icon_->setGeometry(0, (rowHeight - iconSide) / 2, iconSide, iconSide);
+            const int textsTop = (rowHeight - textsHeight) / 2;
+            name_->setGeometry(textLeft, textsTop, textWidth, nameHeight);
+            if (summary_) summary_->setGeometry(textLeft, textsTop + nameHeight + textSpacing, textWidth, summaryHeight);
+            if (open_) {
+                if (beside)
+                    open_->setGeometry(width - button.width(), (rowHeight - button.height()) / 2, button.width(),
+                                       button.height());
+                else
+                    open_->setGeometry(textLeft, rowHeight + buttonSpacing, button.width(), button.height());
+            }
+        }
+        return height;
+    }
+
+    QWidget* icon_;
+    PanelTextLine* name_;
+    SettingsText* summary_;
+    QWidget* open_;
+};
+
 }  // namespace
 
 ActivityIndexPage::ActivityIndexPage(std::shared_ptr<ActivityIndexModel> model, std::shared_ptr<Platform::Clock> clock,
@@ -544,17 +612,18 @@ ActivityIndexPage::ActivityIndexPage(std::shared_ptr<ActivityIndexModel> model, 
         leftStack->addWidget(groups_, 1);
         columns->addWidget(left, 0);
 
-        // Made without a parent and given its delegate before it joins the page, so that its
-        // accessible interface is the rows' one (each row's link a button).
+        // Given its delegate before it joins the page, and so its accessible interface is the
+        // rows' one (each row's link a button).
         entries_ = makeList(nullptr, Qt::ScrollBarAsNeeded);
+        entryModel_ = new EntryList;
+        entryModel_->setParent(entries_);
+        entries_->setItemDelegate(new EntryDelegate(*entries_, *entryModel_, *this));
+        ActivityIndexRowDelegate::adoptAccessibility(*entries_);
+        entries_->setModel(entryModel_);
         entries_->setSelectionMode(QAbstractItemView::NoSelection);
         // The rows' links take the keyboard focus one after another (Tab), not the list's items.
         entries_->setFocusPolicy(Qt::StrongFocus);
         entries_->setAccessibleName(text("活动"));
-        entryModel_ = new EntryList;
-        entryModel_->setParent(entries_);
-        entries_->setModel(entryModel_);
-        entries_->setItemDelegate(new EntryDelegate(*entries_, *entryModel_, *this));
         columns->addWidget(entries_, 1);
     }
     states_->addWidget(content_);
@@ -670,38 +739,33 @@ QWidget* ActivityIndexPage::makeSummaryCard(const ActivityIndexPageModel::Header
     padding->setSpacing(0);
     auto* card = new DiagnosisCard(12, 6, holder);
     card->setObjectName(QStringLiteral("tolvi.activity.summary"));
+    // The stack fills the card, so the first line gets the height its parts take at the card's
+    // width (a stack held to its size hint would cut a button or a summary line moved below).
+    card->stack()->setAlignment(Qt::Alignment());
     padding->addWidget(card);
 
-    auto* line = new QWidget(card);
-    line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* row = new QHBoxLayout(line);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    QWidget* icon = nullptr;
     if (header.kind == Kind::source) {
-        row->addWidget(new SourceIconView({.appID = header.appID, .name = header.name, .site = header.site, .size = 28},
-                                          sites_, icons_, line),
-                       0, Qt::AlignVCenter);
+        icon = new SourceIconView({.appID = header.appID, .name = header.name, .site = header.site, .size = 28}, sites_,
+                                  icons_);
     } else {
-        row->addWidget(new GlyphView({.kind = header.kind}, 28, line), 0, Qt::AlignVCenter);
+        icon = new GlyphView({.kind = header.kind}, 28, nullptr);
     }
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(new PanelTextLine(qt(header.name), panelType(15, QFont::DemiBold, 24), PanelInk::primary(), line));
-    if (header.summary) {
-        texts->addWidget(
-            new SettingsText(qt(*header.summary), panelType(11, QFont::Normal), DiagnosisInk::muted(), line));
-    }
-    row->addLayout(texts, 1);
-    row->addSpacing(6);
+    auto* name = new PanelTextLine(qt(header.name), panelType(15, QFont::DemiBold, 24), PanelInk::primary());
+    SettingsText* summary =
+        header.summary ? new SettingsText(qt(*header.summary), panelType(11, QFont::Normal), DiagnosisInk::muted())
+                       : nullptr;
+    PanelActionButton* open = nullptr;
     if (header.open) {
-        auto* open = new PanelActionButton(qt(*header.open), false, line);
+        open = new PanelActionButton(qt(*header.open), false);
         open->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         QObject::connect(open, &QAbstractButton::clicked, this, [this, header] {
             if (opener_) ActivityIndexPageModel::open(header, *opener_);
         });
         open_ = open;
-        row->addWidget(open, 0, Qt::AlignVCenter);
     }
+    auto* line = new SummaryLine(icon, name, summary, open);
+    line->setParent(card);
     card->add(line);
     if (header.mentions)
         card->add(new PanelTextLine(qt(*header.mentions), panelType(10, QFont::Normal, 13), DiagnosisInk::faint(), card));

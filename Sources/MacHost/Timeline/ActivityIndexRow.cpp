@@ -346,6 +346,12 @@ ActivityIndexRowDelegate::~ActivityIndexRowDelegate() {
     if (sites_ && observation_) sites_->stopObserving(observation_);
 }
 
+void ActivityIndexRowDelegate::adoptAccessibility(QAbstractItemView& view) {
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(&view);
+    if (!made || dynamic_cast<RowsAccessible*>(made) || !rowDelegate(&view)) return;
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
 QString ActivityIndexRowDelegate::linkName(const ActivityIndexRowModel& row) {
     return QString::fromStdString(Localization::localized("打开链接") + " · " + row.title);
 }

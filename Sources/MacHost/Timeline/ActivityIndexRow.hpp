@@ -58,6 +58,11 @@ public:
 
     static Layout layout(const ActivityIndexRowModel& row, const QRectF& rect);
 
+    // Gives `view`, once this delegate paints it, the rows' accessible interface (each row's link a
+    // push button), dropping one Qt made for the view before (a name or model set while a screen
+    // reader listens makes one).
+    static void adoptAccessibility(QAbstractItemView& view);
+
     // The row under the pointer, whose background is highlighted, and whether the pointer is over its link.
     QPersistentModelIndex hoveredRow() const { return hoveredRow_; }
     bool linkHovered() const { return linkHovered_; }

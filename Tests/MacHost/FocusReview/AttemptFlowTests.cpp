@@ -108,9 +108,12 @@ public:
     }
 };
 
-// The columns of ink in the figures' line (below the stage titles) of a flow painted at `width`.
+// The columns of ink in the figures' line (below the stage titles) of a flow painted at `width`,
+// on no background: only what the flow draws itself.
 std::vector<bool> figureInk(AttemptFlow& flow) {
-    const QImage image = paintAt(flow, 1);
+    QImage image(flow.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    flow.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     const int top = static_cast<int>(panelType(11, QFont::Normal, 14).lineHeight);
     std::vector<bool> inked(static_cast<std::size_t>(image.width()), false);
     for (int y = top; y < static_cast<int>(AttemptFlow::headingHeight); ++y)
@@ -119,7 +122,7 @@ std::vector<bool> figureInk(AttemptFlow& flow) {
     return inked;
 }
 
-TEST(AttemptFlowTests, DISABLED_FiguresOfEveryWidthKeepTheirOwnColumnInEveryLanguage) {
+TEST(AttemptFlowTests, FiguresOfEveryWidthKeepTheirOwnColumnInEveryLanguage) {
     // Pending and judging attempts give the last column a note beside its figure, the longest
     // text the figures' line holds; every attempt passed the demanding stage.
     for (const int attempts : {1, 181, 9999, 99999}) {

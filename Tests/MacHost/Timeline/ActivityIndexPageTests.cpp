@@ -338,7 +338,7 @@ void collectButtons(QAccessibleInterface* at, std::vector<QAccessibleInterface*>
     for (int child = 0; child < at->childCount(); ++child) collectButtons(at->child(child), buttons, depth + 1);
 }
 
-TEST_F(ActivityIndexPageTest, DISABLED_EachLinkIsAnAccessibleButtonThatTabReachesAndReturnOrSpaceOpens) {
+TEST_F(ActivityIndexPageTest, EachLinkIsAnAccessibleButtonThatTabReachesAndReturnOrSpaceOpens) {
     ActivityIndexPage& shown = open();
     showIndex(weekEntries());
     shown.show();
@@ -418,7 +418,7 @@ Language widestLanguage(const std::vector<std::string_view>& keys, const QFont& 
     return widest;
 }
 
-TEST_F(ActivityIndexPageTest, DISABLED_AtTheWindowsSizeNoLabelIsElidedAndNoControlIsUnderTheScrollBar) {
+TEST_F(ActivityIndexPageTest, AtTheWindowsSizeNoLabelIsElidedAndNoControlIsUnderTheScrollBar) {
     const Language longest = widestLanguage({"全部活动", "打开最近 %@ 项", "按来源或项目找回做过的事，点开即可回到原处"},
                                             panelType(12, QFont::Normal).font);
     // A week long enough to scroll.
@@ -459,6 +459,8 @@ TEST_F(ActivityIndexPageTest, DISABLED_AtTheWindowsSizeNoLabelIsElidedAndNoContr
             EXPECT_TRUE(viewport.contains(placed)) << "placed at " << placed.x() << "," << placed.y() << " "
                                                   << placed.width() << "x" << placed.height() << " in a viewport "
                                                   << viewport.width() << " wide";
+            // And nothing around it cuts it.
+            EXPECT_EQ(part->visibleRegion().boundingRect(), part->rect()) << part->objectName().toStdString();
         }
         // And the page's one-line labels are whole.
         std::vector<std::string> elided;
