@@ -22,6 +22,9 @@ using TransferFailure = Platform::ChatCompletion::TransferFailure;
 
 namespace {
 
+// A deadline a loaded machine meets, for the exchanges whose own deadline is not what a test is about.
+constexpr long generous = 60'000;
+
 Platform::Awaitable<void> exchange(HttpTransfer transfer, std::shared_ptr<std::optional<HttpTransfer::Result>> result) {
     auto exchanging = transfer.exchange();
     *result = co_await std::move(exchanging);
@@ -59,7 +62,11 @@ TEST(HttpTransfer, ExchangesShareTheCallersExecutor) {
     Platform::ManualExecutor manual;
 
     const auto held = std::make_shared<std::optional<HttpTransfer::Result>>();
-    auto heldTask = Platform::spawn(manual.executor(), exchange({.url = url(server, "/held"), .body = "{}"}, held));
+    auto heldTask = Platform::spawn(
+        manual.executor(),
+        exchange({.url = url(server, "/held"), .body = "{}", .connectTimeoutMilliseconds = generous,
+                  .timeoutMilliseconds = generous},
+                 held));
     struct Case {
         const char* target;
         long status;
@@ -76,7 +83,10 @@ TEST(HttpTransfer, ExchangesShareTheCallersExecutor) {
     std::vector<Platform::Task<void>> tasks;
     for (const Case& c : cases) {
         results.push_back(std::make_shared<std::optional<HttpTransfer::Result>>());
-        tasks.push_back(Platform::spawn(manual.executor(), exchange({.url = url(server, c.target)}, results.back())));
+        tasks.push_back(Platform::spawn(
+            manual.executor(),
+            exchange({.url = url(server, c.target), .connectTimeoutMilliseconds = generous, .timeoutMilliseconds = generous},
+                     results.back())));
     }
     finish(manual, results);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -110,7 +120,9 @@ TEST(HttpTransfer, ExchangesOnAPoolOfThreads) {
                         [](HttpTransfer transfer, std::shared_ptr<std::promise<HttpTransfer::Result>> done) -> Platform::Awaitable<void> {
                             auto exchanging = transfer.exchange();
                             done->set_value(co_await std::move(exchanging));
-                        }({.url = url(server, "/v1/models"), .body = std::string(2000 + i, 'b')}, promise));
+                        }({.url = url(server, "/v1/models"), .body = std::string(2000 + i, 'b'),
+                           .connectTimeoutMilliseconds = generous, .timeoutMilliseconds = generous},
+                          promise));
     }
     for (auto& result : results) {
         const HttpTransfer::Result got = result.get();
@@ -168,9 +180,11 @@ TEST(HttpTransfer, AnExchangeAfterOneThatEndedEarlyGoesThrough) {
     };
     const Case cases[] = {
         {"timed out", {.url = url(server, "/held"), .body = "{}", .timeoutMilliseconds = 50}, false, TransferFailure::timedOut},
-        {"cancelled", {.url = url(server, "/held"), .body = "{}"}, true, TransferFailure::cancelled},
-        {"dropped", {.url = url(server, "/dropped"), .body = "{}"}, false, TransferFailure::dropped},
-        {"too large", {.url = url(server, "/too-large")}, false, TransferFailure::tooLarge},
+        {"cancelled", {.url = url(server, "/held"), .body = "{}", .timeoutMilliseconds = generous}, true,
+         TransferFailure::cancelled},
+        {"dropped", {.url = url(server, "/dropped"), .body = "{}", .timeoutMilliseconds = generous}, false,
+         TransferFailure::dropped},
+        {"too large", {.url = url(server, "/too-large"), .timeoutMilliseconds = generous}, false, TransferFailure::tooLarge},
         {"not connected", {.url = stoppedUrl}, false, TransferFailure::notConnected},
     };
     for (const Case& c : cases) {
@@ -186,7 +200,9 @@ TEST(HttpTransfer, AnExchangeAfterOneThatEndedEarlyGoesThrough) {
         EXPECT_EQ((*first)->failure, c.failure) << c.name;
 
         const auto next = std::make_shared<std::optional<HttpTransfer::Result>>();
-        auto nextTask = Platform::spawn(manual.executor(), exchange({.url = url(server, "/next"), .body = "{}"}, next));
+        const HttpTransfer nextTransfer{.url = url(server, "/next"), .body = "{}",
+                                        .connectTimeoutMilliseconds = generous, .timeoutMilliseconds = generous};
+        auto nextTask = Platform::spawn(manual.executor(), exchange(nextTransfer, next));
         finish(manual, {next});
         ASSERT_TRUE(next->has_value()) << c.name;
         EXPECT_EQ((*next)->failure, TransferFailure::none) << c.name;
