@@ -62,6 +62,10 @@ protected:
 
     void SetUp() override {
         if (!session) GTEST_FAIL() << "no desktop session: " << startError;
+        // The fixture in front with its address field focused, whatever an earlier test left: a
+        // popover shown and closed leaves the keyboard with no window.
+        session->command("activate");
+        session->command("focus address");
 #ifndef TOLVI_APP_PROGRAM
         GTEST_FAIL() << "this build has no Tolvi executable";
 #else
@@ -215,11 +219,11 @@ TEST_F(TolviAppDesktopTests, RecordsShowsThePopoverFromTheTrayAndQuitsInOrder) {
 }
 
 // A password field that has the focus before the application starts (so no focus event ever tells
-// it) closes the recorder's gate: a "protected_input" gap is stored and no frame of the fixture,
-// until the focus moves to a plain field. The run is kept apart with TOLVI_DATA_DIRECTORY and
-// writes nothing in the user's folders.
-// Off until it passes: no "protected_input" gap reached the kept-apart store within its wait.
-TEST_F(TolviAppDesktopTests, DISABLED_APasswordFieldFocusedBeforeTheLaunchKeepsTheWindowOut) {
+// it) closes the recorder's gate: "protected_input" gaps are stored and no snapshot of the fixture's
+// window, until the focus moves to a plain field. The application switch and the window's title
+// still travel as interface events, as they do for any window. The run is kept apart with
+// TOLVI_DATA_DIRECTORY and writes nothing in the user's data, log or cache folders.
+TEST_F(TolviAppDesktopTests, APasswordFieldFocusedBeforeTheLaunchKeepsTheWindowOut) {
     session->command("focus password");
     const fs::path kept = folders.root() / "kept-apart";
     std::vector<std::string> environment = folders.environment(session->dataHome());
@@ -228,18 +232,19 @@ TEST_F(TolviAppDesktopTests, DISABLED_APasswordFieldFocusedBeforeTheLaunchKeepsT
     const fs::path database = kept / "activity.sqlite";
     ASSERT_TRUE(waitUntil([&] { return session->trayIcon(app).has_value(); }, 30))
         << "the tray holds no icon of the application\n" << logs();
-    ASSERT_TRUE(waitUntil([&] { return testing::storeCount(database, testing::protectedInputGapsQuery).value_or(0) > 0; },
+    // Two refused samples at least: the gate holds past the first one.
+    ASSERT_TRUE(waitUntil([&] { return testing::storeCount(database, testing::protectedInputGapsQuery).value_or(0) >= 2; },
                           60))
-        << "no protected_input gap reached " << database << "\n" << logs();
-    EXPECT_EQ(testing::storeCount(database, testing::fixtureFramesQuery), std::optional<long long>(0))
-        << "a frame of the window was stored while its password field had the focus";
+        << "no two protected_input gaps reached " << database << "\n" << logs();
+    EXPECT_EQ(testing::storeCount(database, testing::fixtureContentQuery), std::optional<long long>(0))
+        << "a snapshot of the window was stored while its password field had the focus";
 
     session->command("focus address");
-    ASSERT_TRUE(waitUntil([&] { return testing::storeCount(database, testing::fixtureFramesQuery).value_or(0) > 0; }, 60))
-        << "no frame of the fixture once the focus left the password field\n" << logs();
+    ASSERT_TRUE(waitUntil([&] { return testing::storeCount(database, testing::fixtureContentQuery).value_or(0) > 0; }, 60))
+        << "no snapshot of the fixture once the focus left the password field\n" << logs();
 
     ASSERT_EQ(::kill(app, SIGTERM), 0);
-    EXPECT_EQ(session->waitForExit(app, 10.0), std::optional<int>(0)) << logs();
+    EXPECT_EQ(session->waitForExit(app, quitWait), std::optional<int>(0)) << logs();
     // Everything the kept-apart run wrote is in its folder: its logs included.
     EXPECT_TRUE(fs::exists(kept / "logs" / "panel.jsonl"));
     for (const char* name : {"data", "state", "cache"}) {
