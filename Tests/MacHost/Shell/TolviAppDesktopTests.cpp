@@ -6,7 +6,9 @@
 // Every wait is bounded and polled.
 
 #include "MacHost/Shell/AppProcessSupport.hpp"
+#include "Platform/Accessibility/AtspiAccessibility.hpp"
 #include "Support/DesktopSession.hpp"
+#include "Support/LoopbackModelServer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -31,7 +35,73 @@ namespace {
 constexpr double quitWait = 30.0;
 
 namespace fs = std::filesystem;
+namespace Attr = Platform::AccessibilityAttribute;
+using Platform::AccessibilityElement;
 using Testing::DesktopSession;
+
+// One element of the application's windows as a screen reader meets it: what it says and where.
+struct Node {
+    std::string role;
+    std::string title;
+    std::string description;
+    std::string value;  // a static text's text
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+std::string textOf(const Platform::AccessibilityReading& reading) {
+    const auto* text = reading ? std::get_if<std::string>(&*reading) : nullptr;
+    return text ? *text : std::string();
+}
+
+// Every element of the application's top-level windows, depth first, up to a bounded size.
+std::vector<Node> walk(Platform::Accessibility& layer, const AccessibilityElement& application) {
+    std::vector<Node> nodes;
+    std::vector<std::pair<AccessibilityElement, int>> pending;
+    static constexpr std::string_view windowNames[] = {Attr::windows};
+    if (const auto windows = layer.values(application, windowNames); windows && (*windows)[0])
+        if (const auto* list = std::get_if<std::vector<AccessibilityElement>>(&*(*windows)[0]))
+            for (const AccessibilityElement& window : *list) pending.emplace_back(window, 0);
+    static constexpr std::string_view names[] = {Attr::role,     Attr::title, Attr::description, Attr::value,
+                                                 Attr::position, Attr::size,  Attr::children};
+    while (!pending.empty() && nodes.size() < 4000) {
+        auto [element, depth] = pending.back();
+        pending.pop_back();
+        const auto readings = layer.values(element, names);
+        if (!readings) continue;
+        Node node{.role = textOf((*readings)[0]), .title = textOf((*readings)[1]),
+                  .description = textOf((*readings)[2]), .value = textOf((*readings)[3])};
+        if (const auto& position = (*readings)[4])
+            if (const auto* point = std::get_if<Platform::AccessibilityPoint>(&*position)) {
+                node.x = static_cast<int>(point->x);
+                node.y = static_cast<int>(point->y);
+            }
+        if (const auto& size = (*readings)[5])
+            if (const auto* extent = std::get_if<Platform::AccessibilitySize>(&*size)) {
+                node.width = static_cast<int>(extent->width);
+                node.height = static_cast<int>(extent->height);
+            }
+        if (const auto& children = (*readings)[6]; children && depth < 40)
+            if (const auto* list = std::get_if<std::vector<AccessibilityElement>>(&*children))
+                for (auto child = list->rbegin(); child != list->rend(); ++child) pending.emplace_back(*child, depth + 1);
+        nodes.push_back(std::move(node));
+    }
+    return nodes;
+}
+
+std::optional<Node> find(const std::vector<Node>& nodes, const std::function<bool(const Node&)>& wanted) {
+    for (const Node& node : nodes)
+        if (wanted(node)) return node;
+    return std::nullopt;
+}
+
+std::string listing(const std::vector<Node>& nodes) {
+    std::string text;
+    for (const Node& node : nodes)
+        text += node.role + " \"" + node.title + "\" \"" + node.description + "\" \"" + node.value + "\" {" + std::to_string(node.x) + ", " +
+                std::to_string(node.y) + ", " + std::to_string(node.width) + ", " + std::to_string(node.height) + "}\n";
+    return text;
+}
+
 
 // A rectangle text of the panel log, "{{x, y}, {width, height}}".
 struct Rectangle {
@@ -53,9 +123,13 @@ protected:
             session = new DesktopSession(DesktopSession::Parameters{.trayHost = true});
         } catch (const std::exception& error) {
             startError = error.what();
+            return;
         }
+        session->exportToThisProcess();
+        layer = std::make_shared<Platform::AtspiAccessibility>(Platform::AtspiAccessibility::Parameters{.defaultTimeout = 2.0});
     }
     static void TearDownTestSuite() {
+        layer.reset();
         delete session;
         session = nullptr;
     }
@@ -88,7 +162,57 @@ protected:
 
     static std::string logs() { return session->logs(); }
 
+    // The application's environment with its accessibility on, in Chinese, and a desktop handler for files and
+    // links that writes down what it is handed (see opened()).
+    std::vector<std::string> observedEnvironment() const {
+        const fs::path bin = folders.root() / "bin";
+        fs::create_directories(bin);
+        {
+            std::ofstream handler(bin / "xdg-open");
+            handler << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << (folders.root() / "opened.txt").string() << "'\n";
+        }
+        fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+        std::vector<std::string> environment = folders.environment(session->dataHome());
+        environment.push_back("PATH=" + bin.string() + ":/usr/local/bin:/usr/bin:/bin");
+        environment.push_back("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1");
+        // The texts in the language they are written in.
+        environment.push_back("LANGUAGE=zh_CN");
+        return environment;
+    }
+    std::string opened() const { return testing::readFile(folders.root() / "opened.txt"); }
+
+    // The application's element in the accessibility layer, once it is known.
+    static std::optional<AccessibilityElement> applicationOf(pid_t pid) {
+        std::optional<AccessibilityElement> application;
+        waitUntil([&] { return (application = layer->application(pid)).has_value(); }, 30);
+        return application;
+    }
+
+    // Walks the application's windows until `found` holds of them, for at most `seconds`.
+    static std::vector<Node> walkUntil(const AccessibilityElement& application,
+                                       const std::function<bool(const std::vector<Node>&)>& found, double seconds) {
+        std::vector<Node> nodes;
+        DesktopSession::waitUntil(
+            [&] {
+                nodes = walk(*layer, application);
+                return found(nodes);
+            },
+            seconds, 0.2);
+        return nodes;
+    }
+
+    static void click(const Node& node) { session->click(node.x + node.width / 2, node.y + node.height / 2); }
+
+    // Clicks the icon and waits until the popover has shown `times` times.
+    bool openPopover(pid_t app, int times = 1) {
+        std::optional<DesktopSession::Window> icon;
+        if (!waitUntil([&] { return (icon = session->trayIcon(app)).has_value(); }, 30)) return false;
+        session->click(icon->x + icon->width / 2, icon->y + icon->height / 2);
+        return waitUntil([&] { return events("panel.did-show") == times; }, 20);
+    }
+
     static inline DesktopSession* session = nullptr;
+    static inline std::shared_ptr<Platform::AtspiAccessibility> layer;
     static inline std::string startError;
     testing::ApplicationFolders folders;
     fs::path program;
@@ -250,6 +374,71 @@ TEST_F(TolviAppDesktopTests, APasswordFieldFocusedBeforeTheLaunchKeepsTheWindowO
     for (const char* name : {"data", "state", "cache"}) {
         const fs::path folder = folders.root() / name;
         EXPECT_TRUE(fs::is_empty(folder)) << folder << " holds " << fs::directory_iterator(folder)->path();
+    }
+}
+
+// With a language-model setting whose loopback server lists the model, the model is ready: the
+// privacy page's model row reads "正常" and offers no way to settings. Without the setting the row
+// says the model is not turned on and where its setting lives, and its "打开系统设置…" creates the
+// setting and hands it to the desktop's handler. The settings window is opened as a person does,
+// with its shortcut from the popover. (The popover itself is a popup window, which Qt leaves out of
+// the application's accessibility tree, so its notice is read by the page tests.)
+TEST_F(TolviAppDesktopTests, TheModelRowFollowsTheSettingAndItsServer) {
+    ::Testing::LoopbackModelServer server;
+    server.listModel("local-model");
+    const fs::path setting = folders.root() / "config" / "tolvi" / "language-model.json";
+    const auto privacyPage = [&](pid_t app, const std::function<bool(const std::vector<Node>&)>& shown) {
+        const std::optional<AccessibilityElement> application = applicationOf(app);
+        EXPECT_TRUE(application) << "the accessibility layer does not know the application\n" << logs();
+        EXPECT_TRUE(openPopover(app)) << "no popover after a click on the icon\n" << logs();
+        if (!application) return std::vector<Node>{};
+        session->pressKey("ctrl+comma");
+        const auto entry = [](const Node& node) { return node.title == "隐私与权限" && node.width > 0; };
+        std::vector<Node> nodes = walkUntil(*application, [&](const auto& all) { return find(all, entry).has_value(); }, 30);
+        EXPECT_TRUE(find(nodes, entry)) << "no settings window with a privacy page\n" << listing(nodes) << logs();
+        if (!find(nodes, entry)) return nodes;
+        click(*find(nodes, entry));
+        // The application asks for the model every two seconds, off its main thread.
+        nodes = walkUntil(*application, shown, 60);
+        return nodes;
+    };
+    const auto stop = [&](pid_t app) {
+        ASSERT_EQ(::kill(app, SIGTERM), 0);
+        EXPECT_EQ(session->waitForExit(app, quitWait), std::optional<int>(0)) << logs();
+    };
+
+    {
+        SCOPED_TRACE("no setting");
+        const pid_t app = session->startProgram("Tolvi", {program.string()}, observedEnvironment());
+        const auto notEnabled = [](const Node& node) {
+            return node.value.find("language-model.json") != std::string::npos && node.width > 0;
+        };
+        const auto button = [](const Node& node) { return node.title == "打开系统设置…" && node.width > 0; };
+        const std::vector<Node> nodes = privacyPage(app, [&](const auto& all) { return find(all, notEnabled) && find(all, button); });
+        ASSERT_TRUE(find(nodes, notEnabled) && find(nodes, button))
+            << "the model row does not say where the setting lives, with its button\n" << listing(nodes);
+        EXPECT_FALSE(fs::exists(setting));
+        click(*find(nodes, button));
+        EXPECT_TRUE(waitUntil([&] { return opened().find("language-model.json") != std::string::npos; }, 30))
+            << "the row's button handed the desktop no setting file: \"" << opened() << "\"\n" << logs();
+        EXPECT_NE(opened().find("file://" + setting.string()), std::string::npos) << opened();
+        EXPECT_TRUE(fs::exists(setting)) << "the button did not create the setting";
+        stop(app);
+    }
+    {
+        SCOPED_TRACE("a setting whose server lists the model");
+        fs::create_directories(setting.parent_path());
+        std::ofstream(setting) << R"({"baseURL": "http://127.0.0.1:)" << server.port() << R"(/v1", "model": "local-model"})";
+        const pid_t app = session->startProgram("Tolvi-ready", {program.string()}, observedEnvironment());
+        const auto normal = [](const Node& node) {
+            return node.value.starts_with("端侧模型") && node.value.find("正常") != std::string::npos && node.width > 0;
+        };
+        const std::vector<Node> nodes = privacyPage(app, [&](const auto& all) { return find(all, normal).has_value(); });
+        EXPECT_TRUE(find(nodes, normal)) << "the privacy page's model row does not read 正常\n" << listing(nodes);
+        EXPECT_FALSE(find(nodes, [](const Node& node) { return node.title == "打开系统设置…" && node.width > 0; }))
+            << "a ready model still offers its settings\n" << listing(nodes);
+        EXPECT_FALSE(server.requests().empty());
+        stop(app);
     }
 }
 
