@@ -7,6 +7,7 @@
 
 #include "MacHost/Shell/AppProcessSupport.hpp"
 #include "Platform/Accessibility/AtspiAccessibility.hpp"
+#include "Platform/Desktop/DesktopPeer.hpp"
 #include "Support/DesktopSession.hpp"
 #include "Support/LoopbackModelServer.hpp"
 
@@ -209,6 +210,49 @@ protected:
         if (!waitUntil([&] { return (icon = session->trayIcon(app)).has_value(); }, 30)) return false;
         session->click(icon->x + icon->width / 2, icon->y + icon->height / 2);
         return waitUntil([&] { return events("panel.did-show") == times; }, 20);
+    }
+
+    // Opens the popover and answers the mean luminance (0 to 255) of its window once its size and
+    // paints have settled (two grabs in a row alike); none when it does not show or settle.
+    std::optional<double> popoverLuminance(pid_t app, const fs::path& render) {
+        if (!openPopover(app)) return std::nullopt;
+        std::optional<Rectangle> frame;
+        for (const testing::PanelEntry& entry : testing::panelEntries(folders.panelLog()))
+            if (entry.event == "panel.did-show")
+                frame = parseRectangle(entry.fields.count("frame") ? entry.fields.at("frame") : "");
+        if (!frame) return std::nullopt;
+        const auto window = [&]() -> std::optional<DesktopSession::Window> {
+            for (const DesktopSession::Window& w : session->topLevelWindows(app))
+                if (w.x == frame->x && w.y == frame->y && w.width == frame->width) return w;
+            return std::nullopt;
+        };
+        const auto pixels = [](const DesktopSession::ScreenImage& image, const DesktopSession::Window& w) {
+            std::vector<std::uint32_t> all;
+            for (int y = std::max(w.y, 0); y < std::min(w.y + w.height, image.height); ++y)
+                for (int x = std::max(w.x, 0); x < std::min(w.x + w.width, image.width); ++x) all.push_back(image.at(x, y));
+            return all;
+        };
+        std::optional<DesktopSession::Window> last;
+        std::vector<std::uint32_t> lastPixels;
+        DesktopSession::ScreenImage screen;
+        const bool settled = waitUntil(
+            [&] {
+                const std::optional<DesktopSession::Window> next = window();
+                if (!next) return false;
+                screen = session->grabScreen();
+                std::vector<std::uint32_t> shown = pixels(screen, *next);
+                const bool alike = last && last->height == next->height && shown == lastPixels;
+                last = next;
+                lastPixels = std::move(shown);
+                return alike && !lastPixels.empty();
+            },
+            20);
+        if (!settled) return std::nullopt;
+        EXPECT_TRUE(screen.savePng(render)) << render;
+        double sum = 0;
+        for (const std::uint32_t pixel : lastPixels)
+            sum += 0.2126 * ((pixel >> 16) & 0xff) + 0.7152 * ((pixel >> 8) & 0xff) + 0.0722 * (pixel & 0xff);
+        return sum / static_cast<double>(lastPixels.size());
     }
 
     static inline DesktopSession* session = nullptr;
@@ -440,6 +484,27 @@ TEST_F(TolviAppDesktopTests, TheModelRowFollowsTheSettingAndItsServer) {
         EXPECT_FALSE(server.requests().empty());
         stop(app);
     }
+}
+
+// The desktop portal's colour scheme reaches the popover: with the portal saying dark (while Qt keeps
+// its light palette) the popover draws darker than with no portal at all.
+TEST_F(TolviAppDesktopTests, ThePortalsDarkSchemeDarkensThePopover) {
+    const fs::path renders = fs::path(TOLVI_RENDERS_DIR) / "EndToEnd";
+    std::optional<double> light;
+    {
+        const pid_t app = launch("Tolvi");
+        light = popoverLuminance(app, renders / "popover-light.png");
+        ASSERT_TRUE(light) << "the popover did not show and settle\n" << logs();
+        ASSERT_EQ(::kill(app, SIGTERM), 0);
+        EXPECT_EQ(session->waitForExit(app, quitWait), std::optional<int>(0)) << logs();
+    }
+    ::Testing::DesktopPeer portal(session->sessionBusAddress(), {.colorScheme = 1, .animations = true});
+    const pid_t app = launch("Tolvi-dark");
+    const std::optional<double> dark = popoverLuminance(app, renders / "popover-dark.png");
+    ASSERT_TRUE(dark) << "the popover did not show and settle under the dark scheme\n" << logs();
+    EXPECT_LT(*dark, *light) << "the popover is no darker under the portal's dark scheme";
+    ASSERT_EQ(::kill(app, SIGTERM), 0);
+    EXPECT_EQ(session->waitForExit(app, quitWait), std::optional<int>(0)) << logs();
 }
 
 // A quit that comes while the application still launches (its icon just shown, its store perhaps
