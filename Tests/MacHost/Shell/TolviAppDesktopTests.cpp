@@ -54,14 +54,11 @@ std::string textOf(const Platform::AccessibilityReading& reading) {
     return text ? *text : std::string();
 }
 
-// Every element of the application's top-level windows, depth first, up to a bounded size.
-std::vector<Node> walk(Platform::Accessibility& layer, const AccessibilityElement& application) {
+// Every element under `roots`, depth first, up to a bounded size.
+std::vector<Node> walk(Platform::Accessibility& layer, const std::vector<AccessibilityElement>& roots) {
     std::vector<Node> nodes;
     std::vector<std::pair<AccessibilityElement, int>> pending;
-    static constexpr std::string_view windowNames[] = {Attr::windows};
-    if (const auto windows = layer.values(application, windowNames); windows && (*windows)[0])
-        if (const auto* list = std::get_if<std::vector<AccessibilityElement>>(&*(*windows)[0]))
-            for (const AccessibilityElement& window : *list) pending.emplace_back(window, 0);
+    for (const AccessibilityElement& root : roots) pending.emplace_back(root, 0);
     static constexpr std::string_view names[] = {Attr::role,     Attr::title, Attr::description, Attr::value,
                                                  Attr::position, Attr::size,  Attr::children};
     while (!pending.empty() && nodes.size() < 4000) {
@@ -87,6 +84,31 @@ std::vector<Node> walk(Platform::Accessibility& layer, const AccessibilityElemen
         nodes.push_back(std::move(node));
     }
     return nodes;
+}
+
+// Every element of the application's top-level windows. Qt leaves its popup windows (the popover,
+// menus) out of these.
+std::vector<Node> walk(Platform::Accessibility& layer, const AccessibilityElement& application) {
+    static constexpr std::string_view names[] = {Attr::windows};
+    const auto windows = layer.values(application, names);
+    const auto* list = windows && (*windows)[0] ? std::get_if<std::vector<AccessibilityElement>>(&*(*windows)[0]) : nullptr;
+    return list ? walk(layer, *list) : std::vector<Node>{};
+}
+
+// The window that holds the application's focused element, found from the element up, as a screen
+// reader finds a popup window; none while no element of it has the focus.
+std::optional<AccessibilityElement> focusedWindow(Platform::Accessibility& layer, const AccessibilityElement& application) {
+    const auto focused = layer.value(application, Attr::focusedUIElement);
+    const auto* element = focused ? std::get_if<AccessibilityElement>(&*focused) : nullptr;
+    if (!element) return std::nullopt;
+    AccessibilityElement at = *element;
+    for (int depth = 0; depth < 64; ++depth) {
+        const auto parent = layer.value(at, Attr::parent);
+        const auto* up = parent ? std::get_if<AccessibilityElement>(&*parent) : nullptr;
+        if (!up || *up == application) return at;
+        at = *up;
+    }
+    return std::nullopt;
 }
 
 std::optional<Node> find(const std::vector<Node>& nodes, const std::function<bool(const Node&)>& wanted) {
@@ -202,14 +224,35 @@ protected:
         return nodes;
     }
 
+    // Walks the shown popover until `found` holds of it, for at most `seconds`. The popover is a popup
+    // window, which Qt leaves out of the application's windows: Tab moves the keyboard in it, and
+    // the window is found from the focused element up, as a screen reader finds it.
+    static std::vector<Node> walkPopoverUntil(const AccessibilityElement& application,
+                                              const std::function<bool(const std::vector<Node>&)>& found,
+                                              double seconds) {
+        std::vector<Node> nodes;
+        DesktopSession::waitUntil(
+            [&] {
+                // Again on every try: the keyboard may reach the popover only after the first press,
+                // and the focus known before may be another window's.
+                session->pressKey("Tab");
+                const std::optional<AccessibilityElement> window = focusedWindow(*layer, application);
+                nodes = window ? walk(*layer, std::vector<AccessibilityElement>{*window}) : std::vector<Node>{};
+                return found(nodes);
+            },
+            seconds, 0.2);
+        return nodes;
+    }
+
     static void click(const Node& node) { session->click(node.x + node.width / 2, node.y + node.height / 2); }
 
-    // Clicks the icon and waits until the popover has shown `times` times.
-    bool openPopover(pid_t app, int times = 1) {
+    // Clicks the icon and waits until the popover has shown once more.
+    bool openPopover(pid_t app) {
         std::optional<DesktopSession::Window> icon;
         if (!waitUntil([&] { return (icon = session->trayIcon(app)).has_value(); }, 30)) return false;
+        const int before = events("panel.did-show");
         session->click(icon->x + icon->width / 2, icon->y + icon->height / 2);
-        return waitUntil([&] { return events("panel.did-show") == times; }, 20);
+        return waitUntil([&] { return events("panel.did-show") > before; }, 20);
     }
 
     // Opens the popover and answers the mean luminance (0 to 255) of its window once its size and
@@ -421,30 +464,31 @@ TEST_F(TolviAppDesktopTests, APasswordFieldFocusedBeforeTheLaunchKeepsTheWindowO
     }
 }
 
-// With a language-model setting whose loopback server lists the model, the model is ready: the
-// privacy page's model row reads "正常" and offers no way to settings. Without the setting the row
-// says the model is not turned on and where its setting lives, and its "打开系统设置…" creates the
-// setting and hands it to the desktop's handler. The settings window is opened as a person does,
-// with its shortcut from the popover. (The popover itself is a popup window, which Qt leaves out of
-// the application's accessibility tree, so its notice is read by the page tests.)
-TEST_F(TolviAppDesktopTests, TheModelRowFollowsTheSettingAndItsServer) {
+// With a setting whose loopback server lists the model, the privacy page's model row reads "正常"
+// with no way to settings. Without a language-model setting the popover's footer marks the model,
+// its notice says the model is not turned on and where its setting lives, and so does the privacy
+// page's model row; the notice's action creates the setting and hands it to the desktop's handler.
+// Everything is read over AT-SPI; the settings window is opened with its shortcut from the popover.
+TEST_F(TolviAppDesktopTests, TheModelNoticeAndRowFollowTheSettingAndItsServer) {
     ::Testing::LoopbackModelServer server;
     server.listModel("local-model");
     const fs::path setting = folders.root() / "config" / "tolvi" / "language-model.json";
-    const auto privacyPage = [&](pid_t app, const std::function<bool(const std::vector<Node>&)>& shown) {
-        const std::optional<AccessibilityElement> application = applicationOf(app);
-        EXPECT_TRUE(application) << "the accessibility layer does not know the application\n" << logs();
-        EXPECT_TRUE(openPopover(app)) << "no popover after a click on the icon\n" << logs();
-        if (!application) return std::vector<Node>{};
+    const auto shown = [](const std::string& text) {
+        return [text](const Node& node) { return node.title.find(text) != std::string::npos && node.width > 0; };
+    };
+    const auto notice = shown("活动照常记录");
+    const auto footerModel = [](const char* value) {
+        return [value](const Node& node) { return node.title == "端侧模型" && node.description == value; };
+    };
+    const auto privacyPage = [&](const AccessibilityElement& application,
+                                 const std::function<bool(const std::vector<Node>&)>& wanted) {
         session->pressKey("ctrl+comma");
         const auto entry = [](const Node& node) { return node.title == "隐私与权限" && node.width > 0; };
-        std::vector<Node> nodes = walkUntil(*application, [&](const auto& all) { return find(all, entry).has_value(); }, 30);
+        std::vector<Node> nodes = walkUntil(application, [&](const auto& all) { return find(all, entry).has_value(); }, 30);
         EXPECT_TRUE(find(nodes, entry)) << "no settings window with a privacy page\n" << listing(nodes) << logs();
         if (!find(nodes, entry)) return nodes;
         click(*find(nodes, entry));
-        // The application asks for the model every two seconds, off its main thread.
-        nodes = walkUntil(*application, shown, 60);
-        return nodes;
+        return walkUntil(application, wanted, 30);
     };
     const auto stop = [&](pid_t app) {
         ASSERT_EQ(::kill(app, SIGTERM), 0);
@@ -452,36 +496,61 @@ TEST_F(TolviAppDesktopTests, TheModelRowFollowsTheSettingAndItsServer) {
     };
 
     {
-        SCOPED_TRACE("no setting");
-        const pid_t app = session->startProgram("Tolvi", {program.string()}, observedEnvironment());
-        const auto notEnabled = [](const Node& node) {
-            return node.value.find("language-model.json") != std::string::npos && node.width > 0;
-        };
-        const auto button = [](const Node& node) { return node.title == "打开系统设置…" && node.width > 0; };
-        const std::vector<Node> nodes = privacyPage(app, [&](const auto& all) { return find(all, notEnabled) && find(all, button); });
-        ASSERT_TRUE(find(nodes, notEnabled) && find(nodes, button))
-            << "the model row does not say where the setting lives, with its button\n" << listing(nodes);
-        EXPECT_FALSE(fs::exists(setting));
-        click(*find(nodes, button));
-        EXPECT_TRUE(waitUntil([&] { return opened().find("language-model.json") != std::string::npos; }, 30))
-            << "the row's button handed the desktop no setting file: \"" << opened() << "\"\n" << logs();
-        EXPECT_NE(opened().find("file://" + setting.string()), std::string::npos) << opened();
-        EXPECT_TRUE(fs::exists(setting)) << "the button did not create the setting";
-        stop(app);
-    }
-    {
         SCOPED_TRACE("a setting whose server lists the model");
         fs::create_directories(setting.parent_path());
         std::ofstream(setting) << R"({"baseURL": "http://127.0.0.1:)" << server.port() << R"(/v1", "model": "local-model"})";
         const pid_t app = session->startProgram("Tolvi-ready", {program.string()}, observedEnvironment());
-        const auto normal = [](const Node& node) {
+        const std::optional<AccessibilityElement> application = applicationOf(app);
+        ASSERT_TRUE(application) << "the accessibility layer does not know the application\n" << logs();
+        ASSERT_TRUE(openPopover(app)) << "no popover after a click on the icon\n" << logs();
+        // (With no notice nothing in the popover takes the keyboard, so no focus leads a screen
+        // reader into it: the popover is read in the case below, the page here.)
+        const auto rowNormal = [](const Node& node) {
             return node.value.starts_with("端侧模型") && node.value.find("正常") != std::string::npos && node.width > 0;
         };
-        const std::vector<Node> nodes = privacyPage(app, [&](const auto& all) { return find(all, normal).has_value(); });
-        EXPECT_TRUE(find(nodes, normal)) << "the privacy page's model row does not read 正常\n" << listing(nodes);
+        const std::vector<Node> nodes =
+            privacyPage(*application, [&](const auto& all) { return find(all, rowNormal).has_value(); });
+        EXPECT_FALSE(server.requests().empty());
+        EXPECT_TRUE(find(nodes, rowNormal)) << "the privacy page's model row does not read 正常\n" << listing(nodes);
         EXPECT_FALSE(find(nodes, [](const Node& node) { return node.title == "打开系统设置…" && node.width > 0; }))
             << "a ready model still offers its settings\n" << listing(nodes);
-        EXPECT_FALSE(server.requests().empty());
+        stop(app);
+    }
+    {
+        SCOPED_TRACE("no setting");
+        fs::remove(setting);
+        // The settings window that had the keyboard is gone: the fixture takes it back, as at the start.
+        session->command("activate");
+        const pid_t app = session->startProgram("Tolvi", {program.string()}, observedEnvironment());
+        const std::optional<AccessibilityElement> application = applicationOf(app);
+        ASSERT_TRUE(application) << "the accessibility layer does not know the application\n" << logs();
+        ASSERT_TRUE(openPopover(app)) << "no popover after a click on the icon\n" << logs();
+        std::vector<Node> nodes = walkPopoverUntil(
+            *application, [&](const auto& all) { return find(all, notice) && find(all, footerModel("需要处理")); }, 60);
+        ASSERT_TRUE(find(nodes, notice)) << "no model notice in the popover\n" << listing(nodes);
+        EXPECT_NE(find(nodes, notice)->title.find("language-model.json"), std::string::npos)
+            << "the notice does not say where the setting lives: " << find(nodes, notice)->title;
+        EXPECT_TRUE(find(nodes, footerModel("需要处理"))) << listing(nodes);
+
+        const auto rowNotEnabled = [](const Node& node) {
+            return node.value.starts_with("端侧模型") && node.value.find("language-model.json") != std::string::npos &&
+                   node.width > 0;
+        };
+        const auto button = [](const Node& node) { return node.title == "打开系统设置…" && node.width > 0; };
+        nodes = privacyPage(*application, [&](const auto& all) { return find(all, rowNotEnabled) && find(all, button); });
+        EXPECT_TRUE(find(nodes, rowNotEnabled) && find(nodes, button))
+            << "the model row does not say where the setting lives, with its button\n" << listing(nodes);
+
+        // The notice's action, from the popover opened again.
+        ASSERT_TRUE(openPopover(app)) << "no popover after a second click on the icon\n" << logs();
+        nodes = walkPopoverUntil(*application, [&](const auto& all) { return find(all, notice).has_value(); }, 30);
+        ASSERT_TRUE(find(nodes, notice)) << "no model notice in the reopened popover\n" << listing(nodes);
+        EXPECT_FALSE(fs::exists(setting));
+        click(*find(nodes, notice));
+        EXPECT_TRUE(waitUntil([&] { return opened().find("language-model.json") != std::string::npos; }, 30))
+            << "the notice's action handed the desktop no setting file: \"" << opened() << "\"\n" << logs();
+        EXPECT_NE(opened().find("file://" + setting.string()), std::string::npos) << opened();
+        EXPECT_TRUE(fs::exists(setting)) << "the action did not create the setting";
         stop(app);
     }
 }
