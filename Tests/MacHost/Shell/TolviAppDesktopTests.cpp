@@ -2,8 +2,9 @@
 // DesktopSession): the built executable with its Info.json and the scripted model worker as its
 // TolviModel in one folder of the build tree, its own XDG folders, and the fixture application in
 // front. Everything is seen as a person sees it: the icon in the tray, a click on it, the screen,
-// the Escape key, a second launch, SIGTERM; and read back from the panel event log and the store.
-// Every wait is bounded and polled.
+// the Escape key, a second launch, SIGTERM, its windows as a screen reader reads them over AT-SPI,
+// what it hands the desktop to open; and read back from the panel event log and the store. Every
+// wait is bounded and polled.
 
 #include "MacHost/Shell/AppProcessSupport.hpp"
 #include "Platform/Accessibility/AtspiAccessibility.hpp"
