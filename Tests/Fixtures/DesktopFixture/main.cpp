@@ -10,6 +10,8 @@
 //
 //   title <text>                 retitles the window
 //   focus address|password|text  moves the keyboard focus
+//   activate                     activates the window and answers once it is active (as "ready"
+//                                does: "ok", or "inactive" after five seconds)
 //   hide                         hides the window
 //   quit                         ends the program (so does the end of standard input)
 //
@@ -33,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -148,7 +151,25 @@ int main(int argc, char** argv) {
             pending.erase(0, end + 1);
             const QString command = line.section(QLatin1Char(' '), 0, 0);
             const QString argument = line.section(QLatin1Char(' '), 1);
-            if (command == QLatin1String("title")) {
+            if (command == QLatin1String("activate")) {
+                // Another program's window may have held the keyboard (a panel shown and closed
+                // leaves it nowhere, with no window manager to hand it back).
+                window.activateWindow();
+                window.raise();
+                auto* activation = new QTimer(&app);
+                auto tries = std::make_shared<int>(0);
+                QObject::connect(activation, &QTimer::timeout, [&window, activation, tries] {
+                    if (window.isActiveWindow() || ++*tries >= 250) {
+                        activation->stop();
+                        activation->deleteLater();
+                        say(window.isActiveWindow() ? "ok" : "inactive");
+                    } else if (*tries % 25 == 0) {
+                        window.activateWindow();
+                    }
+                });
+                activation->start(20);
+                continue;
+            } else if (command == QLatin1String("title")) {
                 window.setWindowTitle(argument);
             } else if (command == QLatin1String("focus")) {
                 QWidget* target = argument == QLatin1String("password") ? static_cast<QWidget*>(password)

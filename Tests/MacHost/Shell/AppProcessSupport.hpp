@@ -142,6 +142,11 @@ inline constexpr const char* fixtureFramesQuery =
 inline constexpr const char* shutdownGapsQuery =
     "SELECT count(*) FROM observations WHERE CAST(gaps AS TEXT) LIKE '%\"shutdown\"%'";
 inline constexpr const char* framesQuery = "SELECT count(*) FROM observations";
+// Frames of the fixture that hold what its window shows (its label's text): a snapshot of the
+// window, where a frame of its interface events alone names only the application and the title.
+inline constexpr const char* fixtureContentQuery =
+    "SELECT count(*) FROM observations o JOIN observation_texts t ON t.id = o.fallback_id "
+    "WHERE CAST(o.app AS TEXT) LIKE '%DesktopFixture%' AND t.text LIKE '%Fixture label%'";
 // Gaps of a secure text entry in the store.
 inline constexpr const char* protectedInputGapsQuery =
     "SELECT count(*) FROM observations WHERE CAST(gaps AS TEXT) LIKE '%\"protected_input\"%'";

@@ -2,11 +2,15 @@
 // DesktopSession): the built executable with its Info.json and the scripted model worker as its
 // TolviModel in one folder of the build tree, its own XDG folders, and the fixture application in
 // front. Everything is seen as a person sees it: the icon in the tray, a click on it, the screen,
-// the Escape key, a second launch, SIGTERM; and read back from the panel event log and the store.
-// Every wait is bounded and polled.
+// the Escape key, a second launch, SIGTERM, its windows as a screen reader reads them over AT-SPI,
+// what it hands the desktop to open; and read back from the panel event log and the store. Every
+// wait is bounded and polled.
 
 #include "MacHost/Shell/AppProcessSupport.hpp"
+#include "Platform/Accessibility/AtspiAccessibility.hpp"
+#include "Platform/Desktop/DesktopPeer.hpp"
 #include "Support/DesktopSession.hpp"
+#include "Support/LoopbackModelServer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +20,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -31,7 +37,95 @@ namespace {
 constexpr double quitWait = 30.0;
 
 namespace fs = std::filesystem;
+namespace Attr = Platform::AccessibilityAttribute;
+using Platform::AccessibilityElement;
 using Testing::DesktopSession;
+
+// One element of the application's windows as a screen reader meets it: what it says and where.
+struct Node {
+    std::string role;
+    std::string title;
+    std::string description;
+    std::string value;  // a static text's text
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+std::string textOf(const Platform::AccessibilityReading& reading) {
+    const auto* text = reading ? std::get_if<std::string>(&*reading) : nullptr;
+    return text ? *text : std::string();
+}
+
+// Every element under `roots`, depth first, up to a bounded size.
+std::vector<Node> walk(Platform::Accessibility& layer, const std::vector<AccessibilityElement>& roots) {
+    std::vector<Node> nodes;
+    std::vector<std::pair<AccessibilityElement, int>> pending;
+    for (const AccessibilityElement& root : roots) pending.emplace_back(root, 0);
+    static constexpr std::string_view names[] = {Attr::role,     Attr::title, Attr::description, Attr::value,
+                                                 Attr::position, Attr::size,  Attr::children};
+    while (!pending.empty() && nodes.size() < 4000) {
+        auto [element, depth] = pending.back();
+        pending.pop_back();
+        const auto readings = layer.values(element, names);
+        if (!readings) continue;
+        Node node{.role = textOf((*readings)[0]), .title = textOf((*readings)[1]),
+                  .description = textOf((*readings)[2]), .value = textOf((*readings)[3])};
+        if (const auto& position = (*readings)[4])
+            if (const auto* point = std::get_if<Platform::AccessibilityPoint>(&*position)) {
+                node.x = static_cast<int>(point->x);
+                node.y = static_cast<int>(point->y);
+            }
+        if (const auto& size = (*readings)[5])
+            if (const auto* extent = std::get_if<Platform::AccessibilitySize>(&*size)) {
+                node.width = static_cast<int>(extent->width);
+                node.height = static_cast<int>(extent->height);
+            }
+        if (const auto& children = (*readings)[6]; children && depth < 40)
+            if (const auto* list = std::get_if<std::vector<AccessibilityElement>>(&*children))
+                for (auto child = list->rbegin(); child != list->rend(); ++child) pending.emplace_back(*child, depth + 1);
+        nodes.push_back(std::move(node));
+    }
+    return nodes;
+}
+
+// Every element of the application's top-level windows. Qt leaves its popup windows (the popover,
+// menus) out of these.
+std::vector<Node> walk(Platform::Accessibility& layer, const AccessibilityElement& application) {
+    static constexpr std::string_view names[] = {Attr::windows};
+    const auto windows = layer.values(application, names);
+    const auto* list = windows && (*windows)[0] ? std::get_if<std::vector<AccessibilityElement>>(&*(*windows)[0]) : nullptr;
+    return list ? walk(layer, *list) : std::vector<Node>{};
+}
+
+// The window that holds the application's focused element, found from the element up, as a screen
+// reader finds a popup window; none while no element of it has the focus.
+std::optional<AccessibilityElement> focusedWindow(Platform::Accessibility& layer, const AccessibilityElement& application) {
+    const auto focused = layer.value(application, Attr::focusedUIElement);
+    const auto* element = focused ? std::get_if<AccessibilityElement>(&*focused) : nullptr;
+    if (!element) return std::nullopt;
+    AccessibilityElement at = *element;
+    for (int depth = 0; depth < 64; ++depth) {
+        const auto parent = layer.value(at, Attr::parent);
+        const auto* up = parent ? std::get_if<AccessibilityElement>(&*parent) : nullptr;
+        if (!up || *up == application) return at;
+        at = *up;
+    }
+    return std::nullopt;
+}
+
+std::optional<Node> find(const std::vector<Node>& nodes, const std::function<bool(const Node&)>& wanted) {
+    for (const Node& node : nodes)
+        if (wanted(node)) return node;
+    return std::nullopt;
+}
+
+std::string listing(const std::vector<Node>& nodes) {
+    std::string text;
+    for (const Node& node : nodes)
+        text += node.role + " \"" + node.title + "\" \"" + node.description + "\" \"" + node.value + "\" {" + std::to_string(node.x) + ", " +
+                std::to_string(node.y) + ", " + std::to_string(node.width) + ", " + std::to_string(node.height) + "}\n";
+    return text;
+}
+
 
 // A rectangle text of the panel log, "{{x, y}, {width, height}}".
 struct Rectangle {
@@ -53,15 +147,23 @@ protected:
             session = new DesktopSession(DesktopSession::Parameters{.trayHost = true});
         } catch (const std::exception& error) {
             startError = error.what();
+            return;
         }
+        session->exportToThisProcess();
+        layer = std::make_shared<Platform::AtspiAccessibility>(Platform::AtspiAccessibility::Parameters{.defaultTimeout = 2.0});
     }
     static void TearDownTestSuite() {
+        layer.reset();
         delete session;
         session = nullptr;
     }
 
     void SetUp() override {
         if (!session) GTEST_FAIL() << "no desktop session: " << startError;
+        // The fixture in front with its address field focused, whatever an earlier test left: a
+        // popover shown and closed leaves the keyboard with no window.
+        session->command("activate");
+        session->command("focus address");
 #ifndef TOLVI_APP_PROGRAM
         GTEST_FAIL() << "this build has no Tolvi executable";
 #else
@@ -84,7 +186,121 @@ protected:
 
     static std::string logs() { return session->logs(); }
 
+    // The application's environment with its accessibility on, in Chinese, and a desktop handler for files and
+    // links that writes down what it is handed (see opened()).
+    std::vector<std::string> observedEnvironment() const {
+        const fs::path bin = folders.root() / "bin";
+        fs::create_directories(bin);
+        {
+            std::ofstream handler(bin / "xdg-open");
+            handler << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << (folders.root() / "opened.txt").string() << "'\n";
+        }
+        fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+        std::vector<std::string> environment = folders.environment(session->dataHome());
+        environment.push_back("PATH=" + bin.string() + ":/usr/local/bin:/usr/bin:/bin");
+        environment.push_back("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1");
+        // The texts in the language they are written in.
+        environment.push_back("LANGUAGE=zh_CN");
+        return environment;
+    }
+    std::string opened() const { return testing::readFile(folders.root() / "opened.txt"); }
+
+    // The application's element in the accessibility layer, once it is known.
+    static std::optional<AccessibilityElement> applicationOf(pid_t pid) {
+        std::optional<AccessibilityElement> application;
+        waitUntil([&] { return (application = layer->application(pid)).has_value(); }, 30);
+        return application;
+    }
+
+    // Walks the application's windows until `found` holds of them, for at most `seconds`.
+    static std::vector<Node> walkUntil(const AccessibilityElement& application,
+                                       const std::function<bool(const std::vector<Node>&)>& found, double seconds) {
+        std::vector<Node> nodes;
+        DesktopSession::waitUntil(
+            [&] {
+                nodes = walk(*layer, application);
+                return found(nodes);
+            },
+            seconds, 0.2);
+        return nodes;
+    }
+
+    // Walks the shown popover until `found` holds of it, for at most `seconds`. The popover is a popup
+    // window, which Qt leaves out of the application's windows: Tab moves the keyboard in it, and
+    // the window is found from the focused element up, as a screen reader finds it.
+    static std::vector<Node> walkPopoverUntil(const AccessibilityElement& application,
+                                              const std::function<bool(const std::vector<Node>&)>& found,
+                                              double seconds) {
+        std::vector<Node> nodes;
+        DesktopSession::waitUntil(
+            [&] {
+                // Again on every try: the keyboard may reach the popover only after the first press,
+                // and the focus known before may be another window's.
+                session->pressKey("Tab");
+                const std::optional<AccessibilityElement> window = focusedWindow(*layer, application);
+                nodes = window ? walk(*layer, std::vector<AccessibilityElement>{*window}) : std::vector<Node>{};
+                return found(nodes);
+            },
+            seconds, 0.2);
+        return nodes;
+    }
+
+    static void click(const Node& node) { session->click(node.x + node.width / 2, node.y + node.height / 2); }
+
+    // Clicks the icon and waits until the popover has shown once more.
+    bool openPopover(pid_t app) {
+        std::optional<DesktopSession::Window> icon;
+        if (!waitUntil([&] { return (icon = session->trayIcon(app)).has_value(); }, 30)) return false;
+        const int before = events("panel.did-show");
+        session->click(icon->x + icon->width / 2, icon->y + icon->height / 2);
+        return waitUntil([&] { return events("panel.did-show") > before; }, 20);
+    }
+
+    // Opens the popover and answers the mean luminance (0 to 255) of its window once its size and
+    // paints have settled (two grabs in a row alike); none when it does not show or settle.
+    std::optional<double> popoverLuminance(pid_t app, const fs::path& render) {
+        if (!openPopover(app)) return std::nullopt;
+        std::optional<Rectangle> frame;
+        for (const testing::PanelEntry& entry : testing::panelEntries(folders.panelLog()))
+            if (entry.event == "panel.did-show")
+                frame = parseRectangle(entry.fields.count("frame") ? entry.fields.at("frame") : "");
+        if (!frame) return std::nullopt;
+        const auto window = [&]() -> std::optional<DesktopSession::Window> {
+            for (const DesktopSession::Window& w : session->topLevelWindows(app))
+                if (w.x == frame->x && w.y == frame->y && w.width == frame->width) return w;
+            return std::nullopt;
+        };
+        const auto pixels = [](const DesktopSession::ScreenImage& image, const DesktopSession::Window& w) {
+            std::vector<std::uint32_t> all;
+            for (int y = std::max(w.y, 0); y < std::min(w.y + w.height, image.height); ++y)
+                for (int x = std::max(w.x, 0); x < std::min(w.x + w.width, image.width); ++x) all.push_back(image.at(x, y));
+            return all;
+        };
+        std::optional<DesktopSession::Window> last;
+        std::vector<std::uint32_t> lastPixels;
+        DesktopSession::ScreenImage screen;
+        const bool settled = waitUntil(
+            [&] {
+                const std::optional<DesktopSession::Window> next = window();
+                if (!next) return false;
+                screen = session->grabScreen();
+                std::vector<std::uint32_t> shown = pixels(screen, *next);
+                const bool alike = last && last->height == next->height && shown == lastPixels;
+                last = next;
+                lastPixels = std::move(shown);
+                return alike && !lastPixels.empty();
+            },
+            20);
+        if (!settled) return std::nullopt;
+        EXPECT_TRUE(screen.savePng(render)) << render;
+        double sum = 0;
+        for (const std::uint32_t pixel : lastPixels)
+            sum += 0.2126 * ((pixel >> 16) & 0xff) + 0.7152 * ((pixel >> 8) & 0xff) + 0.0722 * (pixel & 0xff);
+        return sum / static_cast<double>(lastPixels.size());
+    }
+
     static inline DesktopSession* session = nullptr;
+    static inline std::shared_ptr<Platform::AtspiAccessibility> layer;
     static inline std::string startError;
     testing::ApplicationFolders folders;
     fs::path program;
@@ -215,11 +431,11 @@ TEST_F(TolviAppDesktopTests, RecordsShowsThePopoverFromTheTrayAndQuitsInOrder) {
 }
 
 // A password field that has the focus before the application starts (so no focus event ever tells
-// it) closes the recorder's gate: a "protected_input" gap is stored and no frame of the fixture,
-// until the focus moves to a plain field. The run is kept apart with TOLVI_DATA_DIRECTORY and
-// writes nothing in the user's folders.
-// Off until it passes: no "protected_input" gap reached the kept-apart store within its wait.
-TEST_F(TolviAppDesktopTests, DISABLED_APasswordFieldFocusedBeforeTheLaunchKeepsTheWindowOut) {
+// it) closes the recorder's gate: "protected_input" gaps are stored and no snapshot of the fixture's
+// window, until the focus moves to a plain field. The application switch and the window's title
+// still travel as interface events, as they do for any window. The run is kept apart with
+// TOLVI_DATA_DIRECTORY and writes nothing in the user's data, log or cache folders.
+TEST_F(TolviAppDesktopTests, APasswordFieldFocusedBeforeTheLaunchKeepsTheWindowOut) {
     session->command("focus password");
     const fs::path kept = folders.root() / "kept-apart";
     std::vector<std::string> environment = folders.environment(session->dataHome());
@@ -228,24 +444,137 @@ TEST_F(TolviAppDesktopTests, DISABLED_APasswordFieldFocusedBeforeTheLaunchKeepsT
     const fs::path database = kept / "activity.sqlite";
     ASSERT_TRUE(waitUntil([&] { return session->trayIcon(app).has_value(); }, 30))
         << "the tray holds no icon of the application\n" << logs();
-    ASSERT_TRUE(waitUntil([&] { return testing::storeCount(database, testing::protectedInputGapsQuery).value_or(0) > 0; },
+    // Two refused samples at least: the gate holds past the first one.
+    ASSERT_TRUE(waitUntil([&] { return testing::storeCount(database, testing::protectedInputGapsQuery).value_or(0) >= 2; },
                           60))
-        << "no protected_input gap reached " << database << "\n" << logs();
-    EXPECT_EQ(testing::storeCount(database, testing::fixtureFramesQuery), std::optional<long long>(0))
-        << "a frame of the window was stored while its password field had the focus";
+        << "no two protected_input gaps reached " << database << "\n" << logs();
+    EXPECT_EQ(testing::storeCount(database, testing::fixtureContentQuery), std::optional<long long>(0))
+        << "a snapshot of the window was stored while its password field had the focus";
 
     session->command("focus address");
-    ASSERT_TRUE(waitUntil([&] { return testing::storeCount(database, testing::fixtureFramesQuery).value_or(0) > 0; }, 60))
-        << "no frame of the fixture once the focus left the password field\n" << logs();
+    ASSERT_TRUE(waitUntil([&] { return testing::storeCount(database, testing::fixtureContentQuery).value_or(0) > 0; }, 60))
+        << "no snapshot of the fixture once the focus left the password field\n" << logs();
 
     ASSERT_EQ(::kill(app, SIGTERM), 0);
-    EXPECT_EQ(session->waitForExit(app, 10.0), std::optional<int>(0)) << logs();
+    EXPECT_EQ(session->waitForExit(app, quitWait), std::optional<int>(0)) << logs();
     // Everything the kept-apart run wrote is in its folder: its logs included.
     EXPECT_TRUE(fs::exists(kept / "logs" / "panel.jsonl"));
     for (const char* name : {"data", "state", "cache"}) {
         const fs::path folder = folders.root() / name;
         EXPECT_TRUE(fs::is_empty(folder)) << folder << " holds " << fs::directory_iterator(folder)->path();
     }
+}
+
+// With a setting whose loopback server lists the model, the privacy page's model row reads "正常"
+// with no way to settings. Without a language-model setting the popover's footer marks the model,
+// its notice says the model is not turned on and where its setting lives, and so does the privacy
+// page's model row; the notice's action creates the setting and hands it to the desktop's handler.
+// Everything is read over AT-SPI; the settings window is opened with its shortcut from the popover.
+TEST_F(TolviAppDesktopTests, TheModelNoticeAndRowFollowTheSettingAndItsServer) {
+    ::Testing::LoopbackModelServer server;
+    server.listModel("local-model");
+    const fs::path setting = folders.root() / "config" / "tolvi" / "language-model.json";
+    const auto shown = [](const std::string& text) {
+        return [text](const Node& node) { return node.title.find(text) != std::string::npos && node.width > 0; };
+    };
+    const auto notice = shown("活动照常记录");
+    const auto footerModel = [](const char* value) {
+        return [value](const Node& node) { return node.title == "端侧模型" && node.description == value; };
+    };
+    const auto privacyPage = [&](const AccessibilityElement& application,
+                                 const std::function<bool(const std::vector<Node>&)>& wanted) {
+        session->pressKey("ctrl+comma");
+        const auto entry = [](const Node& node) { return node.title == "隐私与权限" && node.width > 0; };
+        std::vector<Node> nodes = walkUntil(application, [&](const auto& all) { return find(all, entry).has_value(); }, 30);
+        EXPECT_TRUE(find(nodes, entry)) << "no settings window with a privacy page\n" << listing(nodes) << logs();
+        if (!find(nodes, entry)) return nodes;
+        click(*find(nodes, entry));
+        return walkUntil(application, wanted, 30);
+    };
+    const auto stop = [&](pid_t app) {
+        ASSERT_EQ(::kill(app, SIGTERM), 0);
+        EXPECT_EQ(session->waitForExit(app, quitWait), std::optional<int>(0)) << logs();
+    };
+
+    {
+        SCOPED_TRACE("a setting whose server lists the model");
+        fs::create_directories(setting.parent_path());
+        std::ofstream(setting) << R"({"baseURL": "http://127.0.0.1:)" << server.port() << R"(/v1", "model": "local-model"})";
+        const pid_t app = session->startProgram("Tolvi-ready", {program.string()}, observedEnvironment());
+        const std::optional<AccessibilityElement> application = applicationOf(app);
+        ASSERT_TRUE(application) << "the accessibility layer does not know the application\n" << logs();
+        ASSERT_TRUE(openPopover(app)) << "no popover after a click on the icon\n" << logs();
+        // (With no notice nothing in the popover takes the keyboard, so no focus leads a screen
+        // reader into it: the popover is read in the case below, the page here.)
+        const auto rowNormal = [](const Node& node) {
+            return node.value.starts_with("端侧模型") && node.value.find("正常") != std::string::npos && node.width > 0;
+        };
+        const std::vector<Node> nodes =
+            privacyPage(*application, [&](const auto& all) { return find(all, rowNormal).has_value(); });
+        EXPECT_FALSE(server.requests().empty());
+        EXPECT_TRUE(find(nodes, rowNormal)) << "the privacy page's model row does not read 正常\n" << listing(nodes);
+        EXPECT_FALSE(find(nodes, [](const Node& node) { return node.title == "打开系统设置…" && node.width > 0; }))
+            << "a ready model still offers its settings\n" << listing(nodes);
+        stop(app);
+    }
+    {
+        SCOPED_TRACE("no setting");
+        fs::remove(setting);
+        // The settings window that had the keyboard is gone: the fixture takes it back, as at the start.
+        session->command("activate");
+        const pid_t app = session->startProgram("Tolvi", {program.string()}, observedEnvironment());
+        const std::optional<AccessibilityElement> application = applicationOf(app);
+        ASSERT_TRUE(application) << "the accessibility layer does not know the application\n" << logs();
+        ASSERT_TRUE(openPopover(app)) << "no popover after a click on the icon\n" << logs();
+        std::vector<Node> nodes = walkPopoverUntil(
+            *application, [&](const auto& all) { return find(all, notice) && find(all, footerModel("需要处理")); }, 60);
+        ASSERT_TRUE(find(nodes, notice)) << "no model notice in the popover\n" << listing(nodes);
+        EXPECT_NE(find(nodes, notice)->title.find("language-model.json"), std::string::npos)
+            << "the notice does not say where the setting lives: " << find(nodes, notice)->title;
+        EXPECT_TRUE(find(nodes, footerModel("需要处理"))) << listing(nodes);
+
+        const auto rowNotEnabled = [](const Node& node) {
+            return node.value.starts_with("端侧模型") && node.value.find("language-model.json") != std::string::npos &&
+                   node.width > 0;
+        };
+        const auto button = [](const Node& node) { return node.title == "打开系统设置…" && node.width > 0; };
+        nodes = privacyPage(*application, [&](const auto& all) { return find(all, rowNotEnabled) && find(all, button); });
+        EXPECT_TRUE(find(nodes, rowNotEnabled) && find(nodes, button))
+            << "the model row does not say where the setting lives, with its button\n" << listing(nodes);
+
+        // The notice's action, from the popover opened again.
+        ASSERT_TRUE(openPopover(app)) << "no popover after a second click on the icon\n" << logs();
+        nodes = walkPopoverUntil(*application, [&](const auto& all) { return find(all, notice).has_value(); }, 30);
+        ASSERT_TRUE(find(nodes, notice)) << "no model notice in the reopened popover\n" << listing(nodes);
+        EXPECT_FALSE(fs::exists(setting));
+        click(*find(nodes, notice));
+        EXPECT_TRUE(waitUntil([&] { return opened().find("language-model.json") != std::string::npos; }, 30))
+            << "the notice's action handed the desktop no setting file: \"" << opened() << "\"\n" << logs();
+        EXPECT_NE(opened().find("file://" + setting.string()), std::string::npos) << opened();
+        EXPECT_TRUE(fs::exists(setting)) << "the action did not create the setting";
+        stop(app);
+    }
+}
+
+// The desktop portal's colour scheme reaches the popover: with the portal saying dark (while Qt keeps
+// its light palette) the popover draws darker than with no portal at all.
+TEST_F(TolviAppDesktopTests, ThePortalsDarkSchemeDarkensThePopover) {
+    const fs::path renders = fs::path(TOLVI_RENDERS_DIR) / "EndToEnd";
+    std::optional<double> light;
+    {
+        const pid_t app = launch("Tolvi");
+        light = popoverLuminance(app, renders / "popover-light.png");
+        ASSERT_TRUE(light) << "the popover did not show and settle\n" << logs();
+        ASSERT_EQ(::kill(app, SIGTERM), 0);
+        EXPECT_EQ(session->waitForExit(app, quitWait), std::optional<int>(0)) << logs();
+    }
+    ::Testing::DesktopPeer portal(session->sessionBusAddress(), {.colorScheme = 1, .animations = true});
+    const pid_t app = launch("Tolvi-dark");
+    const std::optional<double> dark = popoverLuminance(app, renders / "popover-dark.png");
+    ASSERT_TRUE(dark) << "the popover did not show and settle under the dark scheme\n" << logs();
+    EXPECT_LT(*dark, *light) << "the popover is no darker under the portal's dark scheme";
+    ASSERT_EQ(::kill(app, SIGTERM), 0);
+    EXPECT_EQ(session->waitForExit(app, quitWait), std::optional<int>(0)) << logs();
 }
 
 // A quit that comes while the application still launches (its icon just shown, its store perhaps
