@@ -495,7 +495,14 @@ void UiRecorder::keepCompleteWalk(const std::string& app, const std::string& win
     };
     std::lock_guard lock(completeMutex_);
     if (!result.truncated) {
-        completeWalk_ = CompleteWalk{app, windowID, title, result.nodes, browserURL};
+        // An unchanged window gives the same nodes walk after walk: they are compared, not copied.
+        const bool same = completeWalk_ && completeWalk_->app == app && completeWalk_->windowID == windowID &&
+                          completeWalk_->title == title && completeWalk_->browserURL == browserURL &&
+                          std::equal(completeWalk_->nodes.begin(), completeWalk_->nodes.end(), result.nodes.begin(),
+                                     result.nodes.end(), [](const AccessibilityTreeNode& a, const AccessibilityTreeNode& b) {
+                                         return a.identical(b);
+                                     });
+        if (!same) completeWalk_ = CompleteWalk{app, windowID, title, result.nodes, browserURL};
         return;
     }
     if (!completeWalk_ || completeWalk_->app != app || completeWalk_->windowID != windowID || completeWalk_->title != title)
