@@ -121,7 +121,10 @@ void walkToStore(benchmark::State& state) {
                                                        .clock = clock,
                                                        .executor = executor.executor(),
                                                        .processID = 1});
+    // As the collector asks for a sample: with the nodes the parsers read and the application's identity.
     ruvuzavoreduvoz::TreeWalkerConfig config;
+    config.semanticStructure = true;
+    config.captureAppIdentity = true;
     config.maxNodes = elementCount;
     config.maxTextBytes = 400000;
     config.maxTextLength = 400000;

@@ -164,7 +164,7 @@ Platform::Awaitable<void> Runtime::retryStorage(const Guard& step) {
         std::exception_ptr error;
         LocalStore::Store::Recorded recorded;
         try {
-            auto recording = record(step, std::move(batch));
+            auto recording = record(step, batch);
             recorded = co_await std::move(recording);
         } catch (...) {
             error = std::current_exception();

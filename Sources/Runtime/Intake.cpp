@@ -84,7 +84,7 @@ LocalStore::Store::CaptureParse Runtime::parse(const semantic::ParserRegistry& r
                                .manifest = std::move(manifest)}};
 }
 
-Platform::Awaitable<LocalStore::Store::Recorded> Runtime::record(const Guard&, Capture::CaptureBatch batch) {
+Platform::Awaitable<LocalStore::Store::Recorded> Runtime::record(const Guard&, const Capture::CaptureBatch& batch) {
     auto self = shared_from_this();
     std::optional<LocalStore::Store::CaptureParse> parsed;
     if (batch.snapshot) parsed = parse(*batch.snapshot, batch, 0);
@@ -113,11 +113,13 @@ Platform::Awaitable<void> Runtime::receive(Capture::CaptureBatch batch) {
     if (!running_ || storeFailed_) co_return;
 
     const Platform::Uuid id = batch.id;
-    outstanding_.insert_or_assign(id, batch);
+    // Kept until the store has it, for a retry after a storage fault; recorded from there, uncopied.
+    // Nothing else changes the intake's entries while this step runs.
+    const Capture::CaptureBatch& held = outstanding_.insert_or_assign(id, std::move(batch)).first->second;
     std::exception_ptr error;
     LocalStore::Store::Recorded recorded;
     try {
-        auto recording = record(step, std::move(batch));
+        auto recording = record(step, held);
         recorded = co_await std::move(recording);
     } catch (...) {
         error = std::current_exception();

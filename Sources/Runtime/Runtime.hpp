@@ -178,8 +178,9 @@ private:
     Platform::Awaitable<void> receive(Capture::CaptureBatch batch);
     // Records the batch with the parse of its snapshot (none without one). A batch with no JSON form
     // is recorded instead as a read-failure gap batch under the same id, which also takes its place
-    // in `outstanding`. Fails with the store's other errors.
-    Platform::Awaitable<LocalStore::Store::Recorded> record(const Guard& step, Capture::CaptureBatch batch);
+    // in `outstanding`. Fails with the store's other errors. The batch must outlive the call; it may
+    // be the one `outstanding` holds under its id.
+    Platform::Awaitable<LocalStore::Store::Recorded> record(const Guard& step, const Capture::CaptureBatch& batch);
     // The parse of one snapshot of `batch` by this runtime's registry (the static parse). Never throws.
     LocalStore::Store::CaptureParse parse(const ruvuzavoreduvoz::TreeSnapshot& snapshot,
                                           const Capture::CaptureBatch& batch, std::int64_t frameID) const {

@@ -504,6 +504,16 @@ void UiRecorder::keepCompleteWalk(const std::string& app, const std::string& win
         return walk.app == app && walk.windowID == windowID;
     });
     if (!result.truncated) {
+        // An unchanged window gives the same nodes walk after walk: they are compared, not copied.
+        const bool same = kept != completeWalks_.end() && kept->title == title && kept->browserURL == browserURL &&
+                          std::equal(kept->nodes.begin(), kept->nodes.end(), result.nodes.begin(), result.nodes.end(),
+                                     [](const AccessibilityTreeNode& a, const AccessibilityTreeNode& b) {
+                                         return a.identical(b);
+                                     });
+        if (same) {
+            std::rotate(kept, kept + 1, completeWalks_.end());  // the most recent last
+            return;
+        }
         if (kept != completeWalks_.end()) completeWalks_.erase(kept);
         if (completeWalks_.size() >= keptCompleteWalks) completeWalks_.erase(completeWalks_.begin());
         completeWalks_.push_back(CompleteWalk{app, windowID, title, result.nodes, browserURL});

@@ -4,7 +4,9 @@
 #include "Platform/Foundation/JsonReader.hpp"
 #include "Platform/Foundation/JsonWriter.hpp"
 #include "Platform/Foundation/Text.hpp"
-#include "Platform/Foundation/Text.hpp"
+
+#include <algorithm>
+#include <bit>
 
 namespace ruvuzavoreduvoz {
 namespace Json = Platform::Json;
@@ -36,6 +38,51 @@ AccessibilityTreeNode::AccessibilityTreeNode(Parameters p)
     Platform::Text::repairInPlace(identifier);
     Platform::Text::repairInPlace(domIdentifier);
     Platform::Text::repairInPlace(domClasses);
+}
+
+namespace {
+
+bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+bool sameBits(const std::optional<double>& a, const std::optional<double>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || std::bit_cast<std::uint64_t>(*a) == std::bit_cast<std::uint64_t>(*b);
+}
+
+bool sameBits(const NodeBounds& a, const NodeBounds& b) {
+    return sameBits(a.left, b.left) && sameBits(a.top, b.top) && sameBits(a.width, b.width) &&
+           sameBits(a.height, b.height);
+}
+
+bool sameBits(const std::optional<NodeBounds>& a, const std::optional<NodeBounds>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || sameBits(*a, *b);
+}
+
+bool sameBits(const std::optional<std::vector<LineSpan>>& a, const std::optional<std::vector<LineSpan>>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    if (!a) return true;
+    return std::equal(a->begin(), a->end(), b->begin(), b->end(), [](const LineSpan& x, const LineSpan& y) {
+        return x.charStart == y.charStart && x.charCount == y.charCount && sameBits(x.bounds, y.bounds);
+    });
+}
+
+// Every field is named below; a field added to the node must be added there too.
+static_assert(sizeof(AccessibilityTreeNode) == 704, "a field was added to AccessibilityTreeNode: compare it in identical()");
+
+}  // namespace
+
+bool AccessibilityTreeNode::identical(const AccessibilityTreeNode& o) const {
+    return role == o.role && text == o.text && depth == o.depth && sameBits(bounds, o.bounds) &&
+           onScreen == o.onScreen && offscreenGeometry == o.offscreenGeometry && subrole == o.subrole &&
+           title == o.title && description == o.description && value == o.value && identifier == o.identifier &&
+           domIdentifier == o.domIdentifier && domClasses == o.domClasses && isFocused == o.isFocused &&
+           isSelected == o.isSelected && sameBits(numericValue, o.numericValue) && sameBits(minValue, o.minValue) &&
+           sameBits(maxValue, o.maxValue) && valueDescription == o.valueDescription && isEditable == o.isEditable &&
+           isMultiline == o.isMultiline && sameBits(lines, o.lines) && url == o.url && placeholder == o.placeholder &&
+           helpText == o.helpText && roleDescription == o.roleDescription && className == o.className &&
+           isEnabled == o.isEnabled && isExpanded == o.isExpanded && isPassword == o.isPassword &&
+           isKeyboardFocusable == o.isKeyboardFocusable;
 }
 
 bool AccessibilityTreeNode::operator==(const AccessibilityTreeNode& o) const {

@@ -399,6 +399,28 @@ TEST(UiRecorderSnapshotTests, AWalkCutShortThatReadNothingNewKeepsTheWindowsLast
     EXPECT_EQ(changed.textContent.find("Deep document text"), std::string::npos);
 }
 
+// The complete walk kept is the latest one to the byte, also when only a text's normal form changed.
+TEST(UiRecorderSnapshotTests, ACutWalkKeepsTheLatestCompleteWalkToTheByte) {
+    Fixture f;
+    const AccessibilityElement page = f.ax->addElement(
+        f.inbox, at({{"AXRole", std::string("AXWebArea")}, {"AXURL", Platform::AccessibilityUrl{"https://page.example/one"}}},
+                    100, 80, 800, 560));
+    const AccessibilityElement text =
+        f.ax->addElement(page, at({{"AXRole", std::string("AXStaticText")}, {"AXValue", std::string("caf\u00E9")}}, 110, 90, 100, 20));
+    ASSERT_FALSE(f.snapshot().truncated);
+    ASSERT_FALSE(f.snapshot().truncated);  // the same window again
+    f.ax->set(text, "AXValue", std::string("cafe\u0301"));
+    const TreeSnapshot latest = f.snapshot();
+    ASSERT_FALSE(latest.truncated);
+
+    TreeWalkerConfig short_;
+    short_.maxNodesOverride = 2;
+    const TreeSnapshot cut = f.snapshot(short_);
+    ASSERT_EQ(cut.nodes.size(), latest.nodes.size());
+    for (std::size_t i = 0; i < cut.nodes.size(); ++i) EXPECT_TRUE(cut.nodes[i].identical(latest.nodes[i])) << i;
+    EXPECT_EQ(cut.nodes.back().text, "cafe\u0301");
+}
+
 TEST(UiRecorderSnapshotTests, AWindowWithoutReadableNodesGivesAnEmptySnapshot) {
     Fixture f;
     f.ax->set(f.inbox, "AXRole", std::nullopt);  // no role: the walk keeps nothing

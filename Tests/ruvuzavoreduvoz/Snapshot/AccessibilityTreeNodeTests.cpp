@@ -2,6 +2,9 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +162,45 @@ TEST(AccessibilityTreeNodeTests, EqualityUsesCanonicalEquivalenceAndNumericFloat
     auto a = precomposed;
     a.numericValue = std::numeric_limits<double>::quiet_NaN();
     EXPECT_NE(a, a);
+}
+
+// Sameness to the byte: a copy is identical; a change of any one field, even one equality lets
+// pass (another normal form, a float's sign, another NaN), is not.
+TEST(AccessibilityTreeNodeTests, IdenticalMeansEveryFieldToTheByte) {
+    const AccessibilityTreeNode full = fullNode();
+    EXPECT_TRUE(full.identical(AccessibilityTreeNode(full)));
+    EXPECT_TRUE(AccessibilityTreeNode().identical(AccessibilityTreeNode()));
+
+    using Change = void (*)(AccessibilityTreeNode&);
+    const std::vector<std::pair<const char*, Change>> changes{
+        {"text's normal form", [](AccessibilityTreeNode& n) { n.text = "cafe\u0301"; }},
+        {"title's normal form", [](AccessibilityTreeNode& n) { n.title = "Title\u0301"; }},
+        {"class's normal form", [](AccessibilityTreeNode& n) { n.domClasses[1] = "\u00E9"; }},
+        {"bounds' zero sign", [](AccessibilityTreeNode& n) { n.bounds->top = 0.0f; }},
+        {"line's zero sign", [](AccessibilityTreeNode& n) { n.lines->at(0).bounds.top = -0.0f; }},
+        {"value's zero sign", [](AccessibilityTreeNode& n) { n.maxValue = -0.0; }},
+        {"value's NaN", [](AccessibilityTreeNode& n) { n.numericValue = std::numeric_limits<double>::quiet_NaN(); }},
+        {"depth", [](AccessibilityTreeNode& n) { n.depth = 3; }},
+        {"offscreen flag", [](AccessibilityTreeNode& n) { n.offscreenGeometry = true; }},
+        {"absent url", [](AccessibilityTreeNode& n) { n.url.reset(); }},
+        {"keyboard focus", [](AccessibilityTreeNode& n) { n.isKeyboardFocusable.reset(); }},
+        {"class name", [](AccessibilityTreeNode& n) { n.className = "Other"; }},
+    };
+    for (const auto& [what, change] : changes) {
+        AccessibilityTreeNode base = full;
+        if (std::string_view(what) == "text's normal form") base.text = "caf\u00E9";
+        if (std::string_view(what) == "title's normal form") base.title = "Titl\u00E9";
+        if (std::string_view(what) == "class's normal form") base.domClasses[1] = "e\u0301";
+        if (std::string_view(what) == "bounds' zero sign") base.bounds->top = -0.0f;
+        if (std::string_view(what) == "line's zero sign") base.lines->at(0).bounds.top = 0.0f;
+        if (std::string_view(what) == "value's zero sign") base.maxValue = 0.0;
+        if (std::string_view(what) == "value's NaN")
+            base.numericValue = -std::numeric_limits<double>::quiet_NaN();
+        AccessibilityTreeNode changed = base;
+        change(changed);
+        EXPECT_FALSE(base.identical(changed)) << what;
+        EXPECT_FALSE(changed.identical(base)) << what;
+    }
 }
 
 TEST(AccessibilityTreeNodeTests, BoundsAreWrittenShortAndReadBackExactly) {
