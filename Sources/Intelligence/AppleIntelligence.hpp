@@ -23,9 +23,11 @@ namespace Intelligence {
 // given, by default the one Platform::LanguageModel::configured() holds in the process:
 // - in the model worker (TolviModel), the local model server (LocalServerLanguageModel), which the
 //   worker's main installs before ModelWorker::run asks for any judgement;
-// - in the application (Tolvi), whatever that process has configured; the application never asks
-//   this class for a judgement itself (IsolatedIntelligence sends every judgement to the worker)
-//   and builds it only to read the model's availability;
+// - in the application (Tolvi), only to read the model's availability: with the local model server
+//   its services hand in (AppController::Services::standard), while IsolatedIntelligence's own
+//   availability reads the process's configured model, which the application leaves unavailable;
+//   the application never asks this class for a judgement (IsolatedIntelligence sends every
+//   judgement to the worker);
 // - in tests, the model a test hands in (the scripted model of Tests/Support).
 class AppleIntelligence final : public Intelligence {
 public:

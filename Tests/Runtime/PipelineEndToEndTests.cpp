@@ -18,19 +18,12 @@
 #include "LocalStore/Store/Store.hpp"
 #include "LocalStore/Store/StoreTestSupport.hpp"
 #include "Platform/Accessibility/AtspiAccessibility.hpp"
-#include "Platform/Accessibility/AtspiSecureInput.hpp"
-#include "Platform/Concurrency/MainThread.hpp"
-#include "Platform/Concurrency/ManualExecutor.hpp"
 #include "Platform/Concurrency/Task.hpp"
-#include "Platform/Concurrency/VirtualClock.hpp"
-#include "Platform/Workspace/AtspiWorkspace.hpp"
-#include "Platform/Workspace/DesktopEntries.hpp"
 #include "Runtime/RuntimeSchedule.hpp"
 #include "Runtime/Support/RuntimeProbe.hpp"
 #include "Runtime/WorkflowEvents.hpp"
-#include "Support/AtspiDesktopTest.hpp"
+#include "Support/DesktopCaptureTest.hpp"
 #include "Support/LoopbackModelServer.hpp"
-#include "ruvuzavoreduvoz/Recorder/UiRecorder.hpp"
 #include "semantic/Records/Platform.hpp"
 #include "semantic/Registry/ParserRegistry.hpp"
 
@@ -96,7 +89,7 @@ std::vector<pid_t> childrenNamed(const std::string& name) {
     return found;
 }
 
-class PipelineEndToEndTests : public ::Testing::AtspiDesktopTest {
+class PipelineEndToEndTests : public ::Testing::DesktopCaptureTest {
 protected:
     void SetUp() override {
         if (!session) GTEST_FAIL() << "no desktop session: " << startError;
@@ -115,21 +108,7 @@ protected:
             completions, relationMarker,
             {.body = LoopbackModelServer::completionBody(R"({"classification":"related","confidence":0.9})"), .hold = true});
 
-        workspace = std::make_shared<Platform::AtspiWorkspace>(Platform::AtspiWorkspace::Parameters{
-            .accessibility = layer,
-            .mainThread = mainThread,
-            .entries = std::make_shared<Platform::DesktopEntries>(
-                Platform::DesktopEntries::Parameters{.dataDirs = {session->dataHome()}, .locale = "C"}),
-        });
-        auto recorder = ruvuzavoreduvoz::UiRecorder::make({.config = {},
-                                                           .accessibility = layer,
-                                                           .workspace = workspace,
-                                                           .mainThread = mainThread,
-                                                           .clock = clock,
-                                                           .executor = executor.executor(),
-                                                           .secureInput = std::make_shared<Platform::AtspiSecureInput>(layer)});
-        collector = Capture::Collector::make(
-            {.recorder = recorder, .clock = clock, .local = local(), .executor = executor.executor()});
+        buildCapture({session->dataHome()}, pinnedLocal());
         store = LocalStore::Store::open({.url = folder / "activity.sqlite",
                                          .registry = semantic::ParserRegistry::builtins(),
                                          .executor = executor.executor(),
@@ -147,7 +126,7 @@ protected:
                                    .clock = clock,
                                    .schedule = RuntimeSchedule::live(clock),
                                    .executor = executor.executor(),
-                                   .local = local()});
+                                   .local = pinnedLocal()});
         reader = Platform::spawn(executor.executor(), reading(runtime->updates(), snapshots));
     }
 
@@ -166,17 +145,11 @@ protected:
                 }))
                 ADD_FAILURE() << "the model conversation did not end";
         }
-        if (collector) {
-            auto stopping = Platform::spawn(executor.executor(), collector->stop());
-            settle([&] { return stopping.isDone(); });
-        }
+        stopCapture();
         reader.cancel();
         executor.drain();
         runtime.reset();
-        collector.reset();
-        std::weak_ptr<Platform::AtspiWorkspace> gone = workspace;
-        workspace.reset();
-        if (!settle([&] { return gone.expired(); }, 10.0)) ADD_FAILURE() << "the workspace outlives the test";
+        releaseCapture();
 
         if (!DesktopSession::waitUntil([] { return childrenNamed(workerName).empty(); }, 20.0)) {
             for (const pid_t pid : childrenNamed(workerName)) {
@@ -185,12 +158,6 @@ protected:
                 ::waitpid(pid, nullptr, 0);
             }
         }
-    }
-
-    Capture::LocalContext local() const {
-        return Capture::LocalContext{.now = [clock = clock] { return clock->now(); },
-                                     .utcOffsetSeconds = [](Instant) { return 0; },
-                                     .localeIdentifier = [] { return std::string("en_US"); }};
     }
 
     // Nothing of this process's environment but the sanitizers' options, which the worker keeps.
@@ -205,7 +172,7 @@ protected:
 
     // Runs the executor until `done` (bounded in real time): the desktop, the worker and the server
     // answer on their own threads and processes meanwhile. Virtual time stands still.
-    bool settle(const std::function<bool()>& done, double seconds = 60.0) {
+    bool settle(const std::function<bool()>& done, double seconds = 60.0) override {
         return DesktopSession::waitUntil(
             [&] {
                 executor.drain();
@@ -256,16 +223,8 @@ protected:
         }
     }
 
-
     LocalStore::Testing::TemporaryDirectory folder;
     LoopbackModelServer server;
-    Platform::ManualExecutor executor;
-    Instant start{8.0e8};
-    std::shared_ptr<Platform::VirtualClock> clock = std::make_shared<Platform::VirtualClock>(
-        Platform::VirtualClock::Parameters{.now = start, .uptime = 1000, .continuous = 1000, .executor = &executor});
-    std::shared_ptr<Platform::MainThread> mainThread = std::make_shared<Platform::ExecutorMainThread>(executor.executor());
-    std::shared_ptr<Platform::AtspiWorkspace> workspace;
-    std::shared_ptr<Capture::Collector> collector;
     std::shared_ptr<LocalStore::Store> store;
     std::shared_ptr<Intelligence::ModelErrorLog> modelLog;
     std::shared_ptr<Runtime> runtime;

@@ -1,7 +1,10 @@
 #include "LocalStore/Activity/ActivityListing.hpp"
 
 #include "LocalStore/Activity/ActivityConverter.hpp"
+#include "LocalStore/Database/DatabaseSchema.hpp"
 #include "LocalStore/Database/StoreError.hpp"
+#include "LocalStore/Database/StoredJson.hpp"
+#include "LocalStore/Database/Transaction.hpp"
 #include "Platform/Foundation/Json.hpp"
 
 #include <algorithm>
@@ -20,23 +23,9 @@ using Platform::Instant;
 namespace {
 
 constexpr std::int64_t listingPage = 10000;
-constexpr std::int64_t readerSchemaVersion = 111;
-
-// The interval union; `condition`, when given, filters each of its two arms.
-std::string intervalUnion(bool byTask, std::string_view condition = {}) {
-    const std::string ranges =
-        "json_extract(CAST(payload AS TEXT),'$.range.start') AS range_start,"
-        "json_extract(CAST(payload AS TEXT),'$.range.end') AS range_end,";
-    const std::string where = condition.empty() ? std::string() : " WHERE " + std::string(condition);
-    return std::string("SELECT id,task_id,start,end,") + ranges + "0 AS estimated,0 AS playback FROM activity_intervals " +
-           (byTask ? "INDEXED BY interval_task_listing" : "INDEXED BY interval_listing") + where +
-           " UNION ALL SELECT id,task_id,start,end," + ranges +
-           "json_extract(CAST(payload AS TEXT),'$.estimated') AS estimated,1 AS playback FROM playback_intervals " +
-           (byTask ? "INDEXED BY playback_task_listing" : "INDEXED BY playback_listing") + where;
-}
 
 const std::string& rangeUnion() {
-    static const std::string text = intervalUnion(false);
+    static const std::string text = intervalUnion(IntervalListing::byEnd);
     return text;
 }
 
@@ -46,7 +35,7 @@ const std::string& rangeUnion() {
 // task indexes whole.
 const std::string& chosenUnion() {
     static const std::string text =
-        intervalUnion(true, "end>?1 AND start<?2 AND task_id IN (SELECT value FROM json_each(?3))");
+        intervalUnion(IntervalListing::byTask, "end>?1 AND start<?2 AND task_id IN (SELECT value FROM json_each(?3))");
     return text;
 }
 
@@ -76,35 +65,14 @@ const std::string& rankingAndExtent() {
 
 const std::string spanColumns = "SELECT id,task_id,range_start,range_end,estimated,playback FROM (";
 
-// Seconds of a column read back: an integer or a real; anything else counts as 0.
-double seconds(const SQLRow& row, std::string_view column) {
-    const SQLValue* value = row.value(column);
-    if (!value) return 0;
-    if (const std::int64_t* integer = value->asInteger()) return static_cast<double>(*integer);
-    if (const double* real = value->asReal()) return *real;
-    return 0;
-}
-
-bool flag(const SQLRow& row, std::string_view column) {
-    const SQLValue* value = row.value(column);
-    const std::int64_t* integer = value ? value->asInteger() : nullptr;
-    return integer && *integer == 1;
-}
-
-std::optional<std::string> text(const SQLRow& row, std::string_view column) {
-    const SQLValue* value = row.value(column);
-    const std::string* found = value ? value->asText() : nullptr;
-    return found ? std::optional<std::string>(*found) : std::nullopt;
-}
-
 // A span row cut to `window` (when given) and to the time before `at`; none when nothing is left.
 // Rows whose id or task id is not text cannot come from the projection's writes and are skipped.
 std::optional<Span> cut(const SQLRow& row, const std::optional<TimeRange>& window, Instant at) {
-    std::optional<std::string> id = text(row, "id");
-    std::optional<std::string> taskID = text(row, "task_id");
+    std::optional<std::string> id = row.string("id");
+    std::optional<std::string> taskID = row.string("task_id");
     if (!id || !taskID) return std::nullopt;
-    Instant start(seconds(row, "range_start"));
-    Instant end = std::max(start, Instant(seconds(row, "range_end")));
+    Instant start(row.number("range_start"));
+    Instant end = std::max(start, Instant(row.number("range_end")));
     if (window) {
         start = std::max(start, window->start);
         end = std::min(end, window->end);
@@ -115,8 +83,8 @@ std::optional<Span> cut(const SQLRow& row, const std::optional<TimeRange>& windo
     span.id = std::move(*id);
     span.taskID = std::move(*taskID);
     span.range = TimeRange(start, end);
-    span.estimated = flag(row, "estimated");
-    span.playback = flag(row, "playback");
+    span.estimated = row.integer("estimated") == 1;
+    span.playback = row.integer("playback") == 1;
     return span;
 }
 
@@ -134,28 +102,10 @@ double uptime() {
 
 }  // namespace
 
-template <class Body>
-ActivityListing ActivityListingQueries::inReadTransaction(Body&& body) const {
-    db_->rows("BEGIN DEFERRED");
-    try {
-        ActivityListing listing = body();
-        db_->rows("COMMIT");
-        return listing;
-    } catch (...) {
-        try {
-            db_->rows("ROLLBACK");
-        } catch (...) {
-        }
-        throw;
-    }
-}
 
 std::int64_t ActivityListingQueries::revision() const {
     const std::vector<SQLRow> rows = db_->rows("SELECT sequence FROM consumer_cursors WHERE name='activity'");
-    if (rows.empty()) return 0;
-    const SQLValue* value = rows.front().value("sequence");
-    const std::int64_t* sequence = value ? value->asInteger() : nullptr;
-    return sequence ? *sequence : 0;
+    return rows.empty() ? 0 : rows.front().integer("sequence");
 }
 
 std::vector<Span> ActivityListingQueries::spans(const Domain::IntervalQuery& query, Instant at) const {
@@ -199,11 +149,7 @@ std::vector<Task> ActivityListingQueries::tasks(const std::set<std::string>& ids
     std::vector<Task> result;
     result.reserve(rows.size());
     for (const SQLRow& row : rows) {
-        const SQLValue* payload = row.value("payload");
-        const Platform::Bytes* bytes = payload ? payload->asBlob() : nullptr;
-        const std::string_view json =
-            bytes ? std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()) : std::string_view();
-        result.push_back(ActivityConverter::presentation(Task::fromJson(Platform::Json::parse(json)), *registry_));
+        result.push_back(ActivityConverter::presentation(decodedJson<Task>(row, "payload"), *registry_));
     }
     std::stable_sort(result.begin(), result.end(), [](const Task& a, const Task& b) { return a.id < b.id; });
     return result;
@@ -211,7 +157,7 @@ std::vector<Task> ActivityListingQueries::tasks(const std::set<std::string>& ids
 
 ActivityListing ActivityListingQueries::listing(const TimeRange& range, Instant at) const {
     const double began = uptime();
-    return inReadTransaction([&] {
+    return inTransaction(*db_, TransactionMode::deferred, [&] {
         ActivityListing listing;
         listing.at = at;
         for (std::int64_t offset = 0;; offset += listingPage) {
@@ -228,10 +174,10 @@ ActivityListing ActivityListingQueries::listing(const TimeRange& range, Instant 
              db_->rows("SELECT task_id,MAX(captured_at) AS captured_at FROM task_sightings WHERE at>=? AND at<? AND "
                        "at<=? GROUP BY task_id",
                        {unix(range.start), unix(range.end), unix(at)})) {
-            std::optional<std::string> taskID = text(row, "task_id");
+            std::optional<std::string> taskID = row.string("task_id");
             if (!taskID) continue;
             ids.insert(*taskID);
-            listing.sightings.push_back(Sighting{.taskID = std::move(*taskID), .at = Instant(seconds(row, "captured_at"))});
+            listing.sightings.push_back(Sighting{.taskID = std::move(*taskID), .at = Instant(row.number("captured_at"))});
         }
         listing.tasks = tasks(ids);
         listing.revision = revision();
@@ -250,7 +196,7 @@ ActivityListing ActivityListingQueries::listing(const TimeRange& range, std::int
         empty.at = at;
         return empty;
     }
-    return inReadTransaction([&] {
+    return inTransaction(*db_, TransactionMode::deferred, [&] {
         ActivityListing listing;
         listing.at = at;
         const std::vector<SQLRow> ranking = db_->rows(rankingAndExtent(),
@@ -259,9 +205,9 @@ ActivityListing ActivityListingQueries::listing(const TimeRange& range, std::int
         std::vector<std::string> ranked;
         const SQLRow* extent = nullptr;
         for (const SQLRow& row : ranking) {
-            if (flag(row, "part")) {
+            if (row.integer("part") == 1) {
                 extent = &row;
-            } else if (std::optional<std::string> taskID = text(row, "task_id")) {
+            } else if (std::optional<std::string> taskID = row.string("task_id")) {
                 ranked.push_back(std::move(*taskID));
             }
         }
@@ -278,13 +224,13 @@ ActivityListing ActivityListingQueries::listing(const TimeRange& range, std::int
              db_->rows("SELECT task_id,at FROM (" + std::string(latestSightings) +
                            ") WHERE task_id IN (SELECT value FROM json_each(?))",
                        {unix(range.start), unix(range.end), unix(at), idSet(chosen)})) {
-            std::optional<std::string> taskID = text(row, "task_id");
+            std::optional<std::string> taskID = row.string("task_id");
             if (!taskID) continue;
-            listing.sightings.push_back(Sighting{.taskID = std::move(*taskID), .at = Instant(seconds(row, "at"))});
+            listing.sightings.push_back(Sighting{.taskID = std::move(*taskID), .at = Instant(row.number("at"))});
         }
         if (extent && !ranked.empty()) {
-            const Instant first = std::max(Instant(seconds(*extent, "first")), range.start);
-            const Instant last = std::min(Instant(seconds(*extent, "last")), end);
+            const Instant first = std::max(Instant(extent->number("first")), range.start);
+            const Instant last = std::min(Instant(extent->number("last")), end);
             listing.extent = TimeRange(first, std::max(first, last));
         }
         listing.revision = revision();
@@ -302,9 +248,7 @@ ActivityListReader::ActivityListReader(const std::filesystem::path& url, semanti
     // Reads go through ordinary I/O, never a memory mapping: a disk error on a mapped page would end
     // the process with SIGBUS instead of failing the read.
     const std::vector<SQLRow> rows = db_.rows("PRAGMA user_version");
-    const SQLValue* value = rows.empty() ? nullptr : rows.front().value("user_version");
-    const std::int64_t* version = value ? value->asInteger() : nullptr;
-    if (!version || *version != readerSchemaVersion) {
+    if (rows.empty() || rows.front().integer("user_version") != currentSchemaVersion) {
         throw StoreError::detected(12, "Activity reader requires the prepared Store schema");
     }
 }

@@ -58,8 +58,6 @@ public:
                                                     Platform::Instant at) const;
 
 private:
-    template <class Body>
-    ActivityListing inReadTransaction(Body&& body) const;
     std::int64_t revision() const;
 
     SQLite* db_;

@@ -1,6 +1,8 @@
 #include "LocalStore/Activity/ActivityPreview.hpp"
 
 #include "LocalStore/Activity/ActivityConverter.hpp"
+#include "LocalStore/Database/DatabaseSchema.hpp"
+#include "LocalStore/Database/StoredJson.hpp"
 #include "Platform/Foundation/Json.hpp"
 
 #include <algorithm>
@@ -18,36 +20,10 @@ using Platform::Instant;
 
 namespace {
 
-double number(const SQLRow& row, std::string_view column) {
-    const SQLValue* value = row.value(column);
-    if (!value) return 0;
-    if (const std::int64_t* integer = value->asInteger()) return static_cast<double>(*integer);
-    if (const double* real = value->asReal()) return *real;
-    return 0;
-}
-
-bool flag(const SQLRow& row, std::string_view column) {
-    const SQLValue* value = row.value(column);
-    const std::int64_t* integer = value ? value->asInteger() : nullptr;
-    return integer && *integer == 1;
-}
-
+// The integer of `column` in the first row; 0 without rows.
 std::int64_t firstInteger(const std::vector<SQLRow>& rows, std::string_view column) {
-    if (rows.empty()) return 0;
-    const SQLValue* value = rows.front().value(column);
-    const std::int64_t* integer = value ? value->asInteger() : nullptr;
-    return integer ? *integer : 0;
+    return rows.empty() ? 0 : rows.front().integer(column);
 }
-
-// Activity and playback intervals, activity first, through the listing indexes.
-constexpr std::string_view intervalUnion =
-    "SELECT id,task_id,start,end,json_extract(CAST(payload AS TEXT),'$.range.start') AS range_start,"
-    "json_extract(CAST(payload AS TEXT),'$.range.end') AS range_end,0 AS estimated,0 AS playback FROM "
-    "activity_intervals INDEXED BY interval_listing UNION ALL SELECT id,task_id,start,end,"
-    "json_extract(CAST(payload AS TEXT),'$.range.start') AS range_start,"
-    "json_extract(CAST(payload AS TEXT),'$.range.end') AS range_end,"
-    "json_extract(CAST(payload AS TEXT),'$.estimated') AS estimated,1 AS playback FROM playback_intervals INDEXED "
-    "BY playback_listing";
 
 double uptime() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -126,20 +102,21 @@ std::vector<ActivityPreview::Candidate> ActivityPreview::readCandidates(SQLite& 
                      SQLValue::real(std::min(changed->end, window.end))};
     }
     arguments.push_back(SQLValue::integer(candidateLimit));
-    const std::vector<SQLRow> rows = db.rows("SELECT * FROM (" + std::string(intervalUnion) + ") WHERE " + conditions +
+    static const std::string intervals = intervalUnion(IntervalListing::byEnd);
+    const std::vector<SQLRow> rows = db.rows("SELECT * FROM (" + intervals + ") WHERE " + conditions +
                                                  " ORDER BY start,id,playback LIMIT ?",
                                              arguments);
     std::vector<Candidate> result;
     result.reserve(rows.size());
     for (const SQLRow& row : rows) {
         Candidate candidate;
-        candidate.start = number(row, "start");
-        candidate.end = number(row, "end");
+        candidate.start = row.number("start");
+        candidate.end = row.number("end");
         candidate.span.id = row.string("id").value_or("");
         candidate.span.taskID = row.string("task_id").value_or("");
-        candidate.span.range = TimeRange(Instant(number(row, "range_start")), Instant(number(row, "range_end")));
-        candidate.span.estimated = flag(row, "estimated");
-        candidate.span.playback = flag(row, "playback");
+        candidate.span.range = TimeRange(Instant(row.number("range_start")), Instant(row.number("range_end")));
+        candidate.span.estimated = row.integer("estimated") == 1;
+        candidate.span.playback = row.integer("playback") == 1;
         result.push_back(std::move(candidate));
     }
     return result;
@@ -297,11 +274,8 @@ std::vector<Task> ActivityPreview::readTasks(SQLite& db, const std::vector<std::
     if (!missing.empty()) {
         for (const SQLRow& row : db.rows("SELECT id,payload FROM tasks WHERE id IN (SELECT value FROM json_each(?))",
                                          {SQLValue::text(Platform::Json::dump(missing))})) {
-            const SQLValue* payload = row.value("payload");
-            const Platform::Bytes* data = payload ? payload->asBlob() : nullptr;
-            const std::string_view text =
-                data ? std::string_view(reinterpret_cast<const char*>(data->data()), data->size()) : std::string_view();
-            Task task = ActivityConverter::presentation(Task::fromJson(Platform::Json::parse(text)), registry_);
+            const std::string_view text = blobText(row, "payload");
+            Task task = ActivityConverter::presentation(decodedJson<Task>(text), registry_);
             const std::int64_t size = static_cast<std::int64_t>(text.size());
             std::string key = row.string("id").value_or(task.id);
             if (decoded_.size() < taskLimit && taskBytes_ + size <= taskByteLimit) {

@@ -1,5 +1,6 @@
 #include "LocalStore/Activity/FactCache.hpp"
 
+#include "LocalStore/Database/StoredJson.hpp"
 #include "Platform/Foundation/Json.hpp"
 
 #include <string_view>
@@ -13,8 +14,7 @@ FactCache::FactCache(Parameters parameters)
       itemLimit_(parameters.itemLimit) {}
 
 Domain::Activity::Fact FactCache::decode(const Platform::Bytes& payload) {
-    const std::string_view text(reinterpret_cast<const char*>(payload.data()), payload.size());
-    return Domain::Activity::Fact::fromJson(Platform::Json::parse(text));
+    return decodedJson<Domain::Activity::Fact>(payload);
 }
 
 Domain::Activity::Fact FactCache::value(std::int64_t frame, const Platform::Bytes& payload) {

@@ -1,5 +1,6 @@
 #include "LocalStore/Activity/IntervalStorage.hpp"
 
+#include "LocalStore/Database/StoredJson.hpp"
 #include "Platform/Foundation/Json.hpp"
 
 #include <algorithm>
@@ -13,16 +14,9 @@ namespace {
 
 using Domain::Activity::Interval;
 
-// The payload column as JSON text: a blob's bytes, anything else nothing (which fails to decode).
-Interval decodePayload(const SQLRow& row) {
-    const SQLValue* payload = row.value("payload");
-    const Platform::Bytes* bytes = payload ? payload->asBlob() : nullptr;
-    const std::string_view text =
-        bytes ? std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()) : std::string_view();
-    return Interval::fromJson(Platform::Json::parse(text));
-}
-
-SQLValue blobOf(const std::string& text) { return SQLValue::blob(Platform::Bytes(text.begin(), text.end())); }
+// Every stored interval, activity rows first, with the table's columns and `track` (1 for playback).
+constexpr std::string_view storedIntervals =
+    "SELECT *,0 AS track FROM activity_intervals UNION ALL SELECT *,1 AS track FROM playback_intervals";
 
 }  // namespace
 
@@ -48,14 +42,13 @@ void IntervalStorage::write(const Interval& interval) {
 std::vector<Interval> IntervalStorage::hydrate(const std::vector<SQLRow>& rows) const {
     std::vector<Interval> intervals;
     intervals.reserve(rows.size());
-    for (const SQLRow& row : rows) intervals.push_back(decodePayload(row));
+    for (const SQLRow& row : rows) intervals.push_back(decodedJson<Interval>(row, "payload"));
     return intervals;
 }
 
 std::optional<Interval> IntervalStorage::interval(const std::string& id) {
     std::vector<Interval> found = hydrate(db_->rows(
-        "SELECT payload,track FROM (SELECT id,payload,0 AS track FROM activity_intervals UNION ALL SELECT id,payload,1 "
-        "AS track FROM playback_intervals) WHERE id=? LIMIT 1",
+        "SELECT payload,track FROM (" + std::string(storedIntervals) + ") WHERE id=? LIMIT 1",
         {SQLValue::text(id)}));
     if (found.empty()) return std::nullopt;
     const Platform::Instant now = now_();
@@ -68,9 +61,7 @@ std::optional<Interval> IntervalStorage::interval(const std::string& id) {
 std::vector<Interval> IntervalStorage::intervalRows(const Domain::IntervalQuery& query, bool paginate,
                                                     Platform::Instant at, bool playbackOnly) {
     std::string sql = "SELECT payload,track FROM (";
-    sql += playbackOnly ? "SELECT *,1 AS track FROM playback_intervals"
-                        : "SELECT *,0 AS track FROM activity_intervals UNION ALL SELECT *,1 AS track FROM "
-                          "playback_intervals";
+    sql += playbackOnly ? "SELECT *,1 AS track FROM playback_intervals" : storedIntervals;
     sql += ") WHERE 1=1";
     std::vector<SQLValue> arguments;
     if (query.taskID) {
@@ -114,7 +105,7 @@ void IntervalStorage::upgradeInlineEvidence() {
         const std::vector<SQLRow> rows = db_->rows(sql, arguments);
         if (rows.empty()) return;
         for (const SQLRow& row : rows) {
-            const Interval interval = decodePayload(row);
+            const Interval interval = decodedJson<Interval>(row, "payload");
             if (interval.evidence.empty()) continue;
             db_->rows(
                 "UPDATE activity_intervals SET payload=CAST(json_set(CAST(payload AS TEXT),'$.evidence',json('[]')) AS "

@@ -2,6 +2,7 @@
 
 #include "LocalStore/Database/SchemaMigrations.hpp"
 #include "LocalStore/Database/StorageGeometry.hpp"
+#include "LocalStore/Database/Transaction.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -62,22 +63,6 @@ bool fileExists(const std::filesystem::path& url) {
     Platform::throwSystemError("stat " + url.string());
 }
 
-// Runs `body` in a write transaction. On a failure after BEGIN the transaction is rolled back (a
-// failure of the rollback is ignored) and the body's error goes on.
-template <typename Body>
-void writeTransaction(SQLite& db, Body&& body) {
-    db.rows("BEGIN IMMEDIATE");
-    try {
-        body();
-        db.rows("COMMIT");
-    } catch (...) {
-        try {
-            db.rows("ROLLBACK");
-        } catch (...) {
-        }
-        throw;
-    }
-}
 
 }  // namespace
 
@@ -101,7 +86,7 @@ PreparedDatabase open(const OpenParameters& parameters) {
     validateSchema(*db);
     db->configureWrites(url);
 
-    writeTransaction(*db, [&] {
+    inTransaction(*db, TransactionMode::immediate, [&] {
         const std::int64_t version = validateSchema(*db);
         SchemaMigrations::runChain(*db, version, parameters.diagnosticRetention, parameters.registry,
                                    parameters.now);
@@ -121,7 +106,8 @@ PreparedDatabase open(const OpenParameters& parameters) {
                  {SQLValue::real(parameters.now().unixSeconds())});
     });
 
-    writeTransaction(*db, [&] { SchemaMigrations::fillTaskObjects(*db, parameters.registry, parameters.now); });
+    inTransaction(*db, TransactionMode::immediate,
+                  [&] { SchemaMigrations::fillTaskObjects(*db, parameters.registry, parameters.now); });
 
     db->rows("PRAGMA busy_timeout=2000");
     for (const std::string& statement : taskReferenceTracking()) db->rows(statement);

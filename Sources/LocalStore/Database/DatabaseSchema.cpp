@@ -41,10 +41,9 @@ std::string index(std::string_view name, std::string_view table, std::initialize
     return statement;
 }
 
-// The interval payload's range and estimate, as the interval queries spell them.
-constexpr std::string_view rangeStart = "json_extract(CAST(payload AS TEXT),'$.range.start')";
-constexpr std::string_view rangeEnd = "json_extract(CAST(payload AS TEXT),'$.range.end')";
-constexpr std::string_view estimated = "json_extract(CAST(payload AS TEXT),'$.estimated')";
+// The names of the interval listing indexes, [playback][by task].
+constexpr std::string_view listingIndexes[2][2] = {{"interval_listing", "interval_task_listing"},
+                                                   {"playback_listing", "playback_task_listing"}};
 
 // The columns of an activity or playback interval.
 const std::initializer_list<std::string_view> intervalColumns{
@@ -104,13 +103,14 @@ std::vector<std::string> makeSchema() {
         index("run_versions", "run_items", {"version_id"}),
         index("interval_start", "activity_intervals", {"start"}),
         index("interval_end", "activity_intervals", {"end"}),
-        index("interval_listing", "activity_intervals", {"end", "start", "id", "task_id", rangeStart, rangeEnd}),
-        index("playback_listing", "playback_intervals",
-              {"end", "start", "id", "task_id", rangeStart, rangeEnd, estimated}),
-        index("interval_task_listing", "activity_intervals",
-              {"task_id", "end", "start", "id", rangeStart, rangeEnd}),
-        index("playback_task_listing", "playback_intervals",
-              {"task_id", "end", "start", "id", rangeStart, rangeEnd, estimated}),
+        index(listingIndexes[0][0], "activity_intervals",
+              {"end", "start", "id", "task_id", intervalRangeStart, intervalRangeEnd}),
+        index(listingIndexes[1][0], "playback_intervals",
+              {"end", "start", "id", "task_id", intervalRangeStart, intervalRangeEnd, intervalEstimated}),
+        index(listingIndexes[0][1], "activity_intervals",
+              {"task_id", "end", "start", "id", intervalRangeStart, intervalRangeEnd}),
+        index(listingIndexes[1][1], "playback_intervals",
+              {"task_id", "end", "start", "id", intervalRangeStart, intervalRangeEnd, intervalEstimated}),
     };
 }
 
@@ -171,3 +171,21 @@ std::vector<std::string> preparationList(std::int64_t version) {
 }
 
 }  // namespace LocalStore::DatabasePreparation
+
+namespace LocalStore {
+
+std::string intervalListingSource(bool playback, IntervalListing listing) {
+    return std::string(playback ? "playback_intervals" : "activity_intervals") + " INDEXED BY " +
+           std::string(DatabasePreparation::listingIndexes[playback][listing == IntervalListing::byTask]);
+}
+
+std::string intervalUnion(IntervalListing listing, std::string_view condition) {
+    const std::string ranges = "SELECT id,task_id,start,end," + std::string(intervalRangeStart) + " AS range_start," +
+                               std::string(intervalRangeEnd) + " AS range_end,";
+    const std::string where = condition.empty() ? std::string() : " WHERE " + std::string(condition);
+    return ranges + "0 AS estimated,0 AS playback FROM " + intervalListingSource(false, listing) + where +
+           " UNION ALL " + ranges + std::string(intervalEstimated) + " AS estimated,1 AS playback FROM " +
+           intervalListingSource(true, listing) + where;
+}
+
+}  // namespace LocalStore

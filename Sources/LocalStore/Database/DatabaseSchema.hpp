@@ -11,6 +11,25 @@ namespace LocalStore {
 // The schema version of a current file, kept in `user_version`.
 inline constexpr std::int64_t currentSchemaVersion = 111;
 
+// The interval payload's range and estimate, spelt as the interval listing indexes hold them: a
+// query that spells them so reads them from the index.
+inline constexpr std::string_view intervalRangeStart = "json_extract(CAST(payload AS TEXT),'$.range.start')";
+inline constexpr std::string_view intervalRangeEnd = "json_extract(CAST(payload AS TEXT),'$.range.end')";
+inline constexpr std::string_view intervalEstimated = "json_extract(CAST(payload AS TEXT),'$.estimated')";
+
+// The listing indexes of the interval tables: by end, or by task and then end.
+enum class IntervalListing { byEnd, byTask };
+
+// One interval table read through its listing index ("activity_intervals INDEXED BY ...", or the
+// playback table's).
+std::string intervalListingSource(bool playback, IntervalListing listing);
+
+// The activity and playback intervals as one relation through their listing indexes, activity rows
+// first, with the columns id, task_id, start, end, range_start, range_end, estimated (0 for
+// activity) and playback (0 or 1); the indexes hold every one of them. `condition`, when given,
+// filters each of the two arms.
+std::string intervalUnion(IntervalListing listing, std::string_view condition = {});
+
 namespace DatabasePreparation {
 
 // The fixed statements that create the persistent tables and indexes other than the semantic link

@@ -1,6 +1,7 @@
 #include "LocalStore/Database/Retention.hpp"
 
 #include "LocalStore/Database/SQLite.hpp"
+#include "LocalStore/Database/StoredJson.hpp"
 #include "LocalStore/Focus/FocusProofs.hpp"
 
 #include "Platform/Foundation/Json.hpp"
@@ -95,9 +96,7 @@ std::int64_t Retention::step(Platform::Instant at, std::int64_t frames) {
     for (const SQLRow& row : db_.rows("SELECT a.id,a.payload FROM assessments a WHERE a.end IS NOT NULL AND "
                                       "a.end<=? AND NOT EXISTS(SELECT 1 FROM assessment_results r WHERE r.id=a.id)",
                                       {SQLValue::real(latest - settlingSeconds)})) {
-        const Platform::Bytes payload = row.data("payload");
-        const auto assessment = Platform::Json::decode<Domain::Assessment>(
-            Platform::Json::parse(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size())));
+        const auto assessment = decodedJson<Domain::Assessment>(row, "payload");
         proofs_.settle(assessment, at);
     }
 

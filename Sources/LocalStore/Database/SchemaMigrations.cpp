@@ -4,6 +4,8 @@
 #include "LocalStore/Database/Retention.hpp"
 #include "LocalStore/Database/SQLite.hpp"
 #include "LocalStore/Database/SemanticLinks.hpp"
+#include "LocalStore/Database/StoredJson.hpp"
+#include "LocalStore/Database/Transaction.hpp"
 #include "LocalStore/Activity/ActivityConverter.hpp"
 #include "LocalStore/Activity/IntervalStorage.hpp"
 #include "LocalStore/Focus/FocusProofs.hpp"
@@ -51,19 +53,6 @@ void dropEveryTable(SQLite& db) {
     }
 }
 
-// A JSON payload column: a blob's bytes, anything else no bytes (which fails to decode).
-nlohmann::json payloadOf(const SQLRow& row) {
-    const SQLValue* payload = row.value("payload");
-    const Platform::Bytes* bytes = payload ? payload->asBlob() : nullptr;
-    const std::string_view text =
-        bytes ? std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()) : std::string_view();
-    return Platform::Json::parse(text);
-}
-
-SQLValue blobOf(const nlohmann::json& json) {
-    const std::string text = Platform::Json::dump(json);
-    return SQLValue::blob(Platform::Bytes(text.begin(), text.end()));
-}
 
 bool hasColumn(SQLite& db, std::string_view tableInfo, std::string_view column) {
     for (const SQLRow& row : db.rows(tableInfo)) {
@@ -93,28 +82,11 @@ void moveRawDeadlines(SQLite& db, double diagnosticRetention) {
 
 }  // namespace
 
-// Runs `body` in a write transaction, rolled back (a failure of the rollback ignored) when it
-// throws.
-template <class Body>
-auto inTransaction(SQLite& db, Body&& body) -> decltype(body()) {
-    db.rows("BEGIN IMMEDIATE");
-    try {
-        auto result = body();
-        db.rows("COMMIT");
-        return result;
-    } catch (...) {
-        try {
-            db.rows("ROLLBACK");
-        } catch (...) {
-        }
-        throw;
-    }
-}
 
 std::int64_t upgradeSharedTexts(const std::filesystem::path& url) {
     SQLite db({.url = url, .readOnly = false, .busyTimeout = 30000});
     db.rows("PRAGMA foreign_keys=ON");
-    return inTransaction(db, [&] {
+    return inTransaction(db, TransactionMode::immediate, [&] {
         const auto rows = db.rows("PRAGMA user_version");
         const std::int64_t found = rows.empty() ? 0 : rows.front().integer("user_version");
         if (found != 109) return found;
@@ -130,7 +102,7 @@ std::int64_t upgradeRetention(const std::filesystem::path& url, const semantic::
                               const std::function<Platform::Instant()>& now) {
     SQLite db({.url = url, .readOnly = false, .busyTimeout = 30000});
     db.rows("PRAGMA foreign_keys=ON");
-    const std::int64_t version = inTransaction(db, [&] {
+    const std::int64_t version = inTransaction(db, TransactionMode::immediate, [&] {
         const auto rows = db.rows("PRAGMA user_version");
         const std::int64_t found = rows.empty() ? 0 : rows.front().integer("user_version");
         if (found != 110) return found;
@@ -146,7 +118,8 @@ std::int64_t upgradeRetention(const std::filesystem::path& url, const semantic::
     EvidenceQueries evidence(db);
     FocusProofs proofs(FocusProofs::Parameters{.db = &db, .evidence = &evidence, .intervalStorage = &intervals});
     Retention retention(db, proofs);
-    while (inTransaction(db, [&] { return retention.step(now(), upgradeRetentionFrames); }) > 0) {
+    while (inTransaction(db, TransactionMode::immediate,
+                         [&] { return retention.step(now(), upgradeRetentionFrames); }) > 0) {
     }
     return version;
 }
@@ -188,13 +161,13 @@ void fillVideoSightings(SQLite& db) {
                 "activity_facts f ON f.frame_id=o.id WHERE m.playback_start IS NULL AND o.status='handled' ORDER BY "
                 "o.at DESC,o.id DESC");
     for (const SQLRow& row : rows) {
-        const Domain::Activity::Fact fact = Domain::Activity::Fact::fromJson(payloadOf(row));
+        const Domain::Activity::Fact fact = Domain::Activity::Fact::fromJson(decodedJson<nlohmann::json>(row, "payload"));
         if (fact.boundary || !fact.task) continue;
         const Domain::Activity::Task& task = *fact.task;
         if (task.source != Domain::Activity::IdentitySource::semantic || !task.object || !task.object->page) continue;
         // The newest frame comes first, so a task stored here has the content of its newest frame.
         db.rows("INSERT OR IGNORE INTO tasks(id,payload) VALUES(?,?)",
-                {SQLValue::text(task.id), blobOf(task.toJson())});
+                {SQLValue::text(task.id), jsonBlob(task.toJson())});
         db.rows("INSERT OR IGNORE INTO task_sightings(frame_id,task_id,at,captured_at) VALUES(?,?,?,?)",
                 {SQLValue::integer(fact.frameID), SQLValue::text(task.id), SQLValue::real(fact.at.unixSeconds()),
                  SQLValue::real(fact.at.secondsSinceReference)});
@@ -208,7 +181,7 @@ void fillTaskObjects(SQLite& db, const semantic::ParserRegistry& registry,
     std::vector<std::pair<std::string, Domain::Activity::Task>> tasks;
     for (const SQLRow& row :
          db.rows("SELECT id,payload FROM tasks WHERE json_extract(CAST(payload AS TEXT),'$.object') IS NULL")) {
-        tasks.emplace_back(row.string("id").value_or(""), Domain::Activity::Task::fromJson(payloadOf(row)));
+        tasks.emplace_back(row.string("id").value_or(""), Domain::Activity::Task::fromJson(decodedJson<nlohmann::json>(row, "payload")));
     }
     if (tasks.empty()) return;
     std::unordered_set<std::string> taskIDs;
@@ -241,7 +214,7 @@ void fillTaskObjects(SQLite& db, const semantic::ParserRegistry& registry,
                         {SQLValue::text(interval.id)});
             for (const SQLRow& row : rows) {
                 for (Domain::Activity::Evidence& item :
-                     Platform::Json::decode<std::vector<Domain::Activity::Evidence>>(payloadOf(row))) {
+                     Platform::Json::decode<std::vector<Domain::Activity::Evidence>>(decodedJson<nlohmann::json>(row, "payload"))) {
                     evidence.push_back(std::move(item));
                 }
             }
@@ -263,7 +236,7 @@ void fillTaskObjects(SQLite& db, const semantic::ParserRegistry& registry,
             }
         }
         task.object = std::move(object);
-        db.rows("UPDATE tasks SET payload=? WHERE id=?", {blobOf(task.toJson()), SQLValue::text(id)});
+        db.rows("UPDATE tasks SET payload=? WHERE id=?", {jsonBlob(task.toJson()), SQLValue::text(id)});
     }
 }
 

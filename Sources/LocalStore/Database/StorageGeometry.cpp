@@ -98,9 +98,7 @@ bool prepare(const std::filesystem::path& url, std::optional<std::uint64_t> avai
             db.rows(statement);
         }
         const auto version = db.rows("PRAGMA user_version");
-        const SQLValue* value = version.empty() ? nullptr : version.front().value("user_version");
-        const std::int64_t* integer = value ? value->asInteger() : nullptr;
-        if (!integer || *integer != currentSchemaVersion) {
+        if (version.empty() || version.front().integer("user_version") != currentSchemaVersion) {
             throw StoreError::detected(1, std::string(schemaChangedMessage));
         }
         return rebuild(db);

@@ -22,14 +22,7 @@ using Domain::TimeRange;
 using Platform::Instant;
 
 // A number column read as seconds since 1970; any other value is 0.
-Instant instantOf(const SQLRow& row, std::string_view column) {
-    const SQLValue* value = row.value(column);
-    if (value) {
-        if (const double* real = value->asReal()) return Instant::fromUnix(*real);
-        if (const std::int64_t* integer = value->asInteger()) return Instant::fromUnix(static_cast<double>(*integer));
-    }
-    return Instant::fromUnix(0);
-}
+Instant instantOf(const SQLRow& row, std::string_view column) { return Instant::fromUnix(row.number(column)); }
 
 }  // namespace
 
@@ -107,9 +100,7 @@ Evaluation FocusProofs::projectEvaluation(const Assessment& assessment, Instant 
         }
         bridging = false;
         if (segmentEnd > segmentStart) {
-            const SQLValue* media = row.value("media_frame");
-            const std::int64_t* mediaFrame = media ? media->asInteger() : nullptr;
-            if (mediaFrame && *mediaFrame > 0) {
+            if (row.integer("media_frame") > 0) {
                 // A media frame counts only where its task's own playback was recorded.
                 const TimeRange piece(segmentStart, segmentEnd);
                 std::vector<TimeRange> cuts;

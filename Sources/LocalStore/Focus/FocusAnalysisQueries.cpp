@@ -2,6 +2,7 @@
 
 #include "LocalStore/Focus/FocusAnalysisQueries.hpp"
 
+#include "LocalStore/Database/DatabaseSchema.hpp"
 #include "LocalStore/Database/SQLite.hpp"
 
 #include <algorithm>
@@ -17,13 +18,7 @@ using Domain::Activity::Span;
 using Platform::Instant;
 
 // An instant of the payload (seconds since 2001), integer or real; 0 otherwise.
-Instant payloadInstant(const SQLRow& row, std::string_view column) {
-    const SQLValue* value = row.value(column);
-    if (!value) return Instant(0);
-    if (const double* real = value->asReal()) return Instant(*real);
-    if (const std::int64_t* integer = value->asInteger()) return Instant(static_cast<double>(*integer));
-    return Instant(0);
-}
+Instant payloadInstant(const SQLRow& row, std::string_view column) { return Instant(row.number(column)); }
 
 std::vector<Span> spansOf(const std::vector<SQLRow>& rows) {
     std::vector<Span> spans;
@@ -42,11 +37,11 @@ std::vector<Span> spansOf(const std::vector<SQLRow>& rows) {
 
 std::vector<Span> FocusAnalysisQueries::spans(const Domain::TimeRange& range, bool playback, bool predecessors) const {
     if (!(range.end > range.start)) return {};
-    const std::string prefix =
-        std::string("SELECT id,task_id,json_extract(CAST(payload AS TEXT),'$.range.start') AS "
-                    "range_start,json_extract(CAST(payload AS TEXT),'$.range.end') AS range_end FROM ") +
-        (playback ? "playback_intervals INDEXED BY playback_listing " : "activity_intervals INDEXED BY interval_listing ");
-    const std::string measured = playback ? " AND COALESCE(json_extract(CAST(payload AS TEXT),'$.estimated'),0)!=1" : "";
+    const std::string prefix = "SELECT id,task_id," + std::string(intervalRangeStart) + " AS range_start," +
+                               std::string(intervalRangeEnd) + " AS range_end FROM " +
+                               intervalListingSource(playback, IntervalListing::byEnd) + " ";
+    const std::string measured =
+        playback ? " AND COALESCE(" + std::string(intervalEstimated) + ",0)!=1" : std::string();
 
     std::vector<Span> result = spansOf(db_->rows(prefix + "WHERE end>? AND start<?" + measured + " ORDER BY start,id",
                                                  {SQLValue::real(range.start.unixSeconds()),

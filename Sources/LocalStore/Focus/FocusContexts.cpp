@@ -81,20 +81,6 @@ std::string interactionText(const ruvuzavoreduvoz::UiEvent& event) {
     return text;
 }
 
-std::int64_t integerOr0(const SQLRow& row, std::string_view column) {
-    const SQLValue* value = row.value(column);
-    const std::int64_t* integer = value ? value->asInteger() : nullptr;
-    return integer ? *integer : 0;
-}
-
-double numberOr0(const SQLRow& row, std::string_view column) {
-    const SQLValue* value = row.value(column);
-    if (!value) return 0;
-    if (const double* real = value->asReal()) return *real;
-    if (const std::int64_t* integer = value->asInteger()) return static_cast<double>(*integer);
-    return 0;
-}
-
 // The list of contexts being gathered from frames in capture order, with at most one pending
 // bridgeable gap.
 class Gathering {
@@ -164,8 +150,8 @@ std::string FocusProofs::materialID(const std::optional<std::string>& taskID, co
 }
 
 FocusInput::Context FocusProofs::focusContext(const SQLRow& row) {
-    const std::int64_t id = integerOr0(row, "id");
-    const std::int64_t revision = integerOr0(row, "revision");
+    const std::int64_t id = row.integer("id");
+    const std::int64_t revision = row.integer("revision");
     if (const auto cached = contextCache_.find(id); cached != contextCache_.end() && cached->second.revision == revision) {
         return cached->second;
     }
@@ -255,8 +241,8 @@ std::vector<FocusInput::Context> FocusProofs::contexts(Instant since, Instant th
                               " ORDER BY o.at DESC,o.id DESC LIMIT 1",
                           {SQLValue::real(backlog->unixSeconds())});
             !start.empty()) {
-            cursorAt = numberOr0(start.front(), "at");
-            cursorID = integerOr0(start.front(), "id");
+            cursorAt = start.front().number("at");
+            cursorID = start.front().integer("id");
         }
         for (bool first = true; gathering.evidence() <= contextLimit; first = false) {
             const std::string sql = std::string("SELECT o.* FROM observations o WHERE (o.at>? OR o.at=? AND o.id") +
@@ -267,8 +253,8 @@ std::vector<FocusInput::Context> FocusProofs::contexts(Instant since, Instant th
                                 SQLValue::real(through.unixSeconds())});
             for (const SQLRow& row : page) consume(row);
             if (static_cast<std::int64_t>(page.size()) < backlogPage) break;
-            cursorAt = numberOr0(page.back(), "at");
-            cursorID = integerOr0(page.back(), "id");
+            cursorAt = page.back().number("at");
+            cursorID = page.back().integer("id");
         }
         if (gathering.evidence() <= contextLimit) gathering.finish(through);
         std::vector<FocusInput::Context>& gathered = gathering.result;
@@ -288,7 +274,7 @@ bool FocusProofs::current(const std::vector<FocusInput::Context>& contexts) {
         const std::vector<SQLRow> rows =
             db_->rows("SELECT * FROM observations WHERE id=?", {SQLValue::integer(context.frameID)});
         if (rows.empty()) return false;
-        if (integerOr0(rows.front(), "revision") != context.revision) return false;
+        if (rows.front().integer("revision") != context.revision) return false;
         if (focusContext(rows.front()).materialID != context.materialID) return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include "Domain/Focus/FocusEvidence.hpp"
 #include "Domain/Focus/FocusGap.hpp"
 #include "LocalStore/Database/SQLite.hpp"
+#include "LocalStore/Database/StoredJson.hpp"
 #include "LocalStore/Focus/Settled.hpp"
 #include "Platform/Foundation/Json.hpp"
 
@@ -22,16 +23,12 @@ using Domain::Evaluation;
 using Domain::FocusEnding;
 using Platform::Instant;
 
-std::string_view textOf(const Platform::Bytes& bytes) {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
 // The first gap of a `gaps` column; none when it is missing, not a blob, undecodable or empty.
 std::optional<std::string> firstGap(const SQLValue* gaps) {
     const Platform::Bytes* blob = gaps ? gaps->asBlob() : nullptr;
     if (!blob) return std::nullopt;
     try {
-        const auto list = Platform::Json::decode<std::vector<std::string>>(Platform::Json::parse(textOf(*blob)));
+        const auto list = decodedJson<std::vector<std::string>>(*blob);
         if (list.empty()) return std::nullopt;
         return list.front();
     } catch (const std::exception&) {
@@ -107,8 +104,7 @@ void FocusProofs::prime(const std::vector<Assessment>& assessments) {
          db_->rows("SELECT id,payload FROM assessment_results WHERE id IN (SELECT value FROM json_each(?))",
                    {SQLValue::text(Platform::Json::dump(ids))})) {
         const std::optional<std::string> id = row.string("id");
-        const Platform::Bytes payload = row.data("payload");
-        Settled settled = Platform::Json::decode<Settled>(Platform::Json::parse(textOf(payload)));
+        Settled settled = decodedJson<Settled>(row, "payload");
         if (id) stored.insert_or_assign(*id, std::move(settled));
     }
 

@@ -1,6 +1,7 @@
 #include "LocalStore/Frames/EvidenceQueries.hpp"
 
 #include "LocalStore/Database/SQLite.hpp"
+#include "LocalStore/Database/StoredJson.hpp"
 #include "LocalStore/Support/ObservationTexts.hpp"
 #include "LocalStore/Support/SemanticStorage.hpp"
 #include "Platform/Foundation/Json.hpp"
@@ -23,26 +24,12 @@ Platform::Instant instantOf(const SQLRow& row, std::string_view column) {
 // A required text column: its text, else the empty text.
 std::string requiredText(const SQLRow& row, std::string_view column) { return row.string(column).value_or(""); }
 
-// The bytes of a blob column as JSON text; no bytes for any other value.
-std::string blobText(const SQLRow& row, std::string_view column) {
-    const SQLValue* value = row.value(column);
-    const Platform::Bytes* blob = value ? value->asBlob() : nullptr;
-    if (!blob) return {};
-    return std::string(reinterpret_cast<const char*>(blob->data()), blob->size());
-}
-
-// A JSON column decoded as T; no bytes fail like any text that does not decode.
-template <class T>
-T decoded(const SQLRow& row, std::string_view column) {
-    return Platform::Json::decode<T>(Platform::Json::parse(blobText(row, column)));
-}
-
 // The application of an `app` column: absent unless it is a blob with at least one byte.
 std::optional<semantic::AppIdentity> appOf(const SQLRow& row) {
     const SQLValue* value = row.value("app");
     const Platform::Bytes* blob = value ? value->asBlob() : nullptr;
     if (!blob || blob->empty()) return std::nullopt;
-    return decoded<semantic::AppIdentity>(row, "app");
+    return decodedJson<semantic::AppIdentity>(row, "app");
 }
 
 // A status text; anything but one of the five raw texts reads as failed.
@@ -89,13 +76,13 @@ Observation EvidenceQueries::observation(const SQLRow& row, std::int64_t sequenc
     const std::vector<SQLRow> selection =
         db_->rows("SELECT versions FROM observation_selection WHERE frame_id=?", {SQLValue::integer(id)});
     if (!selection.empty()) {
-        observation.selectedVersionIDs = decoded<std::vector<std::string>>(selection.front(), "versions");
+        observation.selectedVersionIDs = decodedJson<std::vector<std::string>>(selection.front(), "versions");
     }
     observation.status = statusOf(row);
     observation.failure = row.string("failure");
     observation.items = versions(row.string("run_id"));
-    observation.interactions = decoded<std::vector<ruvuzavoreduvoz::UiEvent>>(row, "interactions");
-    observation.gaps = decoded<std::vector<std::string>>(row, "gaps");
+    observation.interactions = decodedJson<std::vector<ruvuzavoreduvoz::UiEvent>>(row, "interactions");
+    observation.gaps = decodedJson<std::vector<std::string>>(row, "gaps");
     observation.fallback = ObservationTexts::fallback(row, *db_);
     const std::vector<SQLRow> windows =
         db_->rows("SELECT title FROM observation_windows WHERE frame_id=?", {SQLValue::integer(id)});
@@ -105,8 +92,7 @@ Observation EvidenceQueries::observation(const SQLRow& row, std::int64_t sequenc
         observation.videoPage = true;
         const SQLValue* start = mark.value("playback_start");
         if (start && start->asReal()) observation.playbackStart = Platform::Instant::fromUnix(*start->asReal());
-        const SQLValue* estimated = mark.value("estimated");
-        if (estimated && estimated->asInteger() && *estimated->asInteger() == 1) observation.playbackEstimated = true;
+        if (mark.integer("estimated") == 1) observation.playbackEstimated = true;
     }
     return observation;
 }
@@ -154,7 +140,7 @@ std::optional<SemanticFrameContext> EvidenceQueries::context(std::int64_t frameI
     return SemanticFrameContext{
         .frameID = row.integer("id"),
         .capturedAt = instantOf(row, "at"),
-        .app = decoded<semantic::AppIdentity>(row, "app"),
+        .app = decodedJson<semantic::AppIdentity>(row, "app"),
         .windowTitle = requiredText(row, "window"),
         .parserID = row.string("parser_id"),
         .status = statusOf(row),
@@ -193,7 +179,7 @@ std::unordered_map<std::int64_t, FrameObjects> EvidenceQueries::objects(
             .capturedAt = instantOf(row, "at"),
             .appID = app ? app->appID : std::nullopt,
             .url = row.string("url"),
-            .gaps = decoded<std::vector<std::string>>(row, "gaps"),
+            .gaps = decodedJson<std::vector<std::string>>(row, "gaps"),
             .status = statusOf(row),
             .items = {},
         };

@@ -63,14 +63,7 @@ void Store::committed(std::int64_t changesBefore) {
     if (publication) activityContinuation_.yield(*publication);
 }
 
-void Store::abandoned(bool begun) noexcept {
-    if (begun) {
-        try {
-            db_->rows("ROLLBACK");
-        } catch (...) {
-            // The transaction's own failure is the one to report.
-        }
-    }
+void Store::abandoned() noexcept {
     proofs_.rollback();
     discardCaches();
     writing_ = false;
@@ -87,8 +80,7 @@ void Store::discardCaches() noexcept {
 
 void Store::verifyWritable() {
     std::lock_guard lock(mutex_);
-    db_->rows("BEGIN IMMEDIATE");
-    try {
+    inTransaction(*db_, TransactionMode::immediate, [&] {
         db_->rows("UPDATE consumer_cursors SET sequence=sequence WHERE name='activity'");
         // Without the cursor row the update changes nothing, and a commit without changes writes
         // nothing: writing the schema version back gives the commit a page to append to the log,
@@ -96,14 +88,7 @@ void Store::verifyWritable() {
         const auto rows = db_->rows("PRAGMA user_version");
         const std::int64_t version = rows.empty() ? 0 : rows.front().integer("user_version");
         db_->rows("PRAGMA user_version=" + std::to_string(version));
-        db_->rows("COMMIT");
-    } catch (...) {
-        try {
-            db_->rows("ROLLBACK");
-        } catch (...) {
-        }
-        throw;
-    }
+    });
 }
 
 Store::Version Store::currentVersion() const {

@@ -16,6 +16,7 @@
 #include "LocalStore/Activity/ActivityListing.hpp"
 #include "LocalStore/Activity/ActivityPreview.hpp"
 #include "LocalStore/Database/SQLite.hpp"
+#include "LocalStore/Database/Transaction.hpp"
 #include "LocalStore/Focus/AssessmentError.hpp"
 #include "LocalStore/Focus/FocusAnalysisQueries.hpp"
 #include "LocalStore/Focus/FocusProofs.hpp"
@@ -418,8 +419,8 @@ private:
 
     // After COMMIT: the revision and the subscribers, then the activity publication.
     void committed(std::int64_t changesBefore);
-    // After a failure inside the transaction (`begun`: BEGIN succeeded).
-    void abandoned(bool begun) noexcept;
+    // After a failure of the write transaction, once it is rolled back.
+    void abandoned() noexcept;
     // Empties every cache that may hold what a failed transaction read or wrote.
     void discardCaches() noexcept;
 
@@ -502,27 +503,20 @@ auto Store::analysisTransaction(Body&& body) -> std::invoke_result_t<Body&> {
 
     writing_ = true;
     const std::int64_t changesBefore = db_->changes();
-    bool begun = false;
     if constexpr (std::is_void_v<Result>) {
         try {
-            db_->rows("BEGIN IMMEDIATE");
-            begun = true;
-            body();
-            db_->rows("COMMIT");
+            inTransaction(*db_, TransactionMode::immediate, body);
         } catch (...) {
-            abandoned(begun);
+            abandoned();
             throw;
         }
         committed(changesBefore);
     } else {
         std::optional<Result> result;
         try {
-            db_->rows("BEGIN IMMEDIATE");
-            begun = true;
-            result.emplace(body());
-            db_->rows("COMMIT");
+            result.emplace(inTransaction(*db_, TransactionMode::immediate, body));
         } catch (...) {
-            abandoned(begun);
+            abandoned();
             throw;
         }
         committed(changesBefore);
@@ -532,18 +526,7 @@ auto Store::analysisTransaction(Body&& body) -> std::invoke_result_t<Body&> {
 
 template <class Body>
 auto Store::readTransaction(Body&& body) -> std::invoke_result_t<Body&> {
-    db_->rows("BEGIN DEFERRED");
-    try {
-        auto result = body();
-        db_->rows("COMMIT");
-        return result;
-    } catch (...) {
-        try {
-            db_->rows("ROLLBACK");
-        } catch (...) {
-        }
-        throw;
-    }
+    return inTransaction(*db_, TransactionMode::deferred, body);
 }
 
 }  // namespace LocalStore

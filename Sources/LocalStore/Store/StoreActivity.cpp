@@ -2,6 +2,7 @@
 // playback intervals, inside the write transaction that stored the change.
 
 #include "LocalStore/Store/Store.hpp"
+#include "LocalStore/Database/StoredJson.hpp"
 #include "Platform/Foundation/Json.hpp"
 #include "Platform/Foundation/Text.hpp"
 
@@ -20,17 +21,6 @@ using Domain::Activity::Task;
 
 // The changes one step of the projection consumes at most.
 constexpr std::int64_t projectionPage = 100;
-
-SQLValue blobOf(const nlohmann::json& json) {
-    const std::string text = Platform::Json::dump(json);
-    return SQLValue::blob(Platform::Bytes(text.begin(), text.end()));
-}
-
-template <class T>
-T decodedPayload(const Platform::Bytes& bytes) {
-    return Platform::Json::decode<T>(
-        Platform::Json::parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
-}
 
 // The fact stored last for a frame captured before `before` (seconds since 1970), if any.
 constexpr std::string_view precedingFact =
@@ -89,9 +79,7 @@ std::vector<Task> Store::readTasks(const Domain::TaskQuery& query) {
     std::vector<Task> result;
     if (limit == 0) return result;
     for (const SQLRow& row : db_->rows("SELECT payload FROM tasks ORDER BY id")) {
-        const SQLValue* payload = row.value("payload");
-        const Platform::Bytes* bytes = payload ? payload->asBlob() : nullptr;
-        Task task = ActivityConverter::presentation(decodedPayload<Task>(bytes ? *bytes : Platform::Bytes()), registry_);
+        Task task = ActivityConverter::presentation(decodedJson<Task>(row, "payload"), registry_);
         if (query.appID && task.appID != *query.appID) continue;
         if (query.text && !Platform::Text::localizedContainsIgnoringCase(task.title, *query.text)) continue;
         if (skip > 0) {
@@ -278,7 +266,7 @@ bool Store::updateActivity(const ObservationPage& page) {
     for (const Observation* observation : ordinary) {
         const Fact fact = converter_.fact(*observation, std::nullopt);
         db_->rows("INSERT OR REPLACE INTO activity_facts(frame_id,payload) VALUES(?,?)",
-                  {SQLValue::integer(observation->frameID), blobOf(fact.toJson())});
+                  {SQLValue::integer(observation->frameID), jsonBlob(fact.toJson())});
         if (projectSighting(*observation, fact)) changed = true;
     }
     proofs_.invalidate({Invalidation::RebuiltAfterFacts{.low = windowStart, .high = windowEnd, .changed = ordinary}});
@@ -312,7 +300,7 @@ bool Store::updateActivity(const ObservationPage& page) {
                 .frame = fact.frameID,
                 .taskID = fact.task ? std::optional<std::string>(fact.task->id) : std::nullopt,
             }});
-            const SQLValue payload = blobOf(fact.toJson());
+            const SQLValue payload = jsonBlob(fact.toJson());
             db_->rows("UPDATE activity_facts SET payload=? WHERE frame_id=? AND payload!=?",
                       {payload, SQLValue::integer(id), payload});
             if (projectSighting(*observation, fact)) changed = true;
@@ -375,14 +363,14 @@ void Store::writeTask(const Task& task, bool preservingTitle, const std::functio
     std::optional<Task> stored;
     if (const std::vector<SQLRow> rows = db_->rows("SELECT payload FROM tasks WHERE id=?", {SQLValue::text(task.id)});
         !rows.empty()) {
-        stored = decodedPayload<Task>(rows.front().data("payload"));
+        stored = decodedJson<Task>(rows.front().data("payload"));
     }
     Task candidate = preservingTitle ? task.preservingTitle(stored) : task;
     candidate.object = Domain::Activity::Object::merge(stored ? stored->object : std::nullopt, candidate.object,
                                                        covering);
     if (stored && *stored == candidate) return;
     db_->rows("INSERT OR REPLACE INTO tasks(id,payload) VALUES(?,?)",
-              {SQLValue::text(candidate.id), blobOf(candidate.toJson())});
+              {SQLValue::text(candidate.id), jsonBlob(candidate.toJson())});
     previewCache_.invalidateTask(candidate.id);
 }
 
@@ -434,7 +422,7 @@ bool Store::projectPlayback(const Observation& observation) {
             "SELECT payload FROM playback_intervals WHERE task_id=? AND end=? ORDER BY start LIMIT 1",
             {SQLValue::text(interval.taskID), SQLValue::real(start.unixSeconds())});
         !continued.empty()) {
-        const Interval earlier = decodedPayload<Interval>(continued.front().data("payload"));
+        const Interval earlier = decodedJson<Interval>(continued.front().data("payload"));
         if ((earlier.estimated == true) == (interval.estimated == true)) {
             interval.id = earlier.id;
             interval.range = Domain::TimeRange(earlier.range.start, interval.range.end);
@@ -448,15 +436,12 @@ bool Store::projectPlayback(const Observation& observation) {
     if (const std::vector<SQLRow> existing =
             db_->rows("SELECT start FROM playback_intervals WHERE id=?", {SQLValue::text(interval.id)});
         !existing.empty()) {
-        const SQLValue* value = existing.front().value("start");
-        oldStart = value && value->asReal() ? *value->asReal()
-                   : value && value->asInteger() ? static_cast<double>(*value->asInteger())
-                                                 : 0;
+        oldStart = existing.front().number("start");
     }
     db_->rows("INSERT OR REPLACE INTO playback_intervals(id,task_id,start,end,payload) VALUES(?,?,?,?,?)",
               {SQLValue::text(interval.id), SQLValue::text(interval.taskID),
                SQLValue::real(interval.range.start.unixSeconds()), SQLValue::real(interval.range.end.unixSeconds()),
-               blobOf(interval.toJson())});
+               jsonBlob(interval.toJson())});
     previewCache_.invalidatePlayback(oldStart, interval.range.start.unixSeconds(), interval.range.end.unixSeconds());
     db_->rows("INSERT OR REPLACE INTO playback_projection(frame_id,revision) VALUES(?,?)",
               {SQLValue::integer(frameID), SQLValue::integer(observation.revision)});

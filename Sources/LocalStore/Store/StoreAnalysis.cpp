@@ -25,8 +25,7 @@ Domain::FocusAnalysis::Source Store::readAnalysisSource(const TimeRange& day, In
     try {
         Domain::FocusAnalysis::Source source = readTransaction([&] {
             const std::vector<SQLRow> newest = db_->rows("SELECT MAX(seq) AS seq FROM observation_changes");
-            const SQLValue* value = newest.empty() ? nullptr : newest.front().value("seq");
-            const std::int64_t latest = value && value->asInteger() ? *value->asInteger() : 0;
+            const std::int64_t latest = newest.empty() ? 0 : newest.front().integer("seq");
             const std::optional<ObservationCursor> cursor = readActivityCursor();
             if (cursor ? cursor->sequence < latest : latest >= 1) throw Domain::AnalysisNotReady();
 

@@ -2,6 +2,7 @@
 // the closing of attempts a previous run left open, and their qualification.
 
 #include "LocalStore/Store/Store.hpp"
+#include "LocalStore/Database/StoredJson.hpp"
 #include "Platform/Foundation/Json.hpp"
 
 #include <algorithm>
@@ -62,8 +63,7 @@ Assessment Store::decodedAssessment(const SQLRow& row) {
     if (std::optional<Assessment> cached = cachedAssessment(row)) return std::move(*cached);
     const std::string& id = rowIdentity(row);
     Platform::Bytes payload = row.data("payload");
-    Assessment value = Platform::Json::decode<Assessment>(
-        Platform::Json::parse(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size())));
+    Assessment value = decodedJson<Assessment>(payload);
     const auto cost = static_cast<std::int64_t>(payload.size());
     assessmentCache_.insert(CachedAssessment{.payload = std::move(payload), .value = value}, id, cost);
     return value;

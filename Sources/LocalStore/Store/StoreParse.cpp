@@ -2,6 +2,7 @@
 // rejections stored for them.
 
 #include "LocalStore/Frames/CapturePayload.hpp"
+#include "LocalStore/Database/StoredJson.hpp"
 #include "LocalStore/Frames/ParseEvidence.hpp"
 #include "LocalStore/Frames/ParseResult.hpp"
 #include "LocalStore/Store/Store.hpp"
@@ -18,7 +19,6 @@ SQLValue optionalText(const std::optional<std::string>& text) {
     return text ? SQLValue::text(*text) : SQLValue::null();
 }
 
-SQLValue blobOf(const std::string& text) { return SQLValue::blob(Platform::Bytes(text.begin(), text.end())); }
 
 std::string hex(const semantic::StorageKey& key) { return Platform::digestHex(key); }
 
@@ -133,9 +133,7 @@ void Store::commitParse(std::int64_t frameID, const semantic::ParseContext& cont
             db_->rows("SELECT interactions FROM observations WHERE id=?", {SQLValue::integer(frameID)});
         std::vector<ruvuzavoreduvoz::UiEvent> interactions;
         if (!stored.empty()) {
-            const Platform::Bytes bytes = stored.front().data("interactions");
-            interactions = Platform::Json::decode<std::vector<ruvuzavoreduvoz::UiEvent>>(
-                Platform::Json::parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+            interactions = decodedJson<std::vector<ruvuzavoreduvoz::UiEvent>>(stored.front(), "interactions");
         }
         const std::unordered_set<std::string> roots = ParseEvidence::selectedRoots(
             tree, parse.items, context.app.appID, sourceWindow, frame.string("window_id"), interactions);

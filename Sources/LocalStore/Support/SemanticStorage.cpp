@@ -1,6 +1,7 @@
 #include "LocalStore/Support/SemanticStorage.hpp"
 
 #include "LocalStore/Database/SQLite.hpp"
+#include "LocalStore/Database/StoredJson.hpp"
 #include "LocalStore/Support/StoredText.hpp"
 #include "Platform/Foundation/Json.hpp"
 
@@ -13,10 +14,6 @@ constexpr std::int64_t upgradeBatch = 128;
 Platform::Bytes bytes(std::string_view text) {
     const Platform::ByteView view = Platform::bytesOf(text);
     return Platform::Bytes(view.begin(), view.end());
-}
-
-std::string_view textOf(const Platform::Bytes& bytes) {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 SQLValue textValue(const std::optional<std::string>& text) { return text ? SQLValue::text(*text) : SQLValue::null(); }
@@ -103,8 +100,7 @@ std::int64_t SemanticStorage::intern(const Platform::Bytes& payload, const std::
         {key});
     if (!rows.empty()) {
         const SQLRow& row = rows.front();
-        const SQLValue* format = row.value("payload_format");
-        const bool residualRow = format && format->asInteger() && *format->asInteger() == 1;
+        const bool residualRow = row.integer("payload_format") == 1;
         const std::optional<Platform::Bytes> expected = residualRow ? residual : std::optional(payload);
         const SQLValue* stored = row.value("payload");
         const std::optional<Platform::Bytes> found =
@@ -126,10 +122,8 @@ std::int64_t SemanticStorage::intern(const Platform::Bytes& payload, const std::
 }
 
 semantic::SemanticItem SemanticStorage::item(const SQLRow& row) {
-    const Platform::Bytes payload = row.data("payload");
-    semantic::SemanticItem item = semantic::SemanticItem::fromJson(Platform::Json::parse(textOf(payload)));
-    const SQLValue* format = row.value("payload_format");
-    if (format && format->asInteger() && *format->asInteger() == 1) item.body = row.string("content_body");
+    semantic::SemanticItem item = decodedJson<semantic::SemanticItem>(row, "payload");
+    if (row.integer("payload_format") == 1) item.body = row.string("content_body");
     return item;
 }
 

@@ -660,12 +660,10 @@ void AppController::applyBundleLanguage(Platform::UserDefaults& defaults,
 }
 
 std::string AppController::systemAddress(std::string_view anchor) {
-    return "x-apple.systempreferences:com.apple.preference.security?" + std::string(anchor);
+    return std::string(Platform::SystemSettingsAddress::privacyAndSecurity) + std::string(anchor);
 }
 
-std::string AppController::modelSettingsAddress() {
-    return "x-apple.systempreferences:com.apple.Siri-Settings.extension";
-}
+std::string AppController::modelSettingsAddress() { return std::string(Platform::SystemSettingsAddress::onDeviceModel); }
 
 void AppController::openSystem(Platform::SystemSettings& settings, std::string_view anchor) {
     const std::string address = systemAddress(anchor);

@@ -81,10 +81,6 @@ AppUpdater::AppUpdater(const Platform::BundleInfo& info, std::shared_ptr<Platfor
 
 AppUpdater::~AppUpdater() = default;
 
-void AppUpdater::onStatusWillChange(std::function<void(const AppUpdateStatus& next)> observer) {
-    observer_ = std::move(observer);
-}
-
 void AppUpdater::assertOnMainThread() const { assert(std::this_thread::get_id() == mainThread_); }
 
 std::uint64_t AppUpdater::observeStatus(std::function<void(const AppUpdateStatus& status)> observer) {
@@ -97,7 +93,6 @@ void AppUpdater::stopObservingStatus(std::uint64_t token) { statusObservers_.era
 
 void AppUpdater::change(AppUpdateStatus next) {
     if (next == status_) return;
-    if (observer_) observer_(next);
     status_ = std::move(next);
     // An observer may stop observing (itself or another) while being told: work on a copy.
     const auto observers = statusObservers_;

@@ -77,8 +77,6 @@ public:
     void check();
 
     const AppUpdateStatus& status() const { return status_; }
-    // Called before every change of `status`, with the status it is about to become.
-    void onStatusWillChange(std::function<void(const AppUpdateStatus& next)> observer);
     // Any number of views that show the status: each is told after every change, in the order they
     // started observing. Returns a token for stopObservingStatus.
     std::uint64_t observeStatus(std::function<void(const AppUpdateStatus& status)> observer);
@@ -125,7 +123,6 @@ private:
     std::shared_ptr<Platform::UpdateFramework> framework_;
     std::shared_ptr<Platform::Clock> clock_;
     std::thread::id mainThread_;
-    std::function<void(const AppUpdateStatus&)> observer_;
     std::map<std::uint64_t, std::function<void(const AppUpdateStatus&)>> statusObservers_;
     std::uint64_t lastStatusToken_ = 0;
     AppUpdateStatus status_;

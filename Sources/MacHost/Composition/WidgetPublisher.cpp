@@ -4,6 +4,7 @@
 #include "FocusWidgets/StatisticsSnapshot.hpp"
 #include "FocusWidgets/StatisticsSnapshotStore.hpp"
 #include "Localization/Localized.hpp"
+#include "MacHost/Composition/AppController.hpp"
 #include "Platform/Concurrency/CancellationError.hpp"
 #include "Platform/Concurrency/Task.hpp"
 #include "Platform/Foundation/Calendar.hpp"
@@ -33,11 +34,6 @@ struct Captured {
         FocusWidgets::StatisticsSnapshot::MakeParameters)>
         make{};
 };
-
-// A runtime that runs, without a failure, whose focus tracking is not suspended.
-bool isHealthy(const Runtime::RuntimeSnapshot& snapshot) {
-    return snapshot.running && !snapshot.failure && !snapshot.focus.suspended;
-}
 
 }  // namespace
 
@@ -83,7 +79,7 @@ Platform::Awaitable<void> publish(std::weak_ptr<WidgetPublisher::State> weak, Ca
         auto state = weak.lock();
         if (!state) co_return;
         if (!state->inputs().closing) {
-            healthy = isHealthy(captured.snapshot);
+            healthy = AppController::isHealthy(captured.snapshot);
             running = captured.snapshot.focus.running();
         }
     }

@@ -4,6 +4,7 @@
 #include "MacHost/FocusReview/AttemptDrawing.hpp"
 #include "MacHost/FocusReview/AttemptRow.hpp"
 #include "MacHost/FocusReview/AttemptTimeline.hpp"
+#include "MacHost/FocusReview/CardText.hpp"
 #include "MacHost/FocusReview/DiagnosisCard.hpp"
 #include "MacHost/FocusReview/DiagnosisInk.hpp"
 #include "MacHost/Shell/PanelStyle.hpp"
@@ -24,64 +25,6 @@ namespace MacHost {
 namespace {
 
 using namespace AttemptDrawing;
-
-// One text in the panel text style, on lines of its type's height, with room above and below; at
-// least `minimumHeight` high and centred when it is given.
-class ChartText final : public QWidget {
-public:
-    struct Fields {
-        QString text;
-        PanelType type;
-        AdaptiveColor color;
-        double above = 0;
-        double below = 0;
-        double minimumHeight = 0;
-        bool centred = false;
-    };
-
-    explicit ChartText(Fields fields) : fields_(std::move(fields)) {
-        setAccessibleName(fields_.text);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFixedHeight(whole(std::max(fields_.above + line() + fields_.below, fields_.minimumHeight)));
-    }
-
-    QSize sizeHint() const override { return {whole(advance(fields_.type.font, fields_.text)), height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.setPen(fields_.color.resolve(PanelStyle::isDark(palette())));
-        const double textWidth = std::min<double>(advance(fields_.type.font, fields_.text), width());
-        const double left = fields_.centred ? (width() - textWidth) / 2 : 0;
-        const double top = fields_.centred ? (height() - line()) / 2 : fields_.above;
-        drawPanelText(painter, fields_.type, fields_.text, left, top, width() - left);
-    }
-    void changeEvent(QEvent* event) override {
-        if (paletteChanged(event)) update();
-        QWidget::changeEvent(event);
-    }
-
-private:
-    double line() const { return fields_.type.boxHeight(fields_.type.naturalHeight()); }
-
-    Fields fields_;
-};
-
-// A hairline across the card.
-class ChartRule final : public QWidget {
-public:
-    ChartRule() {
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFixedHeight(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), DiagnosisInk::cardLine().resolve(PanelStyle::isDark(palette())));
-    }
-};
 
 // The header row: the arrow, the title, the badge of the number of attempts at the right and the
 // chevron, whose colour follows the chart's hover.
@@ -203,12 +146,12 @@ AttemptChart::AttemptChart(Fields fields, std::shared_ptr<SiteIcons> sites, std:
     header_ = new ChartHeader(QString::fromStdString(model_.title), QString::fromStdString(model_.badge),
                               [this] { return chevronColor(); });
     card_->add(header_);
-    card_->add(new ChartText({.text = QString::fromStdString(model_.caption),
-                              .type = panelType(10, QFont::Normal, 13),
+    card_->add(new CardText({.text = QString::fromStdString(model_.caption),
+                             .type = panelType(10, QFont::Normal, 13),
                               .color = DiagnosisInk::muted(),
                               .below = 4}));
     if (model_.empty()) {
-        card_->add(new ChartText({.text = QString::fromStdString(model_.emptyText),
+        card_->add(new CardText({.text = QString::fromStdString(model_.emptyText),
                                   .type = panelType(11, QFont::Normal, 17.6),
                                   .color = DiagnosisInk::muted(),
                                   .minimumHeight = 30,
@@ -225,7 +168,7 @@ AttemptChart::AttemptChart(Fields fields, std::shared_ptr<SiteIcons> sites, std:
         card_->add(timeline_);
         card_->stack()->addSpacing(4);
         for (const Diagnosis::Attempt& attempt : model_.recent) {
-            card_->add(new ChartRule);
+            card_->add(new PanelRule(DiagnosisInk::cardLine()));
             auto* row = new AttemptRow({.attempt = attempt,
                                         .task = model_.task(attempt),
                                         .departure = model_.departureTask(attempt),
@@ -235,7 +178,7 @@ AttemptChart::AttemptChart(Fields fields, std::shared_ptr<SiteIcons> sites, std:
             card_->add(row);
         }
         if (model_.earlier) {
-            card_->add(new ChartText({.text = QString::fromStdString(*model_.earlier),
+            card_->add(new CardText({.text = QString::fromStdString(*model_.earlier),
                                       .type = panelType(10, QFont::Normal, 13),
                                       .color = DiagnosisInk::muted(),
                                       .above = 3}));

@@ -22,19 +22,10 @@ AttemptChartModel::AttemptChartModel(const Diagnosis& diagnosis, const std::vect
     if (skipped > 0) earlier = Localization::localized("更早 %@ 次", std::to_string(skipped));
 }
 
-std::optional<AttemptChartModel::Task> AttemptChartModel::lookup(const std::optional<std::string>& id) const {
-    if (!id) return std::nullopt;
-    const auto found = tasks.find(*id);
-    if (found == tasks.end()) return std::nullopt;
-    return found->second;
-}
-
-std::optional<AttemptChartModel::Task> AttemptChartModel::task(const Attempt& attempt) const {
-    return lookup(attempt.taskID);
-}
+std::optional<AttemptChartModel::Task> AttemptChartModel::task(const Attempt& attempt) const { return Diagnosis::task(tasks, attempt); }
 
 std::optional<AttemptChartModel::Task> AttemptChartModel::departureTask(const Attempt& attempt) const {
-    return attempt.departure ? lookup(attempt.departure->taskID) : std::nullopt;
+    return Diagnosis::departureTask(tasks, attempt);
 }
 
 }  // namespace MacHost

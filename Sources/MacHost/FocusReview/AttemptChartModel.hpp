@@ -45,9 +45,6 @@ public:
     std::optional<Task> departureTask(const Attempt& attempt) const;
 
     static constexpr std::size_t recentCount = 3;
-
-private:
-    std::optional<Task> lookup(const std::optional<std::string>& id) const;
 };
 
 }  // namespace MacHost

@@ -12,17 +12,7 @@ std::string AttemptRowModel::resultTextOf(const Attempt& attempt) {
         return Localization::localized("切到 %@", attempt.departure->app);
     }
     if (attempt.running) return Localization::localized("进行中");
-    switch (attempt.outcome) {
-        case Outcome::deepWork: return Localization::localized("Deep Work");
-        case Outcome::pending: return Localization::localized("进行中");
-        case Outcome::judging: return Localization::localized("判断中");
-        case Outcome::interrupted: return Localization::localized("被打断");
-        case Outcome::short_: return Localization::localized("未满 30 分");
-        case Outcome::shallow: return Localization::localized("浅层任务");
-        case Outcome::away: return Localization::localized("离开电脑");
-        case Outcome::unconfirmed: return Localization::localized("未能确认");
-    }
-    return Localization::localized("未能确认");
+    return DiagnosisFormat::label(attempt.outcome);
 }
 
 AttemptGlyph AttemptRowModel::resultIconOf(const Attempt& attempt,

@@ -93,6 +93,25 @@ Diagnosis::Diagnosis(const Domain::FocusAnalysis::Result& result) : attempts(res
     rank(sources);
 }
 
+namespace {
+
+std::optional<Domain::Activity::Task> named(const Diagnosis::Tasks& tasks, const std::optional<std::string>& id) {
+    if (!id) return std::nullopt;
+    const auto found = tasks.find(*id);
+    if (found == tasks.end()) return std::nullopt;
+    return found->second;
+}
+
+}  // namespace
+
+std::optional<Domain::Activity::Task> Diagnosis::task(const Tasks& tasks, const Attempt& attempt) {
+    return named(tasks, attempt.taskID);
+}
+
+std::optional<Domain::Activity::Task> Diagnosis::departureTask(const Tasks& tasks, const Attempt& attempt) {
+    return attempt.departure ? named(tasks, attempt.departure->taskID) : std::nullopt;
+}
+
 int Diagnosis::count(Outcome outcome) const {
     const auto found = counts.find(outcome);
     return found == counts.end() ? 0 : found->second;

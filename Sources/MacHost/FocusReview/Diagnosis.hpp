@@ -4,6 +4,7 @@
 // each outcome and where attention went when they ended (departure sources, grouped and ranked),
 // and the roll-up of several days for the weekly review. Plain values computed from their inputs.
 
+#include "Domain/Activity.hpp"
 #include "Domain/FocusAnalysis/FocusAnalysis.hpp"
 #include "Platform/Foundation/Instant.hpp"
 
@@ -47,6 +48,13 @@ struct Diagnosis {
 
     int count(Outcome outcome) const;
     std::vector<Attempt> attemptsWith(Outcome outcome) const;
+
+    // The tasks of the attempts by id, as the pages keep them.
+    using Tasks = std::map<std::string, Domain::Activity::Task>;
+    // The attempt's own task; none without a task id or when the id is not in `tasks`.
+    static std::optional<Domain::Activity::Task> task(const Tasks& tasks, const Attempt& attempt);
+    // The task of the attempt's departure; none without a departure, its task id, or that task.
+    static std::optional<Domain::Activity::Task> departureTask(const Tasks& tasks, const Attempt& attempt);
     // The longest attempt in seconds, whatever its outcome; 0 without attempts.
     double longest() const;
 

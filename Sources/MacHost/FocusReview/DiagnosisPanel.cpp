@@ -5,6 +5,7 @@
 #include "MacHost/FocusReview/AttemptChart.hpp"
 #include "MacHost/FocusReview/AttemptDrawing.hpp"
 #include "MacHost/FocusReview/AttemptFlow.hpp"
+#include "MacHost/FocusReview/CardText.hpp"
 #include "MacHost/FocusReview/DiagnosisCard.hpp"
 #include "MacHost/FocusReview/DiagnosisInk.hpp"
 #include "MacHost/FocusReview/DiagnosisPanelActions.hpp"
@@ -41,54 +42,6 @@ protected:
         if (paletteChanged(event)) update();
         QWidget::changeEvent(event);
     }
-};
-
-// A rectangle filled with `cardLine`: across the card (1 high) or upright (1 × 30).
-class Hairline final : public InkWidget {
-public:
-    explicit Hairline(bool upright) {
-        if (upright) {
-            setFixedSize(1, 30);
-        } else {
-            setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            setFixedHeight(1);
-        }
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), PanelStyle::resolve(DiagnosisInk::cardLine(), *this));
-    }
-};
-
-// One line of text centred in the full width, at least `minimumHeight` high.
-class CentredText final : public InkWidget {
-public:
-    CentredText(QString text, PanelType type, AdaptiveColor color, double minimumHeight)
-        : text_(std::move(text)), type_(std::move(type)), color_(color) {
-        setAccessibleName(text_);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFixedHeight(whole(std::max(minimumHeight, type_.boxHeight(type_.naturalHeight()))));
-    }
-
-    const QString& text() const { return text_; }
-    QSize sizeHint() const override { return {whole(advance(type_.font, text_)), height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.setPen(PanelStyle::resolve(color_, *this));
-        const double textWidth = std::min<double>(advance(type_.font, text_), width());
-        const double line = type_.boxHeight(type_.naturalHeight());
-        drawPanelText(painter, type_, text_, (width() - textWidth) / 2, (height() - line) / 2, textWidth + 1);
-    }
-
-private:
-    QString text_;
-    PanelType type_;
-    AdaptiveColor color_;
 };
 
 // A plain link-like button: its title in panel text 11/14 in `coral`.
@@ -531,18 +484,25 @@ QWidget* DiagnosisPanel::makeHeader(const DiagnosisPanelModel& model) {
             flow_ = new AttemptFlow(*model.diagnosis, DiagnosisPanelModel::flowWidth);
             card->add(flow_);
         } else {
-            card->add(new CentredText(qt(*model.noAttempts), panelType(11, QFont::Normal, 17.6), DiagnosisInk::muted(),
-                                      40));
+            card->add(new CardText({.text = qt(*model.noAttempts),
+                                    .type = panelType(11, QFont::Normal, 17.6),
+                                    .color = DiagnosisInk::muted(),
+                                    .minimumHeight = 40,
+                                    .centred = true}));
         }
     }
-    card->add(new Hairline(false));
+    card->add(new PanelRule(DiagnosisInk::cardLine()));
     auto* row = new QWidget;
     row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* figures = new QHBoxLayout(row);
     figures->setContentsMargins(0, 0, 0, 0);
     figures->setSpacing(0);
     for (std::size_t i = 0; i < model.figures.size(); ++i) {
-        if (i > 0) figures->addWidget(new Hairline(true), 0, Qt::AlignVCenter);
+        if (i > 0) {
+            PanelRule* rule = PanelRule::upright(DiagnosisInk::cardLine());
+            rule->setFixedHeight(30);
+            figures->addWidget(rule, 0, Qt::AlignVCenter);
+        }
         auto* figure = new FigureView(model.figures[i]);
         figures_.push_back(figure);
         figures->addWidget(figure, 1, Qt::AlignVCenter);

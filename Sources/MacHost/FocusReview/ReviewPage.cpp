@@ -6,6 +6,7 @@
 #include "MacHost/FocusReview/AttemptFlow.hpp"
 #include "MacHost/FocusReview/AttemptRow.hpp"
 #include "MacHost/FocusReview/AttemptTimeline.hpp"
+#include "MacHost/FocusReview/CardText.hpp"
 #include "MacHost/FocusReview/DiagnosisInk.hpp"
 #include "MacHost/FocusReview/SourceTable.hpp"
 #include "MacHost/PageKit/SiteIcons.hpp"
@@ -28,62 +29,6 @@ namespace MacHost {
 namespace {
 
 using namespace AttemptDrawing;
-
-// One line of panel text across the full width, at least `minimumHeight` high, centred in it or at
-// the left.
-class ReviewText final : public QWidget {
-public:
-    ReviewText(QString text, PanelType type, AdaptiveColor color, double minimumHeight, bool centred)
-        : text_(std::move(text)), type_(std::move(type)), color_(color), centred_(centred) {
-        setAccessibleName(text_);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFixedHeight(whole(std::max(minimumHeight, line())));
-    }
-
-    QSize sizeHint() const override { return {whole(advance(type_.font, text_)), height()}; }
-    QSize minimumSizeHint() const override { return {0, height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.setPen(PanelStyle::resolve(color_, *this));
-        const double textWidth = std::min<double>(advance(type_.font, text_), width());
-        const double left = centred_ ? (width() - textWidth) / 2 : 0;
-        drawPanelText(painter, type_, text_, left, (height() - line()) / 2, width() - left);
-    }
-    void changeEvent(QEvent* event) override {
-        if (paletteChanged(event)) update();
-        QWidget::changeEvent(event);
-    }
-
-private:
-    double line() const { return type_.boxHeight(type_.naturalHeight()); }
-
-    QString text_;
-    PanelType type_;
-    AdaptiveColor color_;
-    bool centred_;
-};
-
-// A hairline across the card in `cardLine`.
-class ReviewRule final : public QWidget {
-public:
-    ReviewRule() {
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFixedHeight(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), PanelStyle::resolve(DiagnosisInk::cardLine(), *this));
-    }
-    void changeEvent(QEvent* event) override {
-        if (paletteChanged(event)) update();
-        QWidget::changeEvent(event);
-    }
-};
 
 // A loading placeholder: a rounded rectangle (radius 11) in `card`, the full width.
 class PlaceholderBlock final : public QWidget {
@@ -278,7 +223,8 @@ void ReviewAttemptsCard::showTitle(const ReviewAttempts& attempts) {
     delete title_;
     delete caption_;
     title_ = cardTitle("arrow.right", attempts.title, attempts.badge);
-    caption_ = new ReviewText(qt(attempts.caption), panelType(10, QFont::Normal, 13), DiagnosisInk::muted(), 0, false);
+    caption_ = new CardText(
+        {.text = qt(attempts.caption), .type = panelType(10, QFont::Normal, 13), .color = DiagnosisInk::muted()});
     stack()->insertWidget(0, title_);
     stack()->insertWidget(1, caption_);
     if (first) stack()->insertSpacing(2, 6);
@@ -296,8 +242,11 @@ void ReviewAttemptsCard::setAttempts(const ReviewAttempts& attempts) {
         // Removes the timeline's spacing.
         while (stack()->count() > 3) delete stack()->takeAt(3);
         if (!empty_) {
-            empty_ = new ReviewText(qt(attempts.emptyText), panelType(11, QFont::Normal, 17.6), DiagnosisInk::muted(),
-                                    30, true);
+            empty_ = new CardText({.text = qt(attempts.emptyText),
+                                   .type = panelType(11, QFont::Normal, 17.6),
+                                   .color = DiagnosisInk::muted(),
+                                   .minimumHeight = 30,
+                                   .centred = true});
             stack()->addWidget(empty_);
         }
         attempts_ = attempts;

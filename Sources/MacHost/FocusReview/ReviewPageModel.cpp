@@ -44,17 +44,12 @@ ReviewAttempts::ReviewAttempts(const Fields& fields)
 
 std::vector<ReviewAttempts::Attempt> ReviewAttempts::rows() const { return {attempts.rbegin(), attempts.rend()}; }
 
-std::optional<ReviewAttempts::Task> ReviewAttempts::lookup(const std::optional<std::string>& id) const {
-    if (!id) return std::nullopt;
-    const auto found = tasks.find(*id);
-    if (found == tasks.end()) return std::nullopt;
-    return found->second;
+std::optional<ReviewAttempts::Task> ReviewAttempts::task(const Attempt& attempt) const {
+    return Diagnosis::task(tasks, attempt);
 }
 
-std::optional<ReviewAttempts::Task> ReviewAttempts::task(const Attempt& attempt) const { return lookup(attempt.taskID); }
-
 std::optional<ReviewAttempts::Task> ReviewAttempts::departureTask(const Attempt& attempt) const {
-    return attempt.departure ? lookup(attempt.departure->taskID) : std::nullopt;
+    return Diagnosis::departureTask(tasks, attempt);
 }
 
 std::string ReviewPageModel::medianRemark(double seconds) {

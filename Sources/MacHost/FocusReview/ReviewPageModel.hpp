@@ -79,9 +79,6 @@ public:
     bool operator==(const ReviewAttempts&) const = default;
 
     static constexpr std::size_t markedCount = 3;
-
-private:
-    std::optional<Task> lookup(const std::optional<std::string>& id) const;
 };
 
 class ReviewPageModel {

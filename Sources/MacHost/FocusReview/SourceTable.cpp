@@ -91,25 +91,6 @@ private:
     std::array<std::string, 5> texts_;
 };
 
-// A hairline across the card in `cardLine`.
-class SourceTableRule final : public QWidget {
-public:
-    SourceTableRule() {
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFixedHeight(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), PanelStyle::resolve(DiagnosisInk::cardLine(), *this));
-    }
-    void changeEvent(QEvent* event) override {
-        if (paletteChanged(event)) update();
-        QWidget::changeEvent(event);
-    }
-};
-
 }  // namespace
 
 // SourceTableLine
@@ -200,7 +181,7 @@ SourceTable::SourceTable(const SourceTableModel::Fields& fields, std::shared_ptr
         header_ = new SourceTableHeader(model_.header);
         card->add(header_);
         card->stack()->addSpacing(4);
-        rule_ = new SourceTableRule;
+        rule_ = new PanelRule(DiagnosisInk::cardLine());
         card->add(rule_);
         for (const SourceTableModel::Line& line : model_.lines) {
             auto* view = new SourceTableLine(line, sites, icons);

@@ -31,28 +31,7 @@ QPainterPath roundedRect(const QRectF& rect, double radius) {
     return path;
 }
 
-bool paletteEvent(const QEvent* event) {
-    return event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange;
-}
-
-QFont headingFont() {
-    QFont font = panelMonospaced(10, QFont::DemiBold);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
-    return font;
-}
-
 PanelType itemType(bool chosen) { return panelType(13, chosen ? QFont::Medium : QFont::Normal, 18); }
-
-// A hairline column of the card line colour, 1 wide.
-class SurfaceDivider : public QWidget {
-public:
-    SurfaceDivider() { setFixedWidth(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), PanelStyle::resolve(DiagnosisInk::cardLine(), *this));
-    }
-};
 
 }  // namespace
 
@@ -207,7 +186,7 @@ void SettingsSidebarItem::leaveEvent(QEvent* event) {
 }
 
 void SettingsSidebarItem::changeEvent(QEvent* event) {
-    if (paletteEvent(event)) update();
+    if (paletteChanged(event)) update();
     QAbstractButton::changeEvent(event);
 }
 
@@ -219,7 +198,7 @@ SettingsSidebarHeading::SettingsSidebarHeading(std::optional<std::string> title,
     layout->setContentsMargins(10, 14, 10, 4);
     layout->setSpacing(0);
     PanelType type = panelType(10, QFont::DemiBold);
-    type.font = headingFont();
+    type.font = settingsHeadingFont();
     label_ = new SettingsText(QString(), type, DiagnosisInk::faint());
     label_->setHeading(true);
     layout->addWidget(label_);
@@ -353,7 +332,7 @@ void PermissionBanner::paintEvent(QPaintEvent*) {
 }
 
 void PermissionBanner::changeEvent(QEvent* event) {
-    if (paletteEvent(event)) update();
+    if (paletteChanged(event)) update();
     QWidget::changeEvent(event);
 }
 
@@ -408,7 +387,7 @@ SettingsSurface::SettingsSurface(std::shared_ptr<AppController> controller, Sett
     row->setSpacing(0);
     sidebar_ = new SettingsSidebar([this](SettingsPage page) { select(page); }, std::move(close));
     row->addWidget(sidebar_);
-    row->addWidget(new SurfaceDivider);
+    row->addWidget(PanelRule::upright(DiagnosisInk::cardLine()));
     panel_ = new SettingsPanel(std::move(pages), [this] { select(SettingsPage::privacy); });
     row->addWidget(panel_, 1);
 
@@ -473,7 +452,7 @@ void SettingsSurface::showEvent(QShowEvent* event) {
 }
 
 void SettingsSurface::changeEvent(QEvent* event) {
-    if (paletteEvent(event)) {
+    if (paletteChanged(event)) {
         applyTint();
         update();
     }

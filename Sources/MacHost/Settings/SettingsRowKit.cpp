@@ -235,13 +235,18 @@ QString sectionTitleCase(std::string_view title, std::string_view locale) {
     return QString::fromStdString(upper);
 }
 
+QFont settingsHeadingFont() {
+    QFont font = panelMonospaced(10, QFont::DemiBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    return font;
+}
+
 SettingsSectionTitle::SettingsSectionTitle(const std::string& title, std::optional<QString> description,
                                            QWidget* parent)
     : QWidget(parent) {
     auto* layout = makeColumn(*this, 2, QMargins(0, 18, 0, 8), {});
     PanelType type = panelType(10, QFont::DemiBold);
-    type.font = panelMonospaced(10, QFont::DemiBold);
-    type.font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    type.font = settingsHeadingFont();
     title_ = new SettingsText(QString(), type, DiagnosisInk::muted(), this);
     title_->setHeading(true);
     description_ = new SettingsText(QString(), panelType(12, QFont::Normal, 18), DiagnosisInk::muted(), this);

@@ -83,6 +83,10 @@ private:
     SettingsText* subtitle_;
 };
 
+// The font of the settings' headings (the sidebar's and the section titles): the system's
+// fixed-width font at 10, semibold, 0.6 apart.
+QFont settingsHeadingFont();
+
 // A section title's text: `title` upper-cased by the case rules of `locale` (a locale identifier such
 // as "tr"); scripts without case stay as they are.
 QString sectionTitleCase(std::string_view title, std::string_view locale);

@@ -1,5 +1,6 @@
 #include "MacHost/Shell/AppDelegate.hpp"
 
+#include "MacHost/Settings/GeneralSettings.hpp"
 #include "MacHost/Shell/MainPanel.hpp"
 #include "MacHost/Shell/MenuBarPresentation.hpp"
 #include "MacHost/Shell/PerformanceSignposts.hpp"
@@ -384,11 +385,7 @@ void AppDelegate::checkForUpdates() {
     controller_->updater().check();
 }
 
-void AppDelegate::restartToUpdate() {
-    AppUpdater& updater = controller_->updater();
-    if (!updater.distributionBuild() || updater.status().phase != AppUpdateStatus::Phase::ready) return;
-    if (auto* controller = updater.controller()) controller->checkForUpdates();
-}
+void AppDelegate::restartToUpdate() { MacHost::restartToUpdate(controller_->updater()); }
 
 void AppDelegate::quitFromMenu() { requestQuit(); }
 

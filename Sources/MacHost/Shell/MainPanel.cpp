@@ -18,10 +18,6 @@
 
 namespace MacHost {
 
-namespace {
-
-}  // namespace
-
 PanelUpdateEntryShown panelUpdateEntryShown(bool distributionBuild, const AppUpdateStatus& status) {
     PanelUpdateEntryShown shown;
     shown.visible = distributionBuild && status.phase == AppUpdateStatus::Phase::ready;

@@ -509,20 +509,31 @@ void CloseGlyph::paintEvent(QPaintEvent*) {
 
 // PanelRule
 
-PanelRule::PanelRule(QWidget* parent) : QWidget(parent) {
+PanelRule::PanelRule(QWidget* parent) : PanelRule(PanelStyle::line(), parent) {}
+
+PanelRule::PanelRule(const AdaptiveColor& ink, QWidget* parent) : QWidget(parent), ink_(&ink) {
     setFixedHeight(1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(QString());
 }
 
+PanelRule* PanelRule::upright(const AdaptiveColor& ink, QWidget* parent) {
+    auto* rule = new PanelRule(ink, parent);
+    rule->setMinimumHeight(0);
+    rule->setMaximumHeight(QWIDGETSIZE_MAX);
+    rule->setFixedWidth(1);
+    rule->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    return rule;
+}
+
 void PanelRule::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), PanelStyle::resolve(PanelStyle::line(), *this));
+    painter.fillRect(rect(), PanelStyle::resolve(*ink_, *this));
 }
 
 void PanelRule::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange) update();
+    if (paletteChanged(event)) update();
     QWidget::changeEvent(event);
 }
 

@@ -269,16 +269,22 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-// A one-point line of the full available width in `PanelStyle::line`; nothing for assistive
-// technology.
+// A one-point line of the full available width in `ink` (`PanelStyle::line` unless given), or,
+// made `upright`, one point wide and as high as it is given; nothing for assistive technology.
 class PanelRule : public QWidget {
 public:
     explicit PanelRule(QWidget* parent = nullptr);
+    // `ink` must outlive the rule (the palette's colours are static).
+    explicit PanelRule(const AdaptiveColor& ink, QWidget* parent = nullptr);
+    static PanelRule* upright(const AdaptiveColor& ink, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {0, 1}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+
+private:
+    const AdaptiveColor* ink_;
 };
 
 }  // namespace MacHost

@@ -530,9 +530,7 @@ void ActivityIndexRowDelegate::hover(const QModelIndex& index, bool overLink) {
 void ActivityIndexRowDelegate::openLink(const QModelIndex& index) {
     const std::optional<ActivityIndexRowModel> row = rowOf(index);
     if (!row || !row->link) return;
-    const bool opened = opener_ && opener_->open(*row->link);
-    if (opened && alert_) alert_->close();
-    if (!opened && !alert_) alert_ = showLinkFailure(&view_, *row->link);
+    openLinkOrAlert(opener_.get(), *row->link, &view_, alert_);
 }
 
 void ActivityIndexRowDelegate::focusLink(const QModelIndex& index) {

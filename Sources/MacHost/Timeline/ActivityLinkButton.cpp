@@ -68,6 +68,14 @@ QMessageBox* showLinkFailure(QWidget* parent, const Platform::Url& url) {
     return alert;
 }
 
+bool openLinkOrAlert(const LinkOpener* opener, const Platform::Url& url, QWidget* parent,
+                     QPointer<QMessageBox>& alert) {
+    const bool opened = opener && opener->open(url);
+    if (opened && alert) alert->close();
+    if (!opened && !alert) alert = showLinkFailure(parent, url);
+    return opened;
+}
+
 QString linkToolTip(const Platform::Url& url) {
     return QString::fromStdString(Localization::localized("打开链接") + "\n" + url.absoluteString());
 }
@@ -89,15 +97,9 @@ ActivityLinkButton::ActivityLinkButton(Platform::Url url, std::string title, std
 QSize ActivityLinkButton::sizeHint() const { return {side, side}; }
 
 void ActivityLinkButton::press() {
-    const bool opened = opener_ && opener_->open(url_);
-    failed_ = !opened;
-    if (opened) {
-        if (alert_) alert_->close();
-        return;
-    }
-    if (alert_) return;
-    alert_ = showLinkFailure(this, url_);
-    connect(alert_, &QDialog::finished, this, [this] { failed_ = false; });
+    const QMessageBox* shown = alert_;
+    failed_ = !openLinkOrAlert(opener_.get(), url_, this, alert_);
+    if (alert_ && alert_ != shown) connect(alert_, &QDialog::finished, this, [this] { failed_ = false; });
 }
 
 void ActivityLinkButton::paintEvent(QPaintEvent*) {

@@ -38,6 +38,12 @@ LinkOpener desktopLinkOpener();
 // "无法打开链接" with the URL as its text; it deletes itself when dismissed.
 QMessageBox* showLinkFailure(QWidget* parent, const Platform::Url& url);
 
+// Opens `url` through `opener` (none opens nothing): once it opens, closes the failure alert still
+// open in `alert`; when it does not, shows one over `parent` into `alert` unless one is open already.
+// Answers whether the link opened.
+bool openLinkOrAlert(const LinkOpener* opener, const Platform::Url& url, QWidget* parent,
+                     QPointer<QMessageBox>& alert);
+
 // "打开链接", a line break and the URL.
 QString linkToolTip(const Platform::Url& url);
 

@@ -13,6 +13,8 @@ namespace Platform {
 
 // The addresses of the system settings that the application opens.
 namespace SystemSettingsAddress {
+// The privacy and security settings; an anchor after it names a place in them.
+inline constexpr std::string_view privacyAndSecurity = "x-apple.systempreferences:com.apple.preference.security?";
 // The list of applications allowed to use accessibility.
 inline constexpr std::string_view accessibility =
     "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";

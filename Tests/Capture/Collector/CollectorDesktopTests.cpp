@@ -5,13 +5,7 @@
 #include "Capture/Collector/Collector.hpp"
 
 #include "Capture/CaptureTestSupport.hpp"
-#include "Platform/Accessibility/AtspiAccessibility.hpp"
-#include "Platform/Accessibility/AtspiSecureInput.hpp"
-#include "Platform/Concurrency/ManualExecutor.hpp"
-#include "Platform/Concurrency/VirtualClock.hpp"
-#include "Platform/Workspace/AtspiWorkspace.hpp"
-#include "Support/AtspiDesktopTest.hpp"
-#include "ruvuzavoreduvoz/Recorder/UiRecorder.hpp"
+#include "Support/DesktopCaptureTest.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,45 +19,24 @@ namespace {
 using ruvuzavoreduvoz::EventType;
 using ruvuzavoreduvoz::UiEvent;
 
-class CollectorDesktopTests : public Testing::AtspiDesktopTest {
+class CollectorDesktopTests : public Testing::DesktopCaptureTest {
 protected:
+    CollectorDesktopTests() : DesktopCaptureTest(Platform::Instant{700000000}) {}
+
     void SetUp() override {
         if (!session) GTEST_FAIL() << "no desktop session: " << startError;
-        workspace = std::make_shared<Platform::AtspiWorkspace>(Platform::AtspiWorkspace::Parameters{
-            .accessibility = layer,
-            .mainThread = mainThread,
-            .entries = std::make_shared<Platform::DesktopEntries>(
-                Platform::DesktopEntries::Parameters{.dataDirs = {session->dataHome()}, .locale = "C"}),
-        });
-        auto recorder = ruvuzavoreduvoz::UiRecorder::make({.config = {},
-                                                           .accessibility = layer,
-                                                           .workspace = workspace,
-                                                           .mainThread = mainThread,
-                                                           .clock = clock,
-                                                           .executor = executor.executor(),
-                                                           .secureInput = std::make_shared<Platform::AtspiSecureInput>(layer)});
-        collector = Collector::make({.recorder = recorder,
-                                     .clock = clock,
-                                     .local = CaptureTest::pinnedContext(&wallClock),
-                                     .executor = executor.executor()});
+        buildCapture({session->dataHome()}, CaptureTest::pinnedContext(&start));
     }
 
     void TearDown() override {
-        if (collector) {
-            auto stopping = Platform::spawn(executor.executor(), collector->stop());
-            settle([&] { return stopping.isDone(); });
-        }
+        stopCapture();
         consumer.cancel();
         executor.drain();
-        collector.reset();
-        // Nothing may keep the workspace past the executor its notifications go to.
-        std::weak_ptr<Platform::AtspiWorkspace> gone = workspace;
-        workspace.reset();
-        if (!settle([&] { return gone.expired(); }, 10.0)) ADD_FAILURE() << "the workspace outlives the test";
+        releaseCapture();
     }
 
     // Runs the executor until `done` (bounded): the desktop answers on its own threads meanwhile.
-    bool settle(const std::function<bool()>& done, double seconds = 20.0) {
+    bool settle(const std::function<bool()>& done, double seconds = 20.0) override {
         return Testing::DesktopSession::waitUntil(
             [&] {
                 executor.drain();
@@ -72,14 +45,6 @@ protected:
             seconds, 0.001);
     }
 
-    Platform::ManualExecutor executor;
-    Platform::Instant wallClock{700000000};
-    std::shared_ptr<Platform::VirtualClock> clock = std::make_shared<Platform::VirtualClock>(
-        Platform::VirtualClock::Parameters{.now = wallClock, .uptime = 1000, .continuous = 1000, .executor = &executor});
-    std::shared_ptr<Platform::MainThread> mainThread =
-        std::make_shared<Platform::ExecutorMainThread>(executor.executor());
-    std::shared_ptr<Platform::AtspiWorkspace> workspace;
-    std::shared_ptr<Collector> collector;
     Platform::Task<void> consumer;
 };
 

@@ -399,20 +399,6 @@ TEST(AppUpdaterTests, ALocalBuildNeverMakesAController) {
     }
 }
 
-TEST_F(UpdaterPhases, ObserversHearOfEachChangeBeforeItTakesEffect) {
-    std::vector<std::pair<AppUpdateStatus, AppUpdateStatus>> heard;  // (current, next)
-    updater.onStatusWillChange(
-        [this, &heard](const AppUpdateStatus& next) { heard.emplace_back(updater.status(), next); });
-    updater.check();
-    reports().didFinishUpdateCycle(nullptr);
-    reports().didFinishUpdateCycle(nullptr);  // nothing changes: nothing heard
-    ASSERT_EQ(heard.size(), 2u);
-    EXPECT_EQ(heard[0].first, AppUpdateStatus{});
-    EXPECT_EQ(heard[0].second, (AppUpdateStatus{Phase::checking, {}, {}, {}}));
-    EXPECT_EQ(heard[1].second, (AppUpdateStatus{Phase::idle, {}, t0, {}}));
-    EXPECT_EQ(updater.status(), heard[1].second);
-}
-
 TEST_F(UpdaterPhases, EveryStatusViewHearsEachChangeAfterItTookEffectUntilItStops) {
     std::vector<std::string> heard;
     std::uint64_t second = 0;
@@ -425,10 +411,7 @@ TEST_F(UpdaterPhases, EveryStatusViewHearsEachChangeAfterItTookEffectUntilItStop
         // A view that goes while it is told: the others are still told.
         updater.stopObservingStatus(second);
     });
-    bool willChange = false;
-    updater.onStatusWillChange([&](const AppUpdateStatus&) { willChange = true; });
     updater.check();
-    EXPECT_TRUE(willChange);
     reports().didFinishUpdateCycle(nullptr);
     reports().didFinishUpdateCycle(nullptr);  // nothing changes: nothing heard
     updater.stopObservingStatus(first);

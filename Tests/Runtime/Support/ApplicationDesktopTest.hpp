@@ -12,21 +12,11 @@
 // a slow walk on a busy machine costs the walk budget little), so frames follow the capture's own
 // rules, not the machine's load.
 
-#include "Capture/Collector/Collector.hpp"
-#include "Capture/Records/LocalContext.hpp"
 #include "LocalStore/Database/DatabaseTestSupport.hpp"
 #include "LocalStore/Store/Store.hpp"
 #include "LocalStore/Store/StoreTestSupport.hpp"
-#include "Platform/Accessibility/AtspiSecureInput.hpp"
-#include "Platform/Concurrency/MainThread.hpp"
-#include "Platform/Concurrency/ManualExecutor.hpp"
-#include "Platform/Concurrency/Task.hpp"
-#include "Platform/Concurrency/VirtualClock.hpp"
-#include "Platform/Workspace/AtspiWorkspace.hpp"
-#include "Platform/Workspace/DesktopEntries.hpp"
 #include "Runtime/Runtime.hpp"
-#include "Support/AtspiDesktopTest.hpp"
-#include "ruvuzavoreduvoz/Recorder/UiRecorder.hpp"
+#include "Support/DesktopCaptureTest.hpp"
 #include "semantic/Registry/ParserRegistry.hpp"
 
 #include <gtest/gtest.h>
@@ -89,29 +79,18 @@ struct RecordedBatch {
     std::optional<semantic::ParserChainResult> parse;
 };
 
-class ApplicationDesktopTest : public ::Testing::AtspiDesktopTest {
+class ApplicationDesktopTest : public ::Testing::DesktopCaptureTest {
 protected:
     static void SetUpTestSuite() { startDesktop({.startFixture = false}); }
 
     void SetUp() override {
         if (!session) GTEST_FAIL() << "no desktop session: " << startError;
         ::chmod(folder.path().c_str(), 0700);
-        workspace = std::make_shared<Platform::AtspiWorkspace>(Platform::AtspiWorkspace::Parameters{
-            .accessibility = layer,
-            .mainThread = mainThread,
-            // The session's entries, then the system's, where the packages put theirs.
-            .entries = std::make_shared<Platform::DesktopEntries>(Platform::DesktopEntries::Parameters{
-                .dataDirs = {session->dataHome(), "/usr/local/share", "/usr/share"}, .locale = "C"}),
+        // The session's entries, then the system's, where the packages put theirs.
+        buildCapture({session->dataHome(), "/usr/local/share", "/usr/share"}, pinnedLocal(), [this](Recording recorder) {
+            watched = std::make_shared<WatchedRecording>(std::move(recorder));
+            return watched;
         });
-        auto recorder = ruvuzavoreduvoz::UiRecorder::make({.config = {},
-                                                           .accessibility = layer,
-                                                           .workspace = workspace,
-                                                           .mainThread = mainThread,
-                                                           .clock = clock,
-                                                           .executor = executor.executor(),
-                                                           .secureInput = std::make_shared<Platform::AtspiSecureInput>(layer)});
-        watched = std::make_shared<WatchedRecording>(recorder);
-        collector = Capture::Collector::make({.recorder = watched, .clock = clock, .local = local(), .executor = executor.executor()});
         store = LocalStore::Store::open({.url = folder / "activity.sqlite",
                                          .registry = semantic::ParserRegistry::builtins(),
                                          .executor = executor.executor(),
@@ -119,24 +98,12 @@ protected:
     }
 
     void TearDown() override {
-        if (collector) {
-            auto stopping = Platform::spawn(executor.executor(), collector->stop());
-            settle([&] { return stopping.isDone(); });
-        }
+        stopCapture(30.0);
         consumer.cancel();
         executor.drain();
-        collector.reset();
         watched.reset();
-        std::weak_ptr<Platform::AtspiWorkspace> gone = workspace;
-        workspace.reset();
-        if (!settle([&] { return gone.expired(); }, 10.0)) ADD_FAILURE() << "the workspace outlives the test";
+        releaseCapture();
         store.reset();
-    }
-
-    Capture::LocalContext local() const {
-        return Capture::LocalContext{.now = [clock = clock] { return clock->now(); },
-                                     .utcOffsetSeconds = [](Platform::Instant) { return 0; },
-                                     .localeIdentifier = [] { return std::string("en_US"); }};
     }
 
     // Starts `arguments` in the session and waits (bounded) until the layer knows it and its
@@ -211,7 +178,7 @@ protected:
         return advanceUntil([&] { return clock->uptime() >= end; }, seconds);
     }
     // Runs the executor without moving virtual time.
-    bool settle(const std::function<bool()>& done, double seconds = 30.0) {
+    bool settle(const std::function<bool()>& done, double seconds = 30.0) override {
         return ::Testing::DesktopSession::waitUntil(
             [&] {
                 executor.drain();
@@ -295,14 +262,7 @@ protected:
     }
 
     LocalStore::Testing::TemporaryDirectory folder;
-    Platform::ManualExecutor executor;
-    Platform::Instant start{8.0e8};
-    std::shared_ptr<Platform::VirtualClock> clock = std::make_shared<Platform::VirtualClock>(
-        Platform::VirtualClock::Parameters{.now = start, .uptime = 1000, .continuous = 1000, .executor = &executor});
-    std::shared_ptr<Platform::MainThread> mainThread = std::make_shared<Platform::ExecutorMainThread>(executor.executor());
-    std::shared_ptr<Platform::AtspiWorkspace> workspace;
     std::shared_ptr<WatchedRecording> watched;
-    std::shared_ptr<Capture::Collector> collector;
     std::shared_ptr<LocalStore::Store> store;
     std::shared_ptr<std::vector<RecordedBatch>> recorded = std::make_shared<std::vector<RecordedBatch>>();
     Platform::Task<void> consumer;

@@ -8,20 +8,9 @@
 // parses it. Only the desktop and the browser answer in real time, within
 // bounded, polled waits.
 
-#include "Capture/Collector/Collector.hpp"
-#include "Capture/Records/LocalContext.hpp"
-#include "Platform/Accessibility/AtspiAccessibility.hpp"
-#include "Platform/Accessibility/AtspiSecureInput.hpp"
-#include "Platform/Concurrency/MainThread.hpp"
-#include "Platform/Concurrency/ManualExecutor.hpp"
-#include "Platform/Concurrency/Task.hpp"
-#include "Platform/Concurrency/VirtualClock.hpp"
-#include "Platform/Workspace/AtspiWorkspace.hpp"
-#include "Platform/Workspace/DesktopEntries.hpp"
 #include "LocalStore/Store/Store.hpp"
 #include "Runtime/Runtime.hpp"
-#include "Support/AtspiDesktopTest.hpp"
-#include "ruvuzavoreduvoz/Recorder/UiRecorder.hpp"
+#include "Support/DesktopCaptureTest.hpp"
 #include "semantic/Registry/ParserRegistry.hpp"
 
 #include <gtest/gtest.h>
@@ -188,7 +177,7 @@ inline semantic::ParserChainResult parseBatch(const Capture::CaptureBatch& batch
     return std::move(std::get<LocalStore::Store::CaptureParse::Parsed>(parsed.value).result);
 }
 
-class BrowserDesktopTest : public ::Testing::AtspiDesktopTest {
+class BrowserDesktopTest : public ::Testing::DesktopCaptureTest {
 protected:
     static void startSession() { startDesktop({.startFixture = false}); }
 
@@ -203,50 +192,21 @@ protected:
     void SetUp() override {
         if (!session) GTEST_FAIL() << "no desktop session: " << startError;
         if (browser <= 0) GTEST_FAIL() << "no browser: " << startError;
-        workspace = std::make_shared<Platform::AtspiWorkspace>(Platform::AtspiWorkspace::Parameters{
-            .accessibility = layer,
-            .mainThread = mainThread,
-            .entries = std::make_shared<Platform::DesktopEntries>(Platform::DesktopEntries::Parameters{
-                .dataDirs = {session->dataHome(), "/usr/share"}, .locale = "C"}),
-        });
-        recorder = ruvuzavoreduvoz::UiRecorder::make({.config = {},
-                                                     .accessibility = layer,
-                                                     .workspace = workspace,
-                                                     .mainThread = mainThread,
-                                                     .clock = clock,
-                                                     .executor = executor.executor(),
-                                                     .secureInput = std::make_shared<Platform::AtspiSecureInput>(layer)});
-        collector = Capture::Collector::make({.recorder = recorder,
-                                              .clock = clock,
-                                              .local = local(),
-                                              .executor = executor.executor()});
+        buildCapture({session->dataHome(), "/usr/share"}, pinnedLocal());
     }
 
     void TearDown() override {
-        if (collector) {
-            auto stopping = Platform::spawn(executor.executor(), collector->stop());
-            settle([&] { return stopping.isDone(); });
-        }
+        stopCapture();
         consumer.cancel();
         executor.drain();
-        collector.reset();
-        recorder.reset();
-        std::weak_ptr<Platform::AtspiWorkspace> gone = workspace;
-        workspace.reset();
-        if (!settle([&] { return gone.expired(); }, 10.0)) ADD_FAILURE() << "the workspace outlives the test";
-    }
-
-    Capture::LocalContext local() const {
-        return Capture::LocalContext{.now = [clock = clock] { return clock->now(); },
-                                     .utcOffsetSeconds = [](Platform::Instant) { return 0; },
-                                     .localeIdentifier = [] { return std::string("en_US"); }};
+        releaseCapture();
     }
 
     // Runs the executor until `done` (bounded), moving virtual time on by half a millisecond for
     // each pause of a millisecond or more: the browser answers in real time meanwhile, so a walk's
     // time budget stands for at least twice as much real time (a sanitized build on a busy machine
     // reads elements several times slower than a release build).
-    bool settle(const std::function<bool()>& done, double seconds = 60.0) {
+    bool settle(const std::function<bool()>& done, double seconds = 60.0) override {
         return ::Testing::DesktopSession::waitUntil(
             [&] {
                 executor.drain();
@@ -422,13 +382,6 @@ protected:
     static inline pid_t browser = -1;
     static inline std::string browserID;
 
-    Platform::ManualExecutor executor;
-    std::shared_ptr<Platform::VirtualClock> clock = std::make_shared<Platform::VirtualClock>(Platform::VirtualClock::Parameters{
-        .now = Platform::Instant{800000000}, .uptime = 1000, .continuous = 1000, .executor = &executor});
-    std::shared_ptr<Platform::MainThread> mainThread = std::make_shared<Platform::ExecutorMainThread>(executor.executor());
-    std::shared_ptr<Platform::AtspiWorkspace> workspace;
-    std::shared_ptr<ruvuzavoreduvoz::UiRecorder> recorder;
-    std::shared_ptr<Capture::Collector> collector;
     Platform::Task<void> consumer;
     std::vector<ParsedFrame> frames;
 };
