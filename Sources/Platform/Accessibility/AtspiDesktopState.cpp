@@ -68,10 +68,26 @@ std::optional<std::vector<std::string>> AtspiAccessibility::Core::refreshApplica
     std::vector<std::string> owners;
     for (Reference& application : referencesAt(iter)) owners.push_back(std::move(application.owner));
     describe(owners, timeout);
+    std::vector<std::string> newcomers;
+    if (listed_)
+        for (const std::string& owner : owners)
+            if (!registeredOwners_.contains(owner)) newcomers.push_back(owner);
     registeredOwners_ = std::unordered_set<std::string>(owners.begin(), owners.end());
     for (const std::string& owner : owners) joined_.erase(owner);
     listed_ = true;
     publish();
+    // An application may activate its window before it has heard of this layer's listeners, so
+    // that no event tells: a newcomer's windows' states do.
+    for (const std::string& owner : newcomers) {
+        if (active_ && active_->owner == owner) continue;
+        activeWindows_.erase(owner);
+        if (auto window = activeWindow(owner, timeout); window && !(active_ && active_->owner == owner)) {
+            active_ = Reference{owner, *window};
+            activeKnown_ = true;
+            topLevels_[owner].insert(*window);
+            scheduleAnnouncement();
+        }
+    }
     return owners;
 }
 
@@ -278,13 +294,31 @@ void AtspiAccessibility::Core::scheduleAnnouncement() {
 void AtspiAccessibility::Core::announceActive() {
     const std::optional<std::string> owner = active_ ? std::optional<std::string>(active_->owner) : std::nullopt;
     if (owner == announced_) return;
-    announced_ = owner;
     std::optional<Registered> application;
     if (owner) {
         const std::vector<std::string> owners{*owner};
         describe(owners, parameters_.defaultTimeout);
-        if (auto pid = pids_.find(*owner); pid != pids_.end()) application = Registered{pid->second, names_[*owner]};
+        if (auto pid = pids_.find(*owner); pid != pids_.end()) {
+            application = Registered{pid->second, names_[*owner]};
+        } else if (announceRetries_ < 20) {
+            // The bus did not tell the process in time (a busy desktop): asked again shortly, and
+            // announced once it is known, rather than announcing no application.
+            ++announceRetries_;
+            GSource* source = g_timeout_source_new(250);
+            g_source_set_callback(
+                source,
+                [](gpointer data) -> gboolean {
+                    static_cast<Core*>(data)->announceActive();
+                    return G_SOURCE_REMOVE;
+                },
+                this, nullptr);
+            g_source_attach(source, context_);
+            g_source_unref(source);
+            return;
+        }
     }
+    announceRetries_ = 0;
+    announced_ = owner;
     publish();
     // A copy: an observer may remove itself or another.
     const auto observers = activeObservers_;
