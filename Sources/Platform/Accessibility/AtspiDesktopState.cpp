@@ -77,11 +77,11 @@ std::optional<std::vector<std::string>> AtspiAccessibility::Core::refreshApplica
     listed_ = true;
     publish();
     // An application may activate its window before it has heard of this layer's listeners, so
-    // that no event tells: a newcomer's windows' states do.
+    // that no event tells: while no window is known to be active, a newcomer's windows' states do.
     for (const std::string& owner : newcomers) {
-        if (active_ && active_->owner == owner) continue;
+        if (active_) break;
         activeWindows_.erase(owner);
-        if (auto window = activeWindow(owner, timeout); window && !(active_ && active_->owner == owner)) {
+        if (auto window = activeWindow(owner, timeout); window && !active_) {
             active_ = Reference{owner, *window};
             activeKnown_ = true;
             topLevels_[owner].insert(*window);
