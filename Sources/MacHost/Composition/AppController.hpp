@@ -66,6 +66,7 @@
 
 namespace Platform {
 class AtspiAccessibility;
+class Workspace;
 }
 
 namespace MacHost {
@@ -183,11 +184,13 @@ public:
 
         // The application's: on `mainThread` (the GUI thread), with the machine's clocks, the
         // running program's bundle, the process's environment, AT-SPI through `accessibility` (the
-        // process's one layer) with its secure text entry, the language-model server of the
+        // process's one layer) and `workspace` (the process's one workspace over it, which every
+        // collector shares) with its secure text entry, the language-model server of the
         // setting file, the user's defaults and login item, the desktop's events, appearance
         // (the portal's) and settings tools.
         static Services standard(std::shared_ptr<Platform::MainThread> mainThread, Platform::Executor main,
-                                 std::shared_ptr<Platform::AtspiAccessibility> accessibility);
+                                 std::shared_ptr<Platform::AtspiAccessibility> accessibility,
+                                 std::shared_ptr<Platform::Workspace> workspace);
     };
 
     // The runtime's intervals: the defaults of Runtime::Configuration.

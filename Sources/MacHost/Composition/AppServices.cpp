@@ -8,7 +8,7 @@
 #include "Platform/Accessibility/AtspiSecureInput.hpp"
 #include "Platform/LocalModelServer/LanguageModelSetting.hpp"
 #include "Platform/LocalModelServer/LocalServerLanguageModel.hpp"
-#include "Platform/Workspace/AtspiWorkspace.hpp"
+#include "Platform/Workspace/Workspace.hpp"
 #include "ruvuzavoreduvoz/Recorder/UiRecorder.hpp"
 
 #include <asio/thread_pool.hpp>
@@ -40,7 +40,8 @@ auto orElse(Made made, Fallback fallback) -> decltype(fallback()) {
 
 AppController::Services AppController::Services::standard(std::shared_ptr<Platform::MainThread> mainThread,
                                                           Platform::Executor main,
-                                                          std::shared_ptr<Platform::AtspiAccessibility> accessibility) {
+                                                          std::shared_ptr<Platform::AtspiAccessibility> accessibility,
+                                                          std::shared_ptr<Platform::Workspace> workspace) {
     Services services;
     services.main = std::move(main);
     services.background = Platform::backgroundExecutor();
@@ -70,14 +71,12 @@ AppController::Services AppController::Services::standard(std::shared_ptr<Platfo
     };
 
     services.secureInput = std::make_shared<Platform::AtspiSecureInput>(accessibility);
-    services.makeCollector = [accessibility, mainThread, secureInput = services.secureInput](
+    services.makeCollector = [accessibility, mainThread, workspace, secureInput = services.secureInput](
                                  ruvuzavoreduvoz::UiCaptureConfig config,
                                  std::int64_t capacity) -> std::shared_ptr<Capture::Capturing> {
-        auto workspace = std::make_shared<Platform::AtspiWorkspace>(
-            Platform::AtspiWorkspace::Parameters{.accessibility = accessibility, .mainThread = mainThread});
         return Capture::Collector::make(ruvuzavoreduvoz::UiRecorder::Parameters{.config = std::move(config),
                                                                                .accessibility = accessibility,
-                                                                               .workspace = std::move(workspace),
+                                                                               .workspace = workspace,
                                                                                .mainThread = mainThread,
                                                                                .secureInput = secureInput},
                                         capacity);

@@ -158,9 +158,10 @@ int runApplication(int& argc, char** argv, Platform::BundleInfo bundle) {
 
     // The process's one AT-SPI layer.
     auto accessibility = std::make_shared<Platform::AtspiAccessibility>();
-    auto services = AppController::Services::standard(gui, gui->executor(), accessibility);
+    // And its one workspace, shared by the recorder and the pages.
     auto workspace = std::make_shared<Platform::AtspiWorkspace>(
         Platform::AtspiWorkspace::Parameters{.accessibility = accessibility, .mainThread = gui});
+    auto services = AppController::Services::standard(gui, gui->executor(), accessibility, workspace);
     auto icons = std::make_shared<SourceIcon>(workspace);
     auto sites = SiteIcons::shared();
     SettingsPageServices pages{.defaults = services.defaults,

@@ -46,7 +46,7 @@ AtspiWorkspace::AtspiWorkspace(Parameters parameters)
     shared_->procRoot = std::move(parameters.procRoot);
 
     std::weak_ptr<Shared> weak = shared_;
-    accessibility_->onActiveApplicationChanged(
+    observers_.push_back(accessibility_->onActiveApplicationChanged(
         [weak](const std::optional<AtspiAccessibility::RegisteredApplication>& registered) {
             auto shared = weak.lock();
             if (!shared) return;
@@ -59,8 +59,8 @@ AtspiWorkspace::AtspiWorkspace(Parameters parameters)
             }
             for (auto& observer : observers)
                 shared->mainThread->post([observer, application] { observer(application); });
-        });
-    accessibility_->onApplicationLeft([weak](const AtspiAccessibility::RegisteredApplication& registered) {
+        }));
+    observers_.push_back(accessibility_->onApplicationLeft([weak](const AtspiAccessibility::RegisteredApplication& registered) {
         auto shared = weak.lock();
         if (!shared) return;
         const RunningApplication application = shared->resolve(registered);
@@ -71,18 +71,24 @@ AtspiWorkspace::AtspiWorkspace(Parameters parameters)
             observers = shared->terminated;
         }
         for (auto& observer : observers) shared->mainThread->post([observer, application] { observer(application); });
-    });
+    }));
+}
+
+AtspiWorkspace::~AtspiWorkspace() {
+    for (const AtspiAccessibility::ObserverId id : observers_) accessibility_->removeObserver(id);
 }
 
 std::optional<RunningApplication> AtspiWorkspace::frontmostApplication() {
-    auto active = accessibility_->activeApplication();
+    const AtspiAccessibility::KnownDesktop known = accessibility_->knownDesktop();
+    const auto active = known.settled ? known.active : accessibility_->activeApplication();
     if (!active) return std::nullopt;
     return shared_->resolve(*active);
 }
 
 std::vector<RunningApplication> AtspiWorkspace::runningApplications() {
+    const AtspiAccessibility::KnownDesktop known = accessibility_->knownDesktop();
     std::vector<RunningApplication> result;
-    for (const auto& registered : accessibility_->applications()) {
+    for (const auto& registered : known.settled ? known.applications : accessibility_->applications()) {
         RunningApplication application = shared_->resolve(registered);
         if (application.id) result.push_back(std::move(application));
     }
@@ -90,6 +96,13 @@ std::vector<RunningApplication> AtspiWorkspace::runningApplications() {
 }
 
 std::optional<RunningApplication> AtspiWorkspace::application(std::int32_t pid) {
+    const AtspiAccessibility::KnownDesktop known = accessibility_->knownDesktop();
+    if (known.settled) {
+        for (const auto& registered : known.applications)
+            if (registered.pid == pid) return shared_->resolve(registered);
+        // Not listed yet: asked of the registry only while the process runs.
+        if (hasTerminated(pid)) return std::nullopt;
+    }
     for (const auto& registered : accessibility_->applications())
         if (registered.pid == pid) return shared_->resolve(registered);
     return std::nullopt;

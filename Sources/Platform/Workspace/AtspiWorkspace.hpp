@@ -14,7 +14,9 @@ namespace Platform {
 
 // The workspace of an AT-SPI desktop. The frontmost application is the application of the window
 // whose state is active, as the accessibility layer keeps it (one scan, then the window activation
-// events on the layer's thread). Applications are those registered with the accessibility bus; who
+// events on the layer's thread). Queries answer from what the layer keeps (knownDesktop) and never
+// wait on the accessibility bus, except before the layer's first scan is done and for a process the
+// layer has not listed yet that is still running (`application`). Applications are those registered with the accessibility bus; who
 // each one is (id, localised name, executable) comes from DesktopEntries, told what the X server
 // knows of the application's windows (X11Windows). An identity is kept per process once it was
 // told by a window, when there is no X server to ask, or after the process showed the X server no
@@ -36,6 +38,8 @@ public:
     };
 
     explicit AtspiWorkspace(Parameters parameters);
+    // Removes its observers from the layer.
+    ~AtspiWorkspace() override;
     AtspiWorkspace(const AtspiWorkspace&) = delete;
     AtspiWorkspace& operator=(const AtspiWorkspace&) = delete;
 
@@ -66,6 +70,7 @@ private:
 
     std::shared_ptr<AtspiAccessibility> accessibility_;
     std::shared_ptr<Shared> shared_;
+    std::vector<AtspiAccessibility::ObserverId> observers_;
 };
 
 }  // namespace Platform

@@ -29,14 +29,24 @@ bool insidePair(std::u16string_view text, std::size_t offset) {
     return offset != 0 && offset != text.size() && isLowSurrogate(text[offset]);
 }
 
-// The line number of a UTF-16 offset, spending one call of the budget; none when the budget is
-// spent, the call fails or the answer is no number.
-std::optional<std::int64_t> lineAt(const LineGeometry::Request& request, std::int64_t index) {
+// One parameterised read, spending one call of the budget, and one more for each further request the
+// accessibility layer tells it took to answer.
+Platform::AccessibilityReading budgetedRead(const LineGeometry::Request& request, std::string_view attribute,
+                                            Platform::AccessibilityValue parameter) {
     LineGeometryBudget& budget = request.budget;
-    if (!budget.allows(request.clock.uptime())) return std::nullopt;
     --budget.calls;
-    const Platform::AccessibilityReading reading = request.accessibility.parameterizedValue(
-        request.element, Platform::AccessibilityAttribute::lineForIndex, Platform::AccessibilityValue(index));
+    Platform::CountedReading counted =
+        request.accessibility.countedParameterizedValue(request.element, attribute, parameter);
+    if (counted.requests > 1) budget.calls -= counted.requests - 1;
+    return std::move(counted.reading);
+}
+
+// The line number of a UTF-16 offset, spending one call of the budget (or more, see budgetedRead);
+// none when the budget is spent, the call fails or the answer is no number.
+std::optional<std::int64_t> lineAt(const LineGeometry::Request& request, std::int64_t index) {
+    if (!request.budget.allows(request.clock.uptime())) return std::nullopt;
+    const Platform::AccessibilityReading reading =
+        budgetedRead(request, Platform::AccessibilityAttribute::lineForIndex, Platform::AccessibilityValue(index));
     if (!reading) return std::nullopt;
     if (const auto* integer = std::get_if<std::int64_t>(&*reading)) return *integer;
     if (const auto* real = std::get_if<double>(&*reading)) {
@@ -126,10 +136,9 @@ std::optional<std::vector<LineSpan>> LineGeometry::capture(const Request& reques
     LineGeometryBudget& budget = request.budget;
     for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
         if (!budget.allows(request.clock.uptime())) break;
-        --budget.calls;
         const Platform::AccessibilityRange range{starts[i], starts[i + 1] - starts[i]};
-        const Platform::AccessibilityReading reading = request.accessibility.parameterizedValue(
-            request.element, Platform::AccessibilityAttribute::boundsForRange, Platform::AccessibilityValue(range));
+        const Platform::AccessibilityReading reading =
+            budgetedRead(request, Platform::AccessibilityAttribute::boundsForRange, Platform::AccessibilityValue(range));
         if (!reading) continue;
         const auto* rect = std::get_if<Platform::AccessibilityRect>(&*reading);
         if (!rect) continue;

@@ -12,6 +12,7 @@
 //   focus address|password|text  moves the keyboard focus
 //   activate                     activates the window and answers once it is active (as "ready"
 //                                does: "ok", or "inactive" after five seconds)
+//   lines <N>                    fills the text with N lines of a terminal's scrollback
 //   hide                         hides the window
 //   quit                         ends the program (so does the end of standard input)
 //
@@ -176,6 +177,14 @@ int main(int argc, char** argv) {
                                   : argument == QLatin1String("text")   ? static_cast<QWidget*>(text)
                                                                         : static_cast<QWidget*>(address);
                 target->setFocus(Qt::OtherFocusReason);
+            } else if (command == QLatin1String("lines")) {
+                QString scrollback;
+                const int count = std::max(0, argument.toInt());
+                for (int i = 0; i < count; ++i)
+                    scrollback += QStringLiteral("user@host:~/src$ ls -la build/out/%1.o  # %2 bytes, ok\n")
+                                      .arg(i, 5, 10, QLatin1Char('0'))
+                                      .arg(i * 37);
+                text->setPlainText(scrollback);
             } else if (command == QLatin1String("hide")) {
                 window.hide();
             } else if (command == QLatin1String("quit")) {

@@ -8,6 +8,7 @@
 #include "Platform/Concurrency/MainThread.hpp"
 #include "Platform/Concurrency/ManualExecutor.hpp"
 #include "Platform/LocalModelServer/LanguageModelSetting.hpp"
+#include "Platform/Workspace/AtspiWorkspace.hpp"
 #include "Support/LoopbackModelServer.hpp"
 
 #include <gtest/gtest.h>
@@ -84,8 +85,10 @@ protected:
 
 TEST_F(AppServicesTest, TheStandardServicesAreTheRealOnes) {
     auto accessibility = std::make_shared<Platform::AtspiAccessibility>();
+    auto workspace = std::make_shared<Platform::AtspiWorkspace>(
+        Platform::AtspiWorkspace::Parameters{.accessibility = accessibility, .mainThread = mainThread_});
     AppController::Services services =
-        AppController::Services::standard(mainThread_, executor_.executor(), accessibility);
+        AppController::Services::standard(mainThread_, executor_.executor(), accessibility, workspace);
 
     // The recorder's gate asks the desktop for secure text entry.
     EXPECT_TRUE(std::dynamic_pointer_cast<Platform::AtspiSecureInput>(services.secureInput));

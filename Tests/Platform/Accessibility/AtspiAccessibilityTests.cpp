@@ -257,6 +257,40 @@ TEST_F(AtspiAccessibilityTests, FollowsTheKeyboardFocus) {
     EXPECT_EQ(layer->value(notes->element, Attr::focused), AccessibilityReading(true));
 }
 
+// A terminal's scrollback: every line's number is exact, and a query costs the text and the first
+// lines once, then at most one call, not a call per line of the text.
+TEST_F(AtspiAccessibilityTests, NumbersTheLinesOfALongTextWithoutACallPerLine) {
+    constexpr int lineCount = 300;
+    session->command("lines " + std::to_string(lineCount));
+    const auto application = fixtureApplication();
+    ASSERT_TRUE(application);
+    const auto window = focusedWindow(*application);
+    ASSERT_TRUE(window);
+    const std::vector<Node> nodes = walk(*window);
+    const Node* notes = find(nodes, "AXTextArea", "Notes");
+    ASSERT_TRUE(notes);
+    const std::string text = notes->text(Attr::value);
+    std::vector<std::int64_t> starts{0};
+    for (std::size_t at = text.find('\n'); at != std::string::npos && at + 1 < text.size(); at = text.find('\n', at + 1))
+        starts.push_back(utf16(text, at + 1));
+    ASSERT_EQ(starts.size(), std::size_t{lineCount});
+
+    const std::int64_t last = utf16(text, text.size()) - 1;
+    const CountedReading first = layer->countedParameterizedValue(notes->element, Attr::lineForIndex, last);
+    EXPECT_EQ(first.reading, AccessibilityReading(std::int64_t{lineCount - 1}));
+    EXPECT_LE(first.requests, 40);
+
+    for (const int line : {0, 1, 30, 31, 32, 33, 150, 298, 299}) {
+        const std::int64_t start = starts[static_cast<std::size_t>(line)];
+        const std::int64_t end = line + 1 < lineCount ? starts[static_cast<std::size_t>(line) + 1] - 1 : last;
+        for (const std::int64_t index : {start, end}) {
+            const CountedReading answer = layer->countedParameterizedValue(notes->element, Attr::lineForIndex, index);
+            EXPECT_EQ(answer.reading, AccessibilityReading(std::int64_t{line})) << "line " << line << " at " << index;
+            EXPECT_LE(answer.requests, 40) << "line " << line;
+        }
+    }
+}
+
 TEST_F(AtspiAccessibilityTests, AHiddenWindowIsNoLongerActiveAndAnEndedApplicationGivesNoValues) {
     const auto application = fixtureApplication();
     ASSERT_TRUE(application);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -94,6 +95,31 @@ TEST_F(AtspiWorkspaceTests, TheFixtureIsFrontmostWithItsDesktopEntrysIdentity) {
     EXPECT_NE(std::find(running.begin(), running.end(), fixture()), running.end());
     EXPECT_FALSE(workspace->hasTerminated(session->fixturePid()));
     EXPECT_EQ(workspace->application(0x7ffffff0), std::nullopt);
+}
+
+TEST_F(AtspiWorkspaceTests, AnswersWithoutWaitingForTheLayersThread) {
+    ASSERT_TRUE(Testing::DesktopSession::waitUntil([&] { return workspace->frontmostApplication().has_value(); }, 20.0))
+        << session->logs();
+    // The layer's thread is held until the answers are in: a query that waited on the bus would
+    // only get its fallback, nothing, once its wait limit passed.
+    std::promise<void> busy;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::thread holder([&] {
+        layer->perform([&] {
+            busy.set_value();
+            released.wait();
+        });
+    });
+    busy.get_future().wait();
+    const auto frontmost = workspace->frontmostApplication();
+    const auto running = workspace->runningApplications();
+    const auto byPid = workspace->application(session->fixturePid());
+    release.set_value();
+    holder.join();
+    EXPECT_EQ(frontmost, fixture());
+    EXPECT_NE(std::find(running.begin(), running.end(), fixture()), running.end());
+    EXPECT_EQ(byPid, fixture());
 }
 
 TEST_F(AtspiWorkspaceTests, AHiddenWindowLeavesNoFrontmostApplicationAndTellsTheMainThread) {

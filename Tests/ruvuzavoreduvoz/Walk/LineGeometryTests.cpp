@@ -216,6 +216,75 @@ TEST_F(LineGeometryTests, TheDeadlineEndsTheSearchOrTheMeasuringLikeASpentBudget
     EXPECT_EQ(budget.calls, 300 - (queries - 1));
 }
 
+// A layer that tells how many requests each parameterised read took: `requests` each.
+class CountingAccessibility final : public Platform::Accessibility {
+public:
+    CountingAccessibility(Platform::Accessibility& layer, std::int64_t requests) : layer_(layer), requests_(requests) {}
+    bool isTrusted() override { return layer_.isTrusted(); }
+    void requestTrust() override { layer_.requestTrust(); }
+    std::optional<Platform::AccessibilityElement> application(std::int32_t pid) override {
+        return layer_.application(pid);
+    }
+    Platform::AccessibilityReading value(const Platform::AccessibilityElement& element,
+                                         std::string_view attribute) override {
+        return layer_.value(element, attribute);
+    }
+    std::optional<std::vector<Platform::AccessibilityReading>> values(
+        const Platform::AccessibilityElement& element, std::span<const std::string_view> attributes) override {
+        return layer_.values(element, attributes);
+    }
+    Platform::AccessibilityReading parameterizedValue(const Platform::AccessibilityElement& element,
+                                                      std::string_view attribute,
+                                                      const Platform::AccessibilityValue& parameter) override {
+        return layer_.parameterizedValue(element, attribute, parameter);
+    }
+    Platform::CountedReading countedParameterizedValue(const Platform::AccessibilityElement& element,
+                                                       std::string_view attribute,
+                                                       const Platform::AccessibilityValue& parameter) override {
+        return {layer_.parameterizedValue(element, attribute, parameter), requests_};
+    }
+    bool setValue(const Platform::AccessibilityElement& element, std::string_view attribute,
+                  const Platform::AccessibilityValue& value) override {
+        return layer_.setValue(element, attribute, value);
+    }
+    void setMessagingTimeout(const Platform::AccessibilityElement& element, double seconds) override {
+        layer_.setMessagingTimeout(element, seconds);
+    }
+
+private:
+    Platform::Accessibility& layer_;
+    std::int64_t requests_;
+};
+
+// The budget counts the layer's requests, not the queries: a layer that answers from what it kept
+// costs one call a query, one that needed ten requests costs ten.
+TEST_F(LineGeometryTests, ChargesEveryRequestTheLayerMadeToTheWalksBudget) {
+    const std::string text = "l0\nl1\nl2\nl3";
+    const auto element = textElement(text, {0, 3, 6, 9});
+    const auto capturedWith = [&](std::int64_t requests, std::int64_t calls) {
+        CountingAccessibility counting(layer, requests);
+        budget = LineGeometryBudget{.calls = calls, .deadline = 0.4};
+        return LineGeometry::capture(LineGeometry::Request{
+            .accessibility = counting,
+            .clock = clock,
+            .element = element,
+            .text = text,
+            .maxLines = 30,
+            .budget = budget,
+            .normalize = [this](const Rect& rect) { return AXMeasurement::normalized(rect, reference); },
+        });
+    };
+    const auto once = capturedWith(0, 300);
+    ASSERT_TRUE(once);
+    const std::int64_t reads = 300 - budget.calls;
+    EXPECT_EQ(capturedWith(1, 300), once);
+    EXPECT_EQ(budget.calls, 300 - reads);
+    EXPECT_EQ(capturedWith(10, 10 * reads), once);
+    EXPECT_EQ(budget.calls, 0);
+    // Ten requests a read leave too little for the search.
+    EXPECT_FALSE(capturedWith(10, 10 * reads - 50));
+}
+
 TEST_F(LineGeometryTests, SkipsLinesOutsideTheReferenceAndNeedsTwoMeasuredLines) {
     const std::string text = "top\nbottom";
     const auto element = textElement(text, {0, 4});
