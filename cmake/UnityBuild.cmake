@@ -13,7 +13,7 @@
 # with file-local members in the sources: CMakeLists.txt turns it off in these trees.
 set(TOLVI_UNITY_TARGETS
   PlatformFoundation PlatformFoundationTests PlatformConcurrency PlatformConcurrencyTests
-  Domain DomainTests CaptureTests
+  Domain DomainTests CaptureTests LocalizationTests IntelligenceTests
 )
 set(TOLVI_UNITY_SKIP
   Sources/Domain/Website.cpp
