@@ -5,7 +5,8 @@
 # "<folder>/<File>.hpp" from the Sources root. With EXECUTABLE, Sources/<folder>/main.cpp is left
 # out of the library and builds the program <name> over it, in the top of the build tree beside the
 # test programs. Tests under Tests/<folder> become the executable
-# <target>Tests, discovered by CTest; benchmarks under Benchmarks/<folder> become one program each.
+# <target>Tests, registered with CTest as one test per suite (cmake/TestSuites.cmake); benchmarks
+# under Benchmarks/<folder> become one program each.
 #
 # RESOURCES (paths under Sources) are files the module reads beside the running executable. The
 # build copies them next to the module's tests and benchmarks, and next to the tests of every module
@@ -129,7 +130,7 @@ function(tolvi_module target folder)
       target_compile_definitions(${target}Tests PRIVATE
         TOLVI_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/Tests/Fixtures")
       tolvi_resources_beside(${target}Tests ${target} ${ARG_DEPS})
-      gtest_discover_tests(${target}Tests DISCOVERY_MODE PRE_TEST)
+      tolvi_add_test_suites(${target}Tests)
       if(ARG_THREADS)
         add_dependencies(tolvi_thread_tests ${target}Tests)
       endif()
