@@ -18,6 +18,7 @@
 #include "Platform/Concurrency/Clock.hpp"
 #include "Platform/Concurrency/VirtualClock.hpp"
 #include "Platform/Workspace/AtspiWorkspace.hpp"
+#include "Support/AccessibleTree.hpp"
 #include "Support/DesktopSession.hpp"
 #include "ruvuzavoreduvoz/Recorder/RecorderTestSupport.hpp"
 #include "ruvuzavoreduvoz/Walk/LineGeometry.hpp"
@@ -37,27 +38,6 @@ namespace Attr = Platform::AccessibilityAttribute;
 using Platform::AccessibilityElement;
 
 constexpr int scrollbackLines = 5000;
-
-std::string textOf(const Platform::AccessibilityReading& reading) {
-    if (!reading) return {};
-    if (const auto* text = std::get_if<std::string>(&*reading)) return *text;
-    return {};
-}
-
-std::optional<AccessibilityElement> find(Platform::Accessibility& layer, const AccessibilityElement& root,
-                                         std::string_view role, std::string_view title) {
-    std::vector<AccessibilityElement> pending{root};
-    for (int visited = 0; !pending.empty() && visited < 500; ++visited) {
-        const AccessibilityElement element = pending.back();
-        pending.pop_back();
-        if (textOf(layer.value(element, Attr::role)) == role && textOf(layer.value(element, Attr::title)) == title)
-            return element;
-        if (const auto children = layer.value(element, Attr::children))
-            if (const auto* list = std::get_if<std::vector<AccessibilityElement>>(&*children))
-                pending.insert(pending.end(), list->rbegin(), list->rend());
-    }
-    return std::nullopt;
-}
 
 struct Desktop {
     Platform::ManualExecutor executor;
@@ -98,9 +78,9 @@ struct Desktop {
         if (!Testing::DesktopSession::waitUntil(
                 [&] { return (application = layer->application(session->fixturePid())).has_value(); }, 20.0))
             throw std::runtime_error("the fixture did not appear");
-        notes = find(*layer, *application, "AXTextArea", "Notes");
+        notes = ::Testing::findAccessible(*layer, *application, "AXTextArea", "Notes");
         if (!notes) throw std::runtime_error("the fixture shows no notes");
-        notesText = textOf(layer->value(*notes, Attr::value));
+        notesText = ::Testing::accessibleText(layer->value(*notes, Attr::value));
         if (std::count(notesText.begin(), notesText.end(), '\n') < scrollbackLines - 1)
             throw std::runtime_error("the notes do not hold the scrollback");
         if (!Testing::DesktopSession::waitUntil([&] { return workspace->frontmostApplication().has_value(); }, 20.0))

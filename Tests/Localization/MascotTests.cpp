@@ -3,7 +3,7 @@
 #include "Localization/Localized.hpp"
 
 #include "Platform/Foundation/CodingError.hpp"
-#include "Platform/Log/Log.hpp"
+#include "Support/LoggedMessages.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,34 +23,18 @@ using Localization::Mascot;
 
 namespace {
 
-class CapturingSink : public Platform::Log::Sink {
-public:
-    void write(const Platform::Log::Entry& entry) override {
-        std::lock_guard lock(mutex_);
-        messages_.push_back(entry.message);
-    }
-    std::vector<std::string> messages() {
-        std::lock_guard lock(mutex_);
-        return messages_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> messages_;
-};
-
 // Collects what is logged for the length of a test, in a folder of its own for catalogue files.
 class MascotCatalogue : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous_ = Platform::Log::setSink(sink);
+        sink = std::make_unique<::Testing::LoggedMessages>();
         folder = std::filesystem::temp_directory_path() /
                  ("tolvi-mascot-" + std::to_string(::getpid()) + "-" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder);
     }
     void TearDown() override {
-        Platform::Log::setSink(previous_);
+        sink.reset();
         std::filesystem::remove_all(folder);
     }
 
@@ -60,11 +44,8 @@ protected:
         return file;
     }
 
-    std::shared_ptr<CapturingSink> sink = std::make_shared<CapturingSink>();
+    std::unique_ptr<::Testing::LoggedMessages> sink;
     std::filesystem::path folder;
-
-private:
-    std::shared_ptr<Platform::Log::Sink> previous_;
 };
 
 constexpr std::string_view sample = R"({

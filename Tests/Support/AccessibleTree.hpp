@@ -1,10 +1,12 @@
 // A window's tree as a screen reader meets it over the accessibility layer: every element's role,
-// name, description, value, focus and place, read depth first. For the desktop tests of windows
-// whose tree they check (the settings window's links, the widgets' values).
+// name, description, value, focus and place, read depth first. For the desktop tests and benchmarks
+// of windows whose tree they check or search (the settings window's links, the widgets' values, the
+// application's pages, the fixture's text).
 #pragma once
 
 #include "Platform/Accessibility/Accessibility.hpp"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,13 +28,12 @@ struct AccessibleNode {
     bool says(const std::string& text) const { return title == text || description == text || value == text; }
 };
 
-namespace detail {
-inline std::string textOf(const Platform::AccessibilityReading& reading) {
+// A reading's text; none for no value or a value of another kind.
+inline std::string accessibleText(const Platform::AccessibilityReading& reading) {
     if (!reading) return {};
     if (const auto* text = std::get_if<std::string>(&*reading)) return *text;
     return {};
 }
-}  // namespace detail
 
 // Every element under `root`, depth first, at most `limit` of them; an element that no longer
 // answers is left out with what lies under it.
@@ -50,10 +51,10 @@ inline std::vector<AccessibleNode> accessibleTree(Platform::Accessibility& layer
         const auto readings = layer.values(element, wanted);
         if (!readings) continue;
         AccessibleNode node{.element = element};
-        node.role = detail::textOf((*readings)[0]);
-        node.title = detail::textOf((*readings)[1]);
-        node.description = detail::textOf((*readings)[2]);
-        node.value = detail::textOf((*readings)[3]);
+        node.role = accessibleText((*readings)[0]);
+        node.title = accessibleText((*readings)[1]);
+        node.description = accessibleText((*readings)[2]);
+        node.value = accessibleText((*readings)[3]);
         if (const auto& focused = (*readings)[4])
             if (const auto* flag = std::get_if<bool>(&*focused)) node.focused = *flag;
         if (const auto& position = (*readings)[5])
@@ -72,6 +73,15 @@ inline std::vector<AccessibleNode> accessibleTree(Platform::Accessibility& layer
         nodes.push_back(std::move(node));
     }
     return nodes;
+}
+
+// The first element under `root` (depth first) with `role` and `title`.
+inline std::optional<Platform::AccessibilityElement> findAccessible(Platform::Accessibility& layer,
+                                                                    const Platform::AccessibilityElement& root,
+                                                                    std::string_view role, std::string_view title) {
+    for (const AccessibleNode& node : accessibleTree(layer, root))
+        if (node.role == role && node.title == title) return node.element;
+    return std::nullopt;
 }
 
 }  // namespace Testing

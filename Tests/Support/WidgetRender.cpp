@@ -3,6 +3,8 @@
 #include "Localization/Localization.hpp"
 #include "Localization/Localized.hpp"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QPainter>
 #include <QRawFont>
@@ -69,6 +71,9 @@ WidgetRender renderWidget(std::string_view module, std::string_view name, Locali
     if (widget->size() == QSize(640, 480) || widget->size().isEmpty()) widget->resize(widget->sizeHint());
     widget->show();
     widget->ensurePolished();
+    // As a shown window is painted: after the layouts it asked for are done.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
     constexpr double ratio = 2;
     QImage image(static_cast<int>(widget->width() * ratio), static_cast<int>(widget->height() * ratio),
                  QImage::Format_ARGB32_Premultiplied);

@@ -86,37 +86,40 @@ std::vector<Reference> referencesAt(DBusMessageIter iter) {
     return result;
 }
 
-// A dictionary "a{ss}" or "a{sv}" of texts.
-std::map<std::string, std::string, std::less<>> textsAt(DBusMessageIter iter) {
-    std::map<std::string, std::string, std::less<>> result;
-    unwrap(iter);
-    if (dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_ARRAY) return result;
+namespace {
+
+// Calls `visit(key, value)` for each entry of a dictionary "a{s?}" whose key is text; `value` is
+// the entry's value iterator.
+template <class Visit>
+void forEachEntry(DBusMessageIter iter, Visit&& visit) {
+    if (dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_ARRAY) return;
     DBusMessageIter entries;
     dbus_message_iter_recurse(&iter, &entries);
     while (dbus_message_iter_get_arg_type(&entries) == DBUS_TYPE_DICT_ENTRY) {
         DBusMessageIter entry;
         dbus_message_iter_recurse(&entries, &entry);
         auto key = stringAt(entry);
-        if (key && dbus_message_iter_next(&entry))
-            if (auto value = stringAt(entry)) result.emplace(std::move(*key), std::move(*value));
+        if (key && dbus_message_iter_next(&entry)) visit(std::move(*key), entry);
         dbus_message_iter_next(&entries);
     }
-    return result;
 }
+
+}  // namespace
 
 // A property dictionary "a{sv}": each value's iterator, by name.
 std::map<std::string, DBusMessageIter, std::less<>> propertiesAt(DBusMessageIter iter) {
     std::map<std::string, DBusMessageIter, std::less<>> result;
-    if (dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_ARRAY) return result;
-    DBusMessageIter entries;
-    dbus_message_iter_recurse(&iter, &entries);
-    while (dbus_message_iter_get_arg_type(&entries) == DBUS_TYPE_DICT_ENTRY) {
-        DBusMessageIter entry;
-        dbus_message_iter_recurse(&entries, &entry);
-        auto key = stringAt(entry);
-        if (key && dbus_message_iter_next(&entry)) result.emplace(std::move(*key), entry);
-        dbus_message_iter_next(&entries);
-    }
+    forEachEntry(iter, [&](std::string key, const DBusMessageIter& value) { result.emplace(std::move(key), value); });
+    return result;
+}
+
+// A dictionary "a{ss}" or "a{sv}" of texts (other values left out).
+std::map<std::string, std::string, std::less<>> textsAt(DBusMessageIter iter) {
+    std::map<std::string, std::string, std::less<>> result;
+    unwrap(iter);
+    forEachEntry(iter, [&](std::string key, const DBusMessageIter& value) {
+        if (auto text = stringAt(value)) result.emplace(std::move(key), std::move(*text));
+    });
     return result;
 }
 

@@ -9,6 +9,7 @@
 #include "MacHost/Shell/AppProcessSupport.hpp"
 #include "Platform/Accessibility/AtspiAccessibility.hpp"
 #include "Platform/Desktop/DesktopPeer.hpp"
+#include "Support/AccessibleTree.hpp"
 #include "Support/DesktopSession.hpp"
 #include "Support/LoopbackModelServer.hpp"
 
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -42,47 +44,14 @@ using Platform::AccessibilityElement;
 using Testing::DesktopSession;
 
 // One element of the application's windows as a screen reader meets it: what it says and where.
-struct Node {
-    std::string role;
-    std::string title;
-    std::string description;
-    std::string value;  // a static text's text
-    int x = 0, y = 0, width = 0, height = 0;
-};
+using Node = Testing::AccessibleNode;
 
-std::string textOf(const Platform::AccessibilityReading& reading) {
-    const auto* text = reading ? std::get_if<std::string>(&*reading) : nullptr;
-    return text ? *text : std::string();
-}
-
-// Every element under `roots`, depth first, up to a bounded size.
+// Every element under `roots`, depth first.
 std::vector<Node> walk(Platform::Accessibility& layer, const std::vector<AccessibilityElement>& roots) {
     std::vector<Node> nodes;
-    std::vector<std::pair<AccessibilityElement, int>> pending;
-    for (const AccessibilityElement& root : roots) pending.emplace_back(root, 0);
-    static constexpr std::string_view names[] = {Attr::role,     Attr::title, Attr::description, Attr::value,
-                                                 Attr::position, Attr::size,  Attr::children};
-    while (!pending.empty() && nodes.size() < 4000) {
-        auto [element, depth] = pending.back();
-        pending.pop_back();
-        const auto readings = layer.values(element, names);
-        if (!readings) continue;
-        Node node{.role = textOf((*readings)[0]), .title = textOf((*readings)[1]),
-                  .description = textOf((*readings)[2]), .value = textOf((*readings)[3])};
-        if (const auto& position = (*readings)[4])
-            if (const auto* point = std::get_if<Platform::AccessibilityPoint>(&*position)) {
-                node.x = static_cast<int>(point->x);
-                node.y = static_cast<int>(point->y);
-            }
-        if (const auto& size = (*readings)[5])
-            if (const auto* extent = std::get_if<Platform::AccessibilitySize>(&*size)) {
-                node.width = static_cast<int>(extent->width);
-                node.height = static_cast<int>(extent->height);
-            }
-        if (const auto& children = (*readings)[6]; children && depth < 40)
-            if (const auto* list = std::get_if<std::vector<AccessibilityElement>>(&*children))
-                for (auto child = list->rbegin(); child != list->rend(); ++child) pending.emplace_back(*child, depth + 1);
-        nodes.push_back(std::move(node));
+    for (const AccessibilityElement& root : roots) {
+        std::vector<Node> tree = Testing::accessibleTree(layer, root);
+        nodes.insert(nodes.end(), std::make_move_iterator(tree.begin()), std::make_move_iterator(tree.end()));
     }
     return nodes;
 }

@@ -10,6 +10,7 @@
 #include "Platform/Foundation/Json.hpp"
 #include "Platform/Workspace/ScriptedWorkspace.hpp"
 #include "ruvuzavoreduvoz/Recorder/RecorderTestSupport.hpp"
+#include "Support/ForwardingAccessibility.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,39 +30,23 @@ using Attributes = Platform::ScriptedAccessibility::Attributes;
 
 // Passes every call to the scripted service; `beforeBatch` runs before each batch read (once it has
 // done its work it may clear itself), `afterBatch` may change each batch's answer.
-class Tap final : public Platform::Accessibility {
+class Tap final : public ::Testing::ForwardingAccessibility {
 public:
-    explicit Tap(std::shared_ptr<Platform::ScriptedAccessibility> inner) : inner_(std::move(inner)) {}
-    bool isTrusted() override { return inner_->isTrusted(); }
-    void requestTrust() override { inner_->requestTrust(); }
-    std::optional<AccessibilityElement> application(std::int32_t pid) override { return inner_->application(pid); }
-    AccessibilityReading value(const AccessibilityElement& element, std::string_view attribute) override {
-        return inner_->value(element, attribute);
-    }
+    explicit Tap(std::shared_ptr<Platform::ScriptedAccessibility> inner)
+        : ForwardingAccessibility(*inner), owned_(std::move(inner)) {}
     std::optional<std::vector<AccessibilityReading>> values(const AccessibilityElement& element,
                                                             std::span<const std::string_view> attributes) override {
         if (beforeBatch) beforeBatch(element);
-        auto answer = inner_->values(element, attributes);
+        auto answer = inner_.values(element, attributes);
         if (afterBatch) afterBatch(element, answer);
         return answer;
-    }
-    AccessibilityReading parameterizedValue(const AccessibilityElement& element, std::string_view attribute,
-                                            const Platform::AccessibilityValue& parameter) override {
-        return inner_->parameterizedValue(element, attribute, parameter);
-    }
-    bool setValue(const AccessibilityElement& element, std::string_view attribute,
-                  const Platform::AccessibilityValue& value) override {
-        return inner_->setValue(element, attribute, value);
-    }
-    void setMessagingTimeout(const AccessibilityElement& element, double seconds) override {
-        inner_->setMessagingTimeout(element, seconds);
     }
 
     std::function<void(const AccessibilityElement&)> beforeBatch;
     std::function<void(const AccessibilityElement&, std::optional<std::vector<AccessibilityReading>>&)> afterBatch;
 
 private:
-    std::shared_ptr<Platform::ScriptedAccessibility> inner_;
+    std::shared_ptr<Platform::ScriptedAccessibility> owned_;
 };
 
 Attributes at(Attributes attributes, double x, double y, double width, double height) {

@@ -6,6 +6,7 @@
 #include "Platform/Accessibility/AtspiAccessibility.hpp"
 #include "Platform/Foundation/Text.hpp"
 #include "ruvuzavoreduvoz/Snapshot/AXMeasurement.hpp"
+#include "Support/AccessibleTree.hpp"
 #include "Support/DesktopSession.hpp"
 
 #include <gtest/gtest.h>
@@ -26,12 +27,6 @@ std::optional<AccessibilityElement> elementOf(const Platform::AccessibilityReadi
     return std::nullopt;
 }
 
-std::string textOf(const Platform::AccessibilityReading& reading) {
-    if (!reading) return {};
-    if (const auto* text = std::get_if<std::string>(&*reading)) return *text;
-    return {};
-}
-
 std::optional<Rect> frameOf(Platform::Accessibility& layer, const AccessibilityElement& element) {
     const auto position = layer.value(element, Attr::position);
     const auto size = layer.value(element, Attr::size);
@@ -40,22 +35,6 @@ std::optional<Rect> frameOf(Platform::Accessibility& layer, const AccessibilityE
     const auto* extent = std::get_if<Platform::AccessibilitySize>(&*size);
     if (!point || !extent) return std::nullopt;
     return Rect{point->x, point->y, extent->width, extent->height};
-}
-
-// The first element below `root` (depth first) with `role` and `title`.
-std::optional<AccessibilityElement> find(Platform::Accessibility& layer, const AccessibilityElement& root,
-                                         std::string_view role, std::string_view title) {
-    std::vector<AccessibilityElement> pending{root};
-    for (int visited = 0; !pending.empty() && visited < 500; ++visited) {
-        const AccessibilityElement element = pending.back();
-        pending.pop_back();
-        if (textOf(layer.value(element, Attr::role)) == role && textOf(layer.value(element, Attr::title)) == title)
-            return element;
-        if (const auto children = layer.value(element, Attr::children))
-            if (const auto* list = std::get_if<std::vector<AccessibilityElement>>(&*children))
-                pending.insert(pending.end(), list->rbegin(), list->rend());
-    }
-    return std::nullopt;
 }
 
 bool inside(const Rect& inner, const Rect& outer) {
@@ -82,9 +61,9 @@ TEST(LineGeometryDesktopTests, MeasuresTheFixturesThreeLinesInsideTheWindow) {
         [&] { return (window = elementOf(layer.value(*application, Attr::focusedWindow))).has_value(); }, 10.0));
     const auto frame = frameOf(layer, *window);
     ASSERT_TRUE(frame);
-    const auto notes = find(layer, *window, "AXTextArea", "Notes");
+    const auto notes = ::Testing::findAccessible(layer, *window, "AXTextArea", "Notes");
     ASSERT_TRUE(notes);
-    const std::string text = textOf(layer.value(*notes, Attr::value));
+    const std::string text = ::Testing::accessibleText(layer.value(*notes, Attr::value));
     ASSERT_EQ(text, "First line of the notes\nSecond line \xF0\x9F\x98\x80 of the notes\nThird line");
 
     const auto clock = Platform::systemClock();

@@ -5,6 +5,8 @@
 #include "Platform/Foundation/Text.hpp"
 #include "ruvuzavoreduvoz/Snapshot/AXMeasurement.hpp"
 
+#include "Support/ForwardingAccessibility.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -153,38 +155,18 @@ TEST_F(LineGeometryTests, RunningOutWhileFindingStartsDropsAllButWhileMeasuringK
 }
 
 // The layer of a fixture whose every parameterised read takes 10 ms of virtual time.
-class TickingAccessibility final : public Platform::Accessibility {
+class TickingAccessibility final : public ::Testing::ForwardingAccessibility {
 public:
-    TickingAccessibility(Platform::Accessibility& layer, Platform::VirtualClock& clock) : layer_(layer), clock_(clock) {}
-    bool isTrusted() override { return layer_.isTrusted(); }
-    void requestTrust() override { layer_.requestTrust(); }
-    std::optional<Platform::AccessibilityElement> application(std::int32_t pid) override {
-        return layer_.application(pid);
-    }
-    Platform::AccessibilityReading value(const Platform::AccessibilityElement& element,
-                                         std::string_view attribute) override {
-        return layer_.value(element, attribute);
-    }
-    std::optional<std::vector<Platform::AccessibilityReading>> values(
-        const Platform::AccessibilityElement& element, std::span<const std::string_view> attributes) override {
-        return layer_.values(element, attributes);
-    }
+    TickingAccessibility(Platform::Accessibility& layer, Platform::VirtualClock& clock)
+        : ForwardingAccessibility(layer), clock_(clock) {}
     Platform::AccessibilityReading parameterizedValue(const Platform::AccessibilityElement& element,
                                                       std::string_view attribute,
                                                       const Platform::AccessibilityValue& parameter) override {
         clock_.advance(0.01);
-        return layer_.parameterizedValue(element, attribute, parameter);
-    }
-    bool setValue(const Platform::AccessibilityElement& element, std::string_view attribute,
-                  const Platform::AccessibilityValue& value) override {
-        return layer_.setValue(element, attribute, value);
-    }
-    void setMessagingTimeout(const Platform::AccessibilityElement& element, double seconds) override {
-        layer_.setMessagingTimeout(element, seconds);
+        return inner_.parameterizedValue(element, attribute, parameter);
     }
 
 private:
-    Platform::Accessibility& layer_;
     Platform::VirtualClock& clock_;
 };
 
@@ -217,42 +199,17 @@ TEST_F(LineGeometryTests, TheDeadlineEndsTheSearchOrTheMeasuringLikeASpentBudget
 }
 
 // A layer that tells how many requests each parameterised read took: `requests` each.
-class CountingAccessibility final : public Platform::Accessibility {
+class CountingAccessibility final : public ::Testing::ForwardingAccessibility {
 public:
-    CountingAccessibility(Platform::Accessibility& layer, std::int64_t requests) : layer_(layer), requests_(requests) {}
-    bool isTrusted() override { return layer_.isTrusted(); }
-    void requestTrust() override { layer_.requestTrust(); }
-    std::optional<Platform::AccessibilityElement> application(std::int32_t pid) override {
-        return layer_.application(pid);
-    }
-    Platform::AccessibilityReading value(const Platform::AccessibilityElement& element,
-                                         std::string_view attribute) override {
-        return layer_.value(element, attribute);
-    }
-    std::optional<std::vector<Platform::AccessibilityReading>> values(
-        const Platform::AccessibilityElement& element, std::span<const std::string_view> attributes) override {
-        return layer_.values(element, attributes);
-    }
-    Platform::AccessibilityReading parameterizedValue(const Platform::AccessibilityElement& element,
-                                                      std::string_view attribute,
-                                                      const Platform::AccessibilityValue& parameter) override {
-        return layer_.parameterizedValue(element, attribute, parameter);
-    }
+    CountingAccessibility(Platform::Accessibility& layer, std::int64_t requests)
+        : ForwardingAccessibility(layer), requests_(requests) {}
     Platform::CountedReading countedParameterizedValue(const Platform::AccessibilityElement& element,
                                                        std::string_view attribute,
                                                        const Platform::AccessibilityValue& parameter) override {
-        return {layer_.parameterizedValue(element, attribute, parameter), requests_};
-    }
-    bool setValue(const Platform::AccessibilityElement& element, std::string_view attribute,
-                  const Platform::AccessibilityValue& value) override {
-        return layer_.setValue(element, attribute, value);
-    }
-    void setMessagingTimeout(const Platform::AccessibilityElement& element, double seconds) override {
-        layer_.setMessagingTimeout(element, seconds);
+        return {inner_.parameterizedValue(element, attribute, parameter), requests_};
     }
 
 private:
-    Platform::Accessibility& layer_;
     std::int64_t requests_;
 };
 

@@ -4,6 +4,8 @@
 #include "Platform/Concurrency/VirtualClock.hpp"
 #include "Platform/Foundation/Text.hpp"
 
+#include "Support/ForwardingAccessibility.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,35 +21,17 @@ using Platform::AccessibilitySize;
 using Attributes = Platform::ScriptedAccessibility::Attributes;
 
 // Answers batch reads with at most `limit` values, as an application that knows fewer attributes.
-class ShortAnswers final : public Platform::Accessibility {
+class ShortAnswers final : public ::Testing::ForwardingAccessibility {
 public:
-    ShortAnswers(Platform::Accessibility& inner, std::size_t limit) : inner_(inner), limit_(limit) {}
-    bool isTrusted() override { return inner_.isTrusted(); }
-    void requestTrust() override { inner_.requestTrust(); }
-    std::optional<AccessibilityElement> application(std::int32_t pid) override { return inner_.application(pid); }
-    Platform::AccessibilityReading value(const AccessibilityElement& element, std::string_view attribute) override {
-        return inner_.value(element, attribute);
-    }
+    ShortAnswers(Platform::Accessibility& inner, std::size_t limit) : ForwardingAccessibility(inner), limit_(limit) {}
     std::optional<std::vector<Platform::AccessibilityReading>> values(
         const AccessibilityElement& element, std::span<const std::string_view> attributes) override {
         auto readings = inner_.values(element, attributes);
         if (readings && readings->size() > limit_) readings->resize(limit_);
         return readings;
     }
-    Platform::AccessibilityReading parameterizedValue(const AccessibilityElement& element, std::string_view attribute,
-                                                      const Platform::AccessibilityValue& parameter) override {
-        return inner_.parameterizedValue(element, attribute, parameter);
-    }
-    bool setValue(const AccessibilityElement& element, std::string_view attribute,
-                  const Platform::AccessibilityValue& value) override {
-        return inner_.setValue(element, attribute, value);
-    }
-    void setMessagingTimeout(const AccessibilityElement& element, double seconds) override {
-        inner_.setMessagingTimeout(element, seconds);
-    }
 
 private:
-    Platform::Accessibility& inner_;
     std::size_t limit_;
 };
 
