@@ -75,7 +75,7 @@ PreparedDatabase open(const OpenParameters& parameters) {
         if (version == 110) version = SchemaMigrations::upgradeRetention(url, parameters.registry, parameters.now);
         // A current file gives its free pages back before the store's connection exists.
         if (version == currentSchemaVersion) {
-            StorageGeometry::prepare(url, std::nullopt, StorageGeometry::reclaimThreshold);
+            StorageGeometry::prepare(url, parameters.availableBytes, StorageGeometry::reclaimThreshold);
         }
     }
 

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <cstdint>
 
 namespace LocalStore {
 
@@ -32,6 +34,8 @@ struct OpenParameters {
     semantic::ParserRegistry registry{};
     // The wall clock, for the deadlines of raw batches and the retention after a version 110 upgrade.
     std::function<Platform::Instant()> now = [] { return Platform::Instant::now(); };
+    // The free bytes the page rebuild may count on; unset asks the file system holding `url`.
+    std::optional<std::uint64_t> availableBytes{};
 };
 
 // Opens the store's database at `url`, creating it when missing, and brings it to the current

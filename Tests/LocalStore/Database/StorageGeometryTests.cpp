@@ -97,7 +97,8 @@ TEST(StorageGeometry, LargerPagesAreRebuiltToSmallOnesWithTheLogAndTheDataKept) 
 TEST(StorageGeometry, OpeningACurrentFileRebuildsItsPages) {
     GeometryFile file(true);
     const auto tasks = file.tasks();
-    DatabasePreparation::open({.url = file.path});
+    // The machine's own free space may be short of the rebuild's reserve.
+    DatabasePreparation::open({.url = file.path, .availableBytes = plenty});
     EXPECT_EQ(file.pragma("page_size"), 512);
     EXPECT_EQ(file.tasks(), tasks);
 }
