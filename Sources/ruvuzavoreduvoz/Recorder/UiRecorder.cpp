@@ -516,18 +516,28 @@ void UiRecorder::keepCompleteWalk(const std::string& app, const std::string& win
         }
         if (kept != completeWalks_.end()) completeWalks_.erase(kept);
         if (completeWalks_.size() >= keptCompleteWalks) completeWalks_.erase(completeWalks_.begin());
-        completeWalks_.push_back(CompleteWalk{app, windowID, title, result.nodes, browserURL});
+        completeWalks_.push_back(CompleteWalk{app, windowID, title, result.nodes, browserURL, false});
         return;
     }
-    if (kept == completeWalks_.end() || kept->title != title) return;
-    const bool lostAddress = kept->browserURL && !browserURL;
-    const bool lostPage = reachesPage(kept->nodes) && !reachesPage(result.nodes);
-    const bool nothingNew = result.nodes.size() < kept->nodes.size() &&
-                            std::equal(result.nodes.begin(), result.nodes.end(), kept->nodes.begin(), sameReading);
-    if (!lostAddress && !lostPage && !nothingNew) return;
-    // Still marked truncated, so the application's walk budget hears of it.
-    result.nodes = kept->nodes;
-    browserURL = kept->browserURL;
+    if (kept != completeWalks_.end() && kept->title == title) {
+        const bool lostAddress = kept->browserURL && !browserURL;
+        const bool lostPage = reachesPage(kept->nodes) && !reachesPage(result.nodes);
+        const bool nothingNew = result.nodes.size() < kept->nodes.size() &&
+                                std::equal(result.nodes.begin(), result.nodes.end(), kept->nodes.begin(), sameReading);
+        if (lostAddress || lostPage || nothingNew) {
+            // Still marked truncated, so the application's walk budget hears of it.
+            result.nodes = kept->nodes;
+            browserURL = kept->browserURL;
+            std::rotate(kept, kept + 1, completeWalks_.end());
+            return;
+        }
+        if (!kept->cut) return;
+    }
+    // Until the window gives a complete walk, the latest cut walk that read something new stands in
+    // for one: on a busy desktop every walk of a deep window may be cut.
+    if (kept != completeWalks_.end()) completeWalks_.erase(kept);
+    if (completeWalks_.size() >= keptCompleteWalks) completeWalks_.erase(completeWalks_.begin());
+    completeWalks_.push_back(CompleteWalk{app, windowID, title, result.nodes, browserURL, true});
 }
 
 std::vector<AccessibilityAncestor> UiRecorder::focusedAncestors(Platform::Accessibility& ax, const Platform::Clock& clock,

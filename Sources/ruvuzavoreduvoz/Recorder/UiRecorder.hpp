@@ -155,6 +155,8 @@ private:
     // window; a walk cut short keeps the nodes and address of the window's last complete walk under
     // the same title in place of its own when it lost the page that walk reached (its address or its
     // web area), or when it read nothing that walk did not hold (the same nodes, as far as it went).
+    // Until the window gives a complete walk, its latest cut walk that read something new is kept
+    // in the same way.
     void keepCompleteWalk(const std::string& app, const std::string& windowID, const std::string& title,
                           TreeWalkResult& result, std::optional<std::string>& browserURL);
     // Blocks the calling thread for `seconds` of the injected clock.
@@ -187,8 +189,8 @@ private:
     Platform::Task<void> feedDrain_;
     std::vector<Platform::Task<void>> stoppingTasks_;  // what the stop in progress waits for
 
-    // The last complete walk of each of the most recently walked windows, for the walks cut short
-    // after them (keepCompleteWalk); the most recent last.
+    // The last complete walk (or, before one, the last cut walk) of each of the most recently walked
+    // windows, for the walks cut short after them (keepCompleteWalk); the most recent last.
     static constexpr std::size_t keptCompleteWalks = 8;
     struct CompleteWalk {
         std::string app;
@@ -196,6 +198,8 @@ private:
         std::string title;
         std::vector<AccessibilityTreeNode> nodes;
         std::optional<std::string> browserURL;
+        // A walk cut short, kept only while the window has given no complete one since.
+        bool cut = false;
     };
     std::mutex completeMutex_;
     std::vector<CompleteWalk> completeWalks_;

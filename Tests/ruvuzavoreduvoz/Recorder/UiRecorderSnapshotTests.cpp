@@ -384,6 +384,34 @@ TEST(UiRecorderSnapshotTests, AWalkCutShortThatReadNothingNewKeepsTheWindowsLast
     EXPECT_EQ(changed.textContent.find("Deep document text"), std::string::npos);
 }
 
+// On a machine too busy for any complete walk of a deep window, the latest cut walk that read
+// something new stands in for one until a complete walk comes.
+TEST(UiRecorderSnapshotTests, BeforeAnyCompleteWalkTheFullestCutWalkStandsInForOne) {
+    Fixture f;
+    f.ax->addElement(f.inbox, at({{"AXRole", std::string("AXTextArea")}, {"AXValue", std::string("Deep document text")}},
+                                 110, 120, 400, 200));
+    f.ax->addElement(f.inbox, at({{"AXRole", std::string("AXStaticText")}, {"AXValue", std::string("Status")}}, 110, 400, 100, 20));
+    TreeWalkerConfig short_;
+    short_.maxNodesOverride = 3;  // the window, its label and the text, not the status line
+    const TreeSnapshot reached = f.snapshot(short_);
+    ASSERT_TRUE(reached.truncated);
+    ASSERT_NE(reached.textContent.find("Deep document text"), std::string::npos);
+
+    short_.maxNodesOverride = 2;
+    const TreeSnapshot cut = f.snapshot(short_);
+    EXPECT_TRUE(cut.truncated);
+    EXPECT_EQ(cut.nodes, reached.nodes);
+
+    f.ax->set(f.hello, "AXValue", std::string("Hello again"));
+    const TreeSnapshot changed = f.snapshot(short_);
+    EXPECT_EQ(changed.nodeCount, 2);
+    EXPECT_EQ(changed.textContent.find("Deep document text"), std::string::npos);
+    // The changed walk is now the one kept: a shorter one that read nothing new keeps it, not the older.
+    short_.maxNodesOverride = 1;
+    const TreeSnapshot shorter = f.snapshot(short_);
+    EXPECT_EQ(shorter.nodes, changed.nodes);
+}
+
 // The complete walk kept is the latest one to the byte, also when only a text's normal form changed.
 TEST(UiRecorderSnapshotTests, ACutWalkKeepsTheLatestCompleteWalkToTheByte) {
     Fixture f;
