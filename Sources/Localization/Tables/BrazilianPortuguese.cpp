@@ -268,7 +268,7 @@ const std::array<Translation, englishCount> brazilianPortuguese{{
     {"打开系统设置…", "Abrir Ajustes do Sistema…"},
     {"下一步", "Próximos passos"},
     {"小组件", "Widgets"},
-    {"在桌面上右键选择“编辑小组件”，搜索 Tolvi，即可添加今日时间线、投入去向、连续访问长度、未进入原因与专注。", "Clique com o botão direito na mesa, escolha “Editar Widgets” e busque Tolvi para adicionar Linha do tempo de hoje, Distribuição do tempo, Duração das visitas contínuas, Motivos de não entrada e Foco."},
+    {"运行 %1$@，即可把今日时间线、投入去向、连续访问长度、未进入原因与专注放到桌面上；它会打开 %2$@ 中列出的小组件。", "Execute %1$@ para colocar Linha do tempo de hoje, Distribuição do tempo, Duração das visitas contínuas, Motivos de não entrada e Foco na área de trabalho; ele abre os widgets listados em %2$@."},
     {"同一活动的连续前台访问，不是 Deep Work 时长", "Visitas contínuas em primeiro plano a uma mesma atividade, não tempo de Deep Work"},
     {"最长尝试", "Tentativa mais longa"},
     {"关闭时，重启或重新登录 Mac 后需手动打开 Tolvi，否则不会记录", "Se desativado, depois de reiniciar ou iniciar sessão de novo você precisa abrir o Tolvi manualmente; caso contrário, nada é registrado"},

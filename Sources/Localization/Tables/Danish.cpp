@@ -268,7 +268,7 @@ const std::array<Translation, englishCount> danish{{
     {"打开系统设置…", "Åbn Systemindstillinger…"},
     {"下一步", "Næste trin"},
     {"小组件", "Widgets"},
-    {"在桌面上右键选择“编辑小组件”，搜索 Tolvi，即可添加今日时间线、投入去向、连续访问长度、未进入原因与专注。", "Højreklik på skrivebordet, vælg “Rediger widgets”, og søg efter Tolvi for at tilføje Dagens tidslinje, Tidsfordeling, Længde af sammenhængende besøg, Årsager til ikke at komme i gang og Fokus."},
+    {"运行 %1$@，即可把今日时间线、投入去向、连续访问长度、未进入原因与专注放到桌面上；它会打开 %2$@ 中列出的小组件。", "Start %1$@ for at placere Dagens tidslinje, Tidsfordeling, Længde af sammenhængende besøg, Årsager til ikke at komme i gang og Fokus på skrivebordet; det åbner de widgets, der står i %2$@."},
     {"同一活动的连续前台访问，不是 Deep Work 时长", "Sammenhængende besøg i forgrunden hos én aktivitet, ikke tid i Deep Work"},
     {"最长尝试", "Længste forsøg"},
     {"关闭时，重启或重新登录 Mac 后需手动打开 Tolvi，否则不会记录", "Når det er slået fra, skal du selv åbne Tolvi efter genstart eller nyt login, ellers optages intet"},

@@ -268,7 +268,7 @@ const std::array<Translation, englishCount> dutch{{
     {"打开系统设置…", "Open Systeeminstellingen…"},
     {"下一步", "Volgende stappen"},
     {"小组件", "Widgets"},
-    {"在桌面上右键选择“编辑小组件”，搜索 Tolvi，即可添加今日时间线、投入去向、连续访问长度、未进入原因与专注。", "Klik met de rechtermuisknop op het bureaublad, kies ‘Wijzig widgets’ en zoek naar Tolvi om Tijdlijn van vandaag, Tijdsverdeling, Duur van doorlopende bezoeken, Redenen om niet in te stappen en Focus toe te voegen."},
+    {"运行 %1$@，即可把今日时间线、投入去向、连续访问长度、未进入原因与专注放到桌面上；它会打开 %2$@ 中列出的小组件。", "Start %1$@ om Tijdlijn van vandaag, Tijdsverdeling, Duur van doorlopende bezoeken, Redenen om niet in te stappen en Focus op het bureaublad te zetten; het opent de widgets die in %2$@ staan."},
     {"同一活动的连续前台访问，不是 Deep Work 时长", "Doorlopende bezoeken op de voorgrond aan één activiteit, geen Deep Work-tijd"},
     {"最长尝试", "Langste poging"},
     {"关闭时，重启或重新登录 Mac 后需手动打开 Tolvi，否则不会记录", "Indien uit, moet je Tolvi na een herstart of opnieuw inloggen zelf openen, anders wordt er niets opgenomen"},

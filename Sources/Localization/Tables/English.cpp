@@ -269,7 +269,7 @@ const std::array<Translation, englishCount> english{{
     {"打开系统设置…", "Open System Settings…"},
     {"下一步", "Next steps"},
     {"小组件", "Widgets"},
-    {"在桌面上右键选择“编辑小组件”，搜索 Tolvi，即可添加今日时间线、投入去向、连续访问长度、未进入原因与专注。", "Right-click the desktop, choose “Edit Widgets”, and search for Tolvi to add Today's timeline, Time allocation, Continuous visit length, Reasons for not entering and Focus."},
+    {"运行 %1$@，即可把今日时间线、投入去向、连续访问长度、未进入原因与专注放到桌面上；它会打开 %2$@ 中列出的小组件。", "Run %1$@ to put Today's timeline, Time allocation, Continuous visit length, Reasons for not entering and Focus on the desktop; it opens the widgets listed in %2$@."},
     {"同一活动的连续前台访问，不是 Deep Work 时长", "Continuous foreground visits to one activity, not Deep Work time"},
     {"最长尝试", "Longest attempt"},
     {"关闭时，重启或重新登录 Mac 后需手动打开 Tolvi，否则不会记录", "When off, open Tolvi yourself after restarting or logging in again, or nothing is recorded"},

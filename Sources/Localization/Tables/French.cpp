@@ -268,7 +268,7 @@ const std::array<Translation, englishCount> french{{
     {"打开系统设置…", "Ouvrir les Réglages système…"},
     {"下一步", "Étapes suivantes"},
     {"小组件", "Widgets"},
-    {"在桌面上右键选择“编辑小组件”，搜索 Tolvi，即可添加今日时间线、投入去向、连续访问长度、未进入原因与专注。", "Cliquez avec le bouton droit sur le bureau, choisissez « Modifier les widgets » et recherchez Tolvi pour ajouter Chronologie du jour, Répartition du temps, Durée des visites continues, Raisons de non-entrée et Concentration."},
+    {"运行 %1$@，即可把今日时间线、投入去向、连续访问长度、未进入原因与专注放到桌面上；它会打开 %2$@ 中列出的小组件。", "Lancez %1$@ pour placer Chronologie du jour, Répartition du temps, Durée des visites continues, Raisons de non-entrée et Concentration sur le bureau ; il ouvre les widgets listés dans %2$@."},
     {"同一活动的连续前台访问，不是 Deep Work 时长", "Visites continues au premier plan d’une même activité, pas du temps de Deep Work"},
     {"最长尝试", "Plus longue tentative"},
     {"关闭时，重启或重新登录 Mac 后需手动打开 Tolvi，否则不会记录", "Désactivé, vous devez ouvrir Tolvi vous-même après un redémarrage ou une nouvelle connexion, sinon rien n’est enregistré"},

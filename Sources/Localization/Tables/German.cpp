@@ -268,7 +268,7 @@ const std::array<Translation, englishCount> german{{
     {"打开系统设置…", "Systemeinstellungen öffnen …"},
     {"下一步", "Nächste Schritte"},
     {"小组件", "Widgets"},
-    {"在桌面上右键选择“编辑小组件”，搜索 Tolvi，即可添加今日时间线、投入去向、连续访问长度、未进入原因与专注。", "Klicke mit der rechten Maustaste auf den Schreibtisch, wähle „Widgets bearbeiten“ und suche nach Tolvi, um Heutige Zeitleiste, Zeitverteilung, Länge zusammenhängender Besuche, Gründe für keinen Einstieg und Fokus hinzuzufügen."},
+    {"运行 %1$@，即可把今日时间线、投入去向、连续访问长度、未进入原因与专注放到桌面上；它会打开 %2$@ 中列出的小组件。", "Starte %1$@, um Heutige Zeitleiste, Zeitverteilung, Länge zusammenhängender Besuche, Gründe für keinen Einstieg und Fokus auf dem Desktop anzuzeigen; es öffnet die in %2$@ aufgeführten Widgets."},
     {"同一活动的连续前台访问，不是 Deep Work 时长", "Zusammenhängende Besuche einer Aktivität im Vordergrund, keine Zeit in Deep Work"},
     {"最长尝试", "Längster Versuch"},
     {"关闭时，重启或重新登录 Mac 后需手动打开 Tolvi，否则不会记录", "Wenn aus, musst du Tolvi nach einem Neustart oder einer erneuten Anmeldung selbst öffnen, sonst wird nichts aufgezeichnet"},

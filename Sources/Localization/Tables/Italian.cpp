@@ -268,7 +268,7 @@ const std::array<Translation, englishCount> italian{{
     {"打开系统设置…", "Apri Impostazioni di sistema…"},
     {"下一步", "Prossimi passi"},
     {"小组件", "Widget"},
-    {"在桌面上右键选择“编辑小组件”，搜索 Tolvi，即可添加今日时间线、投入去向、连续访问长度、未进入原因与专注。", "Fai clic con il tasto destro sulla scrivania, scegli “Modifica widget” e cerca Tolvi per aggiungere Cronologia di oggi, Distribuzione del tempo, Durata delle visite continue, Motivi del mancato ingresso e Concentrazione."},
+    {"运行 %1$@，即可把今日时间线、投入去向、连续访问长度、未进入原因与专注放到桌面上；它会打开 %2$@ 中列出的小组件。", "Avvia %1$@ per mettere Cronologia di oggi, Distribuzione del tempo, Durata delle visite continue, Motivi del mancato ingresso e Concentrazione sulla scrivania; apre i widget elencati in %2$@."},
     {"同一活动的连续前台访问，不是 Deep Work 时长", "Visite continue in primo piano a una stessa attività, non tempo di Deep Work"},
     {"最长尝试", "Tentativo più lungo"},
     {"关闭时，重启或重新登录 Mac 后需手动打开 Tolvi，否则不会记录", "Se disattivato, dopo un riavvio o un nuovo login devi aprire Tolvi tu stesso, altrimenti non viene registrato nulla"},

@@ -268,7 +268,7 @@ const std::array<Translation, englishCount> norwegian{{
     {"打开系统设置…", "Åpne Systeminnstillinger…"},
     {"下一步", "Neste trinn"},
     {"小组件", "Widgeter"},
-    {"在桌面上右键选择“编辑小组件”，搜索 Tolvi，即可添加今日时间线、投入去向、连续访问长度、未进入原因与专注。", "Høyreklikk på skrivebordet, velg «Rediger widgeter», og søk etter Tolvi for å legge til Dagens tidslinje, Tidsfordeling, Lengde på sammenhengende besøk, Årsaker til at du ikke kom i gang og Fokus."},
+    {"运行 %1$@，即可把今日时间线、投入去向、连续访问长度、未进入原因与专注放到桌面上；它会打开 %2$@ 中列出的小组件。", "Start %1$@ for å plassere Dagens tidslinje, Tidsfordeling, Lengde på sammenhengende besøk, Årsaker til at du ikke kom i gang og Fokus på skrivebordet; det åpner widgetene som står i %2$@."},
     {"同一活动的连续前台访问，不是 Deep Work 时长", "Sammenhengende besøk i forgrunnen hos én aktivitet, ikke tid i Deep Work"},
     {"最长尝试", "Lengste forsøk"},
     {"关闭时，重启或重新登录 Mac 后需手动打开 Tolvi，否则不会记录", "Når dette er slått av, må du åpne Tolvi selv etter omstart eller ny pålogging, ellers registreres ingenting"},

@@ -268,7 +268,7 @@ const std::array<Translation, englishCount> spanish{{
     {"打开系统设置…", "Abrir Configuración del Sistema…"},
     {"下一步", "Próximos pasos"},
     {"小组件", "Widgets"},
-    {"在桌面上右键选择“编辑小组件”，搜索 Tolvi，即可添加今日时间线、投入去向、连续访问长度、未进入原因与专注。", "Haz clic derecho en el escritorio, elige “Editar widgets” y busca Tolvi para añadir Cronología de hoy, Reparto del tiempo, Duración de las visitas continuas, Motivos de no entrada y Concentración."},
+    {"运行 %1$@，即可把今日时间线、投入去向、连续访问长度、未进入原因与专注放到桌面上；它会打开 %2$@ 中列出的小组件。", "Ejecuta %1$@ para colocar Cronología de hoy, Reparto del tiempo, Duración de las visitas continuas, Motivos de no entrada y Concentración en el escritorio; abre los widgets indicados en %2$@."},
     {"同一活动的连续前台访问，不是 Deep Work 时长", "Visitas continuas en primer plano a una misma actividad, no tiempo de Deep Work"},
     {"最长尝试", "Intento más largo"},
     {"关闭时，重启或重新登录 Mac 后需手动打开 Tolvi，否则不会记录", "Si está desactivado, tras reiniciar o volver a iniciar sesión tendrás que abrir Tolvi tú mismo; si no, no se registra nada"},

@@ -268,7 +268,7 @@ const std::array<Translation, englishCount> swedish{{
     {"打开系统设置…", "Öppna Systeminställningar…"},
     {"下一步", "Nästa steg"},
     {"小组件", "Widgetar"},
-    {"在桌面上右键选择“编辑小组件”，搜索 Tolvi，即可添加今日时间线、投入去向、连续访问长度、未进入原因与专注。", "Högerklicka på skrivbordet, välj ”Redigera widgetar” och sök efter Tolvi för att lägga till Dagens tidslinje, Tidsfördelning, Längd på sammanhängande besök, Orsaker till att du inte kom in och Fokus."},
+    {"运行 %1$@，即可把今日时间线、投入去向、连续访问长度、未进入原因与专注放到桌面上；它会打开 %2$@ 中列出的小组件。", "Starta %1$@ för att placera Dagens tidslinje, Tidsfördelning, Längd på sammanhängande besök, Orsaker till att du inte kom in och Fokus på skrivbordet; det öppnar widgetarna som står i %2$@."},
     {"同一活动的连续前台访问，不是 Deep Work 时长", "Sammanhängande besök i förgrunden hos en aktivitet, inte tid i Deep Work"},
     {"最长尝试", "Längsta försök"},
     {"关闭时，重启或重新登录 Mac 后需手动打开 Tolvi，否则不会记录", "När det är avstängt måste du själv öppna Tolvi efter omstart eller ny inloggning, annars registreras ingenting"},

@@ -268,7 +268,7 @@ const std::array<Translation, englishCount> turkish{{
     {"打开系统设置…", "Sistem Ayarları’nı aç…"},
     {"下一步", "Sonraki adımlar"},
     {"小组件", "Araç takımları"},
-    {"在桌面上右键选择“编辑小组件”，搜索 Tolvi，即可添加今日时间线、投入去向、连续访问长度、未进入原因与专注。", "Masaüstünü sağ tıklayın, “Araç Takımlarını Düzenle”yi seçin ve Tolvi’yi arayarak Bugünün zaman çizelgesi, Zaman dağılımı, Kesintisiz ziyaret süresi, Girilememe nedenleri ve Odak’ı ekleyin."},
+    {"运行 %1$@，即可把今日时间线、投入去向、连续访问长度、未进入原因与专注放到桌面上；它会打开 %2$@ 中列出的小组件。", "Bugünün zaman çizelgesi, Zaman dağılımı, Kesintisiz ziyaret süresi, Girilememe nedenleri ve Odak’ı masaüstüne yerleştirmek için %1$@ programını çalıştırın; program %2$@ dosyasında listelenen araç takımlarını açar."},
     {"同一活动的连续前台访问，不是 Deep Work 时长", "Tek bir etkinliğe kesintisiz ön plan ziyaretleri; Deep Work süresi değildir"},
     {"最长尝试", "En uzun deneme"},
     {"关闭时，重启或重新登录 Mac 后需手动打开 Tolvi，否则不会记录", "Kapalıyken yeniden başlattıktan veya yeniden oturum açtıktan sonra Tolvi’yi kendiniz açmanız gerekir; aksi hâlde hiçbir şey kaydedilmez"},

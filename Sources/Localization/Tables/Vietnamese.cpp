@@ -268,7 +268,7 @@ const std::array<Translation, englishCount> vietnamese{{
     {"打开系统设置…", "Mở Cài đặt hệ thống…"},
     {"下一步", "Các bước tiếp theo"},
     {"小组件", "Tiện ích"},
-    {"在桌面上右键选择“编辑小组件”，搜索 Tolvi，即可添加今日时间线、投入去向、连续访问长度、未进入原因与专注。", "Bấm chuột phải vào màn hình nền, chọn “Sửa tiện ích” và tìm Tolvi để thêm Dòng thời gian hôm nay, Phân bổ thời gian, Độ dài lượt truy cập liên tục, Lý do chưa vào được và Tập trung."},
+    {"运行 %1$@，即可把今日时间线、投入去向、连续访问长度、未进入原因与专注放到桌面上；它会打开 %2$@ 中列出的小组件。", "Chạy %1$@ để đặt Dòng thời gian hôm nay, Phân bổ thời gian, Độ dài lượt truy cập liên tục, Lý do chưa vào được và Tập trung lên màn hình nền; chương trình mở các tiện ích có trong %2$@."},
     {"同一活动的连续前台访问，不是 Deep Work 时长", "Các lượt truy cập tiền cảnh liên tục vào cùng một hoạt động, không phải thời lượng Deep Work"},
     {"最长尝试", "Lần thử dài nhất"},
     {"关闭时，重启或重新登录 Mac 后需手动打开 Tolvi，否则不会记录", "Khi tắt, sau khi khởi động lại hoặc đăng nhập lại, bạn phải tự mở Tolvi, nếu không sẽ không ghi lại gì"},
