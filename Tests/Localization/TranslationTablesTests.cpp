@@ -46,7 +46,7 @@ TEST(TranslationTables, EnglishTableHoldsTheKeySetInTableOrder) {
              {52, "%@ 次", "%@"},
              {73, "Deep Work", "Deep Work"},
              {86, "退出 Tolvi", "Quit Tolvi"},
-             {96, "%1$@（⌘%2$@）", "%1$@ (⌘%2$@)"},
+             {96, "%1$@（%2$@）", "%1$@ (%2$@)"},
              {205, "次进入深度工作", "entered Deep Work"},
              {268, "关闭时，重启或重新登录 Mac 后需手动打开 Tolvi，否则不会记录",
               "When off, open Tolvi yourself after restarting or logging in again, or nothing is recorded"}}) {
@@ -247,7 +247,7 @@ TEST(TranslationTables, NoTextIsEmptyGarbledOrTheKeyLeftUntranslated) {
     ASSERT_EQ(simplifiedOnly.size() % 3, 0u);
     const std::set<std::string_view> sameEverywhere{"Deep Work"};
     const std::set<std::string_view> sameInJapanese{"≤15分", "(15,30]分", "(30,60]分", ">60分", "%@ 更新", "%@分", "最近",
-                                                    "%1$@（⌘%2$@）", "%@ 秒", "管理…", "三角形", "琥珀", "正常"};
+                                                    "%1$@（%2$@）", "%@ 秒", "管理…", "三角形", "琥珀", "正常"};
     for (Language language : Language::allCases()) {
         if (language == Language::simplifiedChinese) continue;
         SCOPED_TRACE(language.rawValue());

@@ -99,7 +99,7 @@ const std::array<Translation, englishCount> brazilianPortuguese{{
     {"Tolvi，%@", "Tolvi, %@"},
     {"文本编辑", "TextEdit"},
     {"备忘录", "Notas"},
-    {"%1$@（⌘%2$@）", "%1$@ (⌘%2$@)"},
+    {"%1$@（%2$@）", "%1$@ (%2$@)"},
     {"活动", "Atividades"},
     {"今日累计", "Total de hoje"},
     {"活动时段 %@", "Horários ativos: %@"},

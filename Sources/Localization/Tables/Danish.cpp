@@ -99,7 +99,7 @@ const std::array<Translation, englishCount> danish{{
     {"Tolvi，%@", "Tolvi, %@"},
     {"文本编辑", "TextEdit"},
     {"备忘录", "Noter"},
-    {"%1$@（⌘%2$@）", "%1$@ (⌘%2$@)"},
+    {"%1$@（%2$@）", "%1$@ (%2$@)"},
     {"活动", "Aktiviteter"},
     {"今日累计", "I alt i dag"},
     {"活动时段 %@", "Aktive tidsrum: %@"},

@@ -99,7 +99,7 @@ const std::array<Translation, englishCount> dutch{{
     {"Tolvi，%@", "Tolvi, %@"},
     {"文本编辑", "Teksteditor"},
     {"备忘录", "Notities"},
-    {"%1$@（⌘%2$@）", "%1$@ (⌘%2$@)"},
+    {"%1$@（%2$@）", "%1$@ (%2$@)"},
     {"活动", "Activiteiten"},
     {"今日累计", "Totaal vandaag"},
     {"活动时段 %@", "Actieve tijden: %@"},

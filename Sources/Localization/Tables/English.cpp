@@ -100,7 +100,7 @@ const std::array<Translation, englishCount> english{{
     {"Tolvi，%@", "Tolvi, %@"},
     {"文本编辑", "TextEdit"},
     {"备忘录", "Notes"},
-    {"%1$@（⌘%2$@）", "%1$@ (⌘%2$@)"},
+    {"%1$@（%2$@）", "%1$@ (%2$@)"},
     {"活动", "Activities"},
     {"今日累计", "Total today"},
     {"活动时段 %@", "Active times: %@"},

@@ -99,7 +99,7 @@ const std::array<Translation, englishCount> french{{
     {"Tolvi，%@", "Tolvi, %@"},
     {"文本编辑", "TextEdit"},
     {"备忘录", "Notes"},
-    {"%1$@（⌘%2$@）", "%1$@ (⌘%2$@)"},
+    {"%1$@（%2$@）", "%1$@ (%2$@)"},
     {"活动", "Activités"},
     {"今日累计", "Total du jour"},
     {"活动时段 %@", "Périodes actives : %@"},

@@ -99,7 +99,7 @@ const std::array<Translation, englishCount> german{{
     {"Tolvi，%@", "Tolvi, %@"},
     {"文本编辑", "TextEdit"},
     {"备忘录", "Notizen"},
-    {"%1$@（⌘%2$@）", "%1$@ (⌘%2$@)"},
+    {"%1$@（%2$@）", "%1$@ (%2$@)"},
     {"活动", "Aktivitäten"},
     {"今日累计", "Heute gesamt"},
     {"活动时段 %@", "Aktive Zeiten: %@"},

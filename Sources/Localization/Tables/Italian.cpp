@@ -99,7 +99,7 @@ const std::array<Translation, englishCount> italian{{
     {"Tolvi，%@", "Tolvi, %@"},
     {"文本编辑", "TextEdit"},
     {"备忘录", "Note"},
-    {"%1$@（⌘%2$@）", "%1$@ (⌘%2$@)"},
+    {"%1$@（%2$@）", "%1$@ (%2$@)"},
     {"活动", "Attività"},
     {"今日累计", "Totale di oggi"},
     {"活动时段 %@", "Orari attivi: %@"},

@@ -99,7 +99,7 @@ const std::array<Translation, englishCount> spanish{{
     {"Tolvi，%@", "Tolvi, %@"},
     {"文本编辑", "TextEdit"},
     {"备忘录", "Notas"},
-    {"%1$@（⌘%2$@）", "%1$@ (⌘%2$@)"},
+    {"%1$@（%2$@）", "%1$@ (%2$@)"},
     {"活动", "Actividades"},
     {"今日累计", "Total de hoy"},
     {"活动时段 %@", "Horas activas: %@"},

@@ -99,7 +99,7 @@ const std::array<Translation, englishCount> swedish{{
     {"Tolvi，%@", "Tolvi, %@"},
     {"文本编辑", "TextEdit"},
     {"备忘录", "Anteckningar"},
-    {"%1$@（⌘%2$@）", "%1$@ (⌘%2$@)"},
+    {"%1$@（%2$@）", "%1$@ (%2$@)"},
     {"活动", "Aktiviteter"},
     {"今日累计", "Totalt i dag"},
     {"活动时段 %@", "Aktiva tider: %@"},

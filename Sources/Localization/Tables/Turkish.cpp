@@ -99,7 +99,7 @@ const std::array<Translation, englishCount> turkish{{
     {"Tolvi，%@", "Tolvi, %@"},
     {"文本编辑", "TextEdit"},
     {"备忘录", "Notlar"},
-    {"%1$@（⌘%2$@）", "%1$@ (⌘%2$@)"},
+    {"%1$@（%2$@）", "%1$@ (%2$@)"},
     {"活动", "Etkinlikler"},
     {"今日累计", "Bugün toplam"},
     {"活动时段 %@", "Etkin zamanlar: %@"},

@@ -99,7 +99,7 @@ const std::array<Translation, englishCount> vietnamese{{
     {"Tolvi，%@", "Tolvi, %@"},
     {"文本编辑", "TextEdit"},
     {"备忘录", "Ghi chú"},
-    {"%1$@（⌘%2$@）", "%1$@ (⌘%2$@)"},
+    {"%1$@（%2$@）", "%1$@ (%2$@)"},
     {"活动", "Hoạt động"},
     {"今日累计", "Tổng hôm nay"},
     {"活动时段 %@", "Khung giờ hoạt động: %@"},
