@@ -59,7 +59,7 @@ TEST(Localized, UnknownKeysComeBackUnchangedAndAppIsEverywhere) {
 TEST(Localized, ArgumentsAreInsertedInOnePass) {
     PreferenceScope english(Language::english);
     // The arguments are inserted as they stand: never looked up, never read for placeholders.
-    EXPECT_EQ(localized("%1$@（⌘%2$@）", "设置", "1"), "设置 (⌘1)");
+    EXPECT_EQ(localized("%1$@（%2$@）", "设置", "Ctrl+1"), "设置 (Ctrl+1)");
     EXPECT_EQ(localized("切到 %@", "%@ and %1$@"), "Switched to %@ and %1$@");
     EXPECT_EQ(localized("连续投入 %1$@，距离 30 分钟还差 %2$@。", "12m", "18m"),
               "Continuous focus: 12m; 18m to reach 30 minutes.");

@@ -46,7 +46,7 @@ TEST(TranslationTables, EnglishTableHoldsTheKeySetInTableOrder) {
              {52, "%@ 次", "%@"},
              {73, "Deep Work", "Deep Work"},
              {86, "退出 Tolvi", "Quit Tolvi"},
-             {96, "%1$@（⌘%2$@）", "%1$@ (⌘%2$@)"},
+             {96, "%1$@（%2$@）", "%1$@ (%2$@)"},
              {205, "次进入深度工作", "entered Deep Work"},
              {268, "关闭时，重启或重新登录 Mac 后需手动打开 Tolvi，否则不会记录",
               "When off, open Tolvi yourself after restarting or logging in again, or nothing is recorded"}}) {
@@ -114,12 +114,12 @@ TEST(TranslationTables, SimplifiedChineseDisplayTextsReplaceOnlyKeysThatNameAnot
     }
 }
 
-// The first key, a key with positional placeholders and the longest key, as each language shows them
-// (Japanese and traditional Chinese with the product name in their own script).
+// The first key, a key with positional placeholders and the longest key (the widgets row's, whose
+// placeholders take the widget host's program and its file), as each language shows them.
 TEST(TranslationTables, SpotChecksInEveryLanguage) {
     const std::array<std::string_view, 3> keys{
         "今日时间线", "连续投入 %1$@，距离 30 分钟还差 %2$@。",
-        "在桌面上右键选择“编辑小组件”，搜索 Tolvi，即可添加今日时间线、投入去向、连续访问长度、未进入原因与专注。"};
+        "运行 %1$@，即可把今日时间线、投入去向、连续访问长度、未进入原因与专注放到桌面上；它会打开 %2$@ 中列出的小组件。"};
     struct Spot {
         Language language;
         std::array<std::string_view, 3> texts;
@@ -127,68 +127,67 @@ TEST(TranslationTables, SpotChecksInEveryLanguage) {
     const std::vector<Spot> spots{
         {Language::english,
          {"Today's timeline", "Continuous focus: %1$@; %2$@ to reach 30 minutes.",
-          "Right-click the desktop, choose “Edit Widgets”, and search for Tolvi to add Today's timeline, Time "
-          "allocation, Continuous visit length, Reasons for not entering and Focus."}},
+          "Run %1$@ to put Today's timeline, Time allocation, Continuous visit length, Reasons for not entering and Focus on the desktop; it opens the widgets listed in %2$@."}},
         {Language::japanese,
          {"今日のタイムライン",
           "連続した集中は %1$@ で、30 分まであと %2$@ です。",
-          "デスクトップを右クリックして「ウィジェットを編集」を選び、トルヴィを検索すると、今日のタイムライン、時間の使い道、連続アクセスの長さ、未到達の理由、集中を追加できます。"}},
+          "%1$@ を起動すると、今日のタイムライン、時間の使い道、連続アクセスの長さ、未到達の理由、集中をデスクトップに置けます。開くのは %2$@ に記載したウィジェットです。"}},
         {Language::traditionalChinese,
          {"今日時間軸",
           "連續投入 %1$@，距離 30 分鐘還差 %2$@。",
-          "在桌面上按右鍵選擇「編輯小工具」，搜尋托维，即可加入今日時間軸、投入去向、連續造訪長度、未進入原因與專注。"}},
+          "執行 %1$@，即可把今日時間軸、投入去向、連續造訪長度、未進入原因與專注放到桌面上；它會開啟 %2$@ 中列出的小工具。"}},
         {Language::korean,
          {"오늘의 타임라인",
           "연속 몰입 %1$@, 30분까지 %2$@ 남았습니다.",
-          "데스크톱을 오른쪽 클릭하고 ‘위젯 편집’을 선택한 뒤 Tolvi를 검색하면 오늘의 타임라인, 시간 사용처, 연속 방문 길이, 진입하지 못한 이유, 집중을 추가할 수 있습니다."}},
+          "%1$@ 프로그램을 실행하면 오늘의 타임라인, 시간 사용처, 연속 방문 길이, 진입하지 못한 이유, 집중을 데스크톱에 놓을 수 있습니다. %2$@에 나열된 위젯이 열립니다."}},
         {Language::french,
          {"Chronologie du jour",
           "Concentration continue : %1$@ ; encore %2$@ pour atteindre 30 minutes.",
-          "Cliquez avec le bouton droit sur le bureau, choisissez « Modifier les widgets » et recherchez Tolvi pour ajouter Chronologie du jour, Répartition du temps, Durée des visites continues, Raisons de non-entrée et Concentration."}},
+          "Lancez %1$@ pour placer Chronologie du jour, Répartition du temps, Durée des visites continues, Raisons de non-entrée et Concentration sur le bureau ; il ouvre les widgets listés dans %2$@."}},
         {Language::german,
          {"Heutige Zeitleiste",
           "Durchgehender Fokus: %1$@; noch %2$@ bis 30 Minuten.",
-          "Klicke mit der rechten Maustaste auf den Schreibtisch, wähle „Widgets bearbeiten“ und suche nach Tolvi, um Heutige Zeitleiste, Zeitverteilung, Länge zusammenhängender Besuche, Gründe für keinen Einstieg und Fokus hinzuzufügen."}},
+          "Starte %1$@, um Heutige Zeitleiste, Zeitverteilung, Länge zusammenhängender Besuche, Gründe für keinen Einstieg und Fokus auf dem Desktop anzuzeigen; es öffnet die in %2$@ aufgeführten Widgets."}},
         {Language::italian,
          {"Cronologia di oggi",
           "Concentrazione continua: %1$@; mancano %2$@ per arrivare a 30 minuti.",
-          "Fai clic con il tasto destro sulla scrivania, scegli “Modifica widget” e cerca Tolvi per aggiungere Cronologia di oggi, Distribuzione del tempo, Durata delle visite continue, Motivi del mancato ingresso e Concentrazione."}},
+          "Avvia %1$@ per mettere Cronologia di oggi, Distribuzione del tempo, Durata delle visite continue, Motivi del mancato ingresso e Concentrazione sulla scrivania; apre i widget elencati in %2$@."}},
         {Language::spanish,
          {"Cronología de hoy",
           "Concentración continua: %1$@; faltan %2$@ para llegar a 30 minutos.",
-          "Haz clic derecho en el escritorio, elige “Editar widgets” y busca Tolvi para añadir Cronología de hoy, Reparto del tiempo, Duración de las visitas continuas, Motivos de no entrada y Concentración."}},
+          "Ejecuta %1$@ para colocar Cronología de hoy, Reparto del tiempo, Duración de las visitas continuas, Motivos de no entrada y Concentración en el escritorio; abre los widgets indicados en %2$@."}},
         {Language::brazilianPortuguese,
          {"Linha do tempo de hoje",
           "Foco contínuo: %1$@; faltam %2$@ para chegar a 30 minutos.",
-          "Clique com o botão direito na mesa, escolha “Editar Widgets” e busque Tolvi para adicionar Linha do tempo de hoje, Distribuição do tempo, Duração das visitas contínuas, Motivos de não entrada e Foco."}},
+          "Execute %1$@ para colocar Linha do tempo de hoje, Distribuição do tempo, Duração das visitas contínuas, Motivos de não entrada e Foco na área de trabalho; ele abre os widgets listados em %2$@."}},
         {Language::europeanPortuguese,
          {"Linha do tempo de hoje",
           "Foco contínuo: %1$@; faltam %2$@ para chegar a 30 minutos.",
-          "Clique com o botão direito na secretária, escolha “Editar widgets” e pesquise Tolvi para adicionar Linha do tempo de hoje, Distribuição do tempo, Duração das visitas contínuas, Motivos de não entrada e Foco."}},
+          "Execute %1$@ para colocar Linha do tempo de hoje, Distribuição do tempo, Duração das visitas contínuas, Motivos de não entrada e Foco no ambiente de trabalho; abre os widgets indicados em %2$@."}},
         {Language::dutch,
          {"Tijdlijn van vandaag",
           "Doorlopende focus: %1$@; nog %2$@ tot 30 minuten.",
-          "Klik met de rechtermuisknop op het bureaublad, kies ‘Wijzig widgets’ en zoek naar Tolvi om Tijdlijn van vandaag, Tijdsverdeling, Duur van doorlopende bezoeken, Redenen om niet in te stappen en Focus toe te voegen."}},
+          "Start %1$@ om Tijdlijn van vandaag, Tijdsverdeling, Duur van doorlopende bezoeken, Redenen om niet in te stappen en Focus op het bureaublad te zetten; het opent de widgets die in %2$@ staan."}},
         {Language::danish,
          {"Dagens tidslinje",
           "Sammenhængende fokus: %1$@; %2$@ mangler for at nå 30 minutter.",
-          "Højreklik på skrivebordet, vælg “Rediger widgets”, og søg efter Tolvi for at tilføje Dagens tidslinje, Tidsfordeling, Længde af sammenhængende besøg, Årsager til ikke at komme i gang og Fokus."}},
+          "Start %1$@ for at placere Dagens tidslinje, Tidsfordeling, Længde af sammenhængende besøg, Årsager til ikke at komme i gang og Fokus på skrivebordet; det åbner de widgets, der står i %2$@."}},
         {Language::norwegian,
          {"Dagens tidslinje",
           "Sammenhengende fokus: %1$@; %2$@ gjenstår til 30 minutter.",
-          "Høyreklikk på skrivebordet, velg «Rediger widgeter», og søk etter Tolvi for å legge til Dagens tidslinje, Tidsfordeling, Lengde på sammenhengende besøk, Årsaker til at du ikke kom i gang og Fokus."}},
+          "Start %1$@ for å plassere Dagens tidslinje, Tidsfordeling, Lengde på sammenhengende besøk, Årsaker til at du ikke kom i gang og Fokus på skrivebordet; det åpner widgetene som står i %2$@."}},
         {Language::swedish,
          {"Dagens tidslinje",
           "Sammanhängande fokus: %1$@; %2$@ kvar till 30 minuter.",
-          "Högerklicka på skrivbordet, välj ”Redigera widgetar” och sök efter Tolvi för att lägga till Dagens tidslinje, Tidsfördelning, Längd på sammanhängande besök, Orsaker till att du inte kom in och Fokus."}},
+          "Starta %1$@ för att placera Dagens tidslinje, Tidsfördelning, Längd på sammanhängande besök, Orsaker till att du inte kom in och Fokus på skrivbordet; det öppnar widgetarna som står i %2$@."}},
         {Language::turkish,
          {"Bugünün zaman çizelgesi",
           "Kesintisiz odak: %1$@; 30 dakikaya %2$@ kaldı.",
-          "Masaüstünü sağ tıklayın, “Araç Takımlarını Düzenle”yi seçin ve Tolvi’yi arayarak Bugünün zaman çizelgesi, Zaman dağılımı, Kesintisiz ziyaret süresi, Girilememe nedenleri ve Odak’ı ekleyin."}},
+          "Bugünün zaman çizelgesi, Zaman dağılımı, Kesintisiz ziyaret süresi, Girilememe nedenleri ve Odak’ı masaüstüne yerleştirmek için %1$@ programını çalıştırın; program %2$@ dosyasında listelenen araç takımlarını açar."}},
         {Language::vietnamese,
          {"Dòng thời gian hôm nay",
           "Tập trung liên tục: %1$@; còn %2$@ nữa để đạt 30 phút.",
-          "Bấm chuột phải vào màn hình nền, chọn “Sửa tiện ích” và tìm Tolvi để thêm Dòng thời gian hôm nay, Phân bổ thời gian, Độ dài lượt truy cập liên tục, Lý do chưa vào được và Tập trung."}},
+          "Chạy %1$@ để đặt Dòng thời gian hôm nay, Phân bổ thời gian, Độ dài lượt truy cập liên tục, Lý do chưa vào được và Tập trung lên màn hình nền; chương trình mở các tiện ích có trong %2$@."}},
     };
     ASSERT_EQ(spots.size(), Language::count - 1);
     for (const Spot& spot : spots) {
@@ -248,7 +247,7 @@ TEST(TranslationTables, NoTextIsEmptyGarbledOrTheKeyLeftUntranslated) {
     ASSERT_EQ(simplifiedOnly.size() % 3, 0u);
     const std::set<std::string_view> sameEverywhere{"Deep Work"};
     const std::set<std::string_view> sameInJapanese{"≤15分", "(15,30]分", "(30,60]分", ">60分", "%@ 更新", "%@分", "最近",
-                                                    "%1$@（⌘%2$@）", "%@ 秒", "管理…", "三角形", "琥珀", "正常"};
+                                                    "%1$@（%2$@）", "%@ 秒", "管理…", "三角形", "琥珀", "正常"};
     for (Language language : Language::allCases()) {
         if (language == Language::simplifiedChinese) continue;
         SCOPED_TRACE(language.rawValue());

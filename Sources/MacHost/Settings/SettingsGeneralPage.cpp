@@ -135,7 +135,11 @@ SettingsWidgetsRow::SettingsWidgetsRow(QWidget* parent)
 
 void SettingsWidgetsRow::retranslate() {
     setTitle(text("小组件"));
-    detail_->set(text("在桌面上右键选择“编辑小组件”，搜索 Tolvi，即可添加今日时间线、投入去向、连续访问长度、未进入原因与专注。"),
+    // The widget host's program and the settings file it opens the widgets of, inserted as they are
+    // (never in a language's form of the product name).
+    detail_->set(QString::fromStdString(Localization::localized(
+                     "运行 %1$@，即可把今日时间线、投入去向、连续访问长度、未进入原因与专注放到桌面上；它会打开 %2$@ 中列出的小组件。",
+                     "TolviWidgets", "~/.config/tolvi/widgets.json")),
                  DiagnosisInk::muted());
 }
 

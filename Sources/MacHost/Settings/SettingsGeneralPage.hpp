@@ -69,7 +69,8 @@ private:
     PanelActionButton* loginItems_;
 };
 
-// How to add the desktop widgets; no control.
+// How to put the desktop widgets on this desktop (the widget host program and its settings file); no
+// control.
 class SettingsWidgetsRow : public SettingsRow {
 public:
     explicit SettingsWidgetsRow(QWidget* parent = nullptr);

@@ -88,10 +88,15 @@ void SettingsCloseButton::leaveEvent(QEvent* event) {
 
 // SettingsSidebarItem
 
+QKeySequence sidebarShortcut(SettingsPage page) {
+    return QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + static_cast<int>(page)));
+}
+
 QString sidebarHelp(SettingsPage page) {
     const std::string title = page.title();
-    const std::string digit = page.shortcut();
-    return QString::fromStdString(Localization::localized("%1$@（⌘%2$@）", title, digit));
+    // The keys as this desktop writes them ("Ctrl+3").
+    const std::string keys = sidebarShortcut(page).toString(QKeySequence::NativeText).toStdString();
+    return QString::fromStdString(Localization::localized("%1$@（%2$@）", title, keys));
 }
 
 SettingsSidebarItem::SettingsSidebarItem(SettingsPage page, QWidget* parent) : QAbstractButton(parent), page_(page) {
@@ -392,8 +397,7 @@ SettingsSurface::SettingsSurface(std::shared_ptr<AppController> controller, Sett
     row->addWidget(panel_, 1);
 
     for (const SettingsPage page : SettingsPage::allCases()) {
-        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + static_cast<int>(page))),
-                                       this);
+        auto* shortcut = new QShortcut(sidebarShortcut(page), this);
         shortcut->setContext(Qt::WindowShortcut);
         QObject::connect(shortcut, &QShortcut::activated, this, [this, page] { select(page); });
         shortcuts_.at(static_cast<std::size_t>(page)) = shortcut;

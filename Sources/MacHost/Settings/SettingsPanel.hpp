@@ -10,6 +10,7 @@
 #include "MacHost/Shell/PanelStyle.hpp"
 
 #include <QAbstractButton>
+#include <QKeySequence>
 #include <QWidget>
 
 #include <array>
@@ -88,7 +89,11 @@ private:
     bool hovering_ = false;
 };
 
-// The help text of a sidebar item: "%1$@（⌘%2$@）" with the localized title and the digit.
+// The keys that choose a page in the settings window: Ctrl and the page's digit.
+QKeySequence sidebarShortcut(SettingsPage page);
+
+// The help text of a sidebar item: "%1$@（%2$@）" with the localized title and the page's keys as the
+// desktop writes them.
 QString sidebarHelp(SettingsPage page);
 
 // A group heading of the sidebar: the title upper-cased in the interface language, in the fixed-width

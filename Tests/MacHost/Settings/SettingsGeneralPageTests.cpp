@@ -1,5 +1,6 @@
 #include "MacHost/Settings/SettingsGeneralPage.hpp"
 
+#include "Localization/Localized.hpp"
 #include "Localization/PreferenceScope.hpp"
 #include "MacHost/FocusReview/DiagnosisInk.hpp"
 #include "Support/WidgetRender.hpp"
@@ -55,6 +56,33 @@ TEST(SettingsGeneralPageTests, LaunchRowShowsTheStateItIsGiven) {
         EXPECT_EQ(row.toggle().accessibleDescription(), QString::fromUtf8(c.detail));
         EXPECT_EQ(!row.loginItemsButton().isHidden(), c.loginItems);
         EXPECT_EQ(row.loginItemsButton().text(), QStringLiteral("Open Login Items…"));
+    }
+}
+
+TEST(SettingsGeneralPageTests, WidgetsRowNamesTheWidgetHostItsFileAndTheFiveWidgetsInEveryLanguage) {
+    {
+        PreferenceScope english(Language::english);
+        SettingsWidgetsRow row;
+        EXPECT_EQ(row.title().text(), QStringLiteral("Widgets"));
+        EXPECT_EQ(row.detailText().text(),
+                  QStringLiteral("Run TolviWidgets to put Today's timeline, Time allocation, Continuous visit length, "
+                                 "Reasons for not entering and Focus on the desktop; it opens the widgets listed in "
+                                 "~/.config/tolvi/widgets.json."));
+    }
+    // The program and the file are inserted as they are, never in a language's form of the product
+    // name; the widgets are named as their own titles are in that language.
+    for (const Language language : Language::allCases()) {
+        PreferenceScope scope(language);
+        SCOPED_TRACE(std::string(language.rawValue()));
+        SettingsWidgetsRow row;
+        const QString detail = row.detailText().text();
+        EXPECT_TRUE(detail.contains(QStringLiteral("TolviWidgets"))) << detail.toStdString();
+        EXPECT_TRUE(detail.contains(QStringLiteral("~/.config/tolvi/widgets.json"))) << detail.toStdString();
+        EXPECT_FALSE(detail.contains(QLatin1Char('%'))) << detail.toStdString();
+        for (const char* widget : {"今日时间线", "投入去向", "连续访问长度", "未进入原因", "专注"}) {
+            const QString name = QString::fromStdString(Localization::localized(widget));
+            EXPECT_TRUE(detail.contains(name)) << name.toStdString() << " in " << detail.toStdString();
+        }
     }
 }
 

@@ -111,6 +111,10 @@ TEST(SettingsPanelTests, ShortcutsAndSidebarClicksChooseThePages) {
     for (const SettingsPage page : SettingsPage::allCases()) {
         QShortcut* shortcut = s.surface->shortcuts().at(static_cast<std::size_t>(page));
         EXPECT_EQ(shortcut->key(), QKeySequence(QString::fromStdString("Ctrl+" + page.shortcut())));
+        // The sidebar's help names the keys that work here.
+        EXPECT_TRUE(s.surface->sidebar().item(page).toolTip().contains(
+            QString::fromStdString("Ctrl+" + page.shortcut())))
+            << s.surface->sidebar().item(page).toolTip().toStdString();
         Q_EMIT shortcut->activated();
         EXPECT_EQ(*s.f.controller->settingsPage, page);
         EXPECT_EQ(s.surface->panel().page()->objectName(), QString::fromStdString(std::string(page.name())));
@@ -140,8 +144,8 @@ TEST(SettingsPanelTests, SidebarTextsFollowTheLanguage) {
         QStringList headings;
     };
     const Case cases[] = {
-        {Language::simplifiedChinese, QStringLiteral("通用（⌘3）"), {QStringLiteral("记录"), QStringLiteral("APP")}},
-        {Language::english, QStringLiteral("General (⌘3)"), {QStringLiteral("RECORDS"), QStringLiteral("APP")}},
+        {Language::simplifiedChinese, QStringLiteral("通用（Ctrl+3）"), {QStringLiteral("记录"), QStringLiteral("APP")}},
+        {Language::english, QStringLiteral("General (Ctrl+3)"), {QStringLiteral("RECORDS"), QStringLiteral("APP")}},
     };
     for (const Case& c : cases) {
         Surface s;

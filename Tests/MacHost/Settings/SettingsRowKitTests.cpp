@@ -202,7 +202,7 @@ TEST(SettingsRowKitTests, AnAbsentDetailAddsNoHeightAndAPresentOneSitsThreeBelow
     EXPECT_TRUE(absent->isHidden());
     EXPECT_EQ(withAbsent.height(), bare.height());
 
-    auto* present = new SettingsDetail(QStringLiteral("Right-click the desktop"), DiagnosisInk::muted());
+    auto* present = new SettingsDetail(QStringLiteral("Run TolviWidgets"), DiagnosisInk::muted());
     SettingsRow withPresent(QStringLiteral("Widgets"), "square.grid.2x2", present, nullptr);
     layOutAt(withPresent, 420);
     EXPECT_EQ(withPresent.height(), 13 + titleHeight + 3 + 18 + 13);
