@@ -2,15 +2,15 @@
 // desktop of the harness (Tests/Support/DesktopSession) with real applications: `Tolvi` records a
 // Chromium page (a local file), a gedit buffer or an xfce4-terminal, and in the same run a naive
 // reader walks the same window once every 3 s in a process of its own (this program started with
-// --naive-walk: libatspi with its cache off, every node's role, name and text, recursively).
+// --naive-walk: libatspi as it comes, every node's role, name and text, recursively).
 //
 // Each benchmark settles the window in front (a frame of it stored), then measures a window of
 // TOLVI_IDLE_SECONDS of wall time (default 60; 600 shows whether the memory stays flat):
 // - tolvi_cpu_pct, naive_cpu_pct: user + system CPU of each process (/proc/<pid>/stat) over the
 //   window, in percent of one core, and naive/tolvi as their ratio;
 // - tolvi_calls/min: the method calls `Tolvi` sent on the accessibility bus (a dbus-monitor on that
-//   bus, its senders resolved to processes); naive_calls/min: the naive reader's calls as it counts
-//   them, naive_bus_calls/min the part of them the monitor saw;
+//   bus, its senders resolved to processes); naive_reads/min: the getters the naive reader called
+//   (see WalkCount), naive_bus_calls/min the calls of it the monitor saw;
 // - tolvi_rss_start_MB, tolvi_rss_end_MB: the resident memory of `Tolvi` at the window's ends;
 // - naive_nodes: the nodes of the naive walk's last pass; frames: the frames `Tolvi` stored in the
 //   window; load_1min: the machine's load average when the window ended.
@@ -47,9 +47,11 @@ using Testing::DesktopSession;
 
 // ---- The naive reader (this program run with --naive-walk <pid> <seconds>) ----
 
-// What one pass of the naive reader did: the nodes it read and the D-Bus calls it made (with the
-// cache off, each getter below is one call; libatspi may send them on a direct connection to the
-// application, which a monitor of the bus does not see, so the reader counts them itself).
+// What one pass of the naive reader did: the nodes it read and the getters it called. libatspi
+// answers some of them from its cache (kept by the application's events) and sends the rest on a
+// direct connection to the application where it has one, which a monitor of the bus does not see;
+// so the getters are counted here, as the most calls the pass can have made. (Its cache cannot be
+// switched off: an event's handler then reads states while a call waits, and libdbus deadlocks.)
 struct WalkCount {
     std::size_t nodes = 0;
     std::size_t calls = 0;
@@ -88,8 +90,7 @@ void walkNode(AtspiAccessible* node, int depth, WalkCount& count) {
     }
 }
 
-// The application of process `pid`, its active window (else its first), walked whole with
-// libatspi's cache off: every pass reads the window as it is now.
+// The application of process `pid`, its active window (else its first), walked whole.
 WalkCount walkWindowOf(pid_t pid) {
     GError* error = nullptr;
     AtspiAccessible* desktop = atspi_get_desktop(0);
@@ -106,7 +107,6 @@ WalkCount walkWindowOf(pid_t pid) {
         g_clear_error(&error);
         ++count.calls;
         if (static_cast<pid_t>(appPid) == pid) {
-            atspi_accessible_set_cache_mask(app, ATSPI_CACHE_NONE);
             AtspiAccessible* chosen = nullptr;
             const gint windows = atspi_accessible_get_child_count(app, &error);
             g_clear_error(&error);
@@ -432,7 +432,7 @@ void IdleWindow(benchmark::State& state) {
         state.counters["naive_cpu_pct"] = walkerCpu;
         state.counters["naive/tolvi"] = tolviCpu > 0 ? walkerCpu / tolviCpu : 0;
         state.counters["tolvi_calls/min"] = callsOf(h->app);
-        state.counters["naive_calls/min"] = walkerCalls * 60.0 / elapsed;
+        state.counters["naive_reads/min"] = walkerCalls * 60.0 / elapsed;
         state.counters["naive_bus_calls/min"] = callsOf(walker);
         state.counters["tolvi_rss_start_MB"] = rssStart;
         state.counters["tolvi_rss_end_MB"] = rssEnd;
