@@ -472,17 +472,15 @@ inline void GenericReader<UTF8<>, UTF8<>, CrtAllocator>::ScanCopyUnescapedString
     unsigned high = 0;  // the bytes from 0x80 up, of the blocks passed
     for (;;) {
         const Platform::Json::StringBlock block = Platform::Json::stringBlock(p);
-        const unsigned mask = block.stops;
-        const unsigned nonAscii = block.high;
-        if (mask != 0) {
-            const auto length = static_cast<std::size_t>(__builtin_ctz(mask));
-            high |= nonAscii & (mask - 1);  // only the bytes before the stop
+        if (block.stops != 0) {
+            const auto length = static_cast<std::size_t>(__builtin_ctz(block.stops));
+            high |= block.high & (block.stops - 1);  // only the bytes before the stop
             if (p != q) std::memmove(q, p, length);
             p += length;
             q += length;
             break;
         }
-        high |= nonAscii;
+        high |= block.high;
         if (p != q) _mm_storeu_si128(reinterpret_cast<__m128i*>(q), block.bytes);
         p += 16;
         q += 16;
@@ -517,14 +515,12 @@ inline void GenericReader<UTF8<>, UTF8<>, CrtAllocator>::ParseString<
     unsigned high = 0;  // the bytes from 0x80 up, of the blocks passed
     for (;;) {
         const Platform::Json::StringBlock block = Platform::Json::stringBlock(p);
-        const unsigned mask = block.stops;
-        const unsigned nonAscii = block.high;
-        if (mask != 0) {
-            high |= nonAscii & (mask - 1);  // only the bytes before the stop
-            p += __builtin_ctz(mask);
+        if (block.stops != 0) {
+            high |= block.high & (block.stops - 1);  // only the bytes before the stop
+            p += __builtin_ctz(block.stops);
             break;
         }
-        high |= nonAscii;
+        high |= block.high;
         p += 16;
     }
     const bool ascii = high == 0;
