@@ -54,4 +54,13 @@ std::vector<semantic::CapturedAccessibilityNode> nodes(const ruvuzavoreduvoz::Tr
     return result;
 }
 
+semantic::AppIdentity app(const ruvuzavoreduvoz::TreeSnapshot& snapshot) {
+    return semantic::AppIdentity{.platform = semantic::Platform::linux,
+                                 .appID = snapshot.appID,
+                                 .executable = snapshot.executable,
+                                 .displayName = snapshot.appName,
+                                 .version = snapshot.appVersion,
+                                 .browserURL = snapshot.browserURL};
+}
+
 }  // namespace Runtime::CaptureTreeAdapter

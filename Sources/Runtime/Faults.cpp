@@ -193,16 +193,8 @@ Platform::Awaitable<void> Runtime::retryStorage(const Guard& step) {
     latest_.reset();
     blockedBySiteRule_ = false;
 
-    try {
-        auto starting = capture_->start();
-        co_await std::move(starting);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error) {
-        failure_ = failureText(error);
-        co_return;
-    }
+    auto starting = startCapture();
+    if (!co_await std::move(starting)) co_return;
 
     // The capture's stream is new: the old receiver ended with the old one.
     if (receiver_) receiver_->cancel();
@@ -216,15 +208,8 @@ Platform::Awaitable<void> Runtime::retryStorage(const Guard& step) {
 Platform::Awaitable<void> Runtime::retryCapture(const Guard& step) {
     auto self = shared_from_this();
     lastCaptureRetry_ = now();
-    std::exception_ptr error;
-    try {
-        auto starting = capture_->start();
-        co_await std::move(starting);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error) {
-        failure_ = failureText(error);
+    auto starting = startCapture();
+    if (!co_await std::move(starting)) {
         co_await publish(step);
         co_return;
     }
@@ -234,6 +219,17 @@ Platform::Awaitable<void> Runtime::retryCapture(const Guard& step) {
     // One reader per stream: after a storage retry restarted the capture, its receiver already
     // reads the live stream and the start above changed nothing.
     if (!receiverReading_) startReceiver(step);
+}
+
+Platform::Awaitable<bool> Runtime::startCapture() {
+    try {
+        auto starting = capture_->start();
+        co_await std::move(starting);
+        co_return true;
+    } catch (...) {
+        failure_ = failureText(std::current_exception());
+    }
+    co_return false;
 }
 
 }  // namespace Runtime

@@ -66,12 +66,7 @@ LocalStore::Store::CaptureParse Runtime::parse(const semantic::ParserRegistry& r
         .capturedAtUnixMS = *capturedAt,
         .utcOffsetMinutes = batch.utcOffsetMinutes,
         .localeHint = batch.localeHint,
-        .app = semantic::AppIdentity{.platform = semantic::Platform::linux,
-                                     .appID = snapshot.appID,
-                                     .executable = snapshot.executable,
-                                     .displayName = snapshot.appName,
-                                     .version = snapshot.appVersion,
-                                     .browserURL = snapshot.browserURL},
+        .app = CaptureTreeAdapter::app(snapshot),
         .inputContentHash = tree.structuralFingerprint()};
     semantic::ParserChainResult result = registry.parse(context, tree, outputBudget);
     std::optional<semantic::ParserManifest> manifest;
@@ -106,6 +101,12 @@ Platform::Awaitable<LocalStore::Store::Recorded> Runtime::record(const Guard&, c
     co_return recorded;
 }
 
+Platform::Awaitable<std::optional<LocalStore::Observation>> Runtime::observation(std::int64_t frameID) {
+    auto reading = LocalStore::Store::onExecutor(
+        store_, [frameID](LocalStore::Store& store) { return store.observation(frameID); });
+    co_return co_await std::move(reading);
+}
+
 Platform::Awaitable<void> Runtime::receive(Capture::CaptureBatch batch) {
     auto self = shared_from_this();
     auto taking = steps_.scoped();
@@ -135,9 +136,7 @@ Platform::Awaitable<void> Runtime::receive(Capture::CaptureBatch batch) {
 
     std::optional<LocalStore::Observation> observation;
     try {
-        const std::int64_t frameID = recorded.receipt.frameID;
-        auto reading = LocalStore::Store::onExecutor(
-            store_, [frameID](LocalStore::Store& store) { return store.observation(frameID); });
+        auto reading = this->observation(recorded.receipt.frameID);
         observation = co_await std::move(reading);
     } catch (...) {
         error = std::current_exception();
@@ -223,9 +222,7 @@ Platform::Awaitable<bool> Runtime::processPending() {
     if (latest_) {
         std::optional<LocalStore::Observation> observation;
         try {
-            const std::int64_t frameID = latest_->frameID;
-            auto reading = LocalStore::Store::onExecutor(
-                store_, [frameID](LocalStore::Store& store) { return store.observation(frameID); });
+            auto reading = this->observation(latest_->frameID);
             observation = co_await std::move(reading);
         } catch (...) {
             error = std::current_exception();

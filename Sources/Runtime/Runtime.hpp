@@ -181,6 +181,8 @@ private:
     // in `outstanding`. Fails with the store's other errors. The batch must outlive the call; it may
     // be the one `outstanding` holds under its id.
     Platform::Awaitable<LocalStore::Store::Recorded> record(const Guard& step, const Capture::CaptureBatch& batch);
+    // The stored observation of the frame, read on the store's executor.
+    Platform::Awaitable<std::optional<LocalStore::Observation>> observation(std::int64_t frameID);
     // The parse of one snapshot of `batch` by this runtime's registry (the static parse). Never throws.
     LocalStore::Store::CaptureParse parse(const ruvuzavoreduvoz::TreeSnapshot& snapshot,
                                           const Capture::CaptureBatch& batch, std::int64_t frameID) const {
@@ -299,6 +301,8 @@ private:
     Platform::Awaitable<void> retryStorage(const Guard& step);
     // Restarts the capture and leaves the capture fault mode, or publishes the failure.
     Platform::Awaitable<void> retryCapture(const Guard& step);
+    // Starts the capture; a failure becomes the text in `failure`. Whether it started.
+    Platform::Awaitable<bool> startCapture();
 
     // Builds the snapshot of the current state and yields it on `updates`; never throws. A failed
     // store read patches the previous snapshot with the read's error text instead.

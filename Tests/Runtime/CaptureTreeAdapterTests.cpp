@@ -137,5 +137,21 @@ TEST(CaptureTreeAdapter, MapsEachSemanticNodeInOrder) {
     for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(nodes[i], expected[i]) << cases[i].name;
 }
 
+TEST(CaptureTreeAdapter, TellsTheParsersTheSnapshotsApplicationOnThisDesktop) {
+    ruvuzavoreduvoz::TreeSnapshot snapshot =
+        LocalStore::Testing::snapshotOf({LocalStore::Testing::nodeOf("AXStaticText", "text")});
+    snapshot.appID = "org.example.Browser";
+    snapshot.executable = "/usr/bin/browser";
+    snapshot.appName = "Browser";
+    snapshot.appVersion = "12.1";
+    snapshot.browserURL = "https://example.com/";
+    EXPECT_EQ(CaptureTreeAdapter::app(snapshot), (semantic::AppIdentity{.platform = semantic::Platform::linux,
+                                                                        .appID = "org.example.Browser",
+                                                                        .executable = "/usr/bin/browser",
+                                                                        .displayName = "Browser",
+                                                                        .version = "12.1",
+                                                                        .browserURL = "https://example.com/"}));
+}
+
 }  // namespace
 }  // namespace Runtime

@@ -218,12 +218,7 @@ Platform::Awaitable<void> CaptureBaselineDelegate::auditStore(std::filesystem::p
         .capturedAtUnixMS = capturedAt,
         .utcOffsetMinutes = static_cast<std::int16_t>(offsetMinutes),
         .localeHint = locale,
-        .app = semantic::AppIdentity{.platform = semantic::Platform::linux,
-                                     .appID = snapshot.appID,
-                                     .executable = snapshot.executable,
-                                     .displayName = snapshot.appName,
-                                     .version = snapshot.appVersion,
-                                     .browserURL = snapshot.browserURL},
+        .app = Runtime::CaptureTreeAdapter::app(snapshot),
         .inputContentHash = adapted.tree.structuralFingerprint(),
     };
     const semantic::ParserChainResult result = registry.parse(

@@ -38,14 +38,18 @@ std::shared_ptr<ActivityLogModel> ActivityLogModel::make(Platform::Executor main
 
 ActivityLogModel::ActivityLogModel(Token, Platform::Executor main, std::shared_ptr<Platform::Clock> clock,
                                    Platform::Calendar calendar)
-    : main_(std::move(main)), clock_(std::move(clock)), calendar_(std::move(calendar)), healthy_([] { return true; }) {
+    : main_(std::move(main)),
+      clock_(std::move(clock)),
+      calendar_(std::move(calendar)),
+      healthy_([] { return true; }),
+      settling_(main_, clock_, settleDelay) {
     const TimeRange current = today();
     day = current;
     lastDay = current.start;
 }
 
 ActivityLogModel::~ActivityLogModel() {
-    for (auto* task : {&request_, &totals_, &debounce_})
+    for (auto* task : {&request_, &totals_})
         if (*task) (*task)->cancel();
 }
 
@@ -247,23 +251,10 @@ Platform::Awaitable<void> ActivityLogModel::readWeek(std::weak_ptr<ActivityLogMo
 void ActivityLogModel::invalidate() {
     readAt_.erase(today().start);
     if (!visible_ || !isToday()) return;
-    if (debounce_) return;
-    auto body = settle(weak_from_this(), clock_);
-    debounce_ = Platform::spawn(main_, std::move(body));
-}
-
-Platform::Awaitable<void> ActivityLogModel::settle(std::weak_ptr<ActivityLogModel> model,
-                                                   std::shared_ptr<Platform::Clock> clock) {
-    try {
-        auto sleeping = clock->sleep(settleDelay);
-        co_await std::move(sleeping);
-    } catch (...) {
-        co_return;
-    }
-    const auto self = model.lock();
-    if (!self) co_return;
-    self->debounce_.reset();
-    if (self->visible_) self->reload();
+    settling_.start([model = weak_from_this()] {
+        const auto self = model.lock();
+        if (self && self->visible_) self->reload();
+    });
 }
 
 void ActivityLogModel::setVisible(bool visible) {
@@ -272,10 +263,11 @@ void ActivityLogModel::setVisible(bool visible) {
     if (!visible) {
         ++epoch_;
         ++totalsEpoch_;
-        for (auto* task : {&request_, &totals_, &debounce_}) {
+        for (auto* task : {&request_, &totals_}) {
             if (*task) (*task)->cancel();
             task->reset();
         }
+        settling_.cancel();
         loading = false;
         return;
     }
@@ -315,8 +307,9 @@ void ActivityLogModel::calendarChanged(Platform::Calendar changed) {
 void ActivityLogModel::shutdown() {
     ++epoch_;
     ++totalsEpoch_;
-    for (auto* task : {&request_, &totals_, &debounce_})
+    for (auto* task : {&request_, &totals_})
         if (*task) (*task)->cancel();
+    settling_.stop();
 }
 
 }  // namespace MacHost

@@ -14,6 +14,7 @@
 #include "Domain/FocusAnalysis/FocusAnalysisReading.hpp"
 #include "Domain/TimeRange.hpp"
 #include "MacHost/FocusReview/Diagnosis.hpp"
+#include "MacHost/PageKit/Debounce.hpp"
 #include "MacHost/PageKit/Published.hpp"
 #include "Platform/Concurrency/Clock.hpp"
 #include "Platform/Concurrency/Task.hpp"
@@ -100,8 +101,6 @@ private:
                                                   std::uint64_t epoch);
     static Platform::Awaitable<void> readWeek(std::weak_ptr<ActivityLogModel> model, Reading reading,
                                               std::vector<Domain::TimeRange> pending, std::uint64_t epoch);
-    static Platform::Awaitable<void> settle(std::weak_ptr<ActivityLogModel> model,
-                                            std::shared_ptr<Platform::Clock> clock);
 
     Domain::TimeRange today() const;
     bool isFresh(const Domain::TimeRange& day) const;
@@ -116,7 +115,7 @@ private:
     std::function<bool()> healthy_;
     std::optional<Platform::Task<void>> request_;
     std::optional<Platform::Task<void>> totals_;
-    std::optional<Platform::Task<void>> debounce_;
+    Debounce settling_;
     std::uint64_t epoch_ = 0;
     std::uint64_t totalsEpoch_ = 0;
     std::map<Platform::Instant, Platform::Instant> readAt_;

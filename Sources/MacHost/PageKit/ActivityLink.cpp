@@ -2,9 +2,9 @@
 
 #include "MacHost/PageKit/TaskAddresses.hpp"
 #include "Platform/Foundation/UrlComponents.hpp"
+#include "Platform/Foundation/WebScheme.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
 #include <vector>
 
@@ -81,11 +81,7 @@ std::optional<Url> destination(const Domain::Activity::Task& task) {
 std::optional<Url> web(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
     std::optional<Url> url = Url::parse(*text);
-    if (!url) return std::nullopt;
-    std::string scheme = url->scheme().value_or(std::string());
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (scheme != "https" && scheme != "http") return std::nullopt;
+    if (!url || !Platform::isWebUrl(*url)) return std::nullopt;
     if (!url->host() || url->host()->empty()) return std::nullopt;
     if (url->user() || url->password()) return std::nullopt;
     return url;

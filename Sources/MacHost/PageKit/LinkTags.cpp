@@ -18,7 +18,7 @@ char32_t scalarAt(std::string_view text, std::size_t& offset) {
 // Whether `c` is the lower-case ASCII letter `letter` once case is folded, as the engine compares
 // text under case-insensitive matching (so KELVIN SIGN is a "k" and LONG S an "s").
 bool foldsTo(char32_t c, char letter) {
-    if (c < 0x80) return static_cast<char32_t>(letter) == (c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    if (c < 0x80) return letter == Platform::Text::asciiLower(static_cast<char>(c));
     return u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT) == static_cast<UChar32>(letter);
 }
 

@@ -8,6 +8,7 @@
 #include "Platform/Foundation/PrivateFiles.hpp"
 #include "Platform/Foundation/Text.hpp"
 #include "Platform/Foundation/UrlComponents.hpp"
+#include "Platform/Foundation/WebScheme.hpp"
 #include "Platform/Http/CurlHttpsClient.hpp"
 
 #include <asio/post.hpp>
@@ -271,9 +272,7 @@ std::optional<std::string> SiteIcons::host(const Domain::Activity::Task* task) {
 
 std::optional<std::string> SiteIcons::hostOfAddress(std::string_view address) {
     const auto url = Platform::Url::parse(address);
-    if (!url || !url->scheme()) return std::nullopt;
-    const std::string scheme = asciiLowercased(*url->scheme());
-    if (scheme != "https" && scheme != "http") return std::nullopt;
+    if (!url || !Platform::isWebUrl(*url)) return std::nullopt;
     if (!url->host() || url->hostIsIpLiteral()) return std::nullopt;
     std::optional<std::string> host = asciiHost(*url->host());
     if (!host) return std::nullopt;

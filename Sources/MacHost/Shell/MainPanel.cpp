@@ -28,11 +28,21 @@ PanelUpdateEntryShown panelUpdateEntryShown(bool distributionBuild, const AppUpd
     return shown;
 }
 
-// The row's text in the accent colour, in the panel's body font on its natural line.
-class PanelUpdateEntry::AccentText : public QWidget {
+// A text of the update row, following the updater: one line in its type, centred in the widget's
+// height and elided at the right, in a colour of the palette at an opacity. The row's button carries
+// the accessible name.
+class PanelUpdateEntry::RowText : public QWidget {
 public:
-    AccentText() : font_(panelType(13, QFont::Normal).font) {
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    struct Fields {
+        PanelType type;
+        QColor (*ink)(const QPalette&) = nullptr;
+        double opacity = 1;
+        // The text keeps its whole width; else it gives way to the row and elides.
+        bool keepsWidth = false;
+    };
+
+    explicit RowText(Fields fields) : fields_(std::move(fields)) {
+        setSizePolicy(fields_.keepsWidth ? QSizePolicy::Fixed : QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
 
     void setText(QString text) {
@@ -43,58 +53,23 @@ public:
     const QString& text() const { return text_; }
 
     QSize sizeHint() const override {
-        const QFontMetricsF metrics(font_);
-        return {whole(metrics.horizontalAdvance(text_)), whole(metrics.height())};
+        return {whole(QFontMetricsF(fields_.type.font).horizontalAdvance(text_)), whole(line())};
     }
-    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {fields_.keepsWidth ? sizeHint().width() : 0, whole(line())}; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.setFont(font_);
-        painter.setPen(PanelStyle::accent(palette()));
-        const QFontMetricsF metrics(font_);
-        const double y = (height() - metrics.height()) / 2 + metrics.ascent();
-        painter.drawText(QPointF(0, y), metrics.elidedText(text_, Qt::ElideRight, width()));
+        painter.setOpacity(fields_.opacity);
+        painter.setPen(fields_.ink(palette()));
+        drawPanelText(painter, fields_.type, text_, 0, (height() - line()) / 2, width());
     }
 
 private:
-    QFont font_;
-    QString text_;
-};
+    double line() const { return fields_.type.boxHeight(QFontMetricsF(fields_.type.font).height()); }
 
-// The waiting update's version: panel type 12 on lines of 12 × 1.6, in the row's foreground at 0.7.
-class PanelUpdateEntry::VersionText : public QWidget {
-public:
-    VersionText() : type_(panelType(12, QFont::Normal, 12 * 1.6)) {
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-
-    void setText(QString text) {
-        text_ = std::move(text);
-        updateGeometry();
-        update();
-    }
-    const QString& text() const { return text_; }
-
-    QSize sizeHint() const override {
-        const QFontMetricsF metrics(type_.font);
-        return {whole(metrics.horizontalAdvance(text_)), whole(type_.boxHeight(metrics.height()))};
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.setOpacity(0.7);
-        painter.setPen(palette().color(QPalette::WindowText));
-        drawPanelText(painter, type_, text_, 0, 0, width());
-    }
-
-private:
-    PanelType type_;
+    Fields fields_;
     QString text_;
 };
 
@@ -113,8 +88,16 @@ PanelUpdateEntry::PanelUpdateEntry(AppUpdater& updater, QWidget* parent) : QWidg
     auto* row = new QHBoxLayout(button);
     row->setContentsMargins(static_cast<int>(horizontalPadding), static_cast<int>(verticalPadding),
                             static_cast<int>(horizontalPadding), static_cast<int>(verticalPadding));
-    text_ = new AccentText;
-    version_ = new VersionText;
+    // The row's text in the accent colour, in the panel's body font on its natural line (a type
+    // without a line height).
+    PanelType body = panelType(13, QFont::Normal);
+    body.lineHeight = 0;
+    text_ = new RowText({.type = body, .ink = &PanelStyle::accent});
+    // The waiting update's version: panel type 12 on lines of 12 × 1.6, in the row's foreground at 0.7.
+    version_ = new RowText({.type = panelType(12, QFont::Normal, 12 * 1.6),
+                            .ink = [](const QPalette& palette) { return palette.color(QPalette::WindowText); },
+                            .opacity = 0.7,
+                            .keepsWidth = true});
     row->addWidget(text_, 0, Qt::AlignVCenter);
     row->addStretch(1);
     row->addWidget(version_, 0, Qt::AlignVCenter);

@@ -60,8 +60,7 @@ public:
     static constexpr double radius = 6;
 
 private:
-    class AccentText;
-    class VersionText;
+    class RowText;
 
     void follow();
 
@@ -69,8 +68,8 @@ private:
     std::uint64_t token_ = 0;
     PanelUpdateEntryShown shown_;
     QAbstractButton* button_;
-    AccentText* text_;
-    VersionText* version_;
+    RowText* text_;
+    RowText* version_;
 };
 
 // The popover's root over the application's controller: the update row on the controller's updater

@@ -36,13 +36,17 @@ std::shared_ptr<ActivityIndexModel> ActivityIndexModel::make(Platform::Executor 
 
 ActivityIndexModel::ActivityIndexModel(Token, Platform::Executor main, std::shared_ptr<Platform::Clock> clock,
                                        Platform::Calendar calendar, Platform::Executor work)
-    : main_(std::move(main)), work_(std::move(work)), clock_(std::move(clock)), calendar_(std::move(calendar)) {}
+    : main_(std::move(main)),
+      work_(std::move(work)),
+      clock_(std::move(clock)),
+      calendar_(std::move(calendar)),
+      settling_(main_, clock_, settleDelay) {}
 
 ActivityIndexModel::~ActivityIndexModel() { cancelWork(); }
 
 void ActivityIndexModel::cancelWork() {
-    for (auto* task : {&request_, &debounce_})
-        if (*task) (*task)->cancel();
+    if (request_) request_->cancel();
+    settling_.stop();
 }
 
 void ActivityIndexModel::setSpan(Span value) {
@@ -121,10 +125,9 @@ void ActivityIndexModel::setVisible(bool visible) {
     visible_ = visible;
     if (!visible) {
         ++epoch_;
-        for (auto* task : {&request_, &debounce_}) {
-            if (*task) (*task)->cancel();
-            task->reset();
-        }
+        if (request_) request_->cancel();
+        request_.reset();
+        settling_.cancel();
         loading = false;
         return;
     }
@@ -136,23 +139,11 @@ void ActivityIndexModel::setVisible(bool visible) {
 
 void ActivityIndexModel::invalidate() {
     stale_ = true;
-    if (!visible_ || debounce_) return;
-    auto body = settle(weak_from_this(), clock_);
-    debounce_ = Platform::spawn(main_, std::move(body));
-}
-
-Platform::Awaitable<void> ActivityIndexModel::settle(std::weak_ptr<ActivityIndexModel> model,
-                                                     std::shared_ptr<Platform::Clock> clock) {
-    try {
-        auto sleeping = clock->sleep(settleDelay);
-        co_await std::move(sleeping);
-    } catch (...) {
-        co_return;
-    }
-    const auto self = model.lock();
-    if (!self) co_return;
-    self->debounce_.reset();
-    if (self->visible_) self->reload();
+    if (!visible_) return;
+    settling_.start([model = weak_from_this()] {
+        const auto self = model.lock();
+        if (self && self->visible_) self->reload();
+    });
 }
 
 void ActivityIndexModel::shutdown() {

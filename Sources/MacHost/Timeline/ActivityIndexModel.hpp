@@ -13,6 +13,7 @@
 
 #include "Domain/TimeRange.hpp"
 #include "Localization/Language.hpp"
+#include "MacHost/PageKit/Debounce.hpp"
 #include "MacHost/PageKit/Published.hpp"
 #include "MacHost/PageKit/TodayActivity.hpp"
 #include "MacHost/Timeline/ActivityIndex.hpp"
@@ -101,8 +102,6 @@ private:
     static Platform::Awaitable<void> run(std::weak_ptr<ActivityIndexModel> model, Request request);
     static Platform::Awaitable<ActivityIndex> build(TodayActivity::Source source, Domain::TimeRange range,
                                                     Platform::Calendar calendar);
-    static Platform::Awaitable<void> settle(std::weak_ptr<ActivityIndexModel> model,
-                                            std::shared_ptr<Platform::Clock> clock);
     void cancelWork();
 
     Platform::Executor main_;
@@ -112,10 +111,10 @@ private:
     Listing listing_;
     bool visible_ = false;
     std::optional<Platform::Task<void>> request_;
-    std::optional<Platform::Task<void>> debounce_;
     std::uint64_t epoch_ = 0;
     std::optional<Platform::Instant> readAt_;
     bool stale_ = false;
+    Debounce settling_;
 };
 
 }  // namespace MacHost

@@ -1,6 +1,8 @@
 #include "MacHost/Timeline/LinkOpener.hpp"
 
+#include "Platform/Foundation/Text.hpp"
 #include "Platform/Foundation/UrlComponents.hpp"
+#include "Platform/Foundation/WebScheme.hpp"
 
 #include <algorithm>
 #include <array>
@@ -10,12 +12,7 @@
 namespace MacHost {
 namespace {
 
-std::string asciiLower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return lower;
-}
+using Platform::Text::asciiLowercased;
 
 constexpr std::array<std::string_view, 7> applicationSchemes{
     "vscode", "vscode-insiders", "obsidian", "slack", "things", "bear", "spotify",
@@ -26,21 +23,16 @@ constexpr std::array<std::string_view, 7> applicationSchemes{
 LinkOpener::LinkOpener(HandOver handOver, HasHandler hasHandler)
     : handOver_(std::move(handOver)), hasHandler_(std::move(hasHandler)) {}
 
-bool LinkOpener::isWeb(std::string_view scheme) {
-    const std::string lower = asciiLower(scheme);
-    return lower == "http" || lower == "https";
-}
-
 bool LinkOpener::isOpenable(std::string_view scheme) {
-    const std::string lower = asciiLower(scheme);
-    return isWeb(lower) || std::find(applicationSchemes.begin(), applicationSchemes.end(), lower) !=
+    const std::string lower = asciiLowercased(scheme);
+    return Platform::isWebScheme(lower) || std::find(applicationSchemes.begin(), applicationSchemes.end(), lower) !=
                                applicationSchemes.end();
 }
 
 bool LinkOpener::open(const Platform::Url& url) const {
     const std::optional<std::string> scheme = url.scheme();
     if (!scheme || !isOpenable(*scheme)) return false;
-    if (!isWeb(*scheme) && !(hasHandler_ && hasHandler_(asciiLower(*scheme)))) return false;
+    if (!Platform::isWebScheme(*scheme) && !(hasHandler_ && hasHandler_(asciiLowercased(*scheme)))) return false;
     return handOver_ && handOver_(url);
 }
 

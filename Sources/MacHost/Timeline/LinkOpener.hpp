@@ -30,7 +30,6 @@ public:
 
     // Whether `scheme` (any letter case) is one the opener may hand over.
     static bool isOpenable(std::string_view scheme);
-    static bool isWeb(std::string_view scheme);
 
 private:
     HandOver handOver_;

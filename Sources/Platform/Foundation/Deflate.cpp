@@ -44,6 +44,32 @@ struct InflateStream {
 
 uInt chunkSize(std::size_t size) { return static_cast<uInt>(std::min(size, maxChunk)); }
 
+// The input, handed to zlib in chunks whose size it can count.
+struct Input {
+    const std::uint8_t* next;
+    std::size_t remaining;
+
+    // Gives the stream the next chunk once it has taken all of the last one.
+    void feed(z_stream& stream) {
+        if (stream.avail_in != 0 || remaining == 0) return;
+        stream.next_in = const_cast<Bytef*>(next);
+        stream.avail_in = chunkSize(remaining);
+        next += stream.avail_in;
+        remaining -= stream.avail_in;
+    }
+};
+
+// Runs one zlib step `run` into the room of `output` after `produced`, and counts what it wrote.
+template <class Run>
+int step(z_stream& stream, Bytes& output, std::size_t& produced, Run run) {
+    stream.next_out = output.data() + produced;
+    stream.avail_out = chunkSize(output.size() - produced);
+    const uInt before = stream.avail_out;
+    const int status = run();
+    produced += before - stream.avail_out;
+    return status;
+}
+
 }  // namespace
 
 Bytes deflateRaw(ByteView input) {
@@ -58,22 +84,12 @@ Bytes deflateRaw(ByteView input) {
 
     Bytes output(std::max<std::size_t>(deflateBound(&stream, chunkSize(input.size())), 64));
     std::size_t produced = 0;
-    const std::uint8_t* next = input.data();
-    std::size_t remaining = input.size();
+    Input in{input.data(), input.size()};
     for (;;) {
-        if (stream.avail_in == 0 && remaining > 0) {
-            stream.next_in = const_cast<Bytef*>(next);
-            stream.avail_in = chunkSize(remaining);
-            next += stream.avail_in;
-            remaining -= stream.avail_in;
-        }
+        in.feed(stream);
         if (produced == output.size()) output.resize(output.size() * 2);
-        stream.next_out = output.data() + produced;
-        stream.avail_out = chunkSize(output.size() - produced);
-        const uInt before = stream.avail_out;
-        const int flush = remaining == 0 ? Z_FINISH : Z_NO_FLUSH;
-        status = deflate(&stream, flush);
-        produced += before - stream.avail_out;
+        const int flush = in.remaining == 0 ? Z_FINISH : Z_NO_FLUSH;
+        status = step(stream, output, produced, [&] { return deflate(&stream, flush); });
         if (status == Z_STREAM_END) break;
         if (status != Z_OK && status != Z_BUF_ERROR) {
             throw DeflateError(DeflateError::Code::compressionFailed, zlibText("deflate", stream, status));
@@ -97,29 +113,19 @@ Bytes inflateRaw(ByteView input, std::size_t maxOutputBytes) {
         maxOutputBytes == std::numeric_limits<std::size_t>::max() ? maxOutputBytes : maxOutputBytes + 1;
     Bytes output(std::min(room, std::max<std::size_t>(input.size() * 4, 1024)));
     std::size_t produced = 0;
-    const std::uint8_t* next = input.data();
-    std::size_t remaining = input.size();
+    Input in{input.data(), input.size()};
     for (;;) {
-        if (stream.avail_in == 0 && remaining > 0) {
-            stream.next_in = const_cast<Bytef*>(next);
-            stream.avail_in = chunkSize(remaining);
-            next += stream.avail_in;
-            remaining -= stream.avail_in;
-        }
+        in.feed(stream);
         if (produced == output.size()) {
             output.resize(output.size() <= room / 2 ? output.size() * 2 : room);
         }
-        stream.next_out = output.data() + produced;
-        stream.avail_out = chunkSize(output.size() - produced);
-        const uInt before = stream.avail_out;
-        status = inflate(&stream, Z_NO_FLUSH);
-        produced += before - stream.avail_out;
+        status = step(stream, output, produced, [&] { return inflate(&stream, Z_NO_FLUSH); });
         if (produced > maxOutputBytes) {
             throw DeflateError(DeflateError::Code::outputLimitExceeded,
                                "inflated data exceeds " + std::to_string(maxOutputBytes) + " bytes");
         }
         if (status == Z_STREAM_END) {
-            if (stream.avail_in > 0 || remaining > 0) {
+            if (stream.avail_in > 0 || in.remaining > 0) {
                 throw DeflateError(DeflateError::Code::corruptStream, "data after the end of the DEFLATE stream");
             }
             break;
@@ -131,7 +137,7 @@ Bytes inflateRaw(ByteView input, std::size_t maxOutputBytes) {
             throw DeflateError(DeflateError::Code::compressionFailed, zlibText("inflate", stream, status));
         }
         // With all input consumed and output room left over, the stream cannot go on.
-        if (stream.avail_in == 0 && remaining == 0 && stream.avail_out > 0) {
+        if (stream.avail_in == 0 && in.remaining == 0 && stream.avail_out > 0) {
             throw DeflateError(DeflateError::Code::truncatedStream, "the DEFLATE stream ends early");
         }
     }

@@ -413,6 +413,26 @@ struct TapeStream : rapidjson::InsituStringStream {
     bool* plain;
 };
 
+#ifdef RAPIDJSON_SSE2
+// Sixteen bytes of a string from `p`, as both string scans read them: which end a plain run (a
+// quote, a backslash or a control byte) and which are from 0x80 up, one bit a byte.
+struct StringBlock {
+    __m128i bytes;
+    unsigned stops;
+    unsigned high;
+};
+
+[[gnu::always_inline]] inline StringBlock stringBlock(const char* p) {
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i control = _mm_set1_epi8(0x1F);
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                                      _mm_cmpeq_epi8(_mm_max_epu8(bytes, control), control));
+    return {bytes, static_cast<unsigned>(_mm_movemask_epi8(stop)), static_cast<unsigned>(_mm_movemask_epi8(bytes))};
+}
+#endif
+
 }  // namespace
 }  // namespace Platform::Json
 
@@ -449,26 +469,19 @@ inline void GenericReader<UTF8<>, UTF8<>, CrtAllocator>::ScanCopyUnescapedString
     // escape.
     const bool unescaped = p == q;
 #ifdef RAPIDJSON_SSE2
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i control = _mm_set1_epi8(0x1F);
     unsigned high = 0;  // the bytes from 0x80 up, of the blocks passed
     for (;;) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
-                                          _mm_cmpeq_epi8(_mm_max_epu8(block, control), control));
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
-        const auto nonAscii = static_cast<unsigned>(_mm_movemask_epi8(block));
-        if (mask != 0) {
-            const auto length = static_cast<std::size_t>(__builtin_ctz(mask));
-            high |= nonAscii & (mask - 1);  // only the bytes before the stop
+        const Platform::Json::StringBlock block = Platform::Json::stringBlock(p);
+        if (block.stops != 0) {
+            const auto length = static_cast<std::size_t>(__builtin_ctz(block.stops));
+            high |= block.high & (block.stops - 1);  // only the bytes before the stop
             if (p != q) std::memmove(q, p, length);
             p += length;
             q += length;
             break;
         }
-        high |= nonAscii;
-        if (p != q) _mm_storeu_si128(reinterpret_cast<__m128i*>(q), block);
+        high |= block.high;
+        if (p != q) _mm_storeu_si128(reinterpret_cast<__m128i*>(q), block.bytes);
         p += 16;
         q += 16;
     }
@@ -499,22 +512,15 @@ inline void GenericReader<UTF8<>, UTF8<>, CrtAllocator>::ParseString<
     char* const start = is.src_ + 1;  // past the opening quote
     char* p = start;
 #ifdef RAPIDJSON_SSE2
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i control = _mm_set1_epi8(0x1F);
     unsigned high = 0;  // the bytes from 0x80 up, of the blocks passed
     for (;;) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
-                                          _mm_cmpeq_epi8(_mm_max_epu8(block, control), control));
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
-        const auto nonAscii = static_cast<unsigned>(_mm_movemask_epi8(block));
-        if (mask != 0) {
-            high |= nonAscii & (mask - 1);  // only the bytes before the stop
-            p += __builtin_ctz(mask);
+        const Platform::Json::StringBlock block = Platform::Json::stringBlock(p);
+        if (block.stops != 0) {
+            high |= block.high & (block.stops - 1);  // only the bytes before the stop
+            p += __builtin_ctz(block.stops);
             break;
         }
-        high |= nonAscii;
+        high |= block.high;
         p += 16;
     }
     const bool ascii = high == 0;

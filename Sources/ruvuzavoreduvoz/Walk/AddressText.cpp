@@ -1,5 +1,6 @@
 #include "ruvuzavoreduvoz/Walk/AddressText.hpp"
 
+#include "Platform/Foundation/WebScheme.hpp"
 #include "ruvuzavoreduvoz/Privacy/AddressSecrets.hpp"
 
 #include "Platform/Foundation/Regex.hpp"
@@ -10,9 +11,7 @@ namespace ruvuzavoreduvoz {
 
 bool AddressText::isWebAddress(std::string_view text) {
     const std::optional<Platform::Url> url = Platform::Url::parse(text);
-    if (!url || !url->scheme() || !url->host()) return false;
-    const std::string scheme = Platform::Text::lowercased(*url->scheme());
-    if (scheme != "http" && scheme != "https") return false;
+    if (!url || !Platform::isWebUrl(*url) || !url->host()) return false;
     static const Platform::Regex letterOrDigit = Platform::Regex::compile("[\\p{L}\\p{M}\\p{N}]");
     return letterOrDigit.isFound(*url->host());
 }

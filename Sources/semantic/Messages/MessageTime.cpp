@@ -4,11 +4,11 @@
 #include "Platform/Foundation/Json.hpp"
 #include "Platform/Foundation/Regex.hpp"
 #include "Platform/Foundation/Text.hpp"
+#include "semantic/Support/ParserText.hpp"
 
 #include <unicode/uchar.h>
 
 #include <array>
-#include <charconv>
 #include <cstdio>
 #include <vector>
 
@@ -256,15 +256,12 @@ std::optional<CivilDate> explicitDate(const std::string& text, const std::option
 
     std::optional<std::int64_t> year;
     std::optional<std::int64_t> day;
+    // The tokens hold no sign: a number among them is ASCII digits alone.
     for (auto token : alphanumeric) {
-        bool asciiDigits = true;
-        for (char c : token) asciiDigits = asciiDigits && c >= '0' && c <= '9';
-        if (!asciiDigits) continue;
-        std::int64_t number = 0;
-        auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), number);
-        if (error != std::errc() || end != token.data() + token.size()) continue;
-        if (!year && number > 999) year = number;
-        if (!day && number >= 1 && number <= 31) day = number;
+        const std::optional<std::int64_t> number = decimalInteger(token);
+        if (!number) continue;
+        if (!year && *number > 999) year = *number;
+        if (!day && *number >= 1 && *number <= 31) day = *number;
     }
     if (!year || !day) return std::nullopt;
     return makeDate(*year, *month, *day);

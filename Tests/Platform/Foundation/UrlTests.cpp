@@ -1,5 +1,7 @@
 #include "Platform/Foundation/Url.hpp"
 
+#include "Platform/Foundation/WebScheme.hpp"
+
 #include <gtest/gtest.h>
 
 using Platform::Url;
@@ -205,6 +207,18 @@ TEST(Url, HostBelongsToADomainWhenEqualOrBelowIt) {
         EXPECT_EQ(Url::hostBelongsTo(c.host, c.domain), c.belongs) << c.host << " / " << c.domain;
 }
 
+
+TEST(Url, AWebSchemeIsHttpOrHttpsInAnyLetterCase) {
+    // Schemes ignore case: "HTTPS" names the scheme "https".
+    for (const char* scheme : {"http", "https", "HTTP", "Https"})
+        EXPECT_TRUE(Platform::isWebScheme(scheme)) << scheme;
+    for (const char* scheme : {"", "ftp", "httpx", "http ", "https:", "file", "\xC4\xB0http"})
+        EXPECT_FALSE(Platform::isWebScheme(scheme)) << scheme;
+    for (const char* text : {"HTTPS://example.com/", "hTtP://a", "https:relative"})
+        EXPECT_TRUE(Platform::isWebUrl(*Url::parse(text))) << text;
+    for (const char* text : {"ftp://example.com", "file:///tmp/x", "//example.com/path", "about:blank"})
+        EXPECT_FALSE(Platform::isWebUrl(*Url::parse(text))) << text;
+}
 
 TEST(Url, ResolvesReferencesAgainstABase) {
     const auto base = Url::parse("https://a.example/b/c/d;p?q");

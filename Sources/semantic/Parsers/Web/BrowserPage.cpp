@@ -6,6 +6,7 @@
 
 #include "Platform/Foundation/Crypto.hpp"
 #include "Platform/Foundation/Text.hpp"
+#include "Platform/Foundation/WebScheme.hpp"
 #include "semantic/Parsers/Web/BrowserPageSelection.hpp"
 #include "semantic/Parsers/Web/Website.hpp"
 #include "semantic/Support/ParserText.hpp"
@@ -32,7 +33,7 @@ std::optional<BrowserAddress> browserAddress(std::optional<std::string_view> add
     auto components = ::Platform::UrlComponents::parse(*address);
     if (!components || !components->scheme()) return std::nullopt;
 
-    if (!isWebScheme(*components->scheme())) return std::nullopt;
+    if (!::Platform::isWebScheme(*components->scheme())) return std::nullopt;
     const std::string scheme = Text::asciiLowercased(*components->scheme());
     if (!components->host()) return std::nullopt;
     std::string host = Text::lowercased(*components->host());
@@ -113,14 +114,9 @@ std::vector<std::string_view> pathSegments(std::string_view path) {
     return segments;
 }
 
-bool isWebScheme(std::string_view scheme) {
-    const std::string lower = Text::asciiLowercased(scheme);
-    return lower == "http" || lower == "https";
-}
-
 bool isWebAddress(std::string_view address) {
     const auto separator = address.find("://");
-    return separator != std::string_view::npos && isWebScheme(address.substr(0, separator));
+    return separator != std::string_view::npos && ::Platform::isWebScheme(address.substr(0, separator));
 }
 
 std::string githubPageKey(std::string_view address) {

@@ -47,10 +47,7 @@ std::vector<std::string_view> pathSegments(std::string_view path);
 // Whether the text is a decimal integer that fits 64 signed bits (decimalInteger gives a value).
 inline bool isInteger(std::string_view text) { return decimalInteger(text).has_value(); }
 
-// Whether the scheme is "http" or "https", in any letter case: schemes ignore case, so "HTTPS" is
-// the same scheme as "https".
-bool isWebScheme(std::string_view scheme);
-// Whether the address starts with a web scheme followed by "://".
+// Whether the address starts with a web scheme (Platform::isWebScheme) followed by "://".
 bool isWebAddress(std::string_view address);
 
 // The longest address that is read, in UTF-8 bytes.

@@ -65,11 +65,7 @@ TEST(BrowserAddress, AcceptsUpTo8192Bytes) {
     EXPECT_EQ(browserAddress(exact + "a"), std::nullopt);
 }
 
-TEST(WebScheme, HttpOrHttpsInAnyLetterCase) {
-    // Schemes ignore case: "HTTPS" names the scheme "https".
-    for (const char* scheme : {"http", "https", "HTTP", "Https"}) EXPECT_TRUE(isWebScheme(scheme)) << scheme;
-    for (const char* scheme : {"", "ftp", "httpx", "http ", "https:", "file", "\xC4\xB0http"})
-        EXPECT_FALSE(isWebScheme(scheme)) << scheme;
+TEST(WebScheme, AddressesWithAWebSchemeInAnyLetterCase) {
     for (const char* address : {"https://claude.ai/", "HTTP://example.com", "hTtPs://a"})
         EXPECT_TRUE(isWebAddress(address)) << address;
     for (const char* address : {"https:claude.ai", "about:blank", "file:///tmp/x", "ftp://host", "//host/path", ""})
