@@ -403,7 +403,8 @@ TEST_F(TolviAppDesktopTests, RecordsShowsThePopoverFromTheTrayAndQuitsInOrder) {
 // it) closes the recorder's gate: "protected_input" gaps are stored and no snapshot of the fixture's
 // window, until the focus moves to a plain field. The application switch and the window's title
 // still travel as interface events, as they do for any window. The run is kept apart with
-// TOLVI_DATA_DIRECTORY and writes nothing in the user's data, log or cache folders.
+// TOLVI_DATA_DIRECTORY and writes nothing in the user's XDG folders (data, configuration, state,
+// cache, runtime) while it runs or after: its settings, lock and logs are in its folder.
 TEST_F(TolviAppDesktopTests, APasswordFieldFocusedBeforeTheLaunchKeepsTheWindowOut) {
     session->command("focus password");
     const fs::path kept = folders.root() / "kept-apart";
@@ -411,6 +412,12 @@ TEST_F(TolviAppDesktopTests, APasswordFieldFocusedBeforeTheLaunchKeepsTheWindowO
     environment.push_back("TOLVI_DATA_DIRECTORY=" + kept.string());
     const pid_t app = session->startProgram("Tolvi", {program.string()}, environment);
     const fs::path database = kept / "activity.sqlite";
+    const auto userFoldersEmpty = [&](const char* when) {
+        for (const char* name : {"data", "config", "state", "cache", "runtime"}) {
+            const fs::path folder = folders.root() / name;
+            EXPECT_TRUE(fs::is_empty(folder)) << when << ": " << folder << " holds " << fs::directory_iterator(folder)->path();
+        }
+    };
     ASSERT_TRUE(waitUntil([&] { return session->trayIcon(app).has_value(); }, 30))
         << "the tray holds no icon of the application\n" << logs();
     // Two refused samples at least: the gate holds past the first one.
@@ -423,15 +430,15 @@ TEST_F(TolviAppDesktopTests, APasswordFieldFocusedBeforeTheLaunchKeepsTheWindowO
     session->command("focus address");
     ASSERT_TRUE(waitUntil([&] { return testing::storeCount(database, testing::fixtureContentQuery).value_or(0) > 0; }, 60))
         << "no snapshot of the fixture once the focus left the password field\n" << logs();
+    // Launched and recording: its settings saved, its lock held, its logs written, all in its folder.
+    EXPECT_TRUE(fs::exists(kept / "defaults.json"));
+    EXPECT_TRUE(fs::exists(kept / "tolvi.lock"));
+    EXPECT_TRUE(fs::exists(kept / "logs" / "panel.jsonl"));
+    userFoldersEmpty("while it runs");
 
     ASSERT_EQ(::kill(app, SIGTERM), 0);
     EXPECT_EQ(session->waitForExit(app, quitWait), std::optional<int>(0)) << logs();
-    // Everything the kept-apart run wrote is in its folder: its logs included.
-    EXPECT_TRUE(fs::exists(kept / "logs" / "panel.jsonl"));
-    for (const char* name : {"data", "state", "cache"}) {
-        const fs::path folder = folders.root() / name;
-        EXPECT_TRUE(fs::is_empty(folder)) << folder << " holds " << fs::directory_iterator(folder)->path();
-    }
+    userFoldersEmpty("after it ended");
 }
 
 // With a setting whose loopback server lists the model, the privacy page's model row reads "正常"
