@@ -441,14 +441,15 @@ TEST_F(TolviAppDesktopTests, APasswordFieldFocusedBeforeTheLaunchKeepsTheWindowO
     userFoldersEmpty("after it ended");
 }
 
-// With a setting whose loopback server lists the model, the privacy page's model row reads "正常"
-// with no way to settings. Without a language-model setting the popover's footer marks the model,
-// its notice says the model is not turned on and where its setting lives, and so does the privacy
+// With a setting whose loopback server does not list the model yet, the popover's notice says so;
+// once the server lists it, the same popover opened again shows no model notice, and the privacy
+// page's model row reads "正常" with no way to settings. Without a language-model setting the
+// popover's footer marks the model, its notice says the model is not turned on and where its
+// setting lives, and so does the privacy
 // page's model row; the notice's action creates the setting and hands it to the desktop's handler.
 // Everything is read over AT-SPI; the settings window is opened with its shortcut from the popover.
 TEST_F(TolviAppDesktopTests, TheModelNoticeAndRowFollowTheSettingAndItsServer) {
     ::Testing::LoopbackModelServer server;
-    server.listModel("local-model");
     const fs::path setting = folders.root() / "config" / "tolvi" / "language-model.json";
     const auto shown = [](const std::string& text) {
         return [text](const Node& node) { return node.title.find(text) != std::string::npos && node.width > 0; };
@@ -473,20 +474,51 @@ TEST_F(TolviAppDesktopTests, TheModelNoticeAndRowFollowTheSettingAndItsServer) {
     };
 
     {
-        SCOPED_TRACE("a setting whose server lists the model");
+        SCOPED_TRACE("a setting whose server comes to list the model");
         fs::create_directories(setting.parent_path());
         std::ofstream(setting) << R"({"baseURL": "http://127.0.0.1:)" << server.port() << R"(/v1", "model": "local-model"})";
         const pid_t app = session->startProgram("Tolvi-ready", {program.string()}, observedEnvironment());
         const std::optional<AccessibilityElement> application = applicationOf(app);
         ASSERT_TRUE(application) << "the accessibility layer does not know the application\n" << logs();
+        // The server lists no model yet: the popover's notice says the model is not ready, and its
+        // action leads a screen reader into the popover's window, which is kept to read it again.
         ASSERT_TRUE(openPopover(app)) << "no popover after a click on the icon\n" << logs();
-        // (With no notice nothing in the popover takes the keyboard, so no focus leads a screen
-        // reader into it: the popover is read in the case below, the page here.)
+        std::vector<Node> nodes = walkPopoverUntil(*application, [&](const auto& all) { return find(all, notice).has_value(); }, 60);
+        ASSERT_TRUE(find(nodes, notice)) << "no model notice in the popover while the model is not ready\n" << listing(nodes);
+        EXPECT_TRUE(find(nodes, footerModel("需要处理"))) << listing(nodes);
+        const std::optional<AccessibilityElement> popover = focusedWindow(*layer, *application);
+        ASSERT_TRUE(popover) << "no window holds the popover's focused element";
+        session->pressKey("Escape");
+        ASSERT_TRUE(waitUntil([&] { return events("panel.did-close") >= 1; }, 20)) << logs();
+
+        // The server lists the model: the same popover, opened again, shows no model notice and
+        // its footer's model mark is no longer one to see to. (Its footer is read too, so that a
+        // window read as empty cannot pass.)
+        server.listModel("local-model");
+        ASSERT_TRUE(openPopover(app)) << "no popover after a second click on the icon\n" << logs();
+        const auto footerShown = [](const Node& node) { return node.title == "端侧模型" && node.width > 0; };
+        const auto ready = [&](const std::vector<Node>& all) {
+            const std::optional<Node> footer = find(all, footerShown);
+            return footer && footer->description != "需要处理" && !find(all, notice);
+        };
+        DesktopSession::waitUntil(
+            [&] {
+                nodes = walk(*layer, std::vector<AccessibilityElement>{*popover});
+                return ready(nodes);
+            },
+            60, 0.2);
+        EXPECT_TRUE(find(nodes, footerShown)) << "the popover's footer cannot be read\n" << listing(nodes);
+        EXPECT_FALSE(find(nodes, notice)) << "the popover still shows a model notice with the model ready\n" << listing(nodes);
+        EXPECT_TRUE(ready(nodes)) << "the footer still marks the model\n" << listing(nodes);
+        session->pressKey("Escape");
+        ASSERT_TRUE(waitUntil([&] { return events("panel.did-close") >= 2; }, 20)) << logs();
+
+        // And the privacy page's model row reads "正常".
         const auto rowNormal = [](const Node& node) {
             return node.value.starts_with("端侧模型") && node.value.find("正常") != std::string::npos && node.width > 0;
         };
-        const std::vector<Node> nodes =
-            privacyPage(*application, [&](const auto& all) { return find(all, rowNormal).has_value(); });
+        ASSERT_TRUE(openPopover(app)) << "no popover after a third click on the icon\n" << logs();
+        nodes = privacyPage(*application, [&](const auto& all) { return find(all, rowNormal).has_value(); });
         EXPECT_FALSE(server.requests().empty());
         EXPECT_TRUE(find(nodes, rowNormal)) << "the privacy page's model row does not read 正常\n" << listing(nodes);
         EXPECT_FALSE(find(nodes, [](const Node& node) { return node.title == "打开系统设置…" && node.width > 0; }))
