@@ -564,6 +564,33 @@ TEST_F(TolviAppDesktopTests, TheModelNoticeAndRowFollowTheSettingAndItsServer) {
     }
 }
 
+// An address whose query carries secrets, shown in the fixture, is stored as the frames' address
+// with the values of the secret carriers replaced by "REDACTED" and the other parameters kept; the
+// secrets' values are in no file the run keeps (the store and its journal, the raw batches, the
+// tasks' keys, the logs, the widget snapshot).
+TEST_F(TolviAppDesktopTests, AnAddressKeepsItsSecretParametersOutOfTheStore) {
+    struct Restore {
+        ~Restore() { session->command("address https://example.com/form?step=1"); }
+    } restore;
+    session->command("address https://example.com/reset?token=tok3n5ecret&code=c0de5ecret&q=kept");
+    const pid_t app = launch("Tolvi");
+    const std::string kept = "https://example.com/reset?token=REDACTED&code=REDACTED&q=kept";
+    // The frames' address, beside the application it was read from.
+    const std::string query =
+        "SELECT count(*) FROM observations WHERE CAST(app AS TEXT) LIKE '%\"browser_url\":\"" + kept + "\"%'";
+    ASSERT_TRUE(waitUntil([&] { return testing::storeCount(folders.database(), query.c_str()).value_or(0) > 0; }, 60))
+        << "no frame's address reads " << kept << "\n" << logs();
+
+    ASSERT_EQ(::kill(app, SIGTERM), 0);
+    EXPECT_EQ(session->waitForExit(app, quitWait), std::optional<int>(0)) << logs();
+    for (const auto& entry : fs::recursive_directory_iterator(folders.root())) {
+        if (!entry.is_regular_file()) continue;
+        const std::string bytes = testing::readFile(entry.path());
+        for (const char* secret : {"tok3n5ecret", "c0de5ecret"})
+            EXPECT_EQ(bytes.find(secret), std::string::npos) << entry.path() << " holds " << secret;
+    }
+}
+
 // The desktop portal's colour scheme reaches the popover: with the portal saying dark (while Qt keeps
 // its light palette) the popover draws darker than with no portal at all.
 TEST_F(TolviAppDesktopTests, ThePortalsDarkSchemeDarkensThePopover) {
