@@ -226,7 +226,7 @@ protected:
     }
 
     // Opens the popover and answers the mean luminance (0 to 255) of its window once its size and
-    // paints have settled (two grabs in a row alike); none when it does not show or settle.
+    // paints have settled (two grabs in a row alike, and drawn); none when it does not show or settle.
     std::optional<double> popoverLuminance(pid_t app, const fs::path& render) {
         if (!openPopover(app)) return std::nullopt;
         std::optional<Rectangle> frame;
@@ -257,7 +257,9 @@ protected:
                 const bool alike = last && last->height == next->height && shown == lastPixels;
                 last = next;
                 lastPixels = std::move(shown);
-                return alike && !lastPixels.empty();
+                // Drawn: a window shown before its first paint holds one bare colour, as alike.
+                const std::set<std::uint32_t> colours(lastPixels.begin(), lastPixels.end());
+                return alike && colours.size() > 8;
             },
             20);
         if (!settled) return std::nullopt;
