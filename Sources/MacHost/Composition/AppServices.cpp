@@ -92,7 +92,7 @@ AppController::Services AppController::Services::standard(std::shared_ptr<Platfo
         []() -> std::shared_ptr<Platform::LoginItem> { return std::make_shared<Platform::ScriptedLoginItem>(); });
     services.defaults = orElse(
         []() -> std::shared_ptr<Platform::UserDefaults> {
-            return std::make_shared<Platform::FileDefaults>(Platform::FileDefaults::standard().folder());
+            return std::make_shared<Platform::FileDefaults>(Platform::FileDefaults::standard(Platform::Paths()).folder());
         },
         // Without a home folder the choices last for this run only.
         []() -> std::shared_ptr<Platform::UserDefaults> { return std::make_shared<Platform::InMemoryDefaults>(); });

@@ -216,6 +216,7 @@ std::optional<std::filesystem::path> SiteIcons::defaultDirectory(const Platform:
                                                                  const Platform::BundleInfo& bundle) {
     fs::path cache;
     try {
+        if (auto data = paths.dataDirectoryOverride()) return *data / "SiteIcons";
         cache = paths.cacheHome();
     } catch (const std::exception&) {
         return std::nullopt;

@@ -55,8 +55,9 @@ public:
     // parameter at its default.
     static std::shared_ptr<SiteIcons> shared();
 
-    // The cache home, then the bundle identifier ("Tolvi" without a usable one), then "SiteIcons".
-    // None when the cache home is unknown.
+    // The cache home, then the bundle identifier ("Tolvi" without a usable one), then "SiteIcons";
+    // for a run kept apart with TOLVI_DATA_DIRECTORY, "SiteIcons" in that folder. None when the
+    // folder is unknown.
     static std::optional<std::filesystem::path> defaultDirectory(const Platform::Paths& paths,
                                                                  const Platform::BundleInfo& bundle);
 

@@ -1,5 +1,7 @@
 #include "MacHost/Shell/SingleInstance.hpp"
 
+#include "Platform/Foundation/PrivateFiles.hpp"
+
 #include <QDeadlineTimer>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <exception>
 
 namespace MacHost {
 
@@ -44,8 +47,19 @@ std::optional<std::filesystem::path> SingleInstance::runtimeFolder() {
     return std::filesystem::path(folder.toStdString());
 }
 
+std::optional<std::filesystem::path> SingleInstance::folderFor(const Platform::Paths& paths) {
+    if (auto data = paths.dataDirectoryOverride()) return data;
+    return runtimeFolder();
+}
+
 SingleInstance::Claim SingleInstance::claim(double seconds) {
     failure_.clear();
+    try {
+        Platform::PrivateFiles::makeFolder(folder_);
+    } catch (const std::exception& error) {
+        failure_ = QStringLiteral("Cannot make %1: %2").arg(pathText(folder_), QString::fromLocal8Bit(error.what()));
+        return Claim::failed;
+    }
     auto lock = std::make_unique<QLockFile>(pathText(folder_ / lockName));
     // Only a lock whose process has gone is stale: a slow holder keeps it.
     lock->setStaleLockTime(0);

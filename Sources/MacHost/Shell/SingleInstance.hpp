@@ -6,6 +6,8 @@
 // runtime folder is the user's own, the socket is made for the user alone, and a peer of another
 // user is turned away. GUI thread only, while the Qt application lives.
 
+#include "Platform/Foundation/Paths.hpp"
+
 #include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
@@ -41,8 +43,14 @@ public:
 
     // Qt's runtime folder ($XDG_RUNTIME_DIR); none when Qt has none.
     static std::optional<std::filesystem::path> runtimeFolder();
+    // Where this process's lock and socket live: a run kept apart with TOLVI_DATA_DIRECTORY holds
+    // them in that folder, so that it runs beside the user's instance and leaves the runtime folder
+    // alone; any other run in the runtime folder. Fails with SystemError for a relative data
+    // folder without a working directory.
+    static std::optional<std::filesystem::path> folderFor(const Platform::Paths& paths);
 
-    // Takes the lock, or hands over to its holder, waiting at most `seconds` for its answer.
+    // Takes the lock (making the folder, mode 0700, when it is missing), or hands over to its
+    // holder, waiting at most `seconds` for its answer.
     Claim claim(double seconds = 5.0);
     // Called on the GUI thread for each request of a later launch, once this process holds the lock.
     void onReopen(std::function<void()> handler) { reopen_ = std::move(handler); }

@@ -35,6 +35,8 @@
 #include <QSystemTrayIcon>
 
 #include <cstdio>
+#include <exception>
+#include <filesystem>
 #include <memory>
 #include <utility>
 
@@ -137,7 +139,13 @@ int runApplication(int& argc, char** argv, Platform::BundleInfo bundle) {
     QApplication::setQuitOnLastWindowClosed(false);
     auto gui = GuiThread::shared();
 
-    const auto runtime = SingleInstance::runtimeFolder();
+    std::optional<std::filesystem::path> runtime;
+    try {
+        runtime = SingleInstance::folderFor(Platform::Paths());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "Tolvi: %s\n", error.what());
+        return 1;
+    }
     if (!runtime) {
         std::fputs("Tolvi: there is no runtime folder (XDG_RUNTIME_DIR) to keep one instance per user.\n", stderr);
         return 1;

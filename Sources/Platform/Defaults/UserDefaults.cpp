@@ -119,7 +119,10 @@ struct FileDefaults::Contents {
 
 FileDefaults::FileDefaults(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-FileDefaults FileDefaults::standard() { return FileDefaults(Paths().configHome() / "tolvi"); }
+FileDefaults FileDefaults::standard(const Paths& paths) {
+    if (auto data = paths.dataDirectoryOverride()) return FileDefaults(std::move(*data));
+    return FileDefaults(paths.configHome() / "tolvi");
+}
 
 FileDefaults::Contents FileDefaults::read() const {
     const std::filesystem::path file = folder_ / fileName;

@@ -12,6 +12,8 @@
 
 namespace Platform {
 
+class Paths;
+
 // Small typed values the application keeps between runs under text keys. A value has one of five
 // types; reading it as another type answers none, as if nothing were stored.
 class UserDefaults {
@@ -69,9 +71,10 @@ public:
 
     explicit FileDefaults(std::filesystem::path folder);
 
-    // The user's: in "tolvi" below the configuration folder. Fails with SystemError when there is
-    // no home folder.
-    static FileDefaults standard();
+    // The user's: in "tolvi" below the configuration folder; a run kept apart with
+    // TOLVI_DATA_DIRECTORY keeps its own in that folder. Fails with SystemError when there is no
+    // home folder (or a relative data folder without a working directory).
+    static FileDefaults standard(const Paths& paths);
 
     const std::filesystem::path& folder() const { return folder_; }
 

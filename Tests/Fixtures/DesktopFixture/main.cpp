@@ -9,6 +9,7 @@
 // output. It then obeys one command per line on standard input and answers each with "ok":
 //
 //   title <text>                 retitles the window
+//   address <text>               puts the text in the address field
 //   focus address|password|text  moves the keyboard focus
 //   activate                     activates the window and answers once it is active (as "ready"
 //                                does: "ok", or "inactive" after five seconds)
@@ -172,6 +173,8 @@ int main(int argc, char** argv) {
                 continue;
             } else if (command == QLatin1String("title")) {
                 window.setWindowTitle(argument);
+            } else if (command == QLatin1String("address")) {
+                address->setText(argument);
             } else if (command == QLatin1String("focus")) {
                 QWidget* target = argument == QLatin1String("password") ? static_cast<QWidget*>(password)
                                   : argument == QLatin1String("text")   ? static_cast<QWidget*>(text)

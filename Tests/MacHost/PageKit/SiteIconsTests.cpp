@@ -447,6 +447,16 @@ TEST(SiteIconsDirectoryTests, TheCacheFolderIsNamedByTheBundle) {
     EXPECT_EQ(SiteIcons::defaultDirectory(paths, bundle(nullptr)), fs::path("/c/Tolvi/SiteIcons"));
     EXPECT_EQ(SiteIcons::defaultDirectory(paths, bundle("../x")), fs::path("/c/Tolvi/SiteIcons"));
     EXPECT_EQ(SiteIcons::defaultDirectory(paths, bundle("..")), fs::path("/c/Tolvi/SiteIcons"));
+    // A run kept apart keeps its icons in its own folder.
+    const Platform::Paths keptApart(Platform::Paths::Source{
+        .variable = [](std::string_view name) -> std::optional<std::string> {
+            if (name == "XDG_CACHE_HOME") return "/c";
+            if (name == "TOLVI_DATA_DIRECTORY") return "/d/";
+            return std::nullopt;
+        },
+        .passwordHome = [] { return std::optional<std::string>("/home/u"); },
+    });
+    EXPECT_EQ(SiteIcons::defaultDirectory(keptApart, bundle("app.tolvi.mac")), fs::path("/d/SiteIcons"));
 }
 
 }  // namespace

@@ -13,8 +13,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace MacHost {
@@ -106,6 +109,33 @@ TEST_F(SingleInstanceTest, AHolderThatDoesNotListenFailsTheClaimWithAReason) {
     SingleInstance later(runtime());
     EXPECT_EQ(later.claim(0.2), SingleInstance::Claim::failed);
     EXPECT_FALSE(later.failure().isEmpty());
+}
+
+// A run kept apart with TOLVI_DATA_DIRECTORY holds its lock in its own folder (made when missing):
+// it is the first there while another instance holds the runtime folder's, which it leaves alone.
+TEST_F(SingleInstanceTest, ARunKeptApartHoldsItsLockInItsOwnFolder) {
+    SingleInstance user(runtime());
+    ASSERT_EQ(user.claim(), SingleInstance::Claim::first) << user.failure().toStdString();
+
+    const std::filesystem::path kept = folder.path() / "kept" / "apart";
+    const Platform::Paths paths(Platform::Paths::Source{
+        .variable = [&](std::string_view name) -> std::optional<std::string> {
+            if (name == "TOLVI_DATA_DIRECTORY") return kept.string();
+            return std::nullopt;
+        },
+        .passwordHome = [] { return std::optional<std::string>("/home/u"); },
+    });
+    ASSERT_EQ(SingleInstance::folderFor(paths), std::optional<std::filesystem::path>(kept));
+    SingleInstance apart(kept);
+    EXPECT_EQ(apart.claim(0.2), SingleInstance::Claim::first) << apart.failure().toStdString();
+    EXPECT_TRUE(std::filesystem::exists(kept / SingleInstance::lockName));
+    struct stat status {};
+    ASSERT_EQ(::stat(kept.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(runtime())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{std::string(SingleInstance::lockName), std::string(SingleInstance::socketName)}));
 }
 
 // The real program as the later launch: it asks the holder to open again and ends with status 0,

@@ -226,7 +226,7 @@ protected:
     }
 
     // Opens the popover and answers the mean luminance (0 to 255) of its window once its size and
-    // paints have settled (two grabs in a row alike); none when it does not show or settle.
+    // paints have settled (two grabs in a row alike, and drawn); none when it does not show or settle.
     std::optional<double> popoverLuminance(pid_t app, const fs::path& render) {
         if (!openPopover(app)) return std::nullopt;
         std::optional<Rectangle> frame;
@@ -257,7 +257,9 @@ protected:
                 const bool alike = last && last->height == next->height && shown == lastPixels;
                 last = next;
                 lastPixels = std::move(shown);
-                return alike && !lastPixels.empty();
+                // Drawn: a window shown before its first paint holds one bare colour, as alike.
+                const std::set<std::uint32_t> colours(lastPixels.begin(), lastPixels.end());
+                return alike && colours.size() > 8;
             },
             20);
         if (!settled) return std::nullopt;
@@ -403,7 +405,8 @@ TEST_F(TolviAppDesktopTests, RecordsShowsThePopoverFromTheTrayAndQuitsInOrder) {
 // it) closes the recorder's gate: "protected_input" gaps are stored and no snapshot of the fixture's
 // window, until the focus moves to a plain field. The application switch and the window's title
 // still travel as interface events, as they do for any window. The run is kept apart with
-// TOLVI_DATA_DIRECTORY and writes nothing in the user's data, log or cache folders.
+// TOLVI_DATA_DIRECTORY and writes nothing in the user's XDG folders (data, configuration, state,
+// cache, runtime) while it runs or after: its settings, lock and logs are in its folder.
 TEST_F(TolviAppDesktopTests, APasswordFieldFocusedBeforeTheLaunchKeepsTheWindowOut) {
     session->command("focus password");
     const fs::path kept = folders.root() / "kept-apart";
@@ -411,6 +414,12 @@ TEST_F(TolviAppDesktopTests, APasswordFieldFocusedBeforeTheLaunchKeepsTheWindowO
     environment.push_back("TOLVI_DATA_DIRECTORY=" + kept.string());
     const pid_t app = session->startProgram("Tolvi", {program.string()}, environment);
     const fs::path database = kept / "activity.sqlite";
+    const auto userFoldersEmpty = [&](const char* when) {
+        for (const char* name : {"data", "config", "state", "cache", "runtime"}) {
+            const fs::path folder = folders.root() / name;
+            EXPECT_TRUE(fs::is_empty(folder)) << when << ": " << folder << " holds " << fs::directory_iterator(folder)->path();
+        }
+    };
     ASSERT_TRUE(waitUntil([&] { return session->trayIcon(app).has_value(); }, 30))
         << "the tray holds no icon of the application\n" << logs();
     // Two refused samples at least: the gate holds past the first one.
@@ -423,25 +432,26 @@ TEST_F(TolviAppDesktopTests, APasswordFieldFocusedBeforeTheLaunchKeepsTheWindowO
     session->command("focus address");
     ASSERT_TRUE(waitUntil([&] { return testing::storeCount(database, testing::fixtureContentQuery).value_or(0) > 0; }, 60))
         << "no snapshot of the fixture once the focus left the password field\n" << logs();
+    // Launched and recording: its settings saved, its lock held, its logs written, all in its folder.
+    EXPECT_TRUE(fs::exists(kept / "defaults.json"));
+    EXPECT_TRUE(fs::exists(kept / "tolvi.lock"));
+    EXPECT_TRUE(fs::exists(kept / "logs" / "panel.jsonl"));
+    userFoldersEmpty("while it runs");
 
     ASSERT_EQ(::kill(app, SIGTERM), 0);
     EXPECT_EQ(session->waitForExit(app, quitWait), std::optional<int>(0)) << logs();
-    // Everything the kept-apart run wrote is in its folder: its logs included.
-    EXPECT_TRUE(fs::exists(kept / "logs" / "panel.jsonl"));
-    for (const char* name : {"data", "state", "cache"}) {
-        const fs::path folder = folders.root() / name;
-        EXPECT_TRUE(fs::is_empty(folder)) << folder << " holds " << fs::directory_iterator(folder)->path();
-    }
+    userFoldersEmpty("after it ended");
 }
 
-// With a setting whose loopback server lists the model, the privacy page's model row reads "正常"
-// with no way to settings. Without a language-model setting the popover's footer marks the model,
-// its notice says the model is not turned on and where its setting lives, and so does the privacy
+// With a setting whose loopback server does not list the model yet, the popover's notice says so;
+// once the server lists it, the same popover opened again shows no model notice, and the privacy
+// page's model row reads "正常" with no way to settings. Without a language-model setting the
+// popover's footer marks the model, its notice says the model is not turned on and where its
+// setting lives, and so does the privacy
 // page's model row; the notice's action creates the setting and hands it to the desktop's handler.
 // Everything is read over AT-SPI; the settings window is opened with its shortcut from the popover.
 TEST_F(TolviAppDesktopTests, TheModelNoticeAndRowFollowTheSettingAndItsServer) {
     ::Testing::LoopbackModelServer server;
-    server.listModel("local-model");
     const fs::path setting = folders.root() / "config" / "tolvi" / "language-model.json";
     const auto shown = [](const std::string& text) {
         return [text](const Node& node) { return node.title.find(text) != std::string::npos && node.width > 0; };
@@ -466,20 +476,51 @@ TEST_F(TolviAppDesktopTests, TheModelNoticeAndRowFollowTheSettingAndItsServer) {
     };
 
     {
-        SCOPED_TRACE("a setting whose server lists the model");
+        SCOPED_TRACE("a setting whose server comes to list the model");
         fs::create_directories(setting.parent_path());
         std::ofstream(setting) << R"({"baseURL": "http://127.0.0.1:)" << server.port() << R"(/v1", "model": "local-model"})";
         const pid_t app = session->startProgram("Tolvi-ready", {program.string()}, observedEnvironment());
         const std::optional<AccessibilityElement> application = applicationOf(app);
         ASSERT_TRUE(application) << "the accessibility layer does not know the application\n" << logs();
+        // The server lists no model yet: the popover's notice says the model is not ready, and its
+        // action leads a screen reader into the popover's window, which is kept to read it again.
         ASSERT_TRUE(openPopover(app)) << "no popover after a click on the icon\n" << logs();
-        // (With no notice nothing in the popover takes the keyboard, so no focus leads a screen
-        // reader into it: the popover is read in the case below, the page here.)
+        std::vector<Node> nodes = walkPopoverUntil(*application, [&](const auto& all) { return find(all, notice).has_value(); }, 60);
+        ASSERT_TRUE(find(nodes, notice)) << "no model notice in the popover while the model is not ready\n" << listing(nodes);
+        EXPECT_TRUE(find(nodes, footerModel("需要处理"))) << listing(nodes);
+        const std::optional<AccessibilityElement> popover = focusedWindow(*layer, *application);
+        ASSERT_TRUE(popover) << "no window holds the popover's focused element";
+        session->pressKey("Escape");
+        ASSERT_TRUE(waitUntil([&] { return events("panel.did-close") >= 1; }, 20)) << logs();
+
+        // The server lists the model: the same popover, opened again, shows no model notice and
+        // its footer's model mark is no longer one to see to. (Its footer is read too, so that a
+        // window read as empty cannot pass.)
+        server.listModel("local-model");
+        ASSERT_TRUE(openPopover(app)) << "no popover after a second click on the icon\n" << logs();
+        const auto footerShown = [](const Node& node) { return node.title == "端侧模型" && node.width > 0; };
+        const auto ready = [&](const std::vector<Node>& all) {
+            const std::optional<Node> footer = find(all, footerShown);
+            return footer && footer->description != "需要处理" && !find(all, notice);
+        };
+        DesktopSession::waitUntil(
+            [&] {
+                nodes = walk(*layer, std::vector<AccessibilityElement>{*popover});
+                return ready(nodes);
+            },
+            60, 0.2);
+        EXPECT_TRUE(find(nodes, footerShown)) << "the popover's footer cannot be read\n" << listing(nodes);
+        EXPECT_FALSE(find(nodes, notice)) << "the popover still shows a model notice with the model ready\n" << listing(nodes);
+        EXPECT_TRUE(ready(nodes)) << "the footer still marks the model\n" << listing(nodes);
+        session->pressKey("Escape");
+        ASSERT_TRUE(waitUntil([&] { return events("panel.did-close") >= 2; }, 20)) << logs();
+
+        // And the privacy page's model row reads "正常".
         const auto rowNormal = [](const Node& node) {
             return node.value.starts_with("端侧模型") && node.value.find("正常") != std::string::npos && node.width > 0;
         };
-        const std::vector<Node> nodes =
-            privacyPage(*application, [&](const auto& all) { return find(all, rowNormal).has_value(); });
+        ASSERT_TRUE(openPopover(app)) << "no popover after a third click on the icon\n" << logs();
+        nodes = privacyPage(*application, [&](const auto& all) { return find(all, rowNormal).has_value(); });
         EXPECT_FALSE(server.requests().empty());
         EXPECT_TRUE(find(nodes, rowNormal)) << "the privacy page's model row does not read 正常\n" << listing(nodes);
         EXPECT_FALSE(find(nodes, [](const Node& node) { return node.title == "打开系统设置…" && node.width > 0; }))
@@ -522,6 +563,33 @@ TEST_F(TolviAppDesktopTests, TheModelNoticeAndRowFollowTheSettingAndItsServer) {
         EXPECT_NE(opened().find("file://" + setting.string()), std::string::npos) << opened();
         EXPECT_TRUE(fs::exists(setting)) << "the action did not create the setting";
         stop(app);
+    }
+}
+
+// An address whose query carries secrets, shown in the fixture, is stored as the frames' address
+// with the values of the secret carriers replaced by "REDACTED" and the other parameters kept; the
+// secrets' values are in no file the run keeps (the store and its journal, the raw batches, the
+// tasks' keys, the logs, the widget snapshot).
+TEST_F(TolviAppDesktopTests, AnAddressKeepsItsSecretParametersOutOfTheStore) {
+    struct Restore {
+        ~Restore() { session->command("address https://example.com/form?step=1"); }
+    } restore;
+    session->command("address https://example.com/reset?token=tok3n5ecret&code=c0de5ecret&q=kept");
+    const pid_t app = launch("Tolvi");
+    const std::string kept = "https://example.com/reset?token=REDACTED&code=REDACTED&q=kept";
+    // The frames' address, beside the application it was read from.
+    const std::string query =
+        "SELECT count(*) FROM observations WHERE CAST(app AS TEXT) LIKE '%\"browser_url\":\"" + kept + "\"%'";
+    ASSERT_TRUE(waitUntil([&] { return testing::storeCount(folders.database(), query.c_str()).value_or(0) > 0; }, 60))
+        << "no frame's address reads " << kept << "\n" << logs();
+
+    ASSERT_EQ(::kill(app, SIGTERM), 0);
+    EXPECT_EQ(session->waitForExit(app, quitWait), std::optional<int>(0)) << logs();
+    for (const auto& entry : fs::recursive_directory_iterator(folders.root())) {
+        if (!entry.is_regular_file()) continue;
+        const std::string bytes = testing::readFile(entry.path());
+        for (const char* secret : {"tok3n5ecret", "c0de5ecret"})
+            EXPECT_EQ(bytes.find(secret), std::string::npos) << entry.path() << " holds " << secret;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Error.hpp"
 #include "Platform/Foundation/Json.hpp"
+#include "Platform/Foundation/Paths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace Platform {
 namespace {
@@ -95,6 +99,28 @@ void checkRoundTrips(const std::function<std::unique_ptr<UserDefaults>()>& open)
     open()->remove("key");
     EXPECT_EQ(open()->value("key"), std::nullopt);
     open()->remove("key");  // removing nothing is no error
+}
+
+// The user's defaults live with the configuration; a run kept apart with TOLVI_DATA_DIRECTORY keeps
+// its own in its folder, the user's file untouched.
+TEST(UserDefaults, TheStandardFileIsTheUsersUnlessTheRunIsKeptApart) {
+    const auto standardFolder = [](std::map<std::string, std::string, std::less<>> variables) {
+        variables.emplace("HOME", "/home/u");
+        return FileDefaults::standard(Paths(Paths::Source{
+                                          .variable = [variables](std::string_view name) -> std::optional<std::string> {
+                                              const auto found = variables.find(name);
+                                              if (found == variables.end()) return std::nullopt;
+                                              return found->second;
+                                          },
+                                          .passwordHome = [] { return std::optional<std::string>("/home/entry"); },
+                                          .workingDirectory = [] { return std::optional<std::string>("/work"); },
+                                      }))
+            .folder();
+    };
+    EXPECT_EQ(standardFolder({}), std::filesystem::path("/home/u/.config/tolvi"));
+    EXPECT_EQ(standardFolder({{"XDG_CONFIG_HOME", "/c"}}), std::filesystem::path("/c/tolvi"));
+    EXPECT_EQ(standardFolder({{"XDG_CONFIG_HOME", "/c"}, {"TOLVI_DATA_DIRECTORY", "/d/"}}), std::filesystem::path("/d"));
+    EXPECT_EQ(standardFolder({{"TOLVI_DATA_DIRECTORY", "kept"}}), std::filesystem::path("/work/kept"));
 }
 
 TEST(UserDefaults, EveryTypeRoundTripsAndReadsAsAbsentUnderAnother) {
