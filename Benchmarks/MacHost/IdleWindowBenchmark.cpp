@@ -17,6 +17,7 @@
 
 #include "MacHost/Shell/AppProcessSupport.hpp"
 #include "Support/DesktopSession.hpp"
+#include "Support/SharedHarness.hpp"
 
 #include <atspi/atspi.h>
 #include <benchmark/benchmark.h>
@@ -344,23 +345,7 @@ struct Harness {
     }
 };
 
-Harness* harness(benchmark::State& state) {
-    static std::unique_ptr<Harness> shared;
-    static std::string error;
-    if (!shared && error.empty()) {
-        try {
-            shared = std::make_unique<Harness>();
-            error = shared->start();
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
-    }
-    if (!error.empty()) {
-        state.SkipWithError(error.c_str());
-        return nullptr;
-    }
-    return shared.get();
-}
+Harness* harness(benchmark::State& state) { return Testing::sharedHarness(state, &Harness::start); }
 
 // The naive reader's passes so far, as it reported them.
 std::vector<WalkCount> walks(const std::string& log) {

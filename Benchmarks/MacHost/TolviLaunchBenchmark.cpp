@@ -12,6 +12,7 @@
 
 #include "MacHost/Shell/AppProcessSupport.hpp"
 #include "Support/DesktopSession.hpp"
+#include "Support/SharedHarness.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -86,23 +87,7 @@ struct Launcher {
     }
 };
 
-Launcher* launcher(benchmark::State& state) {
-    static std::unique_ptr<Launcher> shared;
-    static std::string error;
-    if (!shared && error.empty()) {
-        try {
-            shared = std::make_unique<Launcher>();
-            error = shared->prepare();
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
-    }
-    if (!error.empty()) {
-        state.SkipWithError(error.c_str());
-        return nullptr;
-    }
-    return shared.get();
-}
+Launcher* launcher(benchmark::State& state) { return Testing::sharedHarness(state, &Launcher::prepare); }
 
 void startToTrayIcon(benchmark::State& state) {
     Launcher* l = launcher(state);
