@@ -38,8 +38,15 @@ protected:
 
     std::optional<std::vector<LineSpan>> capture(const Platform::AccessibilityElement& element,
                                                  const std::string& text, std::int64_t maxLines = 30) {
+        return captureThrough(layer, element, text, maxLines);
+    }
+
+    // The same capture with its reads going through `accessibility` (a layer wrapping `layer`).
+    std::optional<std::vector<LineSpan>> captureThrough(Platform::Accessibility& accessibility,
+                                                        const Platform::AccessibilityElement& element,
+                                                        const std::string& text, std::int64_t maxLines = 30) {
         return LineGeometry::capture(LineGeometry::Request{
-            .accessibility = layer,
+            .accessibility = accessibility,
             .clock = clock,
             .element = element,
             .text = text,
@@ -179,15 +186,7 @@ TEST_F(LineGeometryTests, TheDeadlineEndsTheSearchOrTheMeasuringLikeASpentBudget
     TickingAccessibility ticking(layer, clock);
     const auto timed = [&](double deadline) {
         budget = LineGeometryBudget{.calls = 300, .deadline = clock.uptime() + deadline};
-        return LineGeometry::capture(LineGeometry::Request{
-            .accessibility = ticking,
-            .clock = clock,
-            .element = element,
-            .text = text,
-            .maxLines = 30,
-            .budget = budget,
-            .normalize = [this](const Rect& rect) { return AXMeasurement::normalized(rect, reference); },
-        });
+        return captureThrough(ticking, element, text);
     };
     // Time for the queries and two measurements: two lines.
     const auto spans = timed(0.01 * static_cast<double>(queries + 2) - 0.005);
@@ -221,15 +220,7 @@ TEST_F(LineGeometryTests, ChargesEveryRequestTheLayerMadeToTheWalksBudget) {
     const auto capturedWith = [&](std::int64_t requests, std::int64_t calls) {
         CountingAccessibility counting(layer, requests);
         budget = LineGeometryBudget{.calls = calls, .deadline = 0.4};
-        return LineGeometry::capture(LineGeometry::Request{
-            .accessibility = counting,
-            .clock = clock,
-            .element = element,
-            .text = text,
-            .maxLines = 30,
-            .budget = budget,
-            .normalize = [this](const Rect& rect) { return AXMeasurement::normalized(rect, reference); },
-        });
+        return captureThrough(counting, element, text);
     };
     const auto once = capturedWith(0, 300);
     ASSERT_TRUE(once);
