@@ -221,8 +221,13 @@ protected:
         std::optional<DesktopSession::Window> icon;
         if (!waitUntil([&] { return (icon = session->trayIcon(app)).has_value(); }, 30)) return false;
         const int before = events("panel.did-show");
-        session->click(icon->x + icon->width / 2, icon->y + icon->height / 2);
-        return waitUntil([&] { return events("panel.did-show") > before; }, 20);
+        // A click on a busy desktop right after the popover closed can be lost: it is given again,
+        // at most three times, each after a bounded wait.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            session->click(icon->x + icon->width / 2, icon->y + icon->height / 2);
+            if (waitUntil([&] { return events("panel.did-show") > before; }, 20)) return true;
+        }
+        return false;
     }
 
     // Opens the popover and answers the mean luminance (0 to 255) of its window once its size and
