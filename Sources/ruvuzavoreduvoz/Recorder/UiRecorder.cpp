@@ -606,6 +606,11 @@ Platform::Awaitable<void> UiRecorder::loop(std::weak_ptr<UiRecorder> weak, std::
     }
 }
 
+bool UiRecorder::lastForegroundIs(const std::string& id) const {
+    std::lock_guard lock(mutex_);
+    return lastForeground_ == id;
+}
+
 bool UiRecorder::ended(std::uint64_t generation) const {
     std::lock_guard lock(mutex_);
     return stopped_ || epoch_ != generation;
@@ -644,6 +649,10 @@ Platform::Awaitable<bool> UiRecorder::pass(std::uint64_t generation) {
     }
     if (co_await Platform::isCancelled() || ended(generation)) co_return false;
     if (!identity) co_return true;
+    // A window of the application already in front that cannot be read now is no sign of another
+    // window: an empty title or a missing window would be taken for a switch, and the next good read
+    // for a switch back.
+    if (!identity->complete && lastForegroundIs(foreground->id)) co_return true;
 
     compareAndEmit(generation, *foreground, *identity);
     co_return true;
@@ -654,14 +663,23 @@ UiRecorder::Identity UiRecorder::readIdentity(Platform::Accessibility& ax, std::
     auto application = ax.application(pid);
     if (!application) return identity;
     ax.setMessagingTimeout(*application, elementTimeout);
-    const auto focused = ax.value(*application, Attr::focusedWindow);
-    const auto* window = focused ? std::get_if<Platform::AccessibilityElement>(&*focused) : nullptr;
+    // An application that cannot be read is told apart from one without a window.
+    static constexpr std::string_view applicationNames[] = {Attr::focusedWindow};
+    const auto focused = ax.values(*application, applicationNames);
+    if (!focused) {
+        identity.complete = false;
+        return identity;
+    }
+    const Platform::AccessibilityReading& reading = focused->empty() ? Platform::AccessibilityReading{} : focused->front();
+    const auto* window = reading ? std::get_if<Platform::AccessibilityElement>(&*reading) : nullptr;
     if (!window) return identity;
     ax.setMessagingTimeout(*window, elementTimeout);
     static constexpr std::string_view names[] = {Attr::title, Attr::identifier};
     if (auto readings = ax.values(*window, names)) {
         if (readings->size() > 0) identity.title = textOf((*readings)[0]).value_or("");
         if (readings->size() > 1) identity.identifier = textOf((*readings)[1]);
+    } else {
+        identity.complete = false;
     }
     identity.hash = window->hash();
     return identity;

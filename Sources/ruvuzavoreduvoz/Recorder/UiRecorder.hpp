@@ -137,6 +137,9 @@ private:
         std::string title;
         std::optional<std::string> identifier;
         std::optional<std::uint64_t> hash;
+        // False when the application's focused window or its attributes could not be read (a busy
+        // application, a timed-out round trip): what was read then names no window for certain.
+        bool complete = true;
     };
 
     static Platform::Awaitable<void> loop(std::weak_ptr<UiRecorder> weak, std::uint64_t generation,
@@ -162,6 +165,7 @@ private:
     // Blocks the calling thread for `seconds` of the injected clock.
     void pause(double seconds) const;
     bool ended(std::uint64_t generation) const;
+    bool lastForegroundIs(const std::string& id) const;
     void compareAndEmit(std::uint64_t generation, const Foreground& foreground, const Identity& identity);
     UiEvent event(EventType type, const Foreground& foreground, const Identity& identity, const std::string& title) const;
     void emit(UiEvent event, std::uint64_t generation);  // mutex_ held

@@ -346,6 +346,32 @@ TEST(UiRecorderTests, AnIdentityReadThatTimesOutEmitsNothing) {
     EXPECT_EQ(kinds(recording.events), (std::vector<std::string>{"app_switch", "window_focus"}));
 }
 
+TEST(UiRecorderTests, AWindowOfTheFrontApplicationThatCannotBeReadIsNoSwitch) {
+    // A busy application answers a poll late: its window, or the window's attributes, come back
+    // unread. That names no other window, so it makes no focus event and no switch back after it.
+    Fixture f;
+    auto handle = f.start();
+    Recording recording;
+    auto consumer = f.consume(handle.events, recording);
+    f.pass();
+    ASSERT_EQ(kinds(recording.events), (std::vector<std::string>{"app_switch", "window_focus"}));
+
+    f.ax->setFailing(f.inbox, true);
+    f.nextPass();
+    f.ax->setFailing(f.mailApp, true);
+    f.nextPass();
+    f.ax->setFailing(f.mailApp, false);
+    f.ax->setFailing(f.inbox, false);
+    f.nextPass();
+    EXPECT_EQ(recording.events.size(), 2u) << testing::PrintToString(kinds(recording.events));
+
+    // A window that is read is still followed.
+    f.ax->setFocusedWindow(f.mailApp, f.draft);
+    f.nextPass();
+    ASSERT_EQ(recording.events.size(), 3u);
+    EXPECT_EQ(recording.events.back().windowTitle, "Draft");
+}
+
 TEST(UiRecorderTests, AReleasedRecordersLoopEnds) {
     Fixture f;
     Recording recording;
