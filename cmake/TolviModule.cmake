@@ -33,6 +33,32 @@ set(TOLVI_TEST_ENVIRONMENT
 set(TOLVI_SANITIZER_OPTIONS "${CMAKE_CURRENT_LIST_DIR}/../Tests/Support/SanitizerOptions.cpp")
 set_source_files_properties("${TOLVI_SANITIZER_OPTIONS}" PROPERTIES
   COMPILE_DEFINITIONS "TOLVI_TSAN_SUPPRESSIONS=\"${TOLVI_TSAN_SUPPRESSIONS}\"")
+# Absolute paths of this checkout (the fixtures folder, built programs) reach the compiler only in the
+# few sources that use them: a definition's value is part of what the compiler cache hashes, so a
+# path on every source would make a fresh clone of a commit that was built elsewhere compile afresh.
+get_filename_component(TOLVI_FIXTURES_DIRECTORY "${CMAKE_CURRENT_LIST_DIR}/../Tests/Support/FixturesDirectory.cpp"
+  ABSOLUTE)
+set_source_files_properties("${TOLVI_FIXTURES_DIRECTORY}" PROPERTIES
+  COMPILE_DEFINITIONS "TOLVI_FIXTURES_DIR=\"${PROJECT_SOURCE_DIR}/Tests/Fixtures\"")
+
+# Defines each of <definitions...> (NAME="value") on the sources of <target> that mention NAME.
+function(tolvi_path_definitions target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(folder ${target} SOURCE_DIR)
+  foreach(definition ${ARGN})
+    string(REGEX MATCH "^[A-Za-z_0-9]+" name "${definition}")
+    foreach(source ${sources})
+      get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${folder}")
+      if(NOT path MATCHES "\\.(cpp|cxx|cc)$" OR NOT EXISTS "${path}")
+        continue()
+      endif()
+      file(STRINGS "${path}" uses REGEX "${name}" LIMIT_COUNT 1)
+      if(uses)
+        set_property(SOURCE "${path}" TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_DEFINITIONS "${definition}")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
 if(TOLVI_BUILD_TESTS AND NOT TARGET tolvi_thread_tests)
   add_custom_target(tolvi_thread_tests)
 endif()
@@ -124,11 +150,9 @@ function(tolvi_module target folder)
       endif()
     endif()
     if(tests)
-      add_executable(${target}Tests ${tests} ${TOLVI_SANITIZER_OPTIONS})
+      add_executable(${target}Tests ${tests} ${TOLVI_SANITIZER_OPTIONS} ${TOLVI_FIXTURES_DIRECTORY})
       target_include_directories(${target}Tests PRIVATE "${PROJECT_SOURCE_DIR}/Tests")
       target_link_libraries(${target}Tests PRIVATE ${target} GTest::gmock GTest::gtest_main)
-      target_compile_definitions(${target}Tests PRIVATE
-        TOLVI_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/Tests/Fixtures")
       tolvi_resources_beside(${target}Tests ${target} ${ARG_DEPS})
       tolvi_add_test_suites(${target}Tests)
       if(ARG_THREADS)
@@ -142,11 +166,10 @@ function(tolvi_module target folder)
       "${PROJECT_SOURCE_DIR}/Benchmarks/${folder}/*.cpp")
     foreach(bench ${benches})
       get_filename_component(name "${bench}" NAME_WE)
-      add_executable(${name} "${bench}")
+      add_executable(${name} "${bench}" ${TOLVI_FIXTURES_DIRECTORY})
       target_link_libraries(${name} PRIVATE ${target} benchmark::benchmark_main)
       # Benchmarks read the test fixtures and the kits beside the tests that need no GoogleTest.
       target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/Tests" "${PROJECT_SOURCE_DIR}/Benchmarks")
-      target_compile_definitions(${name} PRIVATE TOLVI_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/Tests/Fixtures")
       if(ARG_DESKTOP_TESTS AND TARGET TolviDesktopSupport)
         target_link_libraries(${name} PRIVATE TolviDesktopSupport)
       endif()

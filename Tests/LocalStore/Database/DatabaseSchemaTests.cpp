@@ -4,6 +4,7 @@
 #include "LocalStore/Database/SemanticLinks.hpp"
 
 #include "DatabaseTestSupport.hpp"
+#include "Support/FixturesDirectory.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,8 @@ namespace {
 // The sections of the golden file: "## name" lines open a section, every other line that is neither
 // empty nor a "#" comment is one statement.
 std::map<std::string, std::vector<std::string>> goldenStatements() {
-    std::istringstream in(Testing::fileText(TOLVI_FIXTURES_DIR "/LocalStore/Database/preparation-statements.txt"));
+    const std::string golden = std::string(::Testing::fixturesDirectory()) + "/LocalStore/Database/preparation-statements.txt";
+    std::istringstream in(LocalStore::Testing::fileText(golden));
     std::map<std::string, std::vector<std::string>> sections;
     std::string current;
     std::string line;

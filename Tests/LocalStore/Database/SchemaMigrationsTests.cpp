@@ -9,6 +9,7 @@
 #include "LocalStore/Frames/EvidenceQueries.hpp"
 #include "LocalStore/Support/ObservationTexts.hpp"
 #include "Platform/Foundation/Json.hpp"
+#include "Support/FixturesDirectory.hpp"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ void writeVersion110(SQLite& db) {
 // Makes the file of `version` at `path` from its fixture script, one statement a line, in the
 // write-ahead log like every store file.
 void fromFixture(std::int64_t version, const std::filesystem::path& path) {
-    std::ifstream script(std::string(TOLVI_FIXTURES_DIR) + "/LocalStore/version" + std::to_string(version) + ".sql");
+    std::ifstream script(std::string(::Testing::fixturesDirectory()) + "/LocalStore/version" + std::to_string(version) + ".sql");
     ASSERT_TRUE(script.good()) << version;
     SQLite db = connect(path);
     db.rows("PRAGMA journal_mode=WAL");

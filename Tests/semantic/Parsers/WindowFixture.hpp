@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Support/FixturesDirectory.hpp"
 #include "semantic/Capture/CaptureAdapter.hpp"
 #include "semantic/Capture/CapturedAccessibilityNode.hpp"
 #include "semantic/Parsing/OutputBudget.hpp"
@@ -47,7 +48,7 @@ struct CapturedWindow {
 
 // Reads Tests/Fixtures/semantic/windows/<name>.json; throws std::runtime_error when it is missing.
 inline CapturedWindow loadWindow(const std::string& name) {
-    const std::string path = std::string(TOLVI_FIXTURES_DIR) + "/semantic/windows/" + name + ".json";
+    const std::string path = std::string(::Testing::fixturesDirectory()) + "/semantic/windows/" + name + ".json";
     std::ifstream file(path, std::ios::binary);
     if (!file) throw std::runtime_error("missing window fixture " + path);
     std::stringstream text;
