@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace Domain::Activity {
 
@@ -15,10 +15,48 @@ bool inOrder(const Fact& a, const Fact& b) {
     return a.at < b.at || (a.at == b.at && a.frameID <= b.frameID);
 }
 
-std::vector<Evidence> ordered(const std::unordered_set<Evidence>& set) {
-    std::vector<Evidence> list(set.begin(), set.end());
-    std::sort(list.begin(), list.end(), evidenceLess);
-    return list;
+// The distinct evidence of `gathered` in evidence order; of canonically equal entries the first one
+// gathered stays. Each version is reduced to its comparison key once, and a list already in order
+// (the usual case: facts in capture order carry ascending frames) is not sorted again.
+std::vector<Evidence> ordered(const std::vector<const Evidence*>& gathered) {
+    struct Keyed {
+        const Evidence* evidence;
+        std::string_view key;  // the version's comparison key; empty when it has none
+        std::size_t position;
+    };
+    std::vector<std::string> normalizedKeys;
+    normalizedKeys.reserve(gathered.size());  // no reallocation: `key` may view these
+    std::vector<Keyed> list;
+    list.reserve(gathered.size());
+    for (const Evidence* evidence : gathered) {
+        std::string_view key;
+        if (evidence->versionID) {
+            key = *evidence->versionID;
+            if (!Platform::Text::isAscii(key)) key = normalizedKeys.emplace_back(Platform::Text::normalized(key));
+        }
+        list.push_back(Keyed{.evidence = evidence, .key = key, .position = list.size()});
+    }
+    // Absent versions first, then versions by key: `evidenceLess`, ties kept in the order gathered.
+    const auto order = [](const Keyed& a, const Keyed& b) {
+        if (a.evidence->frameID != b.evidence->frameID) return a.evidence->frameID < b.evidence->frameID;
+        const bool aHas = a.evidence->versionID.has_value(), bHas = b.evidence->versionID.has_value();
+        if (aHas != bHas) return !aHas;
+        if (const int c = a.key.compare(b.key); c != 0) return c < 0;
+        return a.position < b.position;
+    };
+    if (!std::is_sorted(list.begin(), list.end(), order)) std::sort(list.begin(), list.end(), order);
+    std::vector<Evidence> result;
+    result.reserve(list.size());
+    const Keyed* kept = nullptr;
+    for (const Keyed& entry : list) {
+        const bool same = kept != nullptr && kept->evidence->frameID == entry.evidence->frameID &&
+                          kept->evidence->versionID.has_value() == entry.evidence->versionID.has_value() &&
+                          kept->key == entry.key;
+        if (same) continue;
+        result.push_back(*entry.evidence);
+        kept = &entry;
+    }
+    return result;
 }
 
 class Projector {
@@ -76,8 +114,11 @@ private:
             intervals_.back().range.end == fact.at) {
             Interval& last = intervals_.back();
             last.range.end = end;
-            if (!pending_) pending_.emplace(last.evidence.begin(), last.evidence.end());
-            pending_->insert(fact.evidence.begin(), fact.evidence.end());
+            if (!pending_) {
+                pending_.emplace();
+                for (const Evidence& evidence : last.evidence) pending_->push_back(&evidence);
+            }
+            for (const Evidence& evidence : fact.evidence) pending_->push_back(&evidence);
             return;
         }
 
@@ -102,7 +143,9 @@ private:
     // Keyed by task id; ids that are canonically equivalent name one task.
     std::unordered_map<std::string, Task, Platform::Text::CanonicalHash, Platform::Text::CanonicalEqual> tasks_;
     std::vector<Interval> intervals_;
-    std::optional<std::unordered_set<Evidence>> pending_;
+    // The evidence of the interval being extended, as gathered: the interval's own list (left as it
+    // is until the interval closes) and that of each fact added, all of which outlive the run.
+    std::optional<std::vector<const Evidence*>> pending_;
     bool continuing_ = false;
 };
 
