@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Text.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,20 +16,31 @@ bool inOrder(const Fact& a, const Fact& b) {
     return a.at < b.at || (a.at == b.at && a.frameID <= b.frameID);
 }
 
-// The distinct evidence of `gathered` in evidence order; of canonically equal entries the first one
-// gathered stays. Each version is reduced to its comparison key once, and a list already in order
-// (the usual case: facts in capture order carry ascending frames) is not sorted again.
-std::vector<Evidence> ordered(const std::vector<const Evidence*>& gathered) {
+// Evidence gathered list by list (the interval's own, then each fact's), in the order gathered.
+struct Gathered {
+    std::vector<const Evidence*> entries;
+    std::vector<std::size_t> starts;  // where each list begins in `entries`
+
+    void add(const std::vector<Evidence>& list) {
+        starts.push_back(entries.size());
+        for (const Evidence& evidence : list) entries.push_back(&evidence);
+    }
+};
+
+// The distinct evidence gathered, in evidence order; of canonically equal entries the first one
+// gathered stays. Each version is reduced to its comparison key once. Each list is put in order on
+// its own (a fact's evidence is all of its own frame), and the whole only when the lists, so
+// ordered, do not follow each other (facts in capture order carry ascending frames).
+std::vector<Evidence> ordered(const Gathered& gathered) {
     struct Keyed {
         const Evidence* evidence;
         std::string_view key;  // the version's comparison key; empty when it has none
         std::size_t position;
     };
-    std::vector<std::string> normalizedKeys;
-    normalizedKeys.reserve(gathered.size());  // no reallocation: `key` may view these
+    std::deque<std::string> normalizedKeys;  // stays where it is: `key` may view these
     std::vector<Keyed> list;
-    list.reserve(gathered.size());
-    for (const Evidence* evidence : gathered) {
+    list.reserve(gathered.entries.size());
+    for (const Evidence* evidence : gathered.entries) {
         std::string_view key;
         if (evidence->versionID) {
             key = *evidence->versionID;
@@ -44,6 +56,13 @@ std::vector<Evidence> ordered(const std::vector<const Evidence*>& gathered) {
         if (const int c = a.key.compare(b.key); c != 0) return c < 0;
         return a.position < b.position;
     };
+    for (std::size_t i = 0; i < gathered.starts.size(); ++i) {
+        const auto begin = list.begin() + static_cast<std::ptrdiff_t>(gathered.starts[i]);
+        const auto end = i + 1 < gathered.starts.size()
+                             ? list.begin() + static_cast<std::ptrdiff_t>(gathered.starts[i + 1])
+                             : list.end();
+        if (!std::is_sorted(begin, end, order)) std::sort(begin, end, order);
+    }
     if (!std::is_sorted(list.begin(), list.end(), order)) std::sort(list.begin(), list.end(), order);
     std::vector<Evidence> result;
     result.reserve(list.size());
@@ -114,11 +133,8 @@ private:
             intervals_.back().range.end == fact.at) {
             Interval& last = intervals_.back();
             last.range.end = end;
-            if (!pending_) {
-                pending_.emplace();
-                for (const Evidence& evidence : last.evidence) pending_->push_back(&evidence);
-            }
-            for (const Evidence& evidence : fact.evidence) pending_->push_back(&evidence);
+            if (!pending_) pending_.emplace().add(last.evidence);
+            pending_->add(fact.evidence);
             return;
         }
 
@@ -145,7 +161,7 @@ private:
     std::vector<Interval> intervals_;
     // The evidence of the interval being extended, as gathered: the interval's own list (left as it
     // is until the interval closes) and that of each fact added, all of which outlive the run.
-    std::optional<std::vector<const Evidence*>> pending_;
+    std::optional<Gathered> pending_;
     bool continuing_ = false;
 };
 
