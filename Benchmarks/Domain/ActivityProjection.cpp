@@ -50,8 +50,31 @@ void projectShuffled(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+// One window left in front: `count` frames 3 seconds apart on one task, each with the versions of
+// the 350 messages it shows (each message in view for about 60 frames), so that all of them extend
+// one interval whose evidence is their union.
+void projectOneWindow(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const Task task{.id = "channel", .appID = "com.example.chat", .appName = "Chat", .identity = "channel",
+                    .source = IdentitySource::window, .title = "general"};
+    std::vector<Fact> facts;
+    facts.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Platform::Instant at(static_cast<double>(i) * 3);
+        Fact fact{.frameID = static_cast<FrameID>(i), .at = at, .validThrough = at + 6, .task = task};
+        fact.evidence.push_back(Evidence{.frameID = fact.frameID});
+        for (std::size_t message = 0; message < 350; ++message)
+            fact.evidence.push_back(Evidence{.frameID = fact.frameID,
+                                             .versionID = "message-" + std::to_string((message * 7919 + i / 60) % 100000)});
+        facts.push_back(std::move(fact));
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(project(facts));
+}
+
 }  // namespace
 
 // 30,000 facts: a full day of capture at one frame every 3 seconds, over 500 tasks.
 BENCHMARK(projectInOrder)->RangeMultiplier(2)->Range(3750, 30000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
 BENCHMARK(projectShuffled)->RangeMultiplier(2)->Range(3750, 30000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+// From 3 minutes to half an hour in front.
+BENCHMARK(projectOneWindow)->Arg(60)->Arg(600)->Unit(benchmark::kMillisecond);

@@ -3,9 +3,10 @@
 #include "Platform/Foundation/Text.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace Domain::Activity {
 
@@ -15,10 +16,66 @@ bool inOrder(const Fact& a, const Fact& b) {
     return a.at < b.at || (a.at == b.at && a.frameID <= b.frameID);
 }
 
-std::vector<Evidence> ordered(const std::unordered_set<Evidence>& set) {
-    std::vector<Evidence> list(set.begin(), set.end());
-    std::sort(list.begin(), list.end(), evidenceLess);
-    return list;
+// Evidence gathered list by list (the interval's own, then each fact's), in the order gathered.
+struct Gathered {
+    std::vector<const Evidence*> entries;
+    std::vector<std::size_t> starts;  // where each list begins in `entries`
+
+    void add(const std::vector<Evidence>& list) {
+        starts.push_back(entries.size());
+        for (const Evidence& evidence : list) entries.push_back(&evidence);
+    }
+};
+
+// The distinct evidence gathered, in evidence order; of canonically equal entries the first one
+// gathered stays. Each version is reduced to its comparison key once. Each list is put in order on
+// its own (a fact's evidence is all of its own frame), and the whole only when the lists, so
+// ordered, do not follow each other (facts in capture order carry ascending frames).
+std::vector<Evidence> ordered(const Gathered& gathered) {
+    struct Keyed {
+        const Evidence* evidence;
+        std::string_view key;  // the version's comparison key; empty when it has none
+        std::size_t position;
+    };
+    std::deque<std::string> normalizedKeys;  // stays where it is: `key` may view these
+    std::vector<Keyed> list;
+    list.reserve(gathered.entries.size());
+    for (const Evidence* evidence : gathered.entries) {
+        std::string_view key;
+        if (evidence->versionID) {
+            key = *evidence->versionID;
+            if (!Platform::Text::isAscii(key)) key = normalizedKeys.emplace_back(Platform::Text::normalized(key));
+        }
+        list.push_back(Keyed{.evidence = evidence, .key = key, .position = list.size()});
+    }
+    // Absent versions first, then versions by key: `evidenceLess`, ties kept in the order gathered.
+    const auto order = [](const Keyed& a, const Keyed& b) {
+        if (a.evidence->frameID != b.evidence->frameID) return a.evidence->frameID < b.evidence->frameID;
+        const bool aHas = a.evidence->versionID.has_value(), bHas = b.evidence->versionID.has_value();
+        if (aHas != bHas) return !aHas;
+        if (const int c = a.key.compare(b.key); c != 0) return c < 0;
+        return a.position < b.position;
+    };
+    for (std::size_t i = 0; i < gathered.starts.size(); ++i) {
+        const auto begin = list.begin() + static_cast<std::ptrdiff_t>(gathered.starts[i]);
+        const auto end = i + 1 < gathered.starts.size()
+                             ? list.begin() + static_cast<std::ptrdiff_t>(gathered.starts[i + 1])
+                             : list.end();
+        if (!std::is_sorted(begin, end, order)) std::sort(begin, end, order);
+    }
+    if (!std::is_sorted(list.begin(), list.end(), order)) std::sort(list.begin(), list.end(), order);
+    std::vector<Evidence> result;
+    result.reserve(list.size());
+    const Keyed* kept = nullptr;
+    for (const Keyed& entry : list) {
+        const bool same = kept != nullptr && kept->evidence->frameID == entry.evidence->frameID &&
+                          kept->evidence->versionID.has_value() == entry.evidence->versionID.has_value() &&
+                          kept->key == entry.key;
+        if (same) continue;
+        result.push_back(*entry.evidence);
+        kept = &entry;
+    }
+    return result;
 }
 
 class Projector {
@@ -76,8 +133,8 @@ private:
             intervals_.back().range.end == fact.at) {
             Interval& last = intervals_.back();
             last.range.end = end;
-            if (!pending_) pending_.emplace(last.evidence.begin(), last.evidence.end());
-            pending_->insert(fact.evidence.begin(), fact.evidence.end());
+            if (!pending_) pending_.emplace().add(last.evidence);
+            pending_->add(fact.evidence);
             return;
         }
 
@@ -102,7 +159,9 @@ private:
     // Keyed by task id; ids that are canonically equivalent name one task.
     std::unordered_map<std::string, Task, Platform::Text::CanonicalHash, Platform::Text::CanonicalEqual> tasks_;
     std::vector<Interval> intervals_;
-    std::optional<std::unordered_set<Evidence>> pending_;
+    // The evidence of the interval being extended, as gathered: the interval's own list (left as it
+    // is until the interval closes) and that of each fact added, all of which outlive the run.
+    std::optional<Gathered> pending_;
     bool continuing_ = false;
 };
 

@@ -100,6 +100,22 @@ TEST(ActivityProjection, ExtendedIntervalsHoldTheOrderedUnionOfEvidence) {
     EXPECT_EQ(projection.intervals[1].evidence, c.evidence);  // a single fact keeps its list as it is
 }
 
+TEST(ActivityProjection, EvidenceVersionsAreOrderedAndMergedByTheirCanonicalForm) {
+    const std::string decomposed = "e\u0301", composed = "\u00e9";  // one text, two spellings
+    Fact a = fact(1, 0, 5, task("T"));
+    a.evidence = {Evidence{.frameID = 4, .versionID = decomposed}, Evidence{.frameID = 4, .versionID = "z"}};
+    Fact b = fact(2, 5, 10, task("T"));
+    b.evidence = {Evidence{.frameID = 4, .versionID = "f"}, Evidence{.frameID = 4, .versionID = composed},
+                  Evidence{.frameID = 3, .versionID = composed}};
+
+    const Projection projection = project({a, b});
+    ASSERT_EQ(projection.intervals.size(), 1u);
+    std::vector<std::pair<FrameID, std::string>> evidence;
+    for (const Evidence& e : projection.intervals[0].evidence) evidence.emplace_back(e.frameID, e.versionID.value_or("-"));
+    // By the composed form the accented letter comes after "z"; of its two spellings the first one seen stays.
+    EXPECT_EQ(evidence, (std::vector<std::pair<FrameID, std::string>>{{3, composed}, {4, "f"}, {4, "z"}, {4, decomposed}}));
+}
+
 TEST(ActivityProjection, TasksKeepRealTitlesAndPageParts) {
     Task first = task("T", "Real");
     first.object = Object{.page = ObservedText{.value = "Page", .frameID = 1, .at = Instant(0)}};
