@@ -295,7 +295,8 @@ TEST_F(PipelineEndToEndTests, TheFixturesDemandingMaterialOpensAnAttemptThatStop
     EXPECT_EQ(request->input.cutoff, judged->capturedAt);
     EXPECT_EQ(request->input.generation, RuntimeProbe::epoch(state));
     EXPECT_EQ(request->deadline, judged->capturedAt + 30);
-    ASSERT_TRUE(settle([&] { return !questions(cognitionMarker).empty(); }, 30.0))
+    // The worker is a sanitized process of its own: on two busy cores it takes a while to ask.
+    ASSERT_TRUE(settle([&] { return !questions(cognitionMarker).empty(); }, 180.0))
         << "no model question: " << modelErrors() << "\n"
         << describe(frames());
     EXPECT_NE(questions(cognitionMarker).front().body.find(fixtureTitle), std::string::npos);

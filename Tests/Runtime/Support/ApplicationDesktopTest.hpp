@@ -16,6 +16,7 @@
 #include "LocalStore/Store/Store.hpp"
 #include "LocalStore/Store/StoreTestSupport.hpp"
 #include "Runtime/Runtime.hpp"
+#include "Runtime/Support/WatchedRecording.hpp"
 #include "Support/DesktopCaptureTest.hpp"
 #include "semantic/Registry/ParserRegistry.hpp"
 
@@ -33,44 +34,6 @@
 #include <vector>
 
 namespace Runtime::Testing {
-
-// The recorder seen through its interface, counting the snapshots in flight.
-class WatchedRecording final : public ruvuzavoreduvoz::UiRecording {
-public:
-    explicit WatchedRecording(std::shared_ptr<ruvuzavoreduvoz::UiRecording> inner) : inner_(std::move(inner)) {}
-
-    Platform::Awaitable<ruvuzavoreduvoz::StartedRecording> startWithActivityFeed() override {
-        auto starting = inner_->startWithActivityFeed();
-        co_return co_await std::move(starting);
-    }
-    Platform::Awaitable<std::optional<ruvuzavoreduvoz::UiApplication>> currentApplication() override {
-        auto asking = inner_->currentApplication();
-        co_return co_await std::move(asking);
-    }
-    Platform::Awaitable<ruvuzavoreduvoz::TreeSnapshot> snapshot(ruvuzavoreduvoz::TreeWalkerConfig config) override {
-        ++walking;
-        std::exception_ptr failure;
-        std::optional<ruvuzavoreduvoz::TreeSnapshot> taken;
-        try {
-            auto taking = inner_->snapshot(std::move(config));
-            taken.emplace(co_await std::move(taking));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        --walking;
-        if (failure) std::rethrow_exception(failure);
-        co_return std::move(*taken);
-    }
-    Platform::Awaitable<std::vector<ruvuzavoreduvoz::TreeSnapshot>> playbackSnapshots() override {
-        auto asking = inner_->playbackSnapshots();
-        co_return co_await std::move(asking);
-    }
-
-    int walking = 0;
-
-private:
-    std::shared_ptr<ruvuzavoreduvoz::UiRecording> inner_;
-};
 
 // A batch as the test saw it: the batch, the stored frame's id and the parse handed to the store.
 struct RecordedBatch {

@@ -10,6 +10,7 @@
 
 #include "LocalStore/Store/Store.hpp"
 #include "Runtime/Runtime.hpp"
+#include "Runtime/Support/WatchedRecording.hpp"
 #include "Support/DesktopCaptureTest.hpp"
 #include "semantic/Registry/ParserRegistry.hpp"
 
@@ -192,25 +193,30 @@ protected:
     void SetUp() override {
         if (!session) GTEST_FAIL() << "no desktop session: " << startError;
         if (browser <= 0) GTEST_FAIL() << "no browser: " << startError;
-        buildCapture({session->dataHome(), "/usr/share"}, pinnedLocal());
+        buildCapture({session->dataHome(), "/usr/share"}, pinnedLocal(), [this](Recording recorder) {
+            watched = std::make_shared<WatchedRecording>(std::move(recorder));
+            return watched;
+        });
     }
 
     void TearDown() override {
         stopCapture();
         consumer.cancel();
         executor.drain();
+        watched.reset();
         releaseCapture();
     }
 
     // Runs the executor until `done` (bounded), moving virtual time on by half a millisecond for
-    // each pause of a millisecond or more: the browser answers in real time meanwhile, so a walk's
-    // time budget stands for at least twice as much real time (a sanitized build on a busy machine
-    // reads elements several times slower than a release build).
+    // each pause of a millisecond or more, and by a fifth of one while a snapshot is being taken: the
+    // browser answers in real time meanwhile, so a walk's time budget stands for at least five times
+    // as much real time (a sanitized build on a busy machine reads elements several times slower
+    // than a release build, and a browser starting on two busy cores slower still).
     bool settle(const std::function<bool()>& done, double seconds = 60.0) override {
         return ::Testing::DesktopSession::waitUntil(
             [&] {
                 executor.drain();
-                clock->advance(0.0005);
+                clock->advance(watched && watched->walking > 0 ? 0.0002 : 0.0005);
                 executor.drain();
                 return done();
             },
@@ -384,6 +390,7 @@ protected:
 
     Platform::Task<void> consumer;
     std::vector<ParsedFrame> frames;
+    std::shared_ptr<WatchedRecording> watched;
 };
 
 }  // namespace Runtime::Testing

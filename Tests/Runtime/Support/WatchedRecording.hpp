@@ -1,0 +1,54 @@
+#pragma once
+
+// The recorder seen through its interface by the desktop suites, which move their virtual time on in
+// smaller steps while a snapshot is being taken.
+
+#include "ruvuzavoreduvoz/Capture/UiRecording.hpp"
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace Runtime::Testing {
+
+// The recorder seen through its interface, counting the snapshots in flight.
+class WatchedRecording final : public ruvuzavoreduvoz::UiRecording {
+public:
+    explicit WatchedRecording(std::shared_ptr<ruvuzavoreduvoz::UiRecording> inner) : inner_(std::move(inner)) {}
+
+    Platform::Awaitable<ruvuzavoreduvoz::StartedRecording> startWithActivityFeed() override {
+        auto starting = inner_->startWithActivityFeed();
+        co_return co_await std::move(starting);
+    }
+    Platform::Awaitable<std::optional<ruvuzavoreduvoz::UiApplication>> currentApplication() override {
+        auto asking = inner_->currentApplication();
+        co_return co_await std::move(asking);
+    }
+    Platform::Awaitable<ruvuzavoreduvoz::TreeSnapshot> snapshot(ruvuzavoreduvoz::TreeWalkerConfig config) override {
+        ++walking;
+        std::exception_ptr failure;
+        std::optional<ruvuzavoreduvoz::TreeSnapshot> taken;
+        try {
+            auto taking = inner_->snapshot(std::move(config));
+            taken.emplace(co_await std::move(taking));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        --walking;
+        if (failure) std::rethrow_exception(failure);
+        co_return std::move(*taken);
+    }
+    Platform::Awaitable<std::vector<ruvuzavoreduvoz::TreeSnapshot>> playbackSnapshots() override {
+        auto asking = inner_->playbackSnapshots();
+        co_return co_await std::move(asking);
+    }
+
+    int walking = 0;
+
+private:
+    std::shared_ptr<ruvuzavoreduvoz::UiRecording> inner_;
+};
+
+}  // namespace Runtime::Testing
