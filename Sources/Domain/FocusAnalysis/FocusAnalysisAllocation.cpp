@@ -10,52 +10,104 @@ namespace {
 // Upper bounds, in seconds, of the first three visit bins; longer visits go to the fourth.
 constexpr double binLimits[] = {900, 1800, 3600};
 
-const std::vector<TimeRange> noSpans;
-
-const std::vector<TimeRange>& spansOf(const SpanGroups& groups, const std::string& taskID) {
-    auto found = groups.find(std::string_view(taskID));
-    return found == groups.end() ? noSpans : found->second;
+// The union of `ranges` cut to `window`, for ranges in any order.
+std::vector<TimeRange> unionOfPieces(std::span<const TimeRange> ranges, const TimeRange& window) {
+    std::vector<TimeRange> pieces;
+    pieces.reserve(ranges.size());
+    for (const TimeRange& range : ranges) {
+        if (auto piece = range.intersection(window)) pieces.push_back(*piece);
+    }
+    return TimeRange::union_(pieces);
 }
 
 }  // namespace
 
-SpanGroups group(const std::vector<Activity::Span>& spans) {
-    SpanGroups groups;
-    for (const auto& span : spans) groups[std::string_view(span.taskID)].push_back(span.range);
-    return groups;
+SpanGroups::SpanGroups(const std::vector<Activity::Span>& spans) {
+    // One pass over the spans finds each one's group, counts the groups' sizes and keeps the ranges
+    // in order; a second, over those ranges only, places them group by group.
+    std::vector<std::uint32_t> groupOf(spans.size());
+    all_.reserve(spans.size());
+    offsets_.push_back(0);
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const std::string_view taskID = spans[i].taskID;
+        auto entry = index_.find(taskID);
+        if (entry == index_.end()) {
+            entry = index_.emplace(std::string(taskID), static_cast<std::uint32_t>(offsets_.size() - 1)).first;
+            offsets_.push_back(0);
+        }
+        groupOf[i] = entry->second;
+        ++offsets_[entry->second + 1];
+        all_.push_back(spans[i].range);
+    }
+    for (std::size_t g = 1; g < offsets_.size(); ++g) offsets_[g] += offsets_[g - 1];
+    ranges_.resize(spans.size());
+    std::vector<std::size_t> next(offsets_.begin(), offsets_.end() - 1);
+    for (std::size_t i = 0; i < all_.size(); ++i) ranges_[next[groupOf[i]]++] = all_[i];
 }
 
-std::vector<TimeRange> cut(const std::vector<TimeRange>& ranges, const TimeRange& window) {
-    std::vector<TimeRange> pieces;
-    pieces.reserve(ranges.size());
+std::span<const TimeRange> SpanGroups::find(std::string_view taskID) const {
+    auto found = index_.find(taskID);
+    return found == index_.end() ? std::span<const TimeRange>() : (*this)[found->second];
+}
+
+std::vector<TimeRange> cut(std::span<const TimeRange> ranges, const TimeRange& window) {
+    // The pieces are merged as they come while their starts ascend, as a day's spans do: one pass,
+    // and no list of pieces the size of the day to write and read again. Pieces out of order go to
+    // TimeRange::union_, which sorts them first; both ways give the same list.
+    std::vector<TimeRange> merged;
+    merged.reserve(ranges.size());
+    Platform::Instant lastStart;
     for (const TimeRange& range : ranges) {
         // TimeRange::intersection, inline.
         const Platform::Instant from = std::max(range.start, window.start);
         const Platform::Instant to = std::min(range.end, window.end);
-        if (to > from) pieces.emplace_back(from, to);
+        if (!(to > from)) continue;
+        if (!merged.empty() && from < lastStart) return unionOfPieces(ranges, window);
+        lastStart = from;
+        if (!merged.empty() && merged.back().end >= from) {
+            merged.back().end = std::max(merged.back().end, to);
+        } else {
+            merged.emplace_back(from, to);
+        }
     }
-    return TimeRange::union_(pieces);
+    return merged;
 }
 
 std::vector<FocusAnalysis::Allocation> allocate(const std::vector<Activity::Task>& tasks,
                                                 const SpanGroups& foreground, const SpanGroups& playback,
                                                 const TimeRange& window, const std::vector<TimeRange>& deepWork) {
-    std::vector<FocusAnalysis::Allocation> rows;
+    // Rows are ordered by their sums first and take their tasks' copies after: moving whole tasks
+    // about while sorting costs more than the rest of this step.
+    struct Sums {
+        const Activity::Task* task;
+        double foreground, deepWork, playback;
+    };
+    std::vector<Sums> sums;
     for (const auto& task : tasks) {
-        auto foregroundTime = cut(spansOf(foreground, task.id), window);
-        auto playbackTime = cut(spansOf(playback, task.id), window);
+        auto foregroundTime = cut(foreground.find(task.id), window);
+        auto playbackTime = cut(playback.find(task.id), window);
         if (foregroundTime.empty() && playbackTime.empty()) continue;
-        rows.push_back({
-            .task = task,
-            .foregroundSeconds = FocusAnalysis::seconds(foregroundTime),
-            .deepWorkSeconds = FocusAnalysis::seconds(FocusAnalysis::intersect(foregroundTime, deepWork)),
-            .playbackSeconds = FocusAnalysis::seconds(playbackTime),
+        sums.push_back({
+            .task = &task,
+            .foreground = FocusAnalysis::seconds(foregroundTime),
+            .deepWork = FocusAnalysis::seconds(FocusAnalysis::intersect(foregroundTime, deepWork)),
+            .playback = FocusAnalysis::seconds(playbackTime),
         });
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const FocusAnalysis::Allocation& a, const FocusAnalysis::Allocation& b) {
-        if (a.foregroundSeconds != b.foregroundSeconds) return a.foregroundSeconds > b.foregroundSeconds;
-        return Platform::Text::canonicalCompare(a.task.id, b.task.id) < 0;
+    std::stable_sort(sums.begin(), sums.end(), [](const Sums& a, const Sums& b) {
+        if (a.foreground != b.foreground) return a.foreground > b.foreground;
+        return Platform::Text::canonicalCompare(a.task->id, b.task->id) < 0;
     });
+    std::vector<FocusAnalysis::Allocation> rows;
+    rows.reserve(sums.size());
+    for (const Sums& row : sums) {
+        rows.push_back({
+            .task = *row.task,
+            .foregroundSeconds = row.foreground,
+            .deepWorkSeconds = row.deepWork,
+            .playbackSeconds = row.playback,
+        });
+    }
     return rows;
 }
 
@@ -63,8 +115,8 @@ FocusAnalysis::Visits visits(const SpanGroups& foreground, const TimeRange& wind
     FocusAnalysis::Visits result{{0, 0, 0, 0}};
     // Spans are cut at the analysis instant only: a stay that began before the day counts whole.
     const TimeRange untilNow(Platform::Instant(std::numeric_limits<double>::lowest()), window.end);
-    for (const auto& [taskID, spans] : foreground) {
-        for (const auto& stretch : cut(spans, untilNow)) {
+    for (std::size_t group = 0; group < foreground.size(); ++group) {
+        for (const auto& stretch : cut(foreground[group], untilNow)) {
             if (!stretch.intersection(window)) continue;
             double length = stretch.end - stretch.start;
             std::size_t bin = 0;

@@ -4,6 +4,9 @@
 
 #include "Domain/FocusAnalysis/FocusAnalysis.hpp"
 
+#include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -12,15 +15,38 @@
 namespace Domain::FocusAnalysisSteps {
 
 // The spans' ranges grouped by task id (canonically equal ids share a group), each group in source
-// order. The ranges are copied side by side: a day's spans are read once here, in order, and each
-// group is then read from memory of its own.
-using SpanGroups = std::unordered_map<std::string_view, std::vector<TimeRange>, Platform::Text::CanonicalHash,
-                                      Platform::Text::CanonicalEqual>;
+// order. All ranges lie side by side in one list, group after group: a day's spans are read once
+// here, in order, and each group is then read from memory of its own, as are the ranges in source
+// order.
+class SpanGroups {
+public:
+    explicit SpanGroups(const std::vector<Activity::Span>& spans);
 
-SpanGroups group(const std::vector<Activity::Span>& spans);
+    // The ranges of the group of `taskID`; empty when no span has it.
+    std::span<const TimeRange> find(std::string_view taskID) const;
+
+    // Every span's range, in source order.
+    const std::vector<TimeRange>& all() const { return all_; }
+
+    std::size_t size() const { return offsets_.size() - 1; }
+    // The ranges of the group at `index` (in order of first appearance).
+    std::span<const TimeRange> operator[](std::size_t index) const {
+        return std::span<const TimeRange>(ranges_).subspan(offsets_[index], offsets_[index + 1] - offsets_[index]);
+    }
+
+private:
+    // Group index by task id. The ids are copies: short ones lie in the table itself, where a lookup
+    // reads them without a trip to the span they came from.
+    std::unordered_map<std::string, std::uint32_t, Platform::Text::CanonicalHash, Platform::Text::CanonicalEqual>
+        index_;
+    std::vector<TimeRange> all_;
+    std::vector<TimeRange> ranges_;
+    // Group `g` is `ranges_[offsets_[g], offsets_[g + 1])`.
+    std::vector<std::size_t> offsets_;
+};
 
 // The union of `ranges` cut to `window`.
-std::vector<TimeRange> cut(const std::vector<TimeRange>& ranges, const TimeRange& window);
+std::vector<TimeRange> cut(std::span<const TimeRange> ranges, const TimeRange& window);
 
 // Rows for the tasks with foreground or playback time in `window`, largest foreground time first.
 std::vector<FocusAnalysis::Allocation> allocate(const std::vector<Activity::Task>& tasks,
