@@ -173,6 +173,38 @@ TEST(JsonWriter, ShortFloatsGiveTheSameTextOnBothPaths) {
     EXPECT_EQ(Json::write(0.1f), "0.10000000149011612");
 }
 
+TEST(JsonWriter, PunctuationIsTheCompactForm) {
+    // Commas, colons and brackets at every depth, empty containers included, as the value tree's
+    // own compact text has them.
+    const char* const texts[] = {
+        "[]", "{}", "[[]]", "[{}]", "{\"a\":[]}", "{\"a\":{}}", "[null,true,false,0,-1,\"x\"]",
+        "[[],[1,[2,{}]],{\"a\":[],\"b\":[[3],[4,5]]}]",
+        "{\"a\":{\"b\":{\"c\":[null,true,false]}},\"d\":[{\"e\":1},{\"f\":-2,\"g\":\"h\"}],\"i\":\"\"}"};
+    for (const char* text : texts) {
+        const json value = json::parse(text);
+        EXPECT_EQ(Json::dump(value), value.dump()) << text;
+        EXPECT_EQ(Json::dump(value), text);
+    }
+    Json::Writer writer;
+    writer.startArray();
+    writer.startObject();
+    writer.key("a");
+    writer.startArray();
+    writer.startArray();
+    writer.endArray();
+    writer.integer(1);
+    writer.endArray();
+    writer.set("b", std::vector<std::string>{"c", "d"});
+    writer.endObject();
+    writer.startObjectInWrittenOrder();
+    writer.set("z", true);
+    writer.set("y", std::vector<double>{});
+    writer.endObject();
+    writer.null();
+    writer.endArray();
+    EXPECT_EQ(writer.take(), R"([{"a":[[],1],"b":["c","d"]},{"z":true,"y":[]},null])");
+}
+
 TEST(JsonWriter, ARecordGivesTheSameBytesOnBothPaths) {
     Reading reading{0.1 + 0.2, Instant(726000000.5), Mood::calm, {0.5f, -1e-7f}, {0.3f}, json{{"z", 1}, {"a", "\x01"}}};
     const std::string text = Json::write(reading);
