@@ -184,14 +184,14 @@ inline bool needsEscape(std::uint64_t word) {
 }
 
 // Appends `text` (valid UTF-8) as a quoted JSON string in the stored form: '"' and '\\' escaped,
-// control characters as their short escape or as \u00xx, everything else as it is. Returns whether
-// anything was escaped.
-bool appendEscaped(Output& out, std::string_view text) {
+// control characters as their short escape or as \u00xx, everything else as it is. Its first
+// `clean` bytes are known to need no escape. Returns whether anything was escaped.
+bool appendEscaped(Output& out, std::string_view text, std::size_t clean = 0) {
     bool escaped = false;
     out.push_back('"');
     const char* run = text.data();
-    const char* p = run;
-    const char* const end = p + text.size();
+    const char* p = run + clean;
+    const char* const end = run + text.size();
     while (p != end) {
         if (end - p >= 8) {
             std::uint64_t word;
@@ -242,6 +242,26 @@ bool appendQuoted(Output& out, std::string_view text) {
         std::memcpy(&word, data + i, sizeof word);
         if ((word & 0x8080808080808080u) != 0 || needsEscape(word)) break;
     }
+    if (size - i < 8) {
+        // The last bytes in one word, read in whole loads from within the text: the last eight
+        // bytes (those before `i` are clean), or for a shorter text its first and last four, or
+        // its first, middle and last byte with spaces around them.
+        std::uint64_t word = 0x2020202020202020u;
+        if (size >= 8) {
+            std::memcpy(&word, data + size - 8, sizeof word);
+        } else if (size >= 4) {
+            std::uint32_t first;
+            std::uint32_t last;
+            std::memcpy(&first, data, sizeof first);
+            std::memcpy(&last, data + size - 4, sizeof last);
+            word = first | std::uint64_t{last} << 32;
+        } else if (size > 0) {
+            word = (word & ~std::uint64_t{0xFFFFFF}) | static_cast<unsigned char>(data[0]) |
+                   std::uint64_t{static_cast<unsigned char>(data[size / 2])} << 8 |
+                   std::uint64_t{static_cast<unsigned char>(data[size - 1])} << 16;
+        }
+        if ((word & 0x8080808080808080u) == 0 && !needsEscape(word)) i = size;
+    }
     for (; i < size; ++i) {
         const auto byte = static_cast<unsigned char>(data[i]);
         if (byte >= 0x80 || byte < 0x20 || byte == '"' || byte == '\\') break;
@@ -252,7 +272,7 @@ bool appendQuoted(Output& out, std::string_view text) {
         out.push_back('"');
         return true;
     }
-    if (Text::isValidUtf8(text.substr(i))) return !appendEscaped(out, text);
+    if (Text::isValidUtf8(text.substr(i))) return !appendEscaped(out, text, i);
     appendEscaped(out, Text::repairUtf8(text));
     return false;
 }

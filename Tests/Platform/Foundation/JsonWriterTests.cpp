@@ -173,6 +173,24 @@ TEST(JsonWriter, ShortFloatsGiveTheSameTextOnBothPaths) {
     EXPECT_EQ(Json::write(0.1f), "0.10000000149011612");
 }
 
+TEST(JsonWriter, AByteToEscapeIsFoundAtAnyPlace) {
+    // Texts are scanned several bytes at a time: one byte that needs a look, at every place in
+    // texts of every length around the width of a scan.
+    const std::string specials[] = {"\"", "\\", "\n", std::string(1, '\0'), "\x1f", "\xC3\xA9", "\xff"};
+    for (std::size_t length = 1; length <= 20; ++length) {
+        for (std::size_t place = 0; place < length; ++place) {
+            for (const std::string& special : specials) {
+                std::string text(length, 'a');
+                text.replace(place, 1, special);
+                const std::string expected = json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+                EXPECT_EQ(Json::write(text), expected) << expected;
+                json object{{text, 1}};
+                EXPECT_EQ(Json::dump(object), object.dump(-1, ' ', false, json::error_handler_t::replace)) << expected;
+            }
+        }
+    }
+}
+
 TEST(JsonWriter, PunctuationIsTheCompactForm) {
     // Commas, colons and brackets at every depth, empty containers included, as the value tree's
     // own compact text has them.
