@@ -28,15 +28,23 @@ SpanGroups::SpanGroups(const std::vector<Activity::Span>& spans) {
     std::vector<std::uint32_t> groupOf(spans.size());
     all_.reserve(spans.size());
     offsets_.push_back(0);
+    makeRoom();
     for (std::size_t i = 0; i < spans.size(); ++i) {
         const std::string_view taskID = spans[i].taskID;
-        auto entry = index_.find(taskID);
-        if (entry == index_.end()) {
-            entry = index_.emplace(std::string(taskID), static_cast<std::uint32_t>(offsets_.size() - 1)).first;
+        const std::size_t hash = Platform::Text::canonicalHash(taskID);
+        std::uint32_t group = lookUp(taskID, hash);
+        if (group == none) {
+            makeRoom();
+            group = static_cast<std::uint32_t>(ids_.size());
+            ids_.emplace_back(taskID);
             offsets_.push_back(0);
+            const std::size_t mask = slots_.size() - 1;
+            std::size_t slot = hash & mask;
+            while (slots_[slot].group != none) slot = (slot + 1) & mask;
+            slots_[slot] = {hash, group};
         }
-        groupOf[i] = entry->second;
-        ++offsets_[entry->second + 1];
+        groupOf[i] = group;
+        ++offsets_[group + 1];
         all_.push_back(spans[i].range);
     }
     for (std::size_t g = 1; g < offsets_.size(); ++g) offsets_[g] += offsets_[g - 1];
@@ -45,9 +53,32 @@ SpanGroups::SpanGroups(const std::vector<Activity::Span>& spans) {
     for (std::size_t i = 0; i < all_.size(); ++i) ranges_[next[groupOf[i]]++] = all_[i];
 }
 
+std::uint32_t SpanGroups::lookUp(std::string_view taskID, std::size_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const Slot& entry = slots_[slot];
+        if (entry.group == none) return none;
+        if (entry.hash == hash && Platform::Text::canonicallyEqual(ids_[entry.group], taskID)) return entry.group;
+    }
+}
+
+void SpanGroups::makeRoom() {
+    // At most half the slots in use, so that probes stay short and one is always free.
+    if (2 * (ids_.size() + 1) <= slots_.size()) return;
+    std::vector<Slot> slots(std::max<std::size_t>(16, 2 * slots_.size()));
+    const std::size_t mask = slots.size() - 1;
+    for (const Slot& entry : slots_) {
+        if (entry.group == none) continue;
+        std::size_t slot = entry.hash & mask;
+        while (slots[slot].group != none) slot = (slot + 1) & mask;
+        slots[slot] = entry;
+    }
+    slots_ = std::move(slots);
+}
+
 std::span<const TimeRange> SpanGroups::find(std::string_view taskID) const {
-    auto found = index_.find(taskID);
-    return found == index_.end() ? std::span<const TimeRange>() : (*this)[found->second];
+    const std::uint32_t group = lookUp(taskID, Platform::Text::canonicalHash(taskID));
+    return group == none ? std::span<const TimeRange>() : (*this)[group];
 }
 
 std::vector<TimeRange> cut(std::span<const TimeRange> ranges, const TimeRange& window) {

@@ -8,7 +8,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -35,10 +34,21 @@ public:
     }
 
 private:
-    // Group index by task id. The ids are copies: short ones lie in the table itself, where a lookup
-    // reads them without a trip to the span they came from.
-    std::unordered_map<std::string, std::uint32_t, Platform::Text::CanonicalHash, Platform::Text::CanonicalEqual>
-        index_;
+    // The group of `taskID`, or `none`.
+    static constexpr std::uint32_t none = static_cast<std::uint32_t>(-1);
+    std::uint32_t lookUp(std::string_view taskID, std::size_t hash) const;
+    // Room in the table for one more group.
+    void makeRoom();
+
+    // Group index by task id: an open table of the ids' hashes, probed one slot after the other, and
+    // a copy of each group's id. A lookup reads a slot and, on a matching hash, the id; both lists
+    // stay small and in the cache while the spans stream past.
+    struct Slot {
+        std::size_t hash = 0;
+        std::uint32_t group = none;
+    };
+    std::vector<Slot> slots_;
+    std::vector<std::string> ids_;
     std::vector<TimeRange> all_;
     std::vector<TimeRange> ranges_;
     // Group `g` is `ranges_[offsets_[g], offsets_[g + 1])`.
