@@ -10,52 +10,135 @@ namespace {
 // Upper bounds, in seconds, of the first three visit bins; longer visits go to the fourth.
 constexpr double binLimits[] = {900, 1800, 3600};
 
-const std::vector<TimeRange> noSpans;
-
-const std::vector<TimeRange>& spansOf(const SpanGroups& groups, const std::string& taskID) {
-    auto found = groups.find(std::string_view(taskID));
-    return found == groups.end() ? noSpans : found->second;
+// The union of `ranges` cut to `window`, for ranges in any order.
+std::vector<TimeRange> unionOfPieces(std::span<const TimeRange> ranges, const TimeRange& window) {
+    std::vector<TimeRange> pieces;
+    pieces.reserve(ranges.size());
+    for (const TimeRange& range : ranges) {
+        if (auto piece = range.intersection(window)) pieces.push_back(*piece);
+    }
+    return TimeRange::union_(pieces);
 }
 
 }  // namespace
 
-SpanGroups group(const std::vector<Activity::Span>& spans) {
-    SpanGroups groups;
-    for (const auto& span : spans) groups[std::string_view(span.taskID)].push_back(span.range);
-    return groups;
+SpanGroups::SpanGroups(const std::vector<Activity::Span>& spans) {
+    // One pass over the spans finds each one's group, counts the groups' sizes and keeps the ranges
+    // in order; a second, over those ranges only, places them group by group.
+    std::vector<std::uint32_t> groupOf(spans.size());
+    all_.reserve(spans.size());
+    offsets_.push_back(0);
+    makeRoom();
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const std::string_view taskID = spans[i].taskID;
+        const std::size_t hash = Platform::Text::canonicalHash(taskID);
+        std::uint32_t group = lookUp(taskID, hash);
+        if (group == none) {
+            makeRoom();
+            group = static_cast<std::uint32_t>(ids_.size());
+            ids_.emplace_back(taskID);
+            offsets_.push_back(0);
+            const std::size_t mask = slots_.size() - 1;
+            std::size_t slot = hash & mask;
+            while (slots_[slot].group != none) slot = (slot + 1) & mask;
+            slots_[slot] = {hash, group};
+        }
+        groupOf[i] = group;
+        ++offsets_[group + 1];
+        all_.push_back(spans[i].range);
+    }
+    for (std::size_t g = 1; g < offsets_.size(); ++g) offsets_[g] += offsets_[g - 1];
+    ranges_.resize(spans.size());
+    std::vector<std::size_t> next(offsets_.begin(), offsets_.end() - 1);
+    for (std::size_t i = 0; i < all_.size(); ++i) ranges_[next[groupOf[i]]++] = all_[i];
 }
 
-std::vector<TimeRange> cut(const std::vector<TimeRange>& ranges, const TimeRange& window) {
-    std::vector<TimeRange> pieces;
-    pieces.reserve(ranges.size());
+std::uint32_t SpanGroups::lookUp(std::string_view taskID, std::size_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const Slot& entry = slots_[slot];
+        if (entry.group == none) return none;
+        if (entry.hash == hash && Platform::Text::canonicallyEqual(ids_[entry.group], taskID)) return entry.group;
+    }
+}
+
+void SpanGroups::makeRoom() {
+    // At most half the slots in use, so that probes stay short and one is always free.
+    if (2 * (ids_.size() + 1) <= slots_.size()) return;
+    std::vector<Slot> slots(std::max<std::size_t>(16, 2 * slots_.size()));
+    const std::size_t mask = slots.size() - 1;
+    for (const Slot& entry : slots_) {
+        if (entry.group == none) continue;
+        std::size_t slot = entry.hash & mask;
+        while (slots[slot].group != none) slot = (slot + 1) & mask;
+        slots[slot] = entry;
+    }
+    slots_ = std::move(slots);
+}
+
+std::span<const TimeRange> SpanGroups::find(std::string_view taskID) const {
+    const std::uint32_t group = lookUp(taskID, Platform::Text::canonicalHash(taskID));
+    return group == none ? std::span<const TimeRange>() : (*this)[group];
+}
+
+std::vector<TimeRange> cut(std::span<const TimeRange> ranges, const TimeRange& window) {
+    // The pieces are merged as they come while their starts ascend, as a day's spans do: one pass,
+    // and no list of pieces the size of the day to write and read again. Pieces out of order go to
+    // TimeRange::union_, which sorts them first; both ways give the same list.
+    std::vector<TimeRange> merged;
+    merged.reserve(ranges.size());
+    Platform::Instant lastStart;
     for (const TimeRange& range : ranges) {
         // TimeRange::intersection, inline.
         const Platform::Instant from = std::max(range.start, window.start);
         const Platform::Instant to = std::min(range.end, window.end);
-        if (to > from) pieces.emplace_back(from, to);
+        if (!(to > from)) continue;
+        if (!merged.empty() && from < lastStart) return unionOfPieces(ranges, window);
+        lastStart = from;
+        if (!merged.empty() && merged.back().end >= from) {
+            merged.back().end = std::max(merged.back().end, to);
+        } else {
+            merged.emplace_back(from, to);
+        }
     }
-    return TimeRange::union_(pieces);
+    return merged;
 }
 
 std::vector<FocusAnalysis::Allocation> allocate(const std::vector<Activity::Task>& tasks,
                                                 const SpanGroups& foreground, const SpanGroups& playback,
                                                 const TimeRange& window, const std::vector<TimeRange>& deepWork) {
-    std::vector<FocusAnalysis::Allocation> rows;
+    // Rows are ordered by their sums first and take their tasks' copies after: moving whole tasks
+    // about while sorting costs more than the rest of this step.
+    struct Sums {
+        const Activity::Task* task;
+        double foreground, deepWork, playback;
+    };
+    std::vector<Sums> sums;
     for (const auto& task : tasks) {
-        auto foregroundTime = cut(spansOf(foreground, task.id), window);
-        auto playbackTime = cut(spansOf(playback, task.id), window);
+        auto foregroundTime = cut(foreground.find(task.id), window);
+        auto playbackTime = cut(playback.find(task.id), window);
         if (foregroundTime.empty() && playbackTime.empty()) continue;
-        rows.push_back({
-            .task = task,
-            .foregroundSeconds = FocusAnalysis::seconds(foregroundTime),
-            .deepWorkSeconds = FocusAnalysis::seconds(FocusAnalysis::intersect(foregroundTime, deepWork)),
-            .playbackSeconds = FocusAnalysis::seconds(playbackTime),
+        sums.push_back({
+            .task = &task,
+            .foreground = FocusAnalysis::seconds(foregroundTime),
+            .deepWork = FocusAnalysis::seconds(FocusAnalysis::intersect(foregroundTime, deepWork)),
+            .playback = FocusAnalysis::seconds(playbackTime),
         });
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const FocusAnalysis::Allocation& a, const FocusAnalysis::Allocation& b) {
-        if (a.foregroundSeconds != b.foregroundSeconds) return a.foregroundSeconds > b.foregroundSeconds;
-        return Platform::Text::canonicalCompare(a.task.id, b.task.id) < 0;
+    std::stable_sort(sums.begin(), sums.end(), [](const Sums& a, const Sums& b) {
+        if (a.foreground != b.foreground) return a.foreground > b.foreground;
+        return Platform::Text::canonicalCompare(a.task->id, b.task->id) < 0;
     });
+    std::vector<FocusAnalysis::Allocation> rows;
+    rows.reserve(sums.size());
+    for (const Sums& row : sums) {
+        rows.push_back({
+            .task = *row.task,
+            .foregroundSeconds = row.foreground,
+            .deepWorkSeconds = row.deepWork,
+            .playbackSeconds = row.playback,
+        });
+    }
     return rows;
 }
 
@@ -63,8 +146,8 @@ FocusAnalysis::Visits visits(const SpanGroups& foreground, const TimeRange& wind
     FocusAnalysis::Visits result{{0, 0, 0, 0}};
     // Spans are cut at the analysis instant only: a stay that began before the day counts whole.
     const TimeRange untilNow(Platform::Instant(std::numeric_limits<double>::lowest()), window.end);
-    for (const auto& [taskID, spans] : foreground) {
-        for (const auto& stretch : cut(spans, untilNow)) {
+    for (std::size_t group = 0; group < foreground.size(); ++group) {
+        for (const auto& stretch : cut(foreground[group], untilNow)) {
             if (!stretch.intersection(window)) continue;
             double length = stretch.end - stretch.start;
             std::size_t bin = 0;

@@ -41,28 +41,17 @@ Instant nextWholeMinute(Instant instant) {
     return Instant::fromUnix((std::floor(instant.unixSeconds() / 60) + 1) * 60);
 }
 
-// The union of the spans' ranges cut to `window`.
-std::vector<TimeRange> cut(const std::vector<Activity::Span>& spans, const TimeRange& window) {
-    std::vector<TimeRange> pieces;
-    pieces.reserve(spans.size());
-    for (const auto& span : spans) {
-        // TimeRange::intersection, inline.
-        const Instant from = std::max(span.range.start, window.start);
-        const Instant to = std::min(span.range.end, window.end);
-        if (to > from) pieces.emplace_back(from, to);
-    }
-    return TimeRange::union_(pieces);
-}
-
-std::optional<Instant> nextChange(const FocusAnalysis::Source& source, Instant asOf) {
+// `foreground` and `playback`: the ranges of the source's spans.
+std::optional<Instant> nextChange(const FocusAnalysis::Source& source, const std::vector<TimeRange>& foreground,
+                                  const std::vector<TimeRange>& playback, Instant asOf) {
     // Seen at the day's end, the result never changes again: later instants clamp to the same one.
     if (!(source.day.end > asOf)) return std::nullopt;
     std::optional<Instant> earliest;
     auto consider = [&](Instant candidate) {
         if (candidate > asOf && (!earliest || candidate < *earliest)) earliest = candidate;
     };
-    for (const auto& span : source.foreground) consider(span.range.end);
-    for (const auto& span : source.playback) consider(span.range.end);
+    for (const auto& range : foreground) consider(range.end);
+    for (const auto& range : playback) consider(range.end);
     for (const auto& proof : source.proofs) consider(proof.through());
     if (!earliest) return std::nullopt;
     return std::min({nextWholeMinute(asOf), *earliest, source.day.end});
@@ -138,12 +127,12 @@ FocusAnalysis::Result FocusAnalysis::project(const Source& source, std::optional
     const Instant asOf = result.asOf;
     const TimeRange window(source.day.start, asOf);
 
-    const SpanGroups foregroundGroups = group(source.foreground);
-    const SpanGroups playbackGroups = group(source.playback);
+    const SpanGroups foregroundGroups(source.foreground);
+    const SpanGroups playbackGroups(source.playback);
 
     // The time lines.
-    result.timeline.foreground = cut(source.foreground, window);
-    result.timeline.playback = cut(source.playback, window);
+    result.timeline.foreground = cut(foregroundGroups.all(), window);
+    result.timeline.playback = cut(playbackGroups.all(), window);
 
     // Each proof as it stood at the analysis instant.
     std::vector<Pair> pairs;
@@ -170,7 +159,7 @@ FocusAnalysis::Result FocusAnalysis::project(const Source& source, std::optional
         result.timeline.ongoing = std::any_of(pairs.begin(), pairs.end(), [&](const Pair& pair) {
             return pair.clipped.running() && pair.proof->through() > asOf;
         });
-        result.nextChange = nextChange(source, asOf);
+        result.nextChange = nextChange(source, foregroundGroups.all(), playbackGroups.all(), asOf);
     }
 
     double allocated = 0;

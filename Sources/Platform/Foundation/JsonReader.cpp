@@ -433,6 +433,59 @@ struct StringBlock {
 }
 #endif
 
+// The JSON short escapes and the bytes they stand for; 0 for any other byte after a backslash.
+constexpr char shortEscape(char c) {
+    switch (c) {
+    case '"': return '"';
+    case '\\': return '\\';
+    case '/': return '/';
+    case 'b': return '\b';
+    case 'f': return '\f';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    default: return 0;
+    }
+}
+
+// From `p`, inside a string, the closing quote when everything up to it is bytes from 0x20 up or
+// short escapes; otherwise (a \u escape, a bad escape, a control byte, the text's end) nothing, the
+// string untouched, for the parser's own reading.
+inline char* shortEscapesEnd(char* p) {
+    for (;;) {
+#ifdef RAPIDJSON_SSE2
+        const StringBlock block = stringBlock(p);
+        if (block.stops == 0) {
+            p += 16;
+            continue;
+        }
+        p += __builtin_ctz(block.stops);
+#else
+        while (*p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20) ++p;
+#endif
+        if (*p == '"') return p;
+        if (*p != '\\' || shortEscape(p[1]) == 0) return nullptr;
+        p += 2;
+    }
+}
+
+// Unescapes in place the bytes from `p` to the closing quote at `quote`, which shortEscapesEnd
+// found; returns the end of the bytes written.
+inline char* unescapeShort(char* p, char* quote) {
+    char* q = p;
+    while (p != quote) {
+        char* const escape = static_cast<char*>(std::memchr(p, '\\', static_cast<std::size_t>(quote - p)));
+        char* const runEnd = escape == nullptr ? quote : escape;
+        if (q != p) std::memmove(q, p, static_cast<std::size_t>(runEnd - p));
+        q += runEnd - p;
+        p = runEnd;
+        if (p == quote) break;
+        *q++ = shortEscape(p[1]);
+        p += 2;
+    }
+    return q;
+}
+
 }  // namespace
 }  // namespace Platform::Json
 
@@ -532,22 +585,29 @@ inline void GenericReader<UTF8<>, UTF8<>, CrtAllocator>::ParseString<
         ascii = ascii && c < 0x80;
     }
 #endif
+    char* written = p;  // the end of the string's bytes as the handler gets them
     if (RAPIDJSON_UNLIKELY(*p != '"')) {
-        // The parser's own reading, for a handler of another type.
-        struct Forward : BaseReaderHandler<UTF8<>, Forward> {
-            explicit Forward(Platform::Json::TapeBuilder& builder_) : builder(builder_) {}
-            bool String(const char* text, SizeType length, bool copy) { return builder.String(text, length, copy); }
-            bool Key(const char* text, SizeType length, bool copy) { return builder.Key(text, length, copy); }
-            Platform::Json::TapeBuilder& builder;
-        } forward(handler);
-        ParseString<kParseInsituFlag | kParseNumbersAsStringsFlag>(is, forward, isKey);
-        return;
+        char* const quote = Platform::Json::shortEscapesEnd(p);
+        if (quote == nullptr) {
+            // The parser's own reading, for a handler of another type.
+            struct Forward : BaseReaderHandler<UTF8<>, Forward> {
+                explicit Forward(Platform::Json::TapeBuilder& builder_) : builder(builder_) {}
+                bool String(const char* text, SizeType length, bool copy) { return builder.String(text, length, copy); }
+                bool Key(const char* text, SizeType length, bool copy) { return builder.Key(text, length, copy); }
+                Platform::Json::TapeBuilder& builder;
+            } forward(handler);
+            ParseString<kParseInsituFlag | kParseNumbersAsStringsFlag>(is, forward, isKey);
+            return;
+        }
+        written = Platform::Json::unescapeShort(p, quote);
+        p = quote;
     }
-    *p = '\0';
+    *written = '\0';
     is.src_ = p + 1;
     is.dst_ = p + 1;
-    handler.plain = ascii;
-    const auto length = static_cast<SizeType>(p - start);
+    // A string with an escape is checked as UTF-8 by the handler, as the parser's own reading has it.
+    handler.plain = ascii && written == p;
+    const auto length = static_cast<SizeType>(written - start);
     const bool success = isKey ? handler.Key(start, length, false) : handler.String(start, length, false);
     if (RAPIDJSON_UNLIKELY(!success)) RAPIDJSON_PARSE_ERROR(kParseErrorTermination, is.Tell());
 }

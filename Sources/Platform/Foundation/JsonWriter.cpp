@@ -1,9 +1,9 @@
 #include "Platform/Foundation/JsonWriter.hpp"
 
 #include "Platform/Foundation/Json.hpp"
+#include "Platform/Foundation/JsonReader.hpp"
 #include "Platform/Foundation/Text.hpp"
 
-#include <rapidjson/writer.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -126,6 +126,53 @@ char* formatShortFloat(float value, char* out) {
     return layout(std::signbit(value), decimalOf(text, result.ptr), out);
 }
 
+// The text being written. `text` is grown ahead of the writing in blocks that stay in the cache
+// until they are written over, and cut to the bytes written when the text is taken; bytes go in
+// through a plain store, with no check of the string's own size each time.
+class Output {
+public:
+    // Room for `bytes` more bytes at the end.
+    [[gnu::always_inline]] char* room(std::size_t bytes) {
+        if (text_.size() - used_ < bytes) [[unlikely]]
+            grow(bytes);
+        return text_.data() + used_;
+    }
+    [[gnu::always_inline]] void push_back(char c) {
+        *room(1) = c;
+        ++used_;
+    }
+    [[gnu::always_inline]] void append(const char* bytes, std::size_t count) {
+        std::memcpy(room(count), bytes, count);
+        used_ += count;
+    }
+    void append(const char* from, const char* to) { append(from, static_cast<std::size_t>(to - from)); }
+    void append(std::string_view bytes) { append(bytes.data(), bytes.size()); }
+    Output& operator+=(std::string_view bytes) {
+        append(bytes);
+        return *this;
+    }
+    // Marks `count` bytes written at room()'s position.
+    void wrote(std::size_t count) { used_ += count; }
+
+    std::size_t size() const { return used_; }
+    const char* data() const { return text_.data(); }
+    void reserve(std::size_t bytes) { text_.reserve(bytes); }
+    std::string take() {
+        text_.resize(used_);
+        used_ = 0;
+        return std::move(text_);
+    }
+
+private:
+    [[gnu::noinline]] void grow(std::size_t bytes) {
+        constexpr std::size_t block = std::size_t{64} << 10;
+        text_.resize(used_ + std::max(bytes, block));
+    }
+
+    std::string text_;
+    std::size_t used_ = 0;
+};
+
 // Whether any of the eight bytes of `word` must be escaped in a JSON string: '"', '\\' or a
 // control character below 0x20.
 inline bool needsEscape(std::uint64_t word) {
@@ -137,14 +184,14 @@ inline bool needsEscape(std::uint64_t word) {
 }
 
 // Appends `text` (valid UTF-8) as a quoted JSON string in the stored form: '"' and '\\' escaped,
-// control characters as their short escape or as \u00xx, everything else as it is. Returns whether
-// anything was escaped.
-bool appendEscaped(std::string& out, std::string_view text) {
+// control characters as their short escape or as \u00xx, everything else as it is. Its first
+// `clean` bytes are known to need no escape. Returns whether anything was escaped.
+bool appendEscaped(Output& out, std::string_view text, std::size_t clean = 0) {
     bool escaped = false;
     out.push_back('"');
     const char* run = text.data();
-    const char* p = run;
-    const char* const end = p + text.size();
+    const char* p = run + clean;
+    const char* const end = run + text.size();
     while (p != end) {
         if (end - p >= 8) {
             std::uint64_t word;
@@ -185,7 +232,7 @@ bool appendEscaped(std::string& out, std::string_view text) {
 
 // Appends `text` as a quoted JSON string in the stored form, bytes that are not valid UTF-8 written
 // as U+FFFD (one per maximal ill-formed subsequence). Returns whether the text went in as it is.
-bool appendQuoted(std::string& out, std::string_view text) {
+bool appendQuoted(Output& out, std::string_view text) {
     // Plain ASCII with nothing to escape, the form of most keys and many values, in one pass.
     const char* const data = text.data();
     const std::size_t size = text.size();
@@ -194,6 +241,26 @@ bool appendQuoted(std::string& out, std::string_view text) {
         std::uint64_t word;
         std::memcpy(&word, data + i, sizeof word);
         if ((word & 0x8080808080808080u) != 0 || needsEscape(word)) break;
+    }
+    if (size - i < 8) {
+        // The last bytes in one word, read in whole loads from within the text: the last eight
+        // bytes (those before `i` are clean), or for a shorter text its first and last four, or
+        // its first, middle and last byte with spaces around them.
+        std::uint64_t word = 0x2020202020202020u;
+        if (size >= 8) {
+            std::memcpy(&word, data + size - 8, sizeof word);
+        } else if (size >= 4) {
+            std::uint32_t first;
+            std::uint32_t last;
+            std::memcpy(&first, data, sizeof first);
+            std::memcpy(&last, data + size - 4, sizeof last);
+            word = first | std::uint64_t{last} << 32;
+        } else if (size > 0) {
+            word = (word & ~std::uint64_t{0xFFFFFF}) | static_cast<unsigned char>(data[0]) |
+                   std::uint64_t{static_cast<unsigned char>(data[size / 2])} << 8 |
+                   std::uint64_t{static_cast<unsigned char>(data[size - 1])} << 16;
+        }
+        if ((word & 0x8080808080808080u) == 0 && !needsEscape(word)) i = size;
     }
     for (; i < size; ++i) {
         const auto byte = static_cast<unsigned char>(data[i]);
@@ -205,59 +272,9 @@ bool appendQuoted(std::string& out, std::string_view text) {
         out.push_back('"');
         return true;
     }
-    if (Text::isValidUtf8(text.substr(i))) return !appendEscaped(out, text);
+    if (Text::isValidUtf8(text.substr(i))) return !appendEscaped(out, text, i);
     appendEscaped(out, Text::repairUtf8(text));
     return false;
-}
-
-// The text the underlying writer writes into.
-struct Output {
-    using Ch = char;
-    std::string text;
-    void Put(char c) { text.push_back(c); }
-    void Flush() {}
-};
-
-// The underlying writer, keeping its punctuation (commas, colons, brackets) and taking texts and
-// numbers in the stored form.
-class TextWriter : public rapidjson::Writer<Output> {
-public:
-    using rapidjson::Writer<Output>::Writer;
-
-    // Writes `text` quoted; returns where its bytes begin in the output when they went in as they
-    // are, or nothing.
-    std::optional<std::size_t> quoted(std::string_view text) {
-        Prefix(rapidjson::kStringType);
-        const std::size_t start = os_->text.size() + 1;
-        const bool verbatim = appendQuoted(os_->text, text);
-        EndValue(true);
-        return verbatim ? std::optional(start) : std::nullopt;
-    }
-
-    // Writes a number or literal given as its text.
-    void raw(std::string_view text, rapidjson::Type type) {
-        Prefix(type);
-        os_->text.append(text);
-        EndValue(true);
-    }
-
-    template <class Integer>
-    void integer(Integer value) {
-        char text[24];
-        raw({text, static_cast<std::size_t>(std::to_chars(text, text + sizeof text, value).ptr - text)},
-            rapidjson::kNumberType);
-    }
-};
-
-// Whether `a` sorts before `b` in byte order; inline, as keys mostly differ in their first bytes.
-inline bool before(std::string_view a, std::string_view b) {
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        const auto x = static_cast<unsigned char>(a[i]);
-        const auto y = static_cast<unsigned char>(b[i]);
-        if (x != y) return x < y;
-    }
-    return a.size() < b.size();
 }
 
 [[noreturn]] void misuse(const char* what) { throw std::logic_error(std::string("Json::Writer: ") + what); }
@@ -268,7 +285,7 @@ struct Writer::State {
     struct Level {
         bool object;
         bool keyWritten;  // an object's key waits for its value
-        bool hasKey;      // the object has had a key
+        bool hasKey;      // the object has had a key; the array has had an element
         bool ascending;   // the object's keys must come in ascending byte order
         // The object's previous key: its bytes in the output when they went in as they are,
         // otherwise a copy.
@@ -278,7 +295,6 @@ struct Writer::State {
     };
 
     Output output;
-    TextWriter writer{output};
     std::vector<Level> levels;
     std::size_t depth = 0;  // levels in use; `levels` keeps the others for their key buffers
     bool rootWritten = false;
@@ -288,12 +304,16 @@ struct Writer::State {
 
     Level* top() { return depth == 0 ? nullptr : &levels[depth - 1]; }
 
-    // Checks that a value may come here and marks its place as used.
-    void beforeValue() {
+    // Checks that a value may come here, marks its place as used and writes the comma before an
+    // array's second and later elements (an object's members get theirs with their keys).
+    [[gnu::always_inline]] void beforeValue() {
         if (Level* level = top()) {
             if (level->object) {
                 if (!level->keyWritten) misuse("a value inside an object needs a key first");
                 level->keyWritten = false;
+            } else {
+                if (level->hasKey && !checking) output.push_back(',');
+                level->hasKey = true;
             }
         } else {
             if (rootWritten) misuse("only one value may be written");
@@ -309,6 +329,7 @@ struct Writer::State {
         level.keyWritten = false;
         level.hasKey = false;
         level.ascending = ascending;
+        if (!checking) output.push_back(object ? '{' : '[');
     }
 
     void close(bool object) {
@@ -316,6 +337,7 @@ struct Writer::State {
         if (level == nullptr || level->object != object) misuse(object ? "no object to end" : "no array to end");
         if (level->keyWritten) misuse("a key without a value");
         --depth;
+        if (!checking) output.push_back(object ? '}' : ']');
     }
 
     void key(std::string_view key) {
@@ -324,14 +346,15 @@ struct Writer::State {
         if (level->keyWritten) misuse("two keys in a row");
         if (level->hasKey && level->ascending) {
             const std::string_view last = level->lastKeyStart
-                                              ? std::string_view(output.text).substr(*level->lastKeyStart,
-                                                                                     level->lastKeySize)
+                                              ? std::string_view(output.data() + *level->lastKeyStart,
+                                                                 level->lastKeySize)
                                               : std::string_view(level->lastKey);
-            if (!before(last, key)) {
+            if (detail::compareKeys(last, key) >= 0) {
                 throw EncodingError({}, "The key \"" + std::string(key) + "\" was written after \"" +
                                             std::string(last) + "\": keys must come in ascending byte order, each once");
             }
         }
+        const bool first = !level->hasKey;
         level->hasKey = true;
         level->keyWritten = true;
         if (checking) {
@@ -339,19 +362,31 @@ struct Writer::State {
             level->lastKey.assign(key);
             return;
         }
-        level->lastKeyStart = writer.quoted(key);
+        if (!first) output.push_back(',');
+        const std::size_t start = output.size() + 1;
+        if (appendQuoted(output, key)) {
+            level->lastKeyStart = start;
+        } else {
+            level->lastKeyStart.reset();
+            level->lastKey.assign(key);
+        }
         level->lastKeySize = key.size();
-        if (!level->lastKeyStart) level->lastKey.assign(key);
+        output.push_back(':');
     }
 
     void writeText(std::string_view text) {
-        if (!checking) writer.quoted(text);
+        if (!checking) appendQuoted(output, text);
     }
+
+    // A number or literal given as its text.
+    void raw(std::string_view text) { output.append(text); }
 
     template <class Integer>
     void integer(Integer value) {
         beforeValue();
-        if (!checking) writer.integer(value);
+        if (checking) return;
+        char* out = output.room(24);
+        output.wrote(static_cast<std::size_t>(std::to_chars(out, out + 24, value).ptr - out));
     }
 
     // A sorted tree's objects go out in ascending key order; an ordered tree's in insertion order.
@@ -369,7 +404,6 @@ struct Writer::State {
             return;
         case nlohmann::json::value_t::object:
             open(true, !std::is_same_v<Dom, nlohmann::ordered_json>);
-            if (!checking) writer.StartObject();
             for (const auto& [name, member] : value.template get_ref<const typename Dom::object_t&>()) {
                 key(name);
                 try {
@@ -379,11 +413,9 @@ struct Writer::State {
                 }
             }
             close(true);
-            if (!checking) writer.EndObject();
             return;
         case nlohmann::json::value_t::array: {
             open(false);
-            if (!checking) writer.StartArray();
             const auto& elements = value.template get_ref<const typename Dom::array_t&>();
             for (std::size_t i = 0; i < elements.size(); ++i) {
                 try {
@@ -393,7 +425,6 @@ struct Writer::State {
                 }
             }
             close(false);
-            if (!checking) writer.EndArray();
             return;
         }
         case nlohmann::json::value_t::binary:
@@ -404,21 +435,20 @@ struct Writer::State {
 
     void null() {
         beforeValue();
-        if (!checking) writer.raw("null", rapidjson::kNullType);
+        if (!checking) raw("null");
     }
 
     void boolean(bool value) {
         beforeValue();
-        if (!checking) writer.raw(value ? "true" : "false", value ? rapidjson::kTrueType : rapidjson::kFalseType);
+        if (!checking) raw(value ? std::string_view("true") : std::string_view("false"));
     }
 
     void number(double value) {
         if (!std::isfinite(value)) detail::throwNonFinite(value);
         beforeValue();
         if (checking) return;
-        char text[32];
-        const char* end = formatNumber(value, text);
-        writer.raw({text, static_cast<std::size_t>(end - text)}, rapidjson::kNumberType);
+        char* out = output.room(32);
+        output.wrote(static_cast<std::size_t>(formatNumber(value, out) - out));
     }
 
     // Near the top of the float range the double of a ShortFloat may be the float's own value
@@ -431,9 +461,8 @@ struct Writer::State {
         }
         beforeValue();
         if (checking) return;
-        char text[32];
-        const char* end = formatShortFloat(value.value, text);
-        writer.raw({text, static_cast<std::size_t>(end - text)}, rapidjson::kNumberType);
+        char* out = output.room(32);
+        output.wrote(static_cast<std::size_t>(formatShortFloat(value.value, out) - out));
     }
 };
 
@@ -447,34 +476,19 @@ std::size_t& Writer::lastSize() {
 Writer::Writer(Mode mode) : state_(std::make_unique<State>()) {
     state_->checking = mode == Mode::check;
     if (!state_->checking)
-        state_->output.text.reserve(std::min(lastSize() + lastSize() / 8, std::size_t{64} << 20));
+        state_->output.reserve(std::min(lastSize() + lastSize() / 8, std::size_t{64} << 20));
 }
 Writer::~Writer() = default;
 
-void Writer::startObject() {
-    state_->open(true);
-    if (!state_->checking) state_->writer.StartObject();
-}
+void Writer::startObject() { state_->open(true); }
 
-void Writer::startObjectInWrittenOrder() {
-    state_->open(true, false);
-    if (!state_->checking) state_->writer.StartObject();
-}
+void Writer::startObjectInWrittenOrder() { state_->open(true, false); }
 
-void Writer::endObject() {
-    state_->close(true);
-    if (!state_->checking) state_->writer.EndObject();
-}
+void Writer::endObject() { state_->close(true); }
 
-void Writer::startArray() {
-    state_->open(false);
-    if (!state_->checking) state_->writer.StartArray();
-}
+void Writer::startArray() { state_->open(false); }
 
-void Writer::endArray() {
-    state_->close(false);
-    if (!state_->checking) state_->writer.EndArray();
-}
+void Writer::endArray() { state_->close(false); }
 
 void Writer::key(std::string_view key) { state_->key(key); }
 
@@ -518,7 +532,7 @@ void Writer::json(const nlohmann::ordered_json& value) { state_->writeDom(value)
 
 std::string Writer::take() {
     if (state_->depth != 0 || !state_->rootWritten) misuse("the value is not complete");
-    std::string text = std::move(state_->output.text);
+    std::string text = state_->output.take();
     if (!state_->checking) lastSize() = text.size();
     state_ = std::make_unique<State>();
     return text;

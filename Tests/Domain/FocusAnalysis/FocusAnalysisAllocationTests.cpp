@@ -48,6 +48,9 @@ TEST(AnalysisVisits, CountsUnbrokenStaysByLength) {
         {"two tasks at once", {span("a", clock(10), clock(10, 20)), span("b", clock(10), clock(10, 20))}, clock(12),
          {0, 2, 0, 0}},
         {"after the analysis instant", {span("a", clock(13), clock(14))}, clock(12), {0, 0, 0, 0}},
+        {"canonically equal ids are one task",
+         {span("caf\u00E9", clock(10), clock(10, 10)), span("cafe\u0301", clock(10, 10), clock(10, 30))}, clock(12),
+         {0, 1, 0, 0}},
     };
     for (const auto& c : cases) EXPECT_EQ(bins(c.spans, c.asOf), c.expected) << c.name;
 }
@@ -69,6 +72,27 @@ TEST(AnalysisAllocation, GivesEachTaskItsTimeLargestFirst) {
     EXPECT_EQ(result.timeline.foregroundSeconds(), 600 + 1200 + 600 + 1800);
     // The unknown task's stay is still a visit.
     EXPECT_EQ(result.visits.bins, (std::vector<std::int64_t>{2, 2, 0, 0}));
+}
+
+TEST(AnalysisAllocation, FindsEveryTaskAmongMany) {
+    // Many tasks, each with spans scattered over the morning, and one id written in two canonically
+    // equal forms.
+    auto day = source(clock(12));
+    constexpr int count = 100;
+    for (int i = 0; i < count; ++i) {
+        const std::string id = "task-" + std::to_string(i);
+        day.tasks.push_back(task(id));
+        day.foreground.push_back(span(id, clock(0, i), clock(0, i, 30)));
+        day.foreground.push_back(span(id, clock(3, i), clock(3, i, 20)));
+    }
+    day.tasks.push_back(task("caf\u00E9"));
+    day.foreground.push_back(span("cafe\u0301", clock(9), clock(9, 10)));
+    day.foreground.push_back(span("caf\u00E9", clock(9, 20), clock(9, 30)));
+    auto result = FocusAnalysis::project(day, std::nullopt, true);
+    ASSERT_EQ(result.allocation.size(), static_cast<std::size_t>(count + 1));
+    EXPECT_EQ(result.allocation[0], (FocusAnalysis::Allocation{task("caf\u00E9"), 1200, 0, 0}));
+    for (std::size_t i = 1; i < result.allocation.size(); ++i)
+        EXPECT_EQ(result.allocation[i].foregroundSeconds, 50) << result.allocation[i].id();
 }
 
 TEST(AnalysisAllocation, SplitsDeepWorkPerTaskAndRepeatsDuplicates) {

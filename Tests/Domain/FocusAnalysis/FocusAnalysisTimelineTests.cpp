@@ -50,6 +50,36 @@ TEST(AnalysisFrame, ForegroundIsTheUnionOfSpansCutToTheDay) {
               (std::vector{range(clock(0), clock(0, 30)), range(clock(10), clock(11))}));
 }
 
+TEST(AnalysisFrame, TheSpansOrderChangesNothing) {
+    // Spans usually come by start; out of order, within one task or across tasks, they give the
+    // same time line, rows and visits.
+    auto day = source(clock(12));
+    day.tasks = {task("a"), task("b")};
+    const std::vector<Activity::Span> inOrder{
+        span("a", clock(-1), clock(0, 10)), span("a", clock(8), clock(8, 30)), span("b", clock(8, 20), clock(9)),
+        span("a", clock(8, 30), clock(8, 45)), span("b", clock(9), clock(9, 30)), span("a", clock(10), clock(13))};
+    day.foreground = inOrder;
+    const auto expected = FocusAnalysis::project(day, std::nullopt, true);
+    EXPECT_EQ(expected.timeline.foreground, (std::vector{range(clock(0), clock(0, 10)), range(clock(8), clock(9, 30)),
+                                                         range(clock(10), clock(12))}));
+    ASSERT_EQ(expected.allocation.size(), 2u);
+    EXPECT_EQ(expected.allocation[0].foregroundSeconds, 10 * 60 + 45 * 60 + 2 * 3600);
+    EXPECT_EQ(expected.allocation[1].foregroundSeconds, 70 * 60);
+    EXPECT_EQ(expected.visits.bins, (std::vector<std::int64_t>{0, 0, 1, 3}));
+
+    const std::vector<std::vector<std::size_t>> orders{{5, 4, 3, 2, 1, 0}, {1, 0, 2, 3, 4, 5}, {0, 3, 2, 1, 4, 5},
+                                                       {0, 1, 2, 5, 4, 3}};
+    for (const auto& order : orders) {
+        day.foreground.clear();
+        for (std::size_t index : order) day.foreground.push_back(inOrder[index]);
+        const auto result = FocusAnalysis::project(day, std::nullopt, true);
+        EXPECT_EQ(result.timeline, expected.timeline);
+        EXPECT_EQ(result.allocation, expected.allocation);
+        EXPECT_EQ(result.visits, expected.visits);
+        EXPECT_EQ(result.nextChange, expected.nextChange);
+    }
+}
+
 TEST(AnalysisFrame, OverlappingTasksCountTimeOncePerTask) {
     auto day = source(clock(12));
     day.foreground = {span("a", clock(10), clock(11)), span("b", clock(10), clock(11))};

@@ -245,6 +245,17 @@ const std::vector<Rule>& rules() {
         rule<J>("key with an escape", R"({"a\u0062":1})", value(R"({"ab":1})")),
         rule<J>("key repeated through an escape", R"({"ab":1,"a\u0062":2})", failure(Kind::dataCorrupted, "ab")),
         rule<J>("unclosed plain string", "[\"abc", failure(Kind::dataCorrupted)),
+        rule<J>("every short escape", R"("a\"b\\c\/d\be\ff\ng\rh\ti")", value(R"("a\"b\\c/d\be\ff\ng\rh\ti")")),
+        rule<J>("short escapes across blocks", "\"" + std::string(30, 'x') + "\\t" + std::string(20, 'y') + "\\\\\"",
+                value("\"" + std::string(30, 'x') + "\\t" + std::string(20, 'y') + "\\\\\"")),
+        rule<J>("short escapes in a key", R"({"k\n\t":1})", value(R"({"k\n\t":1})")),
+        rule<J>("key repeated through a short escape", R"({"a/":1,"a\/":2})", failure(Kind::dataCorrupted, "a/")),
+        rule<J>("short escape, then \\u", R"(["a\nb\u0063"])", value(R"(["a\nbc"])")),
+        rule<J>("short escape, then a bad escape", R"(["a\nb\x"])", failure(Kind::dataCorrupted)),
+        rule<J>("short escape, then a control byte", "[\"a\\n\x01\"]", failure(Kind::dataCorrupted)),
+        rule<J>("short escape, then UTF-8", "\"\\n\xC3\xA9\"", value("\"\\n\xC3\xA9\"")),
+        rule<J>("short escape, then a bad byte", "[\"\\n\xff\"]", failure(Kind::dataCorrupted, "[0]")),
+        rule<J>("short escape at the text's end", "[\"a\\n", failure(Kind::dataCorrupted)),
 
         // Integers: only from integer numbers, within the type's range, exact over 64 bits.
         rule<std::int64_t>("fraction", "3.5", failure(Kind::typeMismatch)),

@@ -173,6 +173,56 @@ TEST(JsonWriter, ShortFloatsGiveTheSameTextOnBothPaths) {
     EXPECT_EQ(Json::write(0.1f), "0.10000000149011612");
 }
 
+TEST(JsonWriter, AByteToEscapeIsFoundAtAnyPlace) {
+    // Texts are scanned several bytes at a time: one byte that needs a look, at every place in
+    // texts of every length around the width of a scan.
+    const std::string specials[] = {"\"", "\\", "\n", std::string(1, '\0'), "\x1f", "\xC3\xA9", "\xff"};
+    for (std::size_t length = 1; length <= 20; ++length) {
+        for (std::size_t place = 0; place < length; ++place) {
+            for (const std::string& special : specials) {
+                std::string text(length, 'a');
+                text.replace(place, 1, special);
+                const std::string expected = json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+                EXPECT_EQ(Json::write(text), expected) << expected;
+                json object{{text, 1}};
+                EXPECT_EQ(Json::dump(object), object.dump(-1, ' ', false, json::error_handler_t::replace)) << expected;
+            }
+        }
+    }
+}
+
+TEST(JsonWriter, PunctuationIsTheCompactForm) {
+    // Commas, colons and brackets at every depth, empty containers included, as the value tree's
+    // own compact text has them.
+    const char* const texts[] = {
+        "[]", "{}", "[[]]", "[{}]", "{\"a\":[]}", "{\"a\":{}}", "[null,true,false,0,-1,\"x\"]",
+        "[[],[1,[2,{}]],{\"a\":[],\"b\":[[3],[4,5]]}]",
+        "{\"a\":{\"b\":{\"c\":[null,true,false]}},\"d\":[{\"e\":1},{\"f\":-2,\"g\":\"h\"}],\"i\":\"\"}"};
+    for (const char* text : texts) {
+        const json value = json::parse(text);
+        EXPECT_EQ(Json::dump(value), value.dump()) << text;
+        EXPECT_EQ(Json::dump(value), text);
+    }
+    Json::Writer writer;
+    writer.startArray();
+    writer.startObject();
+    writer.key("a");
+    writer.startArray();
+    writer.startArray();
+    writer.endArray();
+    writer.integer(1);
+    writer.endArray();
+    writer.set("b", std::vector<std::string>{"c", "d"});
+    writer.endObject();
+    writer.startObjectInWrittenOrder();
+    writer.set("z", true);
+    writer.set("y", std::vector<double>{});
+    writer.endObject();
+    writer.null();
+    writer.endArray();
+    EXPECT_EQ(writer.take(), R"([{"a":[[],1],"b":["c","d"]},{"z":true,"y":[]},null])");
+}
+
 TEST(JsonWriter, ARecordGivesTheSameBytesOnBothPaths) {
     Reading reading{0.1 + 0.2, Instant(726000000.5), Mood::calm, {0.5f, -1e-7f}, {0.3f}, json{{"z", 1}, {"a", "\x01"}}};
     const std::string text = Json::write(reading);
