@@ -109,6 +109,53 @@ std::int64_t versionOf(const std::filesystem::path& path) {
     return integerOf(db, "PRAGMA user_version", "user_version");
 }
 
+// The store's files: the database, its write-ahead log and index, its rollback journal.
+constexpr const char* storeSuffixes[] = {"", "-wal", "-shm", "-journal"};
+
+// Copies those of the store's files at `from` that exist to `to`.
+void copyStore(const std::filesystem::path& from, const std::filesystem::path& to) {
+    for (const char* suffix : storeSuffixes) {
+        if (std::filesystem::exists(from.string() + suffix)) {
+            std::filesystem::copy_file(from.string() + suffix, to.string() + suffix);
+        }
+    }
+}
+
+void removeStore(const std::filesystem::path& path) {
+    std::error_code ignored;
+    for (const char* suffix : storeSuffixes) std::filesystem::remove(path.string() + suffix, ignored);
+}
+
+// Before the n-th statement runs, copies the store's files as they are on disk to
+// `directory`/killed-n.sqlite*. That copy is what a process killed before the n-th statement leaves
+// behind: a kill takes only the process's memory (SQLite's page cache, a write-ahead index kept in
+// memory under exclusive locking, its locks) and keeps every byte it had written to the files,
+// because SQLite writes straight to the file descriptors with no buffer of its own, and the page
+// cache of the system, which a copy reads, holds every write. Between statements no SQLite call is
+// running, and the upgrade runs on this one thread, so the files are not changing while they are
+// copied; the copy itself runs no statement. What is lost with the locks is lost with the copy too,
+// since locks are never part of a file. The next process that opens either finds the same bytes.
+class StoreFilesBeforeEachStatement : public SQLStatementObserver {
+public:
+    StoreFilesBeforeEachStatement(std::filesystem::path store, std::filesystem::path directory)
+        : store_(std::move(store)), directory_(std::move(directory)) {
+        SQLite::observe(this);
+    }
+    ~StoreFilesBeforeEachStatement() override { SQLite::observe(nullptr); }
+    StoreFilesBeforeEachStatement(const StoreFilesBeforeEachStatement&) = delete;
+    StoreFilesBeforeEachStatement& operator=(const StoreFilesBeforeEachStatement&) = delete;
+
+    static std::string name(std::size_t n) { return "killed-" + std::to_string(n) + ".sqlite"; }
+
+    void willRun(const SQLStatement&) override { copyStore(store_, directory_ / name(++count_)); }
+    std::size_t count() const { return count_; }
+
+private:
+    std::filesystem::path store_;
+    std::filesystem::path directory_;
+    std::size_t count_ = 0;
+};
+
 class EarlierFile : public ::testing::TestWithParam<std::int64_t> {};
 
 }  // namespace
@@ -251,10 +298,27 @@ TEST_P(EarlierFile, AProcessKilledAtAnyStatementOfTheUpgradeLeavesEachStepWholeO
         upgraded = contents(*prepared.db);
     }
 
-    bool finished = false;
-    for (std::size_t n = 1; n < 1000 && !finished; ++n) {
-        const std::filesystem::path path = files / ("killed-" + std::to_string(n) + ".sqlite");
-        std::filesystem::copy_file(original, path);
+    // What a process killed before statement n leaves, for every n: the file is upgraded once, and
+    // before each statement its files are copied as they are on disk (see StoreFilesBeforeEachStatement).
+    std::size_t statements = 0;
+    {
+        const std::filesystem::path observed = files / "observed.sqlite";
+        std::filesystem::copy_file(original, observed);
+        {
+            StoreFilesBeforeEachStatement copies(observed, files.path());
+            auto prepared = DatabasePreparation::open({.url = observed, .now = fixtureNow});
+            statements = copies.count();
+        }
+        // After the last statement and the connection's close: a process that ran to its end.
+        copyStore(observed, files / StoreFilesBeforeEachStatement::name(statements + 1));
+    }
+    ASSERT_GT(statements, 0u);
+
+    // A real kill, at the first, a middle and the last statement, leaves what its copy stands for.
+    std::vector<std::pair<std::size_t, std::filesystem::path>> killed;
+    for (const std::size_t n : {std::size_t{1}, (statements + 1) / 2, statements}) {
+        const std::filesystem::path path = files / ("process-" + std::to_string(n) + ".sqlite");
+        copyStore(original, path);
         const int code = inChild([&] {
             StopAtStatement stop(n);
             SQLite::observe(&stop);
@@ -262,9 +326,14 @@ TEST_P(EarlierFile, AProcessKilledAtAnyStatementOfTheUpgradeLeavesEachStepWholeO
             SQLite::observe(nullptr);
             return 0;
         });
-        ASSERT_TRUE(code == 0 || code == StopAtStatement::exitCode) << "statement " << n << ": " << code;
-        finished = code == 0;
+        ASSERT_EQ(code, StopAtStatement::exitCode) << "statement " << n;
+        killed.emplace_back(n, path);
+    }
+    for (std::size_t n = 1; n <= statements + 1; ++n) {
+        killed.emplace_back(n, files / StoreFilesBeforeEachStatement::name(n));
+    }
 
+    for (const auto& [n, path] : killed) {
         const std::int64_t version = versionOf(path);
         if (version == GetParam()) {
             SQLite db = connect(path);
@@ -280,12 +349,8 @@ TEST_P(EarlierFile, AProcessKilledAtAnyStatementOfTheUpgradeLeavesEachStepWholeO
             auto prepared = DatabasePreparation::open({.url = path, .now = fixtureNow});
             EXPECT_EQ(contents(*prepared.db), upgraded) << "statement " << n;
         }
-        std::error_code ignored;
-        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-            std::filesystem::remove(path.string() + suffix, ignored);
-        }
+        removeStore(path);
     }
-    EXPECT_TRUE(finished);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, EarlierFile, ::testing::Range<std::int64_t>(100, 111));
