@@ -142,6 +142,7 @@ public:
         ++used_;
     }
     [[gnu::always_inline]] void append(const char* bytes, std::size_t count) {
+        if (count == 0) return;  // an empty view may have no bytes at all
         std::memcpy(room(count), bytes, count);
         used_ += count;
     }

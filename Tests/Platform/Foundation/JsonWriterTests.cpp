@@ -100,6 +100,8 @@ TEST(JsonWriter, TextsAreWrittenAsTheStoredFormAlwaysWas) {
         json object{{text, 1}};
         EXPECT_EQ(Json::dump(object), object.dump(-1, ' ', false, json::error_handler_t::replace)) << expected;
     }
+    // An empty view may point nowhere.
+    EXPECT_EQ(Json::write(std::string_view{}), "\"\"");
 }
 
 TEST(JsonWriter, NumbersAreTheShortestTextInTheStoredLayout) {
