@@ -165,9 +165,10 @@ public:
     }
 
 private:
+    // Doubling keeps appends amortised constant; a small first block keeps a small document cheap
+    // (the room is zero-filled as it grows).
     [[gnu::noinline]] void grow(std::size_t bytes) {
-        constexpr std::size_t block = std::size_t{64} << 10;
-        text_.resize(used_ + std::max(bytes, block));
+        text_.resize(std::max({used_ + bytes, text_.size() * 2, std::size_t{256}}));
     }
 
     std::string text_;
