@@ -7,6 +7,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <limits>
 #include <optional>
@@ -116,11 +117,47 @@ char* formatNumber(double value, char* out) {
     return layout(std::signbit(value), decimalOf(text, result.ptr), out);
 }
 
+// The decimal of a float that is a whole number below 2^24 or a short binary fraction (0.5, 0.125,
+// 12.75), when that exact value is also its shortest text: any other decimal of as many digits or
+// fewer lies at least one unit of the exact decimal's last digit away from it, and so outside the
+// float's rounding interval when half the spacing of floats there is less than that unit. Bounds
+// and sizes in whole or half pixels are such floats. `value` is finite and not zero.
+bool exactShortFloat(float value, Decimal& decimal) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(value) & 0x7FFF'FFFFu;
+    const int biased = static_cast<int>(bits >> 23);
+    // Subnormal floats, and from 2^24 up, where the spacing of floats passes 1, take the long way.
+    if (biased == 0 || biased > 150) return false;
+    const std::uint32_t significand = (bits & 0x7F'FFFFu) | 0x80'0000u;
+    const int zeros = std::countr_zero(significand);
+    // value = odd * 2^-fractionBits, odd = significand >> zeros.
+    const int fractionBits = 150 - biased - zeros;
+    std::uint32_t whole = significand >> zeros;
+    if (fractionBits > 0) {
+        // value = odd * 5^b / 10^b; half the spacing is 2^(biased - 151), below 10^-b while 5^b <
+        // 2^(zeros + 1). The digits stay below 2^25.
+        constexpr std::uint32_t powersOfFive[] = {1, 5, 25, 125, 625, 3125, 15625, 78125, 390625, 1953125, 9765625};
+        if (fractionBits > 10 || powersOfFive[fractionBits] >= (std::uint32_t{1} << (zeros + 1))) return false;
+        whole *= powersOfFive[fractionBits];
+    } else {
+        // A whole number below 2^24: the spacing is at most 1.
+        whole <<= -fractionBits;
+    }
+    char text[16];
+    const int count = static_cast<int>(std::to_chars(text, text + sizeof text, whole).ptr - text);
+    decimal.point = count - std::max(fractionBits, 0);
+    decimal.count = count;
+    while (decimal.count > 0 && text[decimal.count - 1] == '0') --decimal.count;
+    std::memcpy(decimal.digits, text, static_cast<std::size_t>(decimal.count));
+    return true;
+}
+
 // The text of the double a ShortFloat stands for (see detail::shortFloatValue), without that double:
 // the float's own text has at most 15 significant digits, so the shortest text of the double nearest
 // to it has the same digits; any other decimal of at most 15 digits lies outside that double's
 // rounding interval.
 char* formatShortFloat(float value, char* out) {
+    if (Decimal decimal; value != 0 && exactShortFloat(value, decimal))
+        return layout(std::signbit(value), decimal, out);
     char text[64];
     const auto result = std::to_chars(text, text + sizeof text, value);
     return layout(std::signbit(value), decimalOf(text, result.ptr), out);
@@ -166,9 +203,13 @@ public:
 
 private:
     // Doubling keeps appends amortised constant; a small first block keeps a small document cheap
-    // (the room is zero-filled as it grows).
+    // (the room is zero-filled as it grows). A doubling that would pass the reserved capacity stops
+    // at it while the bytes fit there: going past it would move the whole text to a new block.
     [[gnu::noinline]] void grow(std::size_t bytes) {
-        text_.resize(std::max({used_ + bytes, text_.size() * 2, std::size_t{256}}));
+        const std::size_t needed = used_ + bytes;
+        std::size_t size = std::max({needed, text_.size() * 2, std::size_t{256}});
+        if (size > text_.capacity() && needed <= text_.capacity()) size = text_.capacity();
+        text_.resize(size);
     }
 
     std::string text_;
