@@ -180,8 +180,33 @@ public:
     }
     [[gnu::always_inline]] void append(const char* bytes, std::size_t count) {
         if (count == 0) return;  // an empty view may have no bytes at all
-        std::memcpy(room(count), bytes, count);
+        copy(room(count), bytes, count);
         used_ += count;
+    }
+    // `count` bytes (at least one) from `from` to `to`: short runs, most keys and many values,
+    // in two overlapping loads and stores rather than a call.
+    [[gnu::always_inline]] static void copy(char* to, const char* from, std::size_t count) {
+        if (count >= 16) {
+            std::memcpy(to, from, count);
+        } else if (count >= 8) {
+            std::uint64_t head;
+            std::uint64_t tail;
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + count - 8, 8);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + count - 8, &tail, 8);
+        } else if (count >= 4) {
+            std::uint32_t head;
+            std::uint32_t tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + count - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + count - 4, &tail, 4);
+        } else {
+            to[0] = from[0];
+            to[count / 2] = from[count / 2];
+            to[count - 1] = from[count - 1];
+        }
     }
     void append(const char* from, const char* to) { append(from, static_cast<std::size_t>(to - from)); }
     void append(std::string_view bytes) { append(bytes.data(), bytes.size()); }
@@ -275,8 +300,9 @@ bool appendEscaped(Output& out, std::string_view text, std::size_t clean = 0) {
 
 // Appends `text` as a quoted JSON string in the stored form, bytes that are not valid UTF-8 written
 // as U+FFFD (one per maximal ill-formed subsequence). Returns whether the text went in as it is.
-bool appendQuoted(Output& out, std::string_view text) {
-    // Plain ASCII with nothing to escape, the form of most keys and many values, in one pass.
+// How many of the first bytes of `text` are plain: ASCII with nothing to escape. All of them, the
+// form of most keys and many values, are settled in one pass of whole words.
+[[gnu::always_inline]] inline std::size_t plainPrefix(std::string_view text) {
     const char* const data = text.data();
     const std::size_t size = text.size();
     std::size_t i = 0;
@@ -309,6 +335,14 @@ bool appendQuoted(Output& out, std::string_view text) {
         const auto byte = static_cast<unsigned char>(data[i]);
         if (byte >= 0x80 || byte < 0x20 || byte == '"' || byte == '\\') break;
     }
+    return i;
+}
+
+// Appends `text` as a quoted JSON string in the stored form, bytes that are not valid UTF-8 written
+// as U+FFFD (one per maximal ill-formed subsequence). Returns whether the text went in as it is.
+bool appendQuoted(Output& out, std::string_view text) {
+    const std::size_t size = text.size();
+    const std::size_t i = plainPrefix(text);
     if (i == size) {
         out.push_back('"');
         out.append(text);
@@ -335,6 +369,7 @@ struct Writer::State {
         std::optional<std::size_t> lastKeyStart;
         std::size_t lastKeySize = 0;
         std::string lastKey;
+        std::uint64_t lastWord = 0;  // detail::leadingWord of the previous key
     };
 
     Output output;
@@ -383,26 +418,48 @@ struct Writer::State {
         if (!checking) output.push_back(object ? '}' : ']');
     }
 
+    // Fails unless `key` sorts after the level's previous key, whose first eight bytes tie with or
+    // come after its own.
+    [[gnu::noinline]] void checkOrder(const Level& level, std::string_view key) const {
+        const std::string_view last = level.lastKeyStart
+                                          ? std::string_view(output.data() + *level.lastKeyStart, level.lastKeySize)
+                                          : std::string_view(level.lastKey);
+        if (detail::compareKeys(last, key) >= 0) {
+            throw EncodingError({}, "The key \"" + std::string(key) + "\" was written after \"" + std::string(last) +
+                                        "\": keys must come in ascending byte order, each once");
+        }
+    }
+
     void key(std::string_view key) {
         Level* level = top();
         if (level == nullptr || !level->object) misuse("a key outside an object");
         if (level->keyWritten) misuse("two keys in a row");
-        if (level->hasKey && level->ascending) {
-            const std::string_view last = level->lastKeyStart
-                                              ? std::string_view(output.data() + *level->lastKeyStart,
-                                                                 level->lastKeySize)
-                                              : std::string_view(level->lastKey);
-            if (detail::compareKeys(last, key) >= 0) {
-                throw EncodingError({}, "The key \"" + std::string(key) + "\" was written after \"" +
-                                            std::string(last) + "\": keys must come in ascending byte order, each once");
-            }
-        }
+        // Keys mostly differ in their first eight bytes, which order them as one number does.
+        const std::uint64_t word = detail::leadingWord(key);
+        if (level->hasKey && level->ascending && !(word > level->lastWord)) checkOrder(*level, key);
+        level->lastWord = word;
         const bool first = !level->hasKey;
         level->hasKey = true;
         level->keyWritten = true;
         if (checking) {
             level->lastKeyStart.reset();
             level->lastKey.assign(key);
+            return;
+        }
+        const std::size_t size = key.size();
+        if (size != 0 && plainPrefix(key) == size) {
+            // The comma, the quoted key and the colon in one piece.
+            char* out = output.room(size + 4);
+            *out = ',';
+            out += first ? 0 : 1;
+            *out = '"';
+            Output::copy(out + 1, key.data(), size);
+            out[size + 1] = '"';
+            out[size + 2] = ':';
+            const std::size_t written = size + (first ? 3 : 4);
+            level->lastKeyStart = output.size() + written - size - 2;
+            level->lastKeySize = size;
+            output.wrote(written);
             return;
         }
         if (!first) output.push_back(',');
@@ -421,8 +478,13 @@ struct Writer::State {
         if (!checking) appendQuoted(output, text);
     }
 
-    // A number or literal given as its text.
-    void raw(std::string_view text) { output.append(text); }
+    // A literal ("null", "true", "false") in one store of a known size, its terminating NUL
+    // written past the end and left there.
+    template <std::size_t N>
+    [[gnu::always_inline]] void literal(const char (&text)[N]) {
+        std::memcpy(output.room(N), text, N);
+        output.wrote(N - 1);
+    }
 
     template <class Integer>
     void integer(Integer value) {
@@ -478,12 +540,18 @@ struct Writer::State {
 
     void null() {
         beforeValue();
-        if (!checking) raw("null");
+        if (!checking) literal("null");
     }
 
     void boolean(bool value) {
         beforeValue();
-        if (!checking) raw(value ? std::string_view("true") : std::string_view("false"));
+        if (!checking) {
+            if (value) {
+                literal("true");
+            } else {
+                literal("false");
+            }
+        }
     }
 
     void number(double value) {
