@@ -181,19 +181,25 @@ std::vector<FocusAnalysis::Allocation> allocate(const std::vector<Activity::Task
             .playback = FocusAnalysis::seconds(playbackTime),
         });
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+    // The rows' places in sorted order; the tasks are then copied in their own order, which reads
+    // them from memory front to back, each into its place.
+    std::vector<std::uint32_t> order(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+        const Row& a = rows[x];
+        const Row& b = rows[y];
         if (a.foreground != b.foreground) return a.foreground > b.foreground;
         return Platform::Text::canonicalCompare(a.task->id, b.task->id) < 0;
     });
-    std::vector<FocusAnalysis::Allocation> allocation;
-    allocation.reserve(rows.size());
-    for (const Row& row : rows) {
-        allocation.push_back({
-            .task = *row.task,
-            .foregroundSeconds = row.foreground,
-            .deepWorkSeconds = row.deepWork,
-            .playbackSeconds = row.playback,
-        });
+    std::vector<std::uint32_t> place(rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i) place[order[i]] = static_cast<std::uint32_t>(i);
+    std::vector<FocusAnalysis::Allocation> allocation(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        FocusAnalysis::Allocation& slot = allocation[place[i]];
+        slot.task = *rows[i].task;
+        slot.foregroundSeconds = rows[i].foreground;
+        slot.deepWorkSeconds = rows[i].deepWork;
+        slot.playbackSeconds = rows[i].playback;
     }
     return allocation;
 }
