@@ -7,6 +7,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <limits>
@@ -572,9 +573,32 @@ struct Writer::State {
         }
         beforeValue();
         if (checking) return;
-        char* out = output.room(32);
-        output.wrote(static_cast<std::size_t>(formatShortFloat(value.value, out) - out));
+        const auto bits = std::bit_cast<std::uint32_t>(value.value);
+        FloatText& known = floatTexts[(bits * 0x9E37'79B1u) >> (32 - floatTextBits)];
+        char* out = output.room(sizeof known.text);
+        if (known.size != 0 && known.bits == bits) {
+            std::memcpy(out, known.text, sizeof known.text);
+            output.wrote(known.size);
+            return;
+        }
+        const auto size = static_cast<std::size_t>(formatShortFloat(value.value, out) - out);
+        known.bits = bits;
+        known.size = static_cast<std::uint8_t>(size);
+        std::memcpy(known.text, out, size);
+        output.wrote(size);
     }
+
+    // The texts of floats written lately, by a hash of their bits: the bounds of a tree's nodes
+    // repeat their neighbours' (a column's left edge and width, a line's height), and a text found
+    // here is copied rather than worked out again. A float's text (at most 18 bytes: a sign, nine
+    // digits and six zeros, a point and a zero) fits an entry.
+    struct FloatText {
+        std::uint32_t bits = 0;
+        std::uint8_t size = 0;  // 0: empty
+        char text[24];
+    };
+    static constexpr int floatTextBits = 6;
+    std::array<FloatText, std::size_t{1} << floatTextBits> floatTexts{};
 };
 
 // The size of the last text a writer on this thread gave: the next writer sets that much room

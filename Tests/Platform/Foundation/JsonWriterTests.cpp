@@ -175,6 +175,15 @@ TEST(JsonWriter, ShortFloatsGiveTheSameTextOnBothPaths) {
         ASSERT_EQ(text, Json::dump(Json::encode(Json::ShortFloat{value}))) << value;
         ASSERT_EQ(std::bit_cast<std::uint32_t>(Json::read<float>(text)), std::bit_cast<std::uint32_t>(value)) << text;
     }
+    // One writer for many, each again later and right after itself: a float written before has its
+    // text copied, and floats whose bits collide must not get each other's text.
+    std::vector<Json::ShortFloat> repeated;
+    for (std::size_t i = 0; i < 20000; ++i) {
+        repeated.push_back({floats[i]});
+        repeated.push_back({floats[i]});
+        repeated.push_back({floats[i / 2]});
+    }
+    EXPECT_EQ(Json::write(repeated), Json::dump(Json::encode(repeated)));
     EXPECT_EQ(Json::write(Json::ShortFloat{0.1f}), "0.1");
     EXPECT_EQ(Json::write(Json::ShortFloat{37654466560.0f}), "37654466560.0");
     EXPECT_EQ(Json::write(Json::ShortFloat{1200.0f}), "1200.0");
