@@ -475,6 +475,30 @@ struct Writer::State {
         output.push_back(':');
     }
 
+    // A plain key put together by the caller (detail::QuotedKey): one copy of a fixed size.
+    void key(const detail::QuotedKey& key) {
+        Level* level = top();
+        if (level == nullptr || !level->object) misuse("a key outside an object");
+        if (level->keyWritten) misuse("two keys in a row");
+        if (level->hasKey && level->ascending && !(key.word > level->lastWord)) checkOrder(*level, key.key());
+        level->lastWord = key.word;
+        const bool first = !level->hasKey;
+        level->hasKey = true;
+        level->keyWritten = true;
+        if (checking) {
+            level->lastKeyStart.reset();
+            level->lastKey.assign(key.key());
+            return;
+        }
+        char* out = output.room(sizeof key.bytes + 1);
+        *out = ',';
+        const std::size_t comma = first ? 0 : 1;
+        std::memcpy(out + comma, key.bytes, sizeof key.bytes);
+        level->lastKeyStart = output.size() + comma + 1;
+        level->lastKeySize = key.size - 3;
+        output.wrote(comma + key.size);
+    }
+
     void writeText(std::string_view text) {
         if (!checking) appendQuoted(output, text);
     }
@@ -626,6 +650,8 @@ void Writer::startArray() { state_->open(false); }
 void Writer::endArray() { state_->close(false); }
 
 void Writer::key(std::string_view key) { state_->key(key); }
+
+void Writer::key(const detail::QuotedKey& key) { state_->key(key); }
 
 void Writer::null() { state_->null(); }
 
