@@ -598,14 +598,17 @@ struct Writer::State {
         beforeValue();
         if (checking) return;
         const auto bits = std::bit_cast<std::uint32_t>(value.value);
-        FloatText& known = floatTexts[(bits * 0x9E37'79B1u) >> (32 - floatTextBits)];
+        const std::uint32_t index = (bits * 0x9E37'79B1u) >> (32 - floatTextBits);
+        FloatText& known = floatTexts[index];
         char* out = output.room(sizeof known.text);
-        if (known.size != 0 && known.bits == bits) {
+        const std::uint64_t entry = std::uint64_t{1} << index;
+        if ((floatTextsUsed & entry) != 0 && known.bits == bits) {
             std::memcpy(out, known.text, sizeof known.text);
             output.wrote(known.size);
             return;
         }
         const auto size = static_cast<std::size_t>(formatShortFloat(value.value, out) - out);
+        floatTextsUsed |= entry;
         known.bits = bits;
         known.size = static_cast<std::uint8_t>(size);
         std::memcpy(known.text, out, size);
@@ -616,13 +619,16 @@ struct Writer::State {
     // repeat their neighbours' (a column's left edge and width, a line's height), and a text found
     // here is copied rather than worked out again. A float's text (at most 18 bytes: a sign, nine
     // digits and six zeros, a point and a zero) fits an entry.
+    // The entries are left as they are until used (the state is made without filling them), and
+    // `floatTextsUsed` has a bit for each entry that has been.
     struct FloatText {
-        std::uint32_t bits = 0;
-        std::uint8_t size = 0;  // 0: empty
+        std::uint32_t bits;
+        std::uint8_t size;
         char text[24];
     };
     static constexpr int floatTextBits = 6;
-    std::array<FloatText, std::size_t{1} << floatTextBits> floatTexts{};
+    std::array<FloatText, std::size_t{1} << floatTextBits> floatTexts;
+    std::uint64_t floatTextsUsed = 0;
 };
 
 // The size of the last text a writer on this thread gave: the next writer sets that much room
@@ -632,7 +638,7 @@ std::size_t& Writer::lastSize() {
     return size;
 }
 
-Writer::Writer(Mode mode) : state_(std::make_unique<State>()) {
+Writer::Writer(Mode mode) : state_(std::make_unique_for_overwrite<State>()) {
     state_->checking = mode == Mode::check;
     if (!state_->checking)
         state_->output.reserve(std::min(lastSize() + lastSize() / 8, std::size_t{64} << 20));
@@ -695,7 +701,7 @@ std::string Writer::take() {
     if (state_->depth != 0 || !state_->rootWritten) misuse("the value is not complete");
     std::string text = state_->output.take();
     if (!state_->checking) lastSize() = text.size();
-    state_ = std::make_unique<State>();
+    state_ = std::make_unique_for_overwrite<State>();
     return text;
 }
 
