@@ -35,12 +35,13 @@ SpanGroups::SpanGroups(const std::vector<Activity::Span>& spans, const TimeRange
     Platform::Instant lastStart;
     for (std::size_t i = 0; i < spans.size(); ++i) {
         const std::string_view taskID = spans[i].taskID;
-        const std::size_t hash = Platform::Text::canonicalHash(taskID);
+        const auto hash = static_cast<std::uint32_t>(Platform::Text::canonicalHash(taskID));
         std::uint32_t group = lookUp(taskID, hash);
         if (group == none) {
             makeRoom();
-            group = static_cast<std::uint32_t>(ids_.size());
-            ids_.emplace_back(taskID);
+            group = static_cast<std::uint32_t>(size());
+            idText_.append(taskID);
+            idStarts_.push_back(idText_.size());
             offsets_.push_back(0);
             const std::size_t mask = slots_.size() - 1;
             std::size_t slot = hash & mask;
@@ -75,18 +76,18 @@ SpanGroups::SpanGroups(const std::vector<Activity::Span>& spans, const TimeRange
     for (std::size_t i = 0; i < all_.size(); ++i) ranges_[next[groupOf[i]]++] = all_[i];
 }
 
-std::uint32_t SpanGroups::lookUp(std::string_view taskID, std::size_t hash) const {
+std::uint32_t SpanGroups::lookUp(std::string_view taskID, std::uint32_t hash) const {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
         const Slot& entry = slots_[slot];
         if (entry.group == none) return none;
-        if (entry.hash == hash && Platform::Text::canonicallyEqual(ids_[entry.group], taskID)) return entry.group;
+        if (entry.hash == hash && Platform::Text::canonicallyEqual(id(entry.group), taskID)) return entry.group;
     }
 }
 
 void SpanGroups::makeRoom() {
     // At most half the slots in use, so that probes stay short and one is always free.
-    if (2 * (ids_.size() + 1) <= slots_.size()) return;
+    if (2 * (size() + 1) <= slots_.size()) return;
     std::vector<Slot> slots(std::max<std::size_t>(16, 2 * slots_.size()));
     const std::size_t mask = slots.size() - 1;
     for (const Slot& entry : slots_) {
@@ -104,7 +105,7 @@ std::span<const TimeRange> SpanGroups::find(std::string_view taskID) const {
 }
 
 std::uint32_t SpanGroups::indexOf(std::string_view taskID) const {
-    return lookUp(taskID, Platform::Text::canonicalHash(taskID));
+    return lookUp(taskID, static_cast<std::uint32_t>(Platform::Text::canonicalHash(taskID)));
 }
 
 std::vector<TimeRange> cut(std::span<const TimeRange> ranges, const TimeRange& window) {

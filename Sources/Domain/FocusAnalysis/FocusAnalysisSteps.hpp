@@ -47,19 +47,23 @@ public:
 
 private:
     // The group of `taskID`, or `none`.
-    std::uint32_t lookUp(std::string_view taskID, std::size_t hash) const;
+    std::uint32_t lookUp(std::string_view taskID, std::uint32_t hash) const;
     // Room in the table for one more group.
     void makeRoom();
 
-    // Group index by task id: an open table of the ids' hashes, probed one slot after the other, and
-    // a copy of each group's id. A lookup reads a slot and, on a matching hash, the id; both lists
-    // stay small and in the cache while the spans stream past.
+    // Group index by task id: an open table of the ids' hashes (their low 32 bits), probed one slot
+    // after the other, and the groups' ids side by side in one text. A lookup reads a slot and, on a
+    // matching hash, the id; both stay small enough for the fastest cache while the spans stream past.
     struct Slot {
-        std::size_t hash = 0;
+        std::uint32_t hash = 0;
         std::uint32_t group = none;
     };
+    std::string_view id(std::uint32_t group) const {
+        return std::string_view(idText_).substr(idStarts_[group], idStarts_[group + 1] - idStarts_[group]);
+    }
     std::vector<Slot> slots_;
-    std::vector<std::string> ids_;
+    std::string idText_;
+    std::vector<std::size_t> idStarts_{0};  // group `g`'s id is idText_[idStarts_[g], idStarts_[g + 1])
     std::vector<TimeRange> all_;
     std::vector<TimeRange> ranges_;
     // Group `g` is `ranges_[offsets_[g], offsets_[g + 1])`.
