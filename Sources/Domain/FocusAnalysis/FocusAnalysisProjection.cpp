@@ -41,17 +41,17 @@ Instant nextWholeMinute(Instant instant) {
     return Instant::fromUnix((std::floor(instant.unixSeconds() / 60) + 1) * 60);
 }
 
-// `foreground` and `playback`: the ranges of the source's spans.
-std::optional<Instant> nextChange(const FocusAnalysis::Source& source, const std::vector<TimeRange>& foreground,
-                                  const std::vector<TimeRange>& playback, Instant asOf) {
+// `foreground` and `playback`: the earliest ends of the source's spans after `asOf`.
+std::optional<Instant> nextChange(const FocusAnalysis::Source& source, std::optional<Instant> foreground,
+                                  std::optional<Instant> playback, Instant asOf) {
     // Seen at the day's end, the result never changes again: later instants clamp to the same one.
     if (!(source.day.end > asOf)) return std::nullopt;
     std::optional<Instant> earliest;
     auto consider = [&](Instant candidate) {
         if (candidate > asOf && (!earliest || candidate < *earliest)) earliest = candidate;
     };
-    for (const auto& range : foreground) consider(range.end);
-    for (const auto& range : playback) consider(range.end);
+    if (foreground) consider(*foreground);
+    if (playback) consider(*playback);
     for (const auto& proof : source.proofs) consider(proof.through());
     if (!earliest) return std::nullopt;
     return std::min({nextWholeMinute(asOf), *earliest, source.day.end});
@@ -127,12 +127,11 @@ FocusAnalysis::Result FocusAnalysis::project(const Source& source, std::optional
     const Instant asOf = result.asOf;
     const TimeRange window(source.day.start, asOf);
 
-    const SpanGroups foregroundGroups(source.foreground);
-    const SpanGroups playbackGroups(source.playback);
-
-    // The time lines.
-    result.timeline.foreground = cut(foregroundGroups.all(), window);
-    result.timeline.playback = cut(playbackGroups.all(), window);
+    // The time lines, taken in the same pass.
+    SpanGroups foregroundGroups(source.foreground, window, asOf);
+    SpanGroups playbackGroups(source.playback, window, asOf);
+    result.timeline.foreground = foregroundGroups.takeTimeline();
+    result.timeline.playback = playbackGroups.takeTimeline();
 
     // Each proof as it stood at the analysis instant.
     std::vector<Pair> pairs;
@@ -148,8 +147,9 @@ FocusAnalysis::Result FocusAnalysis::project(const Source& source, std::optional
         result.timeline.deepWork = intersect(TimeRange::union_(pieces), result.timeline.foreground);
     }
 
-    result.allocation = allocate(source.tasks, foregroundGroups, playbackGroups, window, result.timeline.deepWork);
-    result.visits = visits(foregroundGroups, window);
+    ForegroundByGroup byGroup = foregroundByGroup(foregroundGroups, window, result.timeline.deepWork);
+    result.allocation = allocate(source.tasks, foregroundGroups, byGroup, playbackGroups, window);
+    result.visits = std::move(byGroup.visits);
 
     auto story = attempts(pairs, source.endings, source.day, asOf, result.timeline.foreground, healthy);
     result.attempts = std::move(story.attempts);
@@ -159,7 +159,8 @@ FocusAnalysis::Result FocusAnalysis::project(const Source& source, std::optional
         result.timeline.ongoing = std::any_of(pairs.begin(), pairs.end(), [&](const Pair& pair) {
             return pair.clipped.running() && pair.proof->through() > asOf;
         });
-        result.nextChange = nextChange(source, foregroundGroups.all(), playbackGroups.all(), asOf);
+        result.nextChange =
+            nextChange(source, foregroundGroups.earliestEndAfter(), playbackGroups.earliestEndAfter(), asOf);
     }
 
     double allocated = 0;

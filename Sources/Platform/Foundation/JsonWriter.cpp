@@ -7,6 +7,8 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <limits>
 #include <optional>
@@ -116,11 +118,47 @@ char* formatNumber(double value, char* out) {
     return layout(std::signbit(value), decimalOf(text, result.ptr), out);
 }
 
+// The decimal of a float that is a whole number below 2^24 or a short binary fraction (0.5, 0.125,
+// 12.75), when that exact value is also its shortest text: any other decimal of as many digits or
+// fewer lies at least one unit of the exact decimal's last digit away from it, and so outside the
+// float's rounding interval when half the spacing of floats there is less than that unit. Bounds
+// and sizes in whole or half pixels are such floats. `value` is finite and not zero.
+bool exactShortFloat(float value, Decimal& decimal) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(value) & 0x7FFF'FFFFu;
+    const int biased = static_cast<int>(bits >> 23);
+    // Subnormal floats, and from 2^24 up, where the spacing of floats passes 1, take the long way.
+    if (biased == 0 || biased > 150) return false;
+    const std::uint32_t significand = (bits & 0x7F'FFFFu) | 0x80'0000u;
+    const int zeros = std::countr_zero(significand);
+    // value = odd * 2^-fractionBits, odd = significand >> zeros.
+    const int fractionBits = 150 - biased - zeros;
+    std::uint32_t whole = significand >> zeros;
+    if (fractionBits > 0) {
+        // value = odd * 5^b / 10^b; half the spacing is 2^(biased - 151), below 10^-b while 5^b <
+        // 2^(zeros + 1). The digits stay below 2^25.
+        constexpr std::uint32_t powersOfFive[] = {1, 5, 25, 125, 625, 3125, 15625, 78125, 390625, 1953125, 9765625};
+        if (fractionBits > 10 || powersOfFive[fractionBits] >= (std::uint32_t{1} << (zeros + 1))) return false;
+        whole *= powersOfFive[fractionBits];
+    } else {
+        // A whole number below 2^24: the spacing is at most 1.
+        whole <<= -fractionBits;
+    }
+    char text[16];
+    const int count = static_cast<int>(std::to_chars(text, text + sizeof text, whole).ptr - text);
+    decimal.point = count - std::max(fractionBits, 0);
+    decimal.count = count;
+    while (decimal.count > 0 && text[decimal.count - 1] == '0') --decimal.count;
+    std::memcpy(decimal.digits, text, static_cast<std::size_t>(decimal.count));
+    return true;
+}
+
 // The text of the double a ShortFloat stands for (see detail::shortFloatValue), without that double:
 // the float's own text has at most 15 significant digits, so the shortest text of the double nearest
 // to it has the same digits; any other decimal of at most 15 digits lies outside that double's
 // rounding interval.
 char* formatShortFloat(float value, char* out) {
+    if (Decimal decimal; value != 0 && exactShortFloat(value, decimal))
+        return layout(std::signbit(value), decimal, out);
     char text[64];
     const auto result = std::to_chars(text, text + sizeof text, value);
     return layout(std::signbit(value), decimalOf(text, result.ptr), out);
@@ -143,8 +181,33 @@ public:
     }
     [[gnu::always_inline]] void append(const char* bytes, std::size_t count) {
         if (count == 0) return;  // an empty view may have no bytes at all
-        std::memcpy(room(count), bytes, count);
+        copy(room(count), bytes, count);
         used_ += count;
+    }
+    // `count` bytes (at least one) from `from` to `to`: short runs, most keys and many values,
+    // in two overlapping loads and stores rather than a call.
+    [[gnu::always_inline]] static void copy(char* to, const char* from, std::size_t count) {
+        if (count >= 16) {
+            std::memcpy(to, from, count);
+        } else if (count >= 8) {
+            std::uint64_t head;
+            std::uint64_t tail;
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + count - 8, 8);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + count - 8, &tail, 8);
+        } else if (count >= 4) {
+            std::uint32_t head;
+            std::uint32_t tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + count - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + count - 4, &tail, 4);
+        } else {
+            to[0] = from[0];
+            to[count / 2] = from[count / 2];
+            to[count - 1] = from[count - 1];
+        }
     }
     void append(const char* from, const char* to) { append(from, static_cast<std::size_t>(to - from)); }
     void append(std::string_view bytes) { append(bytes.data(), bytes.size()); }
@@ -166,9 +229,13 @@ public:
 
 private:
     // Doubling keeps appends amortised constant; a small first block keeps a small document cheap
-    // (the room is zero-filled as it grows).
+    // (the room is zero-filled as it grows). A doubling that would pass the reserved capacity stops
+    // at it while the bytes fit there: going past it would move the whole text to a new block.
     [[gnu::noinline]] void grow(std::size_t bytes) {
-        text_.resize(std::max({used_ + bytes, text_.size() * 2, std::size_t{256}}));
+        const std::size_t needed = used_ + bytes;
+        std::size_t size = std::max({needed, text_.size() * 2, std::size_t{256}});
+        if (size > text_.capacity() && needed <= text_.capacity()) size = text_.capacity();
+        text_.resize(size);
     }
 
     std::string text_;
@@ -234,8 +301,9 @@ bool appendEscaped(Output& out, std::string_view text, std::size_t clean = 0) {
 
 // Appends `text` as a quoted JSON string in the stored form, bytes that are not valid UTF-8 written
 // as U+FFFD (one per maximal ill-formed subsequence). Returns whether the text went in as it is.
-bool appendQuoted(Output& out, std::string_view text) {
-    // Plain ASCII with nothing to escape, the form of most keys and many values, in one pass.
+// How many of the first bytes of `text` are plain: ASCII with nothing to escape. All of them, the
+// form of most keys and many values, are settled in one pass of whole words.
+[[gnu::always_inline]] inline std::size_t plainPrefix(std::string_view text) {
     const char* const data = text.data();
     const std::size_t size = text.size();
     std::size_t i = 0;
@@ -268,6 +336,14 @@ bool appendQuoted(Output& out, std::string_view text) {
         const auto byte = static_cast<unsigned char>(data[i]);
         if (byte >= 0x80 || byte < 0x20 || byte == '"' || byte == '\\') break;
     }
+    return i;
+}
+
+// Appends `text` as a quoted JSON string in the stored form, bytes that are not valid UTF-8 written
+// as U+FFFD (one per maximal ill-formed subsequence). Returns whether the text went in as it is.
+bool appendQuoted(Output& out, std::string_view text) {
+    const std::size_t size = text.size();
+    const std::size_t i = plainPrefix(text);
     if (i == size) {
         out.push_back('"');
         out.append(text);
@@ -294,6 +370,7 @@ struct Writer::State {
         std::optional<std::size_t> lastKeyStart;
         std::size_t lastKeySize = 0;
         std::string lastKey;
+        std::uint64_t lastWord = 0;  // detail::leadingWord of the previous key
     };
 
     Output output;
@@ -342,26 +419,48 @@ struct Writer::State {
         if (!checking) output.push_back(object ? '}' : ']');
     }
 
+    // Fails unless `key` sorts after the level's previous key, whose first eight bytes tie with or
+    // come after its own.
+    [[gnu::noinline]] void checkOrder(const Level& level, std::string_view key) const {
+        const std::string_view last = level.lastKeyStart
+                                          ? std::string_view(output.data() + *level.lastKeyStart, level.lastKeySize)
+                                          : std::string_view(level.lastKey);
+        if (detail::compareKeys(last, key) >= 0) {
+            throw EncodingError({}, "The key \"" + std::string(key) + "\" was written after \"" + std::string(last) +
+                                        "\": keys must come in ascending byte order, each once");
+        }
+    }
+
     void key(std::string_view key) {
         Level* level = top();
         if (level == nullptr || !level->object) misuse("a key outside an object");
         if (level->keyWritten) misuse("two keys in a row");
-        if (level->hasKey && level->ascending) {
-            const std::string_view last = level->lastKeyStart
-                                              ? std::string_view(output.data() + *level->lastKeyStart,
-                                                                 level->lastKeySize)
-                                              : std::string_view(level->lastKey);
-            if (detail::compareKeys(last, key) >= 0) {
-                throw EncodingError({}, "The key \"" + std::string(key) + "\" was written after \"" +
-                                            std::string(last) + "\": keys must come in ascending byte order, each once");
-            }
-        }
+        // Keys mostly differ in their first eight bytes, which order them as one number does.
+        const std::uint64_t word = detail::leadingWord(key);
+        if (level->hasKey && level->ascending && !(word > level->lastWord)) checkOrder(*level, key);
+        level->lastWord = word;
         const bool first = !level->hasKey;
         level->hasKey = true;
         level->keyWritten = true;
         if (checking) {
             level->lastKeyStart.reset();
             level->lastKey.assign(key);
+            return;
+        }
+        const std::size_t size = key.size();
+        if (size != 0 && plainPrefix(key) == size) {
+            // The comma, the quoted key and the colon in one piece.
+            char* out = output.room(size + 4);
+            *out = ',';
+            out += first ? 0 : 1;
+            *out = '"';
+            Output::copy(out + 1, key.data(), size);
+            out[size + 1] = '"';
+            out[size + 2] = ':';
+            const std::size_t written = size + (first ? 3 : 4);
+            level->lastKeyStart = output.size() + written - size - 2;
+            level->lastKeySize = size;
+            output.wrote(written);
             return;
         }
         if (!first) output.push_back(',');
@@ -376,12 +475,41 @@ struct Writer::State {
         output.push_back(':');
     }
 
+    // A plain key put together by the caller (detail::QuotedKey): one copy of a fixed size.
+    void key(const detail::QuotedKey& key) {
+        Level* level = top();
+        if (level == nullptr || !level->object) misuse("a key outside an object");
+        if (level->keyWritten) misuse("two keys in a row");
+        if (level->hasKey && level->ascending && !(key.word > level->lastWord)) checkOrder(*level, key.key());
+        level->lastWord = key.word;
+        const bool first = !level->hasKey;
+        level->hasKey = true;
+        level->keyWritten = true;
+        if (checking) {
+            level->lastKeyStart.reset();
+            level->lastKey.assign(key.key());
+            return;
+        }
+        char* out = output.room(sizeof key.bytes + 1);
+        *out = ',';
+        const std::size_t comma = first ? 0 : 1;
+        std::memcpy(out + comma, key.bytes, sizeof key.bytes);
+        level->lastKeyStart = output.size() + comma + 1;
+        level->lastKeySize = key.size - 3;
+        output.wrote(comma + key.size);
+    }
+
     void writeText(std::string_view text) {
         if (!checking) appendQuoted(output, text);
     }
 
-    // A number or literal given as its text.
-    void raw(std::string_view text) { output.append(text); }
+    // A literal ("null", "true", "false") in one store of a known size, its terminating NUL
+    // written past the end and left there.
+    template <std::size_t N>
+    [[gnu::always_inline]] void literal(const char (&text)[N]) {
+        std::memcpy(output.room(N), text, N);
+        output.wrote(N - 1);
+    }
 
     template <class Integer>
     void integer(Integer value) {
@@ -437,12 +565,18 @@ struct Writer::State {
 
     void null() {
         beforeValue();
-        if (!checking) raw("null");
+        if (!checking) literal("null");
     }
 
     void boolean(bool value) {
         beforeValue();
-        if (!checking) raw(value ? std::string_view("true") : std::string_view("false"));
+        if (!checking) {
+            if (value) {
+                literal("true");
+            } else {
+                literal("false");
+            }
+        }
     }
 
     void number(double value) {
@@ -463,9 +597,38 @@ struct Writer::State {
         }
         beforeValue();
         if (checking) return;
-        char* out = output.room(32);
-        output.wrote(static_cast<std::size_t>(formatShortFloat(value.value, out) - out));
+        const auto bits = std::bit_cast<std::uint32_t>(value.value);
+        const std::uint32_t index = (bits * 0x9E37'79B1u) >> (32 - floatTextBits);
+        FloatText& known = floatTexts[index];
+        char* out = output.room(sizeof known.text);
+        const std::uint64_t entry = std::uint64_t{1} << index;
+        if ((floatTextsUsed & entry) != 0 && known.bits == bits) {
+            std::memcpy(out, known.text, sizeof known.text);
+            output.wrote(known.size);
+            return;
+        }
+        const auto size = static_cast<std::size_t>(formatShortFloat(value.value, out) - out);
+        floatTextsUsed |= entry;
+        known.bits = bits;
+        known.size = static_cast<std::uint8_t>(size);
+        std::memcpy(known.text, out, size);
+        output.wrote(size);
     }
+
+    // The texts of floats written lately, by a hash of their bits: the bounds of a tree's nodes
+    // repeat their neighbours' (a column's left edge and width, a line's height), and a text found
+    // here is copied rather than worked out again. A float's text (at most 18 bytes: a sign, nine
+    // digits and six zeros, a point and a zero) fits an entry.
+    // The entries are left as they are until used (the state is made without filling them), and
+    // `floatTextsUsed` has a bit for each entry that has been.
+    struct FloatText {
+        std::uint32_t bits;
+        std::uint8_t size;
+        char text[24];
+    };
+    static constexpr int floatTextBits = 6;
+    std::array<FloatText, std::size_t{1} << floatTextBits> floatTexts;
+    std::uint64_t floatTextsUsed = 0;
 };
 
 // The size of the last text a writer on this thread gave: the next writer sets that much room
@@ -475,7 +638,7 @@ std::size_t& Writer::lastSize() {
     return size;
 }
 
-Writer::Writer(Mode mode) : state_(std::make_unique<State>()) {
+Writer::Writer(Mode mode) : state_(std::make_unique_for_overwrite<State>()) {
     state_->checking = mode == Mode::check;
     if (!state_->checking)
         state_->output.reserve(std::min(lastSize() + lastSize() / 8, std::size_t{64} << 20));
@@ -493,6 +656,8 @@ void Writer::startArray() { state_->open(false); }
 void Writer::endArray() { state_->close(false); }
 
 void Writer::key(std::string_view key) { state_->key(key); }
+
+void Writer::key(const detail::QuotedKey& key) { state_->key(key); }
 
 void Writer::null() { state_->null(); }
 
@@ -536,7 +701,7 @@ std::string Writer::take() {
     if (state_->depth != 0 || !state_->rootWritten) misuse("the value is not complete");
     std::string text = state_->output.take();
     if (!state_->checking) lastSize() = text.size();
-    state_ = std::make_unique<State>();
+    state_ = std::make_unique_for_overwrite<State>();
     return text;
 }
 

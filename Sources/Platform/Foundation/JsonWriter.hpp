@@ -66,6 +66,35 @@ std::string_view enumTextOf(E value) {
     throwUnlistedEnumValue(static_cast<long long>(value));
 }
 
+// A key given as a string literal, put together where the call is inlined: its quoted form with the
+// colon (`"key":`), and its first eight bytes as one number, the first byte highest (zero bytes after
+// a shorter key). Work that depends on the key's length is done at each call site, for the one
+// length there, rather than in shared code that meets every length.
+struct QuotedKey {
+    static constexpr std::size_t longest = 28;
+    char bytes[32] = {};
+    std::size_t size = 0;  // bytes used: the key and three more
+    std::uint64_t word = 0;
+
+    // False for a key that is empty, longer than `longest` or not plain ASCII with nothing to escape.
+    [[gnu::always_inline]] bool assign(std::string_view key) {
+        if (key.empty() || key.size() > longest) return false;
+        for (const char c : key) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x20 || byte >= 0x80 || c == '"' || c == '\\') return false;
+        }
+        bytes[0] = '"';
+        for (std::size_t i = 0; i < key.size(); ++i) bytes[i + 1] = key[i];
+        bytes[key.size() + 1] = '"';
+        bytes[key.size() + 2] = ':';
+        size = key.size() + 3;
+        for (std::size_t i = 0; i < 8 && i < key.size(); ++i)
+            word |= std::uint64_t{static_cast<unsigned char>(key[i])} << (56 - 8 * i);
+        return true;
+    }
+    std::string_view key() const { return {bytes + 1, size - 3}; }
+};
+
 template <class T>
 struct IsVectorForWriter : std::false_type {};
 template <class T, class A>
@@ -119,16 +148,27 @@ public:
     template <class T>
     void set(std::string_view key, const T& value) {
         this->key(key);
-        try {
-            this->value(value);
-        } catch (const EncodingError& error) {
-            throw error.within(CodingPath(key));
+        valueOf(key, value);
+    }
+    // The same for a key written as a string literal, the usual case.
+    template <class T, std::size_t N>
+    [[gnu::always_inline]] void set(const char (&key)[N], const T& value) {
+        const std::string_view text(key);
+        if (detail::QuotedKey quoted; N <= detail::QuotedKey::longest + 1 && quoted.assign(text)) {
+            this->key(quoted);
+            valueOf(text, value);
+        } else {
+            set(text, value);
         }
     }
 
     // Writes the member only when `value` is present.
     template <class T>
     void setOptional(std::string_view key, const std::optional<T>& value) {
+        if (value) set(key, *value);
+    }
+    template <class T, std::size_t N>
+    [[gnu::always_inline]] void setOptional(const char (&key)[N], const std::optional<T>& value) {
         if (value) set(key, *value);
     }
 
@@ -138,6 +178,16 @@ public:
 private:
     struct State;
     static std::size_t& lastSize();
+
+    void key(const detail::QuotedKey& key);
+    template <class T>
+    void valueOf(std::string_view key, const T& value) {
+        try {
+            this->value(value);
+        } catch (const EncodingError& error) {
+            throw error.within(CodingPath(key));
+        }
+    }
 
     std::unique_ptr<State> state_;
 };

@@ -164,14 +164,34 @@ TEST(JsonWriter, ShortFloatsGiveTheSameTextOnBothPaths) {
         floats.push_back(unit);
         floats.push_back(unit * 1e-4f);
         floats.push_back(std::ldexp(unit, static_cast<int>(state % 48)));
+        // Whole numbers and short binary fractions, as pixel bounds are, up to and past 2^24.
+        const float whole = static_cast<float>(state >> (state % 8 + 1));
+        floats.push_back(whole);
+        floats.push_back(std::ldexp(whole, -static_cast<int>(state % 12)));
+        floats.push_back(std::ldexp(static_cast<float>(state & 0xFFF), -static_cast<int>(state % 24)));
     }
     for (float value : floats) {
         const std::string text = Json::write(Json::ShortFloat{value});
         ASSERT_EQ(text, Json::dump(Json::encode(Json::ShortFloat{value}))) << value;
         ASSERT_EQ(std::bit_cast<std::uint32_t>(Json::read<float>(text)), std::bit_cast<std::uint32_t>(value)) << text;
     }
+    // One writer for many, each again later and right after itself: a float written before has its
+    // text copied, and floats whose bits collide must not get each other's text.
+    std::vector<Json::ShortFloat> repeated;
+    for (std::size_t i = 0; i < 20000; ++i) {
+        repeated.push_back({floats[i]});
+        repeated.push_back({floats[i]});
+        repeated.push_back({floats[i / 2]});
+    }
+    EXPECT_EQ(Json::write(repeated), Json::dump(Json::encode(repeated)));
     EXPECT_EQ(Json::write(Json::ShortFloat{0.1f}), "0.1");
     EXPECT_EQ(Json::write(Json::ShortFloat{37654466560.0f}), "37654466560.0");
+    EXPECT_EQ(Json::write(Json::ShortFloat{1200.0f}), "1200.0");
+    EXPECT_EQ(Json::write(Json::ShortFloat{16777215.0f}), "16777215.0");
+    EXPECT_EQ(Json::write(Json::ShortFloat{16777216.0f}), "16777216.0");
+    EXPECT_EQ(Json::write(Json::ShortFloat{-12.75f}), "-12.75");
+    EXPECT_EQ(Json::write(Json::ShortFloat{0.125f}), "0.125");
+    EXPECT_EQ(Json::write(Json::ShortFloat{0x1p-14f}), "6.1035156e-05");
     EXPECT_EQ(Json::write(0.1f), "0.10000000149011612");
 }
 
