@@ -1,6 +1,7 @@
 #include "Platform/Foundation/JsonWriter.hpp"
 
 #include "Platform/Foundation/Json.hpp"
+#include "Platform/Foundation/JsonReader.hpp"
 #include "Platform/Foundation/Text.hpp"
 
 #include <unicode/utf8.h>
