@@ -2,6 +2,8 @@
 
 #include "ruvuzavoreduvoz/Privacy/Redaction.hpp"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace ruvuzavoreduvoz::Privacy {
@@ -12,7 +14,7 @@ Filter::Filter(SharedRecent& recent, Redactor redactor) : recent_(&recent), reda
 
 std::string Filter::redact(std::string_view text) {
     if (text.empty()) return std::string();
-    if (auto known = values_.find(text); known != values_.end()) return known->second;
+    if (auto known = values_.find(text); known != values_.end()) return std::string(known->second);
 
     Recent::Digest digest{};
     try {
@@ -20,19 +22,40 @@ std::string Filter::redact(std::string_view text) {
     } catch (const Platform::CryptoError&) {
         // No digest, no sharing: the result stays within this walk.
         std::string result = redactor_(text);
-        values_.emplace(std::string(text), result);
+        remember(text, result);
         return result;
     }
     if (std::optional<std::string> cached = recent_->value(digest)) {
-        values_.emplace(std::string(text), *cached);
+        remember(text, *cached);
         return std::move(*cached);
     }
 
     // The patterns run without the cache's lock.
     std::string result = redactor_(text);
-    values_.emplace(std::string(text), result);
+    remember(text, result);
     recent_->insert(digest, result);
     return result;
+}
+
+void Filter::remember(std::string_view text, std::string_view result) {
+    const std::string_view input = keep(text);
+    // A result equal to its input (nothing was redacted) shares the input's bytes.
+    values_.emplace(input, result == text ? input : keep(result));
+}
+
+std::string_view Filter::keep(std::string_view text) {
+    if (text.empty()) return {};
+    if (text.size() > room_) {
+        const std::size_t size = std::max(text.size(), blockSize);
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+        next_ = blocks_.back().get();
+        room_ = size;
+    }
+    char* const start = next_;
+    std::memcpy(start, text.data(), text.size());
+    next_ += text.size();
+    room_ -= text.size();
+    return {start, text.size()};
 }
 
 }  // namespace ruvuzavoreduvoz::Privacy

@@ -2,10 +2,13 @@
 
 #include "ruvuzavoreduvoz/Privacy/Recent.hpp"
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace ruvuzavoreduvoz::Privacy {
 
@@ -13,6 +16,9 @@ namespace ruvuzavoreduvoz::Privacy {
 // shares them with later walks through the cache of recent results (by digest). A walk creates one
 // filter at its start and drops it at its end, so raw input texts are held only for one walk; a
 // filter is never shared between threads.
+//
+// The walk's inputs and results are kept in blocks that the filter owns, so that remembering one
+// costs no allocation of its own: a filter moves but is not copied.
 class Filter {
 public:
     using Redactor = std::function<std::string(std::string_view)>;
@@ -21,6 +27,10 @@ public:
     Filter();
     // Redacts with `redactor` and shares results through `recent`, which must outlive the filter.
     Filter(SharedRecent& recent, Redactor redactor);
+    Filter(Filter&&) noexcept = default;
+    Filter& operator=(Filter&&) noexcept = default;
+    Filter(const Filter&) = delete;
+    Filter& operator=(const Filter&) = delete;
 
     // The redacted form of `text`. An empty text is returned at once and remembered nowhere.
     std::string redact(std::string_view text);
@@ -29,15 +39,27 @@ public:
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
     };
-    using Values = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
+    // Both texts live in the filter's own blocks, as long as the filter.
+    using Values = std::unordered_map<std::string_view, std::string_view, TextHash, std::equal_to<>>;
 
     // The results of this walk so far, by input text.
     const Values& values() const { return values_; }
 
 private:
+    // Bytes of one block; a longer text gets a block of its own size.
+    static constexpr std::size_t blockSize = 64 * 1024;
+
+    // Remembers `result` for `text` in this walk.
+    void remember(std::string_view text, std::string_view result);
+    // A copy of `text` in the filter's blocks.
+    std::string_view keep(std::string_view text);
+
     SharedRecent* recent_;
     Redactor redactor_;
     Values values_;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* next_ = nullptr;
+    std::size_t room_ = 0;
 };
 
 }  // namespace ruvuzavoreduvoz::Privacy
