@@ -3,7 +3,9 @@
 #include "ruvuzavoreduvoz/Privacy/Redaction.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 namespace ruvuzavoreduvoz::Privacy {
@@ -14,7 +16,7 @@ Filter::Filter(SharedRecent& recent, Redactor redactor) : recent_(&recent), reda
 
 std::string Filter::redact(std::string_view text) {
     if (text.empty()) return std::string();
-    if (auto known = values_.find(text); known != values_.end()) return std::string(known->second);
+    if (const std::string_view* known = values_.find(text)) return std::string(*known);
 
     Recent::Digest digest{};
     try {
@@ -40,7 +42,7 @@ std::string Filter::redact(std::string_view text) {
 void Filter::remember(std::string_view text, std::string_view result) {
     const std::string_view input = keep(text);
     // A result equal to its input (nothing was redacted) shares the input's bytes.
-    values_.emplace(input, result == text ? input : keep(result));
+    values_.add(input, result == text ? input : keep(result));
 }
 
 std::string_view Filter::keep(std::string_view text) {
@@ -56,6 +58,45 @@ std::string_view Filter::keep(std::string_view text) {
     next_ += text.size();
     room_ -= text.size();
     return {start, text.size()};
+}
+
+std::string_view Filter::Values::at(std::string_view text) const {
+    const std::string_view* result = find(text);
+    if (!result) throw std::out_of_range("no result for this text");
+    return *result;
+}
+
+const std::string_view* Filter::Values::find(std::string_view text) const {
+    if (entries_.empty()) return nullptr;
+    const std::size_t hash = std::hash<std::string_view>{}(text);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = start(hash); slots_[at] != empty_; at = (at + 1) & mask) {
+        const Entry& entry = entries_[slots_[at]];
+        if (entry.hash == hash && entry.text == text) return &entry.result;
+    }
+    return nullptr;
+}
+
+void Filter::Values::add(std::string_view text, std::string_view result) {
+    if ((entries_.size() + 1) * 4 > slots_.size() * 3) grow();
+    const std::size_t hash = std::hash<std::string_view>{}(text);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = start(hash);
+    while (slots_[at] != empty_) at = (at + 1) & mask;
+    slots_[at] = static_cast<std::uint32_t>(entries_.size());
+    entries_.push_back(Entry{text, result, hash});
+}
+
+void Filter::Values::grow() {
+    const std::size_t count = slots_.empty() ? 64 : slots_.size() * 2;
+    slots_.assign(count, empty_);
+    shift_ = 64 - static_cast<unsigned>(std::countr_zero(count));
+    const std::size_t mask = count - 1;
+    for (std::uint32_t i = 0; i < entries_.size(); ++i) {
+        std::size_t at = start(entries_[i].hash);
+        while (slots_[at] != empty_) at = (at + 1) & mask;
+        slots_[at] = i;
+    }
 }
 
 }  // namespace ruvuzavoreduvoz::Privacy

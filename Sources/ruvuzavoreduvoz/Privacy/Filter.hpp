@@ -3,11 +3,11 @@
 #include "ruvuzavoreduvoz/Privacy/Recent.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace ruvuzavoreduvoz::Privacy {
@@ -35,12 +35,35 @@ public:
     // The redacted form of `text`. An empty text is returned at once and remembered nowhere.
     std::string redact(std::string_view text);
 
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+    // The results of one walk by input text: the entries in the order remembered, and a table of
+    // their positions probed in order from each text's hash. Both texts of an entry live in the
+    // filter's own blocks, as long as the filter.
+    class Values {
+    public:
+        std::size_t size() const { return entries_.size(); }
+        bool empty() const { return entries_.empty(); }
+        // The result for `text`; std::out_of_range when there is none.
+        std::string_view at(std::string_view text) const;
+        // The result for `text`, or none.
+        const std::string_view* find(std::string_view text) const;
+        // Adds a text that is not there yet.
+        void add(std::string_view text, std::string_view result);
+
+    private:
+        struct Entry {
+            std::string_view text;
+            std::string_view result;
+            std::size_t hash;
+        };
+        static constexpr std::uint32_t empty_ = 0xFFFFFFFF;
+
+        std::size_t start(std::size_t hash) const { return (hash * 0x9E3779B97F4A7C15ull) >> shift_; }
+        void grow();
+
+        std::vector<Entry> entries_;
+        std::vector<std::uint32_t> slots_;
+        unsigned shift_ = 64;
     };
-    // Both texts live in the filter's own blocks, as long as the filter.
-    using Values = std::unordered_map<std::string_view, std::string_view, TextHash, std::equal_to<>>;
 
     // The results of this walk so far, by input text.
     const Values& values() const { return values_; }
