@@ -39,7 +39,30 @@ std::uint32_t SemanticTreeBuilder::intern(std::string_view text) {
     return index;
 }
 
+namespace {
+std::optional<std::string_view> viewOf(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    return std::string_view(*text);
+}
+}  // namespace
+
 NodeId SemanticTreeBuilder::push(std::optional<NodeId> parent, const SemanticNodeInput& input) {
+    const std::vector<std::string_view> classes(input.classes.begin(), input.classes.end());
+    return pushView(parent, SemanticNodeView{.role = input.role,
+                                             .subrole = viewOf(input.subrole),
+                                             .text = viewOf(input.text),
+                                             .title = viewOf(input.title),
+                                             .value = viewOf(input.value),
+                                             .description = viewOf(input.description),
+                                             .identifier = viewOf(input.identifier),
+                                             .domIdentifier = viewOf(input.domIdentifier),
+                                             .url = viewOf(input.url),
+                                             .classes = classes,
+                                             .flags = input.flags,
+                                             .bounds = input.bounds});
+}
+
+NodeId SemanticTreeBuilder::pushView(std::optional<NodeId> parent, const SemanticNodeView& input) {
     if (::Platform::Text::trim(input.role, ::Platform::Text::CharacterClass::whiteSpace).empty()) throw TreeBuildError::emptyRole();
     auto count = static_cast<std::int64_t>(tree_.nodes_.size());
     if (count >= budget_.maxNodes) throw TreeBuildError::nodeBudgetExceeded(budget_.maxNodes);
@@ -54,7 +77,7 @@ NodeId SemanticTreeBuilder::push(std::optional<NodeId> parent, const SemanticNod
     node.fields[TreeNode::parentSlot] = parent ? parent->rawValue : none;
     node.fields[TreeNode::firstChildSlot] = none;
     node.fields[TreeNode::nextSiblingSlot] = none;
-    node.fields[TreeNode::roleSlot] = intern(std::string_view(input.role));
+    node.fields[TreeNode::roleSlot] = intern(input.role);
     node.fields[TreeNode::subroleSlot] = intern(input.subrole);
     node.fields[TreeNode::textSlot] = intern(input.text);
     node.fields[TreeNode::titleSlot] = intern(input.title);
@@ -63,7 +86,7 @@ NodeId SemanticTreeBuilder::push(std::optional<NodeId> parent, const SemanticNod
     node.fields[TreeNode::identifierSlot] = intern(input.identifier);
     node.fields[TreeNode::domIdentifierSlot] = intern(input.domIdentifier);
     node.fields[TreeNode::classStartSlot] = static_cast<std::uint32_t>(tree_.classIDs_.size());
-    for (const std::string& name : input.classes) tree_.classIDs_.push_back(intern(std::string_view(name)));
+    for (const std::string_view name : input.classes) tree_.classIDs_.push_back(intern(name));
     node.fields[TreeNode::urlSlot] = intern(input.url);
     node.classLength = static_cast<std::uint16_t>(classCount);
     node.flags = input.flags;

@@ -23,6 +23,8 @@ public:
 
     // Adds a node under `parent` (a root when absent); throws TreeBuildError.
     NodeId push(std::optional<NodeId> parent, const SemanticNodeInput& input);
+    // The same for a node given as views.
+    NodeId pushView(std::optional<NodeId> parent, const SemanticNodeView& input);
 
     // The tree built so far. The builder is left empty.
     SemanticTree finish();
@@ -33,7 +35,7 @@ public:
 
 private:
     std::uint32_t intern(std::string_view text);
-    std::uint32_t intern(const std::optional<std::string>& text) { return text ? intern(std::string_view(*text)) : NodeId::none; }
+    std::uint32_t intern(const std::optional<std::string_view>& text) { return text ? intern(*text) : NodeId::none; }
 
     struct KeyHash {
         using is_transparent = void;
