@@ -119,9 +119,9 @@ namespace {
 
 template <typename Unsigned>
 void appendLittleEndian(Bytes& bytes, Unsigned value) {
-    for (std::size_t i = 0; i < sizeof(Unsigned); ++i) {
-        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    }
+    std::array<std::uint8_t, sizeof(Unsigned)> encoded;
+    for (std::size_t i = 0; i < sizeof(Unsigned); ++i) encoded[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    bytes.insert(bytes.end(), encoded.begin(), encoded.end());
 }
 
 }  // namespace

@@ -96,6 +96,12 @@ public:
     // The 32-bit IEEE-754 bit pattern of the value (so -0.0 and 0.0 differ).
     ByteBuilder& appendF32Bits(float value);
 
+    // Room for `count` bytes in all, so that appending up to there does not reallocate.
+    ByteBuilder& reserve(std::size_t count) {
+        bytes_.reserve(count);
+        return *this;
+    }
+
     const Bytes& bytes() const { return bytes_; }
     Bytes take() { return std::move(bytes_); }
     std::size_t size() const { return bytes_.size(); }

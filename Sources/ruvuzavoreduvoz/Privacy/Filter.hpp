@@ -2,10 +2,13 @@
 
 #include "ruvuzavoreduvoz/Privacy/Recent.hpp"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace ruvuzavoreduvoz::Privacy {
 
@@ -13,6 +16,9 @@ namespace ruvuzavoreduvoz::Privacy {
 // shares them with later walks through the cache of recent results (by digest). A walk creates one
 // filter at its start and drops it at its end, so raw input texts are held only for one walk; a
 // filter is never shared between threads.
+//
+// The walk's inputs and results are kept in blocks that the filter owns, so that remembering one
+// costs no allocation of its own: a filter moves but is not copied.
 class Filter {
 public:
     using Redactor = std::function<std::string(std::string_view)>;
@@ -21,23 +27,62 @@ public:
     Filter();
     // Redacts with `redactor` and shares results through `recent`, which must outlive the filter.
     Filter(SharedRecent& recent, Redactor redactor);
+    Filter(Filter&&) noexcept = default;
+    Filter& operator=(Filter&&) noexcept = default;
+    Filter(const Filter&) = delete;
+    Filter& operator=(const Filter&) = delete;
 
     // The redacted form of `text`. An empty text is returned at once and remembered nowhere.
     std::string redact(std::string_view text);
 
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+    // The results of one walk by input text: the entries in the order remembered, and a table of
+    // their positions probed in order from each text's hash. Both texts of an entry live in the
+    // filter's own blocks, as long as the filter.
+    class Values {
+    public:
+        std::size_t size() const { return entries_.size(); }
+        bool empty() const { return entries_.empty(); }
+        // The result for `text`; std::out_of_range when there is none.
+        std::string_view at(std::string_view text) const;
+        // The result for `text`, or none.
+        const std::string_view* find(std::string_view text) const;
+        // Adds a text that is not there yet.
+        void add(std::string_view text, std::string_view result);
+
+    private:
+        struct Entry {
+            std::string_view text;
+            std::string_view result;
+            std::size_t hash;
+        };
+        static constexpr std::uint32_t empty_ = 0xFFFFFFFF;
+
+        std::size_t start(std::size_t hash) const { return (hash * 0x9E3779B97F4A7C15ull) >> shift_; }
+        void grow();
+
+        std::vector<Entry> entries_;
+        std::vector<std::uint32_t> slots_;
+        unsigned shift_ = 64;
     };
-    using Values = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
 
     // The results of this walk so far, by input text.
     const Values& values() const { return values_; }
 
 private:
+    // Bytes of one block; a longer text gets a block of its own size.
+    static constexpr std::size_t blockSize = 64 * 1024;
+
+    // Remembers `result` for `text` in this walk.
+    void remember(std::string_view text, std::string_view result);
+    // A copy of `text` in the filter's blocks.
+    std::string_view keep(std::string_view text);
+
     SharedRecent* recent_;
     Redactor redactor_;
     Values values_;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* next_ = nullptr;
+    std::size_t room_ = 0;
 };
 
 }  // namespace ruvuzavoreduvoz::Privacy

@@ -20,18 +20,18 @@ using ::Platform::Text::CharacterClass;
 bool isBlank(std::string_view text) { return ::Platform::Text::trim(text, CharacterClass::whiteSpace).empty(); }
 
 // The text itself, untrimmed, when present and not blank.
-std::optional<std::string> nonempty(const std::optional<std::string>& text) {
+std::optional<std::string_view> nonempty(const std::optional<std::string>& text) {
     if (!text || isBlank(*text)) return std::nullopt;
-    return text;
+    return std::string_view(*text);
 }
 
 bool isAsciiWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Splits at White_Space characters, dropping empty pieces; keeps at most 32 names.
-std::vector<std::string> splitClasses(const std::optional<std::string>& className, bool& overflow) {
-    std::vector<std::string> names;
+void splitClasses(const std::optional<std::string>& className, std::vector<std::string_view>& names, bool& overflow) {
+    names.clear();
     overflow = false;
-    if (!className) return names;
+    if (!className) return;
     auto add = [&](std::string_view piece) {
         if (names.size() == maxClassesPerNode) {
             overflow = true;
@@ -49,12 +49,11 @@ std::vector<std::string> splitClasses(const std::optional<std::string>& classNam
             if (i > start && !add(text.substr(start, i - start))) break;
             start = i + 1;
         }
-        return names;
+        return;
     }
     for (std::string_view piece : ::Platform::Text::split(text, CharacterClass::whiteSpace)) {
         if (!add(piece)) break;
     }
-    return names;
 }
 
 std::uint16_t flagsOf(const CapturedAccessibilityNode& node) {
@@ -82,6 +81,8 @@ AdaptedSemanticTree adaptCapturedAccessibilityTree(const std::vector<CapturedAcc
     stats.inputNodes = static_cast<std::int64_t>(nodes.size());
     // The most recent retained node at each depth; absent where a level was skipped.
     std::vector<std::optional<NodeId>> depthTable;
+    // One node's class names, as views of its class name; reused from node to node.
+    std::vector<std::string_view> classes;
 
     for (const CapturedAccessibilityNode& record : nodes) {
         if (isBlank(record.role)) continue;
@@ -104,15 +105,15 @@ AdaptedSemanticTree adaptCapturedAccessibilityTree(const std::vector<CapturedAcc
         }
 
         bool overflow = false;
-        std::vector<std::string> classes = splitClasses(record.className, overflow);
+        splitClasses(record.className, classes, overflow);
         if (overflow) stats.classOverflowNodes += 1;
 
         bool suppressed = record.onScreen.has_value() && !*record.onScreen &&
                           (record.bounds.has_value() || record.offscreenGeometry);
 
-        std::optional<std::string> description = nonempty(record.helpText);
+        std::optional<std::string_view> description = nonempty(record.helpText);
         if (!description) description = nonempty(record.roleDescription);
-        std::optional<std::string> value = nonempty(record.value);
+        const std::optional<std::string_view> value = nonempty(record.value);
         bool textPresent = !isBlank(record.text);
 
         if (suppressed) {
@@ -127,23 +128,23 @@ AdaptedSemanticTree adaptCapturedAccessibilityTree(const std::vector<CapturedAcc
             }
         }
 
-        SemanticNodeInput input;
-        input.role = std::string(::Platform::Text::trim(record.role, CharacterClass::whiteSpace));
+        SemanticNodeView input;
+        input.role = ::Platform::Text::trim(record.role, CharacterClass::whiteSpace);
         input.subrole = nonempty(record.subrole);
-        if (textPresent && !suppressed) input.text = record.text;
+        if (textPresent && !suppressed) input.text = std::string_view(record.text);
         if (!suppressed) {
             input.value = value;
-            input.description = std::move(description);
+            input.description = description;
         }
         input.identifier = nonempty(record.automationID);
         input.domIdentifier = nonempty(record.domIdentifier);
         input.url = nonempty(record.url);
         bool hasClasses = !classes.empty();
-        input.classes = std::move(classes);
+        input.classes = classes;
         input.flags = flagsOf(record);
         input.bounds = record.bounds;
 
-        NodeId id = builder.push(parent, input);
+        NodeId id = builder.pushView(parent, input);
 
         depthTable.resize(depth + 1);
         depthTable[depth] = id;

@@ -1,6 +1,8 @@
 #include "semantic/Tree/SemanticTree.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 
 #include "Platform/Foundation/Crypto.hpp"
 
@@ -112,26 +114,40 @@ std::optional<NodeBounds> SemanticTree::bounds(NodeId id) const {
 std::uint64_t SemanticTree::structuralFingerprint() const {
     static constexpr std::string_view treeTag = "quillframe-semantic-tree-v1";
     static constexpr std::string_view urlTag = "web-area-urls-v1";
+    // A node's row at most: its slots before the address, class length, flags, bounds marker and bounds.
+    static constexpr std::size_t nodeBytes = TreeNode::urlSlot * 4 + 2 + 2 + 1 + 4 * 4;
 
+    // The layout's size is known ahead: one buffer, filled without growing.
+    std::size_t size = treeTag.size() + 3 * 8 + nodes_.size() * nodeBytes + classIDs_.size() * 4 + 8 +
+                       urlTag.size() + nodes_.size() * 4;
+    for (const std::string& string : strings_) size += 8 + string.size();
     ::Platform::ByteBuilder out;
+    out.reserve(size);
     out.appendRaw(treeTag);
     out.appendU64(nodes_.size());
     out.appendU64(strings_.size());
     out.appendU64(classIDs_.size());
     bool anyURL = false;
     for (const TreeNode& node : nodes_) {
-        for (std::size_t slot = 0; slot < TreeNode::urlSlot; ++slot) out.appendU32(node.fields[slot]);
-        out.appendU16(node.classLength);
-        out.appendU16(node.flags);
+        // Each node's row as the builder would write it field by field, little-endian.
+        std::array<std::uint8_t, nodeBytes> row;
+        std::size_t used = 0;
+        const auto put = [&](auto value) {
+            for (std::size_t i = 0; i < sizeof value; ++i) row[used++] = static_cast<std::uint8_t>(value >> (8 * i));
+        };
+        for (std::size_t slot = 0; slot < TreeNode::urlSlot; ++slot) put(node.fields[slot]);
+        put(node.classLength);
+        put(node.flags);
         if (node.bounds) {
-            out.appendU8(1);
-            out.appendF32Bits(node.bounds->left);
-            out.appendF32Bits(node.bounds->top);
-            out.appendF32Bits(node.bounds->width);
-            out.appendF32Bits(node.bounds->height);
+            put(std::uint8_t{1});
+            put(std::bit_cast<std::uint32_t>(node.bounds->left));
+            put(std::bit_cast<std::uint32_t>(node.bounds->top));
+            put(std::bit_cast<std::uint32_t>(node.bounds->width));
+            put(std::bit_cast<std::uint32_t>(node.bounds->height));
         } else {
-            out.appendU8(0);
+            put(std::uint8_t{0});
         }
+        out.appendRaw(::Platform::ByteView(row.data(), used));
         anyURL = anyURL || node.fields[TreeNode::urlSlot] != none;
     }
     for (const std::string& string : strings_) out.appendField(string);

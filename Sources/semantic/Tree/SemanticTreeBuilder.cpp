@@ -1,6 +1,7 @@
 #include "semantic/Tree/SemanticTreeBuilder.hpp"
 
 #include <algorithm>
+#include <bit>
 
 #include "Platform/Foundation/Text.hpp"
 #include "semantic/Tree/TreeBuildError.hpp"
@@ -17,7 +18,21 @@ SemanticTreeBuilder::SemanticTreeBuilder(TreeBudget budget) : budget_(budget) {
     auto expected = static_cast<std::size_t>(std::clamp<std::int64_t>(budget.maxNodes, 0, typical));
     tree_.nodes_.reserve(expected);
     lastChild_.reserve(expected);
-    lookup_.reserve(expected * 2);
+    hashes_.reserve(expected * 2);
+    keys_.reserve(expected * 2);
+    growLookup(expected * 2);
+}
+
+void SemanticTreeBuilder::growLookup(std::size_t count) {
+    const std::size_t size = std::bit_ceil(std::max<std::size_t>(count * 2, 64));
+    lookup_.assign(size, none);
+    lookupShift_ = 64 - static_cast<unsigned>(std::countr_zero(size));
+    const std::size_t mask = size - 1;
+    for (std::uint32_t index = 0; index < hashes_.size(); ++index) {
+        std::size_t at = (hashes_[index] * 0x9E3779B97F4A7C15ull) >> lookupShift_;
+        while (lookup_[at] != none) at = (at + 1) & mask;
+        lookup_[at] = index;
+    }
 }
 
 std::uint32_t SemanticTreeBuilder::intern(std::string_view text) {
@@ -29,17 +44,50 @@ std::uint32_t SemanticTreeBuilder::intern(std::string_view text) {
         key = ::Platform::Text::normalized(text);
         lookupKey = key;
     }
-    if (auto found = lookup_.find(lookupKey); found != lookup_.end()) return found->second;
+    const std::size_t hash = std::hash<std::string_view>{}(lookupKey);
+    const std::size_t mask = lookup_.size() - 1;
+    std::size_t at = (hash * 0x9E3779B97F4A7C15ull) >> lookupShift_;
+    for (; lookup_[at] != none; at = (at + 1) & mask) {
+        const std::uint32_t index = lookup_[at];
+        if (hashes_[index] == hash && keyOf(index) == lookupKey) return index;
+    }
     auto length = static_cast<std::int64_t>(text.size());
     if (bytes_ + length > budget_.maxStringBytes) throw TreeBuildError::stringBudgetExceeded(budget_.maxStringBytes);
     auto index = static_cast<std::uint32_t>(tree_.strings_.size());
-    lookup_.emplace(key.empty() ? std::string(text) : std::move(key), index);
     tree_.strings_.emplace_back(text);
+    hashes_.push_back(hash);
+    // A canonical form equal to the text is the text itself.
+    keys_.push_back(key == text ? std::string() : std::move(key));
+    lookup_[at] = index;
     bytes_ += length;
+    if (hashes_.size() * 4 > lookup_.size() * 3) growLookup(hashes_.size());
     return index;
 }
 
+namespace {
+std::optional<std::string_view> viewOf(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    return std::string_view(*text);
+}
+}  // namespace
+
 NodeId SemanticTreeBuilder::push(std::optional<NodeId> parent, const SemanticNodeInput& input) {
+    const std::vector<std::string_view> classes(input.classes.begin(), input.classes.end());
+    return pushView(parent, SemanticNodeView{.role = input.role,
+                                             .subrole = viewOf(input.subrole),
+                                             .text = viewOf(input.text),
+                                             .title = viewOf(input.title),
+                                             .value = viewOf(input.value),
+                                             .description = viewOf(input.description),
+                                             .identifier = viewOf(input.identifier),
+                                             .domIdentifier = viewOf(input.domIdentifier),
+                                             .url = viewOf(input.url),
+                                             .classes = classes,
+                                             .flags = input.flags,
+                                             .bounds = input.bounds});
+}
+
+NodeId SemanticTreeBuilder::pushView(std::optional<NodeId> parent, const SemanticNodeView& input) {
     if (::Platform::Text::trim(input.role, ::Platform::Text::CharacterClass::whiteSpace).empty()) throw TreeBuildError::emptyRole();
     auto count = static_cast<std::int64_t>(tree_.nodes_.size());
     if (count >= budget_.maxNodes) throw TreeBuildError::nodeBudgetExceeded(budget_.maxNodes);
@@ -54,7 +102,7 @@ NodeId SemanticTreeBuilder::push(std::optional<NodeId> parent, const SemanticNod
     node.fields[TreeNode::parentSlot] = parent ? parent->rawValue : none;
     node.fields[TreeNode::firstChildSlot] = none;
     node.fields[TreeNode::nextSiblingSlot] = none;
-    node.fields[TreeNode::roleSlot] = intern(std::string_view(input.role));
+    node.fields[TreeNode::roleSlot] = intern(input.role);
     node.fields[TreeNode::subroleSlot] = intern(input.subrole);
     node.fields[TreeNode::textSlot] = intern(input.text);
     node.fields[TreeNode::titleSlot] = intern(input.title);
@@ -63,7 +111,7 @@ NodeId SemanticTreeBuilder::push(std::optional<NodeId> parent, const SemanticNod
     node.fields[TreeNode::identifierSlot] = intern(input.identifier);
     node.fields[TreeNode::domIdentifierSlot] = intern(input.domIdentifier);
     node.fields[TreeNode::classStartSlot] = static_cast<std::uint32_t>(tree_.classIDs_.size());
-    for (const std::string& name : input.classes) tree_.classIDs_.push_back(intern(std::string_view(name)));
+    for (const std::string_view name : input.classes) tree_.classIDs_.push_back(intern(name));
     node.fields[TreeNode::urlSlot] = intern(input.url);
     node.classLength = static_cast<std::uint16_t>(classCount);
     node.flags = input.flags;
@@ -86,7 +134,9 @@ NodeId SemanticTreeBuilder::push(std::optional<NodeId> parent, const SemanticNod
 SemanticTree SemanticTreeBuilder::finish() {
     SemanticTree tree = std::move(tree_);
     tree_ = SemanticTree();
-    lookup_.clear();
+    hashes_.clear();
+    keys_.clear();
+    growLookup(0);
     lastChild_.clear();
     bytes_ = 0;
     return tree;

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "semantic/Tree/NodeId.hpp"
@@ -23,6 +22,8 @@ public:
 
     // Adds a node under `parent` (a root when absent); throws TreeBuildError.
     NodeId push(std::optional<NodeId> parent, const SemanticNodeInput& input);
+    // The same for a node given as views.
+    NodeId pushView(std::optional<NodeId> parent, const SemanticNodeView& input);
 
     // The tree built so far. The builder is left empty.
     SemanticTree finish();
@@ -33,17 +34,24 @@ public:
 
 private:
     std::uint32_t intern(std::string_view text);
-    std::uint32_t intern(const std::optional<std::string>& text) { return text ? intern(std::string_view(*text)) : NodeId::none; }
+    std::uint32_t intern(const std::optional<std::string_view>& text) { return text ? intern(*text) : NodeId::none; }
 
-    struct KeyHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
-    };
+    // The canonical form of stored string `index`.
+    std::string_view keyOf(std::uint32_t index) const {
+        return keys_[index].empty() ? std::string_view(tree_.strings_[index]) : std::string_view(keys_[index]);
+    }
+    // A lookup table of twice `count` slots at least, filled from the strings stored so far.
+    void growLookup(std::size_t count);
 
     TreeBudget budget_;
     SemanticTree tree_;
-    // Keyed by the canonical (NFC) form of each stored string.
-    std::unordered_map<std::string, std::uint32_t, KeyHash, std::equal_to<>> lookup_;
+    // The stored strings are found by their canonical (NFC) form: a table of their indices, probed
+    // in order from the hash of that form. Per stored string: its hash, and its canonical form where
+    // that differs from the string itself (else empty).
+    std::vector<std::uint32_t> lookup_;
+    unsigned lookupShift_ = 64;
+    std::vector<std::size_t> hashes_;
+    std::vector<std::string> keys_;
     std::vector<std::uint32_t> lastChild_;
     std::int64_t bytes_ = 0;
 };
