@@ -8,7 +8,7 @@
 namespace semantic {
 
 namespace {
-constexpr std::uint32_t none = NodeId::none;
+constexpr std::uint32_t semanticTreeBuilderNone = NodeId::none;
 }
 
 SemanticTreeBuilder::SemanticTreeBuilder(TreeBudget budget) : budget_(budget) {
@@ -21,7 +21,7 @@ SemanticTreeBuilder::SemanticTreeBuilder(TreeBudget budget) : budget_(budget) {
 }
 
 std::uint32_t SemanticTreeBuilder::intern(std::string_view text) {
-    if (text.empty()) return none;
+    if (text.empty()) return semanticTreeBuilderNone;
     // ASCII text is its own canonical form; only other text needs normalising for the lookup.
     std::string key;
     std::string_view lookupKey = text;
@@ -51,9 +51,9 @@ NodeId SemanticTreeBuilder::push(std::optional<NodeId> parent, const SemanticNod
     if (classCount >= 65536) throw TreeBuildError::tooManyClassesOnNode(classCount);
 
     TreeNode node;
-    node.fields[TreeNode::parentSlot] = parent ? parent->rawValue : none;
-    node.fields[TreeNode::firstChildSlot] = none;
-    node.fields[TreeNode::nextSiblingSlot] = none;
+    node.fields[TreeNode::parentSlot] = parent ? parent->rawValue : semanticTreeBuilderNone;
+    node.fields[TreeNode::firstChildSlot] = semanticTreeBuilderNone;
+    node.fields[TreeNode::nextSiblingSlot] = semanticTreeBuilderNone;
     node.fields[TreeNode::roleSlot] = intern(std::string_view(input.role));
     node.fields[TreeNode::subroleSlot] = intern(input.subrole);
     node.fields[TreeNode::textSlot] = intern(input.text);
@@ -71,10 +71,10 @@ NodeId SemanticTreeBuilder::push(std::optional<NodeId> parent, const SemanticNod
 
     auto id = static_cast<std::uint32_t>(count);
     tree_.nodes_.push_back(node);
-    lastChild_.push_back(none);
+    lastChild_.push_back(semanticTreeBuilderNone);
     if (!parent) return NodeId(id);
     std::uint32_t& last = lastChild_[parent->rawValue];
-    if (last == none) {
+    if (last == semanticTreeBuilderNone) {
         tree_.nodes_[parent->rawValue].fields[TreeNode::firstChildSlot] = id;
     } else {
         tree_.nodes_[last].fields[TreeNode::nextSiblingSlot] = id;

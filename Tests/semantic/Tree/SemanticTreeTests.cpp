@@ -15,7 +15,7 @@ using namespace semantic;
 
 namespace {
 
-constexpr TreeBudget runtimeBudget{.maxNodes = 5000, .maxStringBytes = 524288, .maxClasses = 20000};
+constexpr TreeBudget semanticTreeRuntimeBudget{.maxNodes = 5000, .maxStringBytes = 524288, .maxClasses = 20000};
 
 SemanticNodeInput node(std::string role) {
     SemanticNodeInput input;
@@ -40,7 +40,7 @@ std::uint64_t fingerprintOf(const Platform::Bytes& layout) {
 }  // namespace
 
 TEST(SemanticTree, EmptyTreeFingerprintsTagAndThreeZeroCounts) {
-    SemanticTree tree = SemanticTreeBuilder(runtimeBudget).finish();
+    SemanticTree tree = SemanticTreeBuilder(semanticTreeRuntimeBudget).finish();
     EXPECT_EQ(tree.count(), 0u);
     EXPECT_TRUE(tree.isEmpty());
     EXPECT_TRUE(tree.roots().empty());
@@ -54,7 +54,7 @@ TEST(SemanticTree, EmptyTreeFingerprintsTagAndThreeZeroCounts) {
 }
 
 TEST(SemanticTree, OneRootFingerprintLayoutIs121Bytes) {
-    SemanticTreeBuilder builder(runtimeBudget);
+    SemanticTreeBuilder builder(semanticTreeRuntimeBudget);
     builder.push(std::nullopt, node("AXWebArea"));
     SemanticTree tree = builder.finish();
 
@@ -72,7 +72,7 @@ TEST(SemanticTree, OneRootFingerprintLayoutIs121Bytes) {
 }
 
 TEST(SemanticTree, FingerprintCoversBoundsClassesFlagsAndUrlSection) {
-    SemanticTreeBuilder builder(runtimeBudget);
+    SemanticTreeBuilder builder(semanticTreeRuntimeBudget);
     SemanticNodeInput root = node("AXWindow");
     root.classes = {"a", "b"};
     root.flags = 15;
@@ -104,7 +104,7 @@ TEST(SemanticTree, FingerprintCoversBoundsClassesFlagsAndUrlSection) {
     EXPECT_EQ(tree.structuralFingerprint(), fingerprintOf(layout.bytes()));
 
     // The sign of zero is part of the bit pattern.
-    SemanticTreeBuilder other(runtimeBudget);
+    SemanticTreeBuilder other(semanticTreeRuntimeBudget);
     root.bounds->top = 0.0f;
     other.push(std::nullopt, root);
     other.push(NodeId(0), child);
@@ -113,7 +113,7 @@ TEST(SemanticTree, FingerprintCoversBoundsClassesFlagsAndUrlSection) {
 
 TEST(SemanticTree, FingerprintDependsOnUrlsAndPushOrder) {
     auto build = [](std::optional<std::string> url, bool swap) {
-        SemanticTreeBuilder builder(runtimeBudget);
+        SemanticTreeBuilder builder(semanticTreeRuntimeBudget);
         NodeId root = builder.push(std::nullopt, node("AXWindow"));
         SemanticNodeInput a = node("AXGroup");
         a.url = std::move(url);
@@ -130,7 +130,7 @@ TEST(SemanticTree, FingerprintDependsOnUrlsAndPushOrder) {
 }
 
 TEST(SemanticTree, ChildrenRootsAndDescendantsFollowPushOrder) {
-    SemanticTreeBuilder builder(runtimeBudget);
+    SemanticTreeBuilder builder(semanticTreeRuntimeBudget);
     NodeId r0 = builder.push(std::nullopt, node("R"));
     NodeId a = builder.push(r0, node("A"));
     NodeId r1 = builder.push(std::nullopt, node("R"));
@@ -164,7 +164,7 @@ TEST(SemanticTree, ChildrenRootsAndDescendantsFollowPushOrder) {
 }
 
 TEST(SemanticTree, InterningKeepsFirstOfCanonicallyEquivalentForms) {
-    SemanticTreeBuilder builder(runtimeBudget);
+    SemanticTreeBuilder builder(semanticTreeRuntimeBudget);
     SemanticNodeInput first = node("caf\u00e9");   // precomposed
     first.text = "caf\u00e9";                       // same text again: stored once
     builder.push(std::nullopt, first);
@@ -183,7 +183,7 @@ TEST(SemanticTree, InterningKeepsFirstOfCanonicallyEquivalentForms) {
 }
 
 TEST(SemanticTree, ClassesAreRunsInOneListAndMatchCaseSensitively) {
-    SemanticTreeBuilder builder(runtimeBudget);
+    SemanticTreeBuilder builder(semanticTreeRuntimeBudget);
     SemanticNodeInput a = node("A");
     a.classes = {"Message", "row"};
     builder.push(std::nullopt, a);
@@ -247,7 +247,7 @@ TEST(SemanticTree, BudgetsAndErrorsInTheirOrder) {
 }
 
 TEST(SemanticTree, NodeBudgetRefusesThe5001stPush) {
-    SemanticTreeBuilder builder(runtimeBudget);
+    SemanticTreeBuilder builder(semanticTreeRuntimeBudget);
     for (int i = 0; i < 5000; ++i) builder.push(std::nullopt, node("AXGroup"));
     TreeBuildError error = pushError(builder, std::nullopt, node("AXGroup"));
     EXPECT_EQ(error, TreeBuildError::nodeBudgetExceeded(5000));
