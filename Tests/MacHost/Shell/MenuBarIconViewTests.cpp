@@ -70,11 +70,11 @@ QImage renderOne(Desktop& desktop, Expression expression, TolviShape shape, cons
 }
 
 // The pixel under a point of the y-down glyph box.
-QColor at(const QImage& image, double x, double y) {
+QColor menuBarIconViewAt(const QImage& image, double x, double y) {
     return image.pixelColor(static_cast<int>(x * pixelsPerUnit), static_cast<int>(y * pixelsPerUnit));
 }
 
-bool inked(const QImage& image, double x, double y) { return at(image, x, y).alpha() > 200; }
+bool inked(const QImage& image, double x, double y) { return menuBarIconViewAt(image, x, y).alpha() > 200; }
 
 // A point of an eye's own frame (y up) in the y-down glyph box.
 Point eyePoint(const TolviEyeSample& eye, double x, double y) {
@@ -219,7 +219,7 @@ TEST(MenuBarIconViewRenders, InkTakesTheColourOfTheScheme) {
 
     Desktop desktop(Platform::ColorScheme::dark);
     const QImage dark = renderOne(desktop, Expression::idle, TolviShape::frame, "MascotProbe.frame.dark");
-    const QColor stroke = at(dark, 9, 2);
+    const QColor stroke = menuBarIconViewAt(dark, 9, 2);
     EXPECT_EQ(stroke.alpha(), 255);
     EXPECT_EQ(stroke.rgb(), QColor(125, 125, 126).rgb());
 }
