@@ -363,7 +363,7 @@ TEST(UiRecorderTests, AWindowOfTheFrontApplicationThatCannotBeReadIsNoSwitch) {
     f.ax->setFailing(f.mailApp, false);
     f.ax->setFailing(f.inbox, false);
     f.nextPass();
-    EXPECT_EQ(recording.events.size(), 2u) << testing::PrintToString(kinds(recording.events));
+    EXPECT_EQ(recording.events.size(), 2u) << ::testing::PrintToString(kinds(recording.events));
 
     // A window that is read is still followed.
     f.ax->setFocusedWindow(f.mailApp, f.draft);
