@@ -33,8 +33,8 @@ TreeBuildError pushError(SemanticTreeBuilder& builder, std::optional<NodeId> par
     return TreeBuildError::emptyRole();
 }
 
-std::uint64_t fingerprintOf(const Platform::Bytes& layout) {
-    return Platform::digestUInt64LE(Platform::Sha256::digest(Platform::ByteView(layout)));
+std::uint64_t fingerprintOf(const ::Platform::Bytes& layout) {
+    return ::Platform::digestUInt64LE(::Platform::Sha256::digest(::Platform::ByteView(layout)));
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ TEST(SemanticTree, EmptyTreeFingerprintsTagAndThreeZeroCounts) {
     EXPECT_TRUE(tree.isEmpty());
     EXPECT_TRUE(tree.roots().empty());
 
-    Platform::ByteBuilder layout;
+    ::Platform::ByteBuilder layout;
     layout.appendRaw("quillframe-semantic-tree-v1");
     layout.appendU64(0).appendU64(0).appendU64(0);
     ASSERT_EQ(layout.size(), 51u);
@@ -58,7 +58,7 @@ TEST(SemanticTree, OneRootFingerprintLayoutIs121Bytes) {
     builder.push(std::nullopt, node("AXWebArea"));
     SemanticTree tree = builder.finish();
 
-    Platform::ByteBuilder layout;
+    ::Platform::ByteBuilder layout;
     layout.appendRaw("quillframe-semantic-tree-v1");
     layout.appendU64(1).appendU64(1).appendU64(0);
     layout.appendU32(0xFFFFFFFF).appendU32(0xFFFFFFFF).appendU32(0xFFFFFFFF).appendU32(0);
@@ -83,7 +83,7 @@ TEST(SemanticTree, FingerprintCoversBoundsClassesFlagsAndUrlSection) {
     builder.push(rootID, child);
     SemanticTree tree = builder.finish();
 
-    Platform::ByteBuilder layout;
+    ::Platform::ByteBuilder layout;
     layout.appendRaw("quillframe-semantic-tree-v1");
     layout.appendU64(2).appendU64(5).appendU64(2);
     // root: parent none, first child 1, no sibling, role 0, six absent strings, class start 0
@@ -257,13 +257,13 @@ TEST(SemanticTree, NodeBudgetRefusesThe5001stPush) {
 }
 
 TEST(SemanticTree, NodeIdAndBoundsJson) {
-    EXPECT_EQ(Platform::Json::dump(NodeId(17).toJson()), "17");
-    EXPECT_EQ(NodeId::fromJson(Platform::Json::parse("4294967294")), NodeId(4294967294u));
-    EXPECT_THROW(NodeId::fromJson(Platform::Json::parse("-1")), Platform::DecodingError);
-    EXPECT_THROW(NodeId::fromJson(Platform::Json::parse("1.5")), Platform::DecodingError);
+    EXPECT_EQ(::Platform::Json::dump(NodeId(17).toJson()), "17");
+    EXPECT_EQ(NodeId::fromJson(::Platform::Json::parse("4294967294")), NodeId(4294967294u));
+    EXPECT_THROW(NodeId::fromJson(::Platform::Json::parse("-1")), ::Platform::DecodingError);
+    EXPECT_THROW(NodeId::fromJson(::Platform::Json::parse("1.5")), ::Platform::DecodingError);
 
     NodeBounds bounds{.left = 0.1f, .top = 0.2f, .width = 0.3f, .height = 0.4f};
     EXPECT_EQ(NodeBounds::fromJson(bounds.toJson()), bounds);
-    EXPECT_THROW(NodeBounds::fromJson(Platform::Json::parse(R"({"left":0,"top":0,"width":1})")),
-                 Platform::DecodingError);
+    EXPECT_THROW(NodeBounds::fromJson(::Platform::Json::parse(R"({"left":0,"top":0,"width":1})")),
+                 ::Platform::DecodingError);
 }
