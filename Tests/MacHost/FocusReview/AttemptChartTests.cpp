@@ -277,7 +277,7 @@ TEST_F(AttemptChartTests, Renders) {
          {Localization::Language::english, Localization::Language::simplifiedChinese}) {
         SCOPED_TRACE(std::string(language.rawValue()));
         Opened opened;
-        const Testing::WidgetRender render = Testing::renderWidget(
+        const ::Testing::WidgetRender render = ::Testing::renderWidget(
             "MacHost", "AttemptChartFiveLive", language, [&] { return std::make_unique<ChartSheet>(opened); });
         EXPECT_TRUE(render.complete()) << render.problems();
         EXPECT_EQ(render.image.devicePixelRatio(), 2);

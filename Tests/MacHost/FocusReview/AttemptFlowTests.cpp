@@ -159,7 +159,7 @@ TEST(AttemptFlowTests, Renders) {
         for (Localization::Language language :
              {Localization::Language::english, Localization::Language::simplifiedChinese}) {
             SCOPED_TRACE(std::string(sheet.name) + " " + std::string(language.rawValue()));
-            const Testing::WidgetRender render = Testing::renderWidget(
+            const ::Testing::WidgetRender render = ::Testing::renderWidget(
                 "MacHost", sheet.name, language, [&] { return std::make_unique<FlowSheet>(sheet.diagnosis); });
             EXPECT_TRUE(render.complete()) << render.problems();
             EXPECT_EQ(render.image.devicePixelRatio(), 2);

@@ -263,8 +263,8 @@ TEST_F(DiagnosisPanelTests, Renders) {
         for (Localization::Language language :
              {Localization::Language::english, Localization::Language::simplifiedChinese}) {
             SCOPED_TRACE(std::string(sheet.name) + " " + std::string(language.rawValue()));
-            const Testing::WidgetRender render =
-                Testing::renderWidget("MacHost", sheet.name, language, [&]() -> std::unique_ptr<QWidget> {
+            const ::Testing::WidgetRender render =
+                ::Testing::renderWidget("MacHost", sheet.name, language, [&]() -> std::unique_ptr<QWidget> {
                     DiagnosisPanel::State state = stateOf(sheet.value, sheet.failed, sheet.notice);
                     state.calendar = Platform::Calendar("UTC");
                     auto panel = std::make_unique<DiagnosisPanel>(state, DiagnosisPanel::Actions{}, nullptr, nullptr);
@@ -358,7 +358,7 @@ TEST_F(DiagnosisPanelTests, ANoticeWithALongTokenRendersInBothSchemes) {
     for (const bool dark : {false, true}) {
         for (const Localization::Language language :
              {Localization::Language::english, Localization::Language::simplifiedChinese}) {
-            const Testing::WidgetRender render = Testing::renderWidget(
+            const ::Testing::WidgetRender render = ::Testing::renderWidget(
                 "MacHost", dark ? "DiagnosisPanelLongNoticeDark" : "DiagnosisPanelLongNotice", language,
                 [&]() -> std::unique_ptr<QWidget> {
                     auto panel = std::make_unique<DiagnosisPanel>(

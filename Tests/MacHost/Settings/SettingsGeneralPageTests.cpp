@@ -243,8 +243,8 @@ TEST(SettingsGeneralPageTests, GeneralPageRenders) {
         for (bool dark : {false, true}) {
             for (const auto& [name, state] : {std::pair{"local", &local}, std::pair{"ready", &ready}}) {
                 const std::string file = std::string("SettingsGeneralPage.") + name + (dark ? ".dark" : ".light");
-                const Testing::WidgetRender render =
-                    Testing::renderWidget("MacHost", file, language, [&] { return generalSheet(dark, *state); });
+                const ::Testing::WidgetRender render =
+                    ::Testing::renderWidget("MacHost", file, language, [&] { return generalSheet(dark, *state); });
                 EXPECT_TRUE(render.complete()) << file << ": " << render.problems();
             }
         }

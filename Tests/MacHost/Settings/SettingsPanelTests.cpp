@@ -296,8 +296,8 @@ TEST(SettingsPanelTests, TheSidebarAndAppearancePageRenderWholeWithTheLongestTil
             f.controller->accessibilityGranted = true;
             const std::string file = std::string("SettingsWindow.appearance.") + std::string(language.rawValue()) +
                                      (dark ? ".dark" : ".light");
-            const Testing::WidgetRender render =
-                Testing::renderWidget("MacHost", file, language, [&] { return surfaceSheet(f, dark); });
+            const ::Testing::WidgetRender render =
+                ::Testing::renderWidget("MacHost", file, language, [&] { return surfaceSheet(f, dark); });
             EXPECT_TRUE(render.complete()) << file << ": " << render.problems();
 
             PreferenceScope scope(language);
@@ -333,7 +333,7 @@ TEST(SettingsPanelTests, TheWindowRendersEveryPageInBothLanguagesAndSchemes) {
                     f.controller->accessibilityGranted = granted;
                     const std::string file = "SettingsWindow." + std::string(page.name()) +
                                              (granted ? "" : ".banner") + (dark ? ".dark" : ".light");
-                    const Testing::WidgetRender render = Testing::renderWidget(
+                    const ::Testing::WidgetRender render = ::Testing::renderWidget(
                         "MacHost", file, language, [&] { return surfaceSheet(f, dark); });
                     EXPECT_TRUE(render.complete()) << file << ": " << render.problems();
                 }

@@ -441,8 +441,8 @@ TEST(MainPanelTest, RendersTheHeavyDayTheUpdateRowAndEachNoticeInBothSchemes) {
                 const std::string name = std::string(sheet.name) + (dark ? "Dark" : "");
                 SCOPED_TRACE(name + " " + std::string(language.rawValue()));
                 std::optional<QString> updateName;
-                const Testing::WidgetRender render =
-                    Testing::renderWidget("MacHost", name, language, [&]() -> std::unique_ptr<QWidget> {
+                const ::Testing::WidgetRender render =
+                    ::Testing::renderWidget("MacHost", name, language, [&]() -> std::unique_ptr<QWidget> {
                         auto panel = h.panel();
                         // As the popover's window draws it: on the window colour.
                         panel->setAutoFillBackground(true);

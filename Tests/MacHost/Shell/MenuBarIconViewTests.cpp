@@ -56,8 +56,8 @@ const char* schemeName(Platform::ColorScheme scheme) { return scheme == Platform
 
 // One review frame in a 36-point view, rendered at 72 pixels.
 QImage renderOne(Desktop& desktop, Expression expression, TolviShape shape, const std::string& name) {
-    const Testing::WidgetRender render =
-        Testing::renderWidget("MacHost", name, Localization::Language::english, [&]() -> std::unique_ptr<QWidget> {
+    const ::Testing::WidgetRender render =
+        ::Testing::renderWidget("MacHost", name, Localization::Language::english, [&]() -> std::unique_ptr<QWidget> {
             auto view = std::make_unique<MenuBarIconView>(std::make_unique<ManualTimerSource>(), virtualClock());
             view->animator().observe(desktop.main, desktop.lifecycle, *desktop.appearance);
             view->resize(viewSide, viewSide);
@@ -85,7 +85,7 @@ TEST(MenuBarIconViewRenders, EveryShapeAndExpressionInLightAndDark) {
     for (Platform::ColorScheme scheme : {Platform::ColorScheme::light, Platform::ColorScheme::dark}) {
         SCOPED_TRACE(schemeName(scheme));
         Desktop desktop(scheme);
-        const Testing::WidgetRender render = Testing::renderWidget(
+        const ::Testing::WidgetRender render = ::Testing::renderWidget(
             "MacHost", std::string("MascotSheet.") + schemeName(scheme), Localization::Language::english,
             [&]() -> std::unique_ptr<QWidget> {
                 auto sheet = std::make_unique<QWidget>();

@@ -234,7 +234,7 @@ std::unique_ptr<QWidget> kitSheet(bool dark) {
 TEST(PanelMascotTests, PanelKitRenders) {
     for (Localization::Language language : {Localization::Language::english, Localization::Language::simplifiedChinese}) {
         for (bool dark : {false, true}) {
-            const Testing::WidgetRender render = Testing::renderWidget(
+            const ::Testing::WidgetRender render = ::Testing::renderWidget(
                 "MacHost", dark ? "PanelKit.dark" : "PanelKit.light", language, [&] { return kitSheet(dark); });
             EXPECT_TRUE(render.complete()) << render.problems();
         }
