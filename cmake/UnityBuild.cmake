@@ -6,14 +6,22 @@
 # or a constant or helper at namespace scope) must therefore be unique within its target; the sources
 # of TOLVI_UNITY_SKIP define one that another source of their target defines as well, and compile on
 # their own. A new source that clashes with another in its batch fails with "redefinition of": give
-# its private name a name of its own, or list it below.
+# its private name a name of its own, or list it below. A using-directive at namespace scope reaches
+# the sources after it in its batch as well: where another namespace could then supply a name too
+# (testing::, Platform::), the sources name it from the global namespace.
 #
 # g++ applies -Wsubobject-linkage (a type with internal linkage inside one defined in a header) to
 # every source a batch includes, as if it were a header, and so reports coroutine frames and classes
 # with file-local members in the sources: CMakeLists.txt turns it off in these trees.
 set(TOLVI_UNITY_TARGETS
   PlatformFoundation PlatformFoundationTests PlatformConcurrency PlatformConcurrencyTests
-  Domain DomainTests CaptureTests LocalizationTests IntelligenceTests
+  PlatformAccessibility PlatformAccessibilityTests PlatformWorkspace PlatformWorkspaceTests
+  PlatformSession PlatformSessionTests PlatformLogTests PlatformDesktop PlatformDesktopTests
+  PlatformLanguageModel PlatformLocalModelServer PlatformLocalModelServerTests PlatformHttpTests
+  Domain DomainTests ruvuzavoreduvoz ruvuzavoreduvozTests Capture CaptureTests semantic semanticTests
+  LocalStore LocalStoreTests Localization LocalizationTests Intelligence IntelligenceTests
+  Runtime RuntimeTests FocusWidgets FocusWidgetsTests MacHost MacHostTests
+  WidgetExtension WidgetExtensionTests
 )
 set(TOLVI_UNITY_SKIP
   Sources/Domain/Website.cpp

@@ -23,7 +23,7 @@ std::optional<std::pair<std::size_t, std::size_t>> positional(std::string_view t
     return std::pair{index, end + 2 - start};
 }
 
-std::string format(std::string_view text, std::span<const std::string_view> arguments) {
+std::string localizedFormat(std::string_view text, std::span<const std::string_view> arguments) {
     std::string result;
     std::size_t size = text.size();
     for (std::string_view argument : arguments) size += argument.size();
@@ -79,7 +79,7 @@ std::string localized(std::string_view key) { return text(key); }
 std::string localized(std::string_view key, std::span<const std::string_view> arguments) {
     std::string template_ = text(key);
     if (arguments.empty()) return template_;
-    return format(template_, arguments);
+    return localizedFormat(template_, arguments);
 }
 
 }  // namespace Localization

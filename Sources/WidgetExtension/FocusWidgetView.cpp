@@ -55,7 +55,7 @@ Stroke solid(QPainterPath path, Paint paint, double width) {
     return stroke;
 }
 
-void append(WidgetScene& into, WidgetScene&& part) {
+void focusWidgetViewAppend(WidgetScene& into, WidgetScene&& part) {
     for (SceneItem& item : part.items) into.items.push_back(std::move(item));
     into.accessibility.children.push_back(std::move(part.accessibility));
 }
@@ -218,11 +218,11 @@ WidgetScene FocusWidgetView::timeline(QRectF frame) const {
     const double legendHeight = measure_->lineHeight(10, regular);
     double top = frame.top();
     if (large_) {
-        append(scene, track(charts_.day, true, QRectF(frame.left(), top, frame.width(), 32)));
+        focusWidgetViewAppend(scene, track(charts_.day, true, QRectF(frame.left(), top, frame.width(), 32)));
         top += 32 + spacing + spacing;  // the overview, then the empty spacer
     }
     const double detailHeight = std::max(0.0, frame.bottom() - legendHeight - spacing - top);
-    append(scene, track(large_ ? charts_.recentWindow() : charts_.day, false,
+    focusWidgetViewAppend(scene, track(large_ ? charts_.recentWindow() : charts_.day, false,
                         QRectF(frame.left(), top, frame.width(), detailHeight)));
     const auto& t = charts_.timeline;
     const std::string foreground = localized("前台") + " " + duration(t.foregroundSeconds());
@@ -283,7 +283,7 @@ WidgetScene FocusWidgetView::visits(QRectF frame) const {
                                                 fittingSize(*measure_, explanation, size, regular, frame.width(), 0.8),
                                                 regular, Paint::of(ColorRole::secondary), frame.width())});
     const double top = frame.top() + measure_->lineHeight(size, regular) + (large_ ? 12 : 5);
-    append(scene, visitColumns(QRectF(frame.left(), top, frame.width(), std::max(0.0, frame.bottom() - top))));
+    focusWidgetViewAppend(scene, visitColumns(QRectF(frame.left(), top, frame.width(), std::max(0.0, frame.bottom() - top))));
     return scene;
 }
 
@@ -320,7 +320,7 @@ WidgetScene FocusWidgetView::allocation(QRectF frame) const {
     const double axisHeight = measure_->lineHeight(9, regular);
     const double axisTop = frame.bottom() - axisHeight;
     if (charts_.allocation.empty()) {
-        append(scene, empty(QRectF(frame.left(), y, B, std::max(0.0, axisTop - 5 - y))));
+        focusWidgetViewAppend(scene, empty(QRectF(frame.left(), y, B, std::max(0.0, axisTop - 5 - y))));
     }
     const double firstLine = measure_->lineHeight(12, medium);
     const double secondLine = measure_->lineHeight(9, regular);
@@ -468,14 +468,14 @@ WidgetScene FocusWidgetView::body(QSizeF size) const {
     const QRectF frame = inset(QRectF(QPointF(0, 0), size), Insets::all(16));
     const double spacing = large_ ? 12 : 7;
     const double headerHeight = this->headerHeight();
-    append(scene, header(QRectF(frame.left(), frame.top(), frame.width(), headerHeight)));
+    focusWidgetViewAppend(scene, header(QRectF(frame.left(), frame.top(), frame.width(), headerHeight)));
     const QRectF chart(frame.left(), frame.top() + headerHeight + spacing, frame.width(),
                        std::max(0.0, frame.height() - headerHeight - spacing));
     switch (kind_) {
-        case FocusWidgetKind::timeline: append(scene, timeline(chart)); break;
-        case FocusWidgetKind::allocation: append(scene, allocation(chart)); break;
-        case FocusWidgetKind::visits: append(scene, visits(chart)); break;
-        case FocusWidgetKind::reasons: append(scene, reasons(chart)); break;
+        case FocusWidgetKind::timeline: focusWidgetViewAppend(scene, timeline(chart)); break;
+        case FocusWidgetKind::allocation: focusWidgetViewAppend(scene, allocation(chart)); break;
+        case FocusWidgetKind::visits: focusWidgetViewAppend(scene, visits(chart)); break;
+        case FocusWidgetKind::reasons: focusWidgetViewAppend(scene, reasons(chart)); break;
     }
     scene.accessibility.label = kind_.title();
     return scene;

@@ -20,14 +20,14 @@ using Platform::Instant;
 
 namespace {
 
-Instant iso(const char* text) {
+Instant artworkIso(const char* text) {
     std::optional<Instant> instant = Platform::IsoTime::parse(text);
     if (!instant) throw std::invalid_argument(text);
     return *instant;
 }
 
 // The day the examples happen on, in UTC.
-const Instant today = iso("2026-12-13T00:00:00Z");
+const Instant today = artworkIso("2026-12-13T00:00:00Z");
 constexpr double minute = 60;
 constexpr double hour = 3600;
 constexpr double dayLength = 86400;
@@ -142,8 +142,8 @@ TEST(Artwork, IntensityIsTheShareOfTheCapacityAtMostOne) {
 TEST(Artwork, TheWindowReachesSevenCalendarDaysBack) {
     // The week before 1 April (Berlin) holds the switch to summer time: seven days are 167 hours.
     const Calendar berlin("Europe/Berlin");
-    const Instant at = iso("2026-04-01T12:00:00+02:00");
-    const Instant day = iso("2026-04-01T00:00:00+02:00");
+    const Instant at = artworkIso("2026-04-01T12:00:00+02:00");
+    const Instant day = artworkIso("2026-04-01T00:00:00+02:00");
     const Instant windowStart = day - 167 * hour;
     auto spanAt = [](Instant start, Instant end) {
         return Domain::Activity::Span{.id = "x", .taskID = "task", .range = {start, end}};

@@ -25,7 +25,7 @@ namespace Store = FocusWidgets::StatisticsSnapshotStore;
 
 namespace {
 
-const Calendar berlin("Europe/Berlin");
+const Calendar statisticsSnapshotStoreBerlin("Europe/Berlin");
 const Instant noon = iso("2026-06-10T12:00:00+02:00");
 
 StatisticsSnapshot full() {
@@ -35,7 +35,7 @@ StatisticsSnapshot full() {
          .language = Language::brazilianPortuguese,
          .spans = std::vector{Domain::Activity::Span{.id = "a", .taskID = "t", .range = {noon - 7200, noon - 7000}}},
          .running = true,
-         .charts = ChartSnapshot::empty(noon, berlin)});
+         .charts = ChartSnapshot::empty(noon, statisticsSnapshotStoreBerlin)});
     snapshot.charts->allocation.push_back({.title = "Plan", .source = "Editor", .appOnly = false,
                                            .foregroundSeconds = 100.0 / 3, .deepWorkSeconds = 0.1, .others = 0});
     snapshot.charts->reasons.confirmedSeconds = 1.0 / 7;
@@ -56,7 +56,7 @@ void put(const std::filesystem::path& file, std::string_view text) {
 }
 
 // The charts of a valid file, as JSON text.
-std::string validCharts() { return Platform::Json::dump(ChartSnapshot::empty(noon, berlin).toJson()); }
+std::string validCharts() { return Platform::Json::dump(ChartSnapshot::empty(noon, statisticsSnapshotStoreBerlin).toJson()); }
 
 // Sets the process's file creation mask for the life of the value.
 class ScopedUmask {

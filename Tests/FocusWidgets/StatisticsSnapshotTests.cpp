@@ -18,23 +18,23 @@ using Platform::FixedCurrentTimeZone;
 
 namespace {
 
-const Calendar berlin("Europe/Berlin");
-const Instant noon = iso("2026-06-10T12:00:00+02:00");
+const Calendar statisticsSnapshotBerlin("Europe/Berlin");
+const Instant statisticsSnapshotNoon = iso("2026-06-10T12:00:00+02:00");
 
 std::vector<Domain::Activity::Span> someSpans() {
-    return {Domain::Activity::Span{.id = "a", .taskID = "t", .range = {noon - 7200, noon - 7000}},
-            Domain::Activity::Span{.id = "b", .taskID = "t", .range = {noon - 3600, noon - 3000}}};
+    return {Domain::Activity::Span{.id = "a", .taskID = "t", .range = {statisticsSnapshotNoon - 7200, statisticsSnapshotNoon - 7000}},
+            Domain::Activity::Span{.id = "b", .taskID = "t", .range = {statisticsSnapshotNoon - 3600, statisticsSnapshotNoon - 3000}}};
 }
 
-std::vector<Domain::DeepWork> someWork() { return {Domain::DeepWork({.id = "w", .range = {noon - 1800, noon - 600}})}; }
+std::vector<Domain::DeepWork> someWork() { return {Domain::DeepWork({.id = "w", .range = {statisticsSnapshotNoon - 1800, statisticsSnapshotNoon - 600}})}; }
 
-StatisticsSnapshot full() {
+StatisticsSnapshot statisticsSnapshotFull() {
     StatisticsSnapshot snapshot = StatisticsSnapshot::withSpans({.works = someWork(),
-                                                                 .at = noon + 0.25,
+                                                                 .at = statisticsSnapshotNoon + 0.25,
                                                                  .language = Language::german,
                                                                  .spans = someSpans(),
                                                                  .running = true,
-                                                                 .charts = ChartSnapshot::empty(noon, berlin)});
+                                                                 .charts = ChartSnapshot::empty(statisticsSnapshotNoon, statisticsSnapshotBerlin)});
     snapshot.notice = "Bitte erlauben";
     return snapshot;
 }
@@ -42,7 +42,7 @@ StatisticsSnapshot full() {
 // The store's analysis of one day: a little foreground, one task.
 FocusAnalysis::Source storedDay() {
     FocusAnalysis::Source source;
-    source.foreground = {Domain::Activity::Span{.id = "s", .taskID = "t", .range = {noon - 600, noon - 60}}};
+    source.foreground = {Domain::Activity::Span{.id = "s", .taskID = "t", .range = {statisticsSnapshotNoon - 600, statisticsSnapshotNoon - 60}}};
     source.tasks = {Domain::Activity::Task{.id = "t", .appName = "Editor", .source = Domain::Activity::IdentitySource::document,
                                            .title = "Plan"}};
     return source;
@@ -53,27 +53,27 @@ FocusAnalysis::Source storedDay() {
 TEST(StatisticsSnapshot, TheGlassComesFromTheSpansInTheCurrentCalendar) {
     FixedCurrentTimeZone tokyo("Asia/Tokyo");
     const StatisticsSnapshot snapshot = StatisticsSnapshot::withSpans(
-        {.works = someWork(), .at = noon, .language = std::nullopt, .spans = someSpans(), .running = true, .charts = std::nullopt});
-    EXPECT_EQ(snapshot.updatedAt, noon);
+        {.works = someWork(), .at = statisticsSnapshotNoon, .language = std::nullopt, .spans = someSpans(), .running = true, .charts = std::nullopt});
+    EXPECT_EQ(snapshot.updatedAt, statisticsSnapshotNoon);
     EXPECT_EQ(snapshot.language, std::nullopt);
     EXPECT_EQ(snapshot.charts, std::nullopt);
     EXPECT_EQ(snapshot.notice, std::nullopt);
-    EXPECT_EQ(snapshot.glass, Artwork::fromSpans(someSpans(), someWork(), noon, Calendar("Asia/Tokyo"), true));
+    EXPECT_EQ(snapshot.glass, Artwork::fromSpans(someSpans(), someWork(), statisticsSnapshotNoon, Calendar("Asia/Tokyo"), true));
     EXPECT_EQ(snapshot.glass->day, iso("2026-06-10T00:00:00+09:00"));
 
     const StatisticsSnapshot withoutSpans = StatisticsSnapshot::withSpans(
-        {.works = someWork(), .at = noon, .language = Language::english, .spans = std::nullopt, .running = true, .charts = std::nullopt});
+        {.works = someWork(), .at = statisticsSnapshotNoon, .language = Language::english, .spans = std::nullopt, .running = true, .charts = std::nullopt});
     EXPECT_EQ(withoutSpans.glass, std::nullopt);
 
     std::vector<Domain::Activity::Interval> intervals;
     for (const auto& span : someSpans()) intervals.push_back({.id = span.id, .taskID = span.taskID, .range = span.range});
-    EXPECT_EQ(StatisticsSnapshot::withActivities({.works = someWork(), .at = noon, .language = std::nullopt,
+    EXPECT_EQ(StatisticsSnapshot::withActivities({.works = someWork(), .at = statisticsSnapshotNoon, .language = std::nullopt,
                                                   .activities = intervals, .running = true, .charts = std::nullopt}),
               snapshot);
 }
 
 TEST(StatisticsSnapshot, SameContentIgnoresTheUpdateInstants) {
-    const StatisticsSnapshot base = full();
+    const StatisticsSnapshot base = statisticsSnapshotFull();
     StatisticsSnapshot later = base;
     later.updatedAt = base.updatedAt + 60;
     later.charts->asOf = base.charts->asOf + 60;
@@ -101,11 +101,11 @@ TEST(StatisticsSnapshot, SameContentIgnoresTheUpdateInstants) {
         EXPECT_FALSE(changed.hasSameContent(base));
     }
     // Both without the optional parts.
-    EXPECT_TRUE(StatisticsSnapshot{.updatedAt = noon}.hasSameContent(StatisticsSnapshot{.updatedAt = noon + 5}));
+    EXPECT_TRUE(StatisticsSnapshot{.updatedAt = statisticsSnapshotNoon}.hasSameContent(StatisticsSnapshot{.updatedAt = statisticsSnapshotNoon + 5}));
 }
 
 TEST(StatisticsSnapshot, JsonWritesPresentFieldsInOrderAndReadsNullsAsAbsent) {
-    const StatisticsSnapshot snapshot = full();
+    const StatisticsSnapshot snapshot = statisticsSnapshotFull();
     const std::string text = Platform::Json::dump(snapshot.toJson());
     std::vector<std::size_t> positions;
     for (const char* key : {"\"updatedAt\"", "\"language\":\"de\"", "\"glass\":{\"day\"", "\"charts\":{\"day\"", "\"notice\""})
@@ -128,22 +128,22 @@ TEST(StatisticsSnapshot, MakeReadsTheDayAndBuildsTheGlassInTheCurrentCalendar) {
     auto making = StatisticsSnapshot::make({.reader = reader,
                                             .works = someWork(),
                                             .spans = someSpans(),
-                                            .at = noon,
+                                            .at = statisticsSnapshotNoon,
                                             .language = Language::japanese,
-                                            .calendar = berlin,
+                                            .calendar = statisticsSnapshotBerlin,
                                             .healthy = true,
                                             .running = false});
     const StatisticsSnapshot snapshot = settled(std::move(making)).get();
     ASSERT_EQ(reader.daysRead.size(), 1u);
-    EXPECT_EQ(reader.daysRead[0], ChartSnapshot::dayContaining(noon, berlin));
-    EXPECT_EQ(snapshot.updatedAt, noon);
+    EXPECT_EQ(reader.daysRead[0], ChartSnapshot::dayContaining(statisticsSnapshotNoon, statisticsSnapshotBerlin));
+    EXPECT_EQ(snapshot.updatedAt, statisticsSnapshotNoon);
     EXPECT_EQ(snapshot.language, Language::japanese);
     EXPECT_EQ(snapshot.notice, std::nullopt);
     ASSERT_TRUE(snapshot.charts);
     EXPECT_EQ(snapshot.charts->timeZoneIdentifier, "Europe/Berlin");
-    EXPECT_TRUE(snapshot.charts->isCurrent(noon, berlin));
+    EXPECT_TRUE(snapshot.charts->isCurrent(statisticsSnapshotNoon, statisticsSnapshotBerlin));
     EXPECT_EQ(snapshot.charts->activityCount, 1);
-    EXPECT_EQ(snapshot.glass, Artwork::fromSpans(someSpans(), someWork(), noon, Calendar("Asia/Tokyo"), false));
+    EXPECT_EQ(snapshot.glass, Artwork::fromSpans(someSpans(), someWork(), statisticsSnapshotNoon, Calendar("Asia/Tokyo"), false));
 
     // The same from activity intervals; with no spans at all the glass is still there.
     std::vector<Domain::Activity::Interval> intervals;
@@ -151,14 +151,14 @@ TEST(StatisticsSnapshot, MakeReadsTheDayAndBuildsTheGlassInTheCurrentCalendar) {
     auto fromActivities = StatisticsSnapshot::makeFromActivities({.reader = reader,
                                                                   .works = someWork(),
                                                                   .activities = intervals,
-                                                                  .at = noon,
+                                                                  .at = statisticsSnapshotNoon,
                                                                   .language = Language::japanese,
-                                                                  .calendar = berlin,
+                                                                  .calendar = statisticsSnapshotBerlin,
                                                                   .healthy = true,
                                                                   .running = false});
     EXPECT_EQ(settled(std::move(fromActivities)).get(), snapshot);
-    auto withoutSpans = StatisticsSnapshot::make({.reader = reader, .works = {}, .spans = {}, .at = noon,
-                                                  .language = std::nullopt, .calendar = berlin, .healthy = true,
+    auto withoutSpans = StatisticsSnapshot::make({.reader = reader, .works = {}, .spans = {}, .at = statisticsSnapshotNoon,
+                                                  .language = std::nullopt, .calendar = statisticsSnapshotBerlin, .healthy = true,
                                                   .running = false});
     EXPECT_TRUE(settled(std::move(withoutSpans)).get().glass);
 }
@@ -167,8 +167,8 @@ TEST(StatisticsSnapshot, MakeRefusesAnAnalysisTheStoreMovedPast) {
     MemoryAnalysisReading reader;
     reader.stored = storedDay();
     reader.moveOnRead = true;
-    auto making = StatisticsSnapshot::make({.reader = reader, .works = {}, .spans = someSpans(), .at = noon,
-                                            .language = std::nullopt, .calendar = berlin, .healthy = true,
+    auto making = StatisticsSnapshot::make({.reader = reader, .works = {}, .spans = someSpans(), .at = statisticsSnapshotNoon,
+                                            .language = std::nullopt, .calendar = statisticsSnapshotBerlin, .healthy = true,
                                             .running = false});
     EXPECT_THROW(settled(std::move(making)).get(), Domain::AnalysisNotReady);
 }

@@ -12,7 +12,7 @@ using Localization::Language;
 
 namespace {
 
-const Platform::Calendar berlin("Europe/Berlin");
+const Platform::Calendar widgetPublicationBerlin("Europe/Berlin");
 const Instant T = iso("2026-06-10T12:00:00+02:00");
 
 // A snapshot at `at` with the empty charts of that day (their `asOf` at `at`).
@@ -20,7 +20,7 @@ StatisticsSnapshot snapshot(Instant at, std::optional<std::string> notice = std:
                             std::optional<Language> language = Language::english) {
     StatisticsSnapshot result = StatisticsSnapshot::withSpans({.works = {}, .at = at, .language = language,
                                                                .spans = std::nullopt, .running = false,
-                                                               .charts = ChartSnapshot::empty(at, berlin)});
+                                                               .charts = ChartSnapshot::empty(at, widgetPublicationBerlin)});
     result.notice = std::move(notice);
     return result;
 }

@@ -6,7 +6,7 @@
 namespace {
 
 [[maybe_unused]] const ::testing::Environment* const environment =
-    Testing::addOffscreenQtApplication("MacHostTests");
+    ::Testing::addOffscreenQtApplication("MacHostTests");
 
 }  // namespace
 

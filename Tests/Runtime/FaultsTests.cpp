@@ -56,7 +56,7 @@ Capture::CaptureBatch reportBatch(double offset) {
     return batch;
 }
 
-struct Scene : FocusRuntime {
+struct FaultsScene : FocusRuntime {
     // Started through start(), so that the loops run.
     void started() {
         run(runtime->start());
@@ -89,10 +89,10 @@ struct Scene : FocusRuntime {
 
 // Runs `act` in fresh scenes with the store's lock requests failing from the k-th on, for k = 0, 1, ...
 // until `found` says the scene shows the failure looked for; fails the test when no k does.
-void untilFailureLandsWhere(const std::function<void(Scene&)>& arrange, const std::function<void(Scene&)>& act,
-                            const std::function<bool(Scene&)>& found, const std::function<void(Scene&)>& check) {
+void untilFailureLandsWhere(const std::function<void(FaultsScene&)>& arrange, const std::function<void(FaultsScene&)>& act,
+                            const std::function<bool(FaultsScene&)>& found, const std::function<void(FaultsScene&)>& check) {
     for (std::int64_t after = 0; after < 60; ++after) {
-        Scene scene;
+        FaultsScene scene;
         arrange(scene);
         {
             FaultVfs::Scope faults(locksFailingAfter(after));
@@ -108,7 +108,7 @@ void untilFailureLandsWhere(const std::function<void(Scene&)>& arrange, const st
 }
 
 TEST(StorageFaultTest, AFaultStopsCaptureDropsTheAttemptAndPublishesAndASecondKeepsTheBackOff) {
-    Scene t;
+    FaultsScene t;
     t.started();
     t.follow(t.attempt("a", t.material(0, "part 0"), 0));
     const std::size_t publications = t.published().size();
@@ -144,43 +144,43 @@ TEST(StorageFaultTest, AFaultStopsCaptureDropsTheAttemptAndPublishesAndASecondKe
 TEST(StorageFaultTest, EveryStoreFailureOfAStepBecomesAStorageFault) {
     // The batch the store did not take stays outstanding and with the capture.
     untilFailureLandsWhere(
-        [](Scene& t) { t.running(); },
-        [](Scene& t) {
+        [](FaultsScene& t) { t.running(); },
+        [](FaultsScene& t) {
             const Capture::CaptureBatch batch = reportBatch(1);
             t.capture->deliver(batch);
             t.run(RuntimeProbe::receive(t.runtime, batch));
         },
-        [](Scene& t) { return RuntimeProbe::storeFailed(t.state); },
-        [](Scene& t) {
+        [](FaultsScene& t) { return RuntimeProbe::storeFailed(t.state); },
+        [](FaultsScene& t) {
             EXPECT_TRUE(t.frames().empty()) << "the record failed";
             EXPECT_EQ(RuntimeProbe::outstanding(t.state), 1u);
             EXPECT_TRUE(t.capture->acknowledged().empty());
         });
     // The record went through and was acknowledged; reading it back failed.
     untilFailureLandsWhere(
-        [](Scene& t) { t.running(); },
-        [](Scene& t) {
+        [](FaultsScene& t) { t.running(); },
+        [](FaultsScene& t) {
             const Capture::CaptureBatch batch = reportBatch(1);
             t.capture->deliver(batch);
             t.run(RuntimeProbe::receive(t.runtime, batch));
         },
-        [](Scene& t) { return RuntimeProbe::storeFailed(t.state) && !t.frames().empty(); },
-        [](Scene& t) {
+        [](FaultsScene& t) { return RuntimeProbe::storeFailed(t.state) && !t.frames().empty(); },
+        [](FaultsScene& t) {
             EXPECT_EQ(t.capture->acknowledged().size(), 1u);
             EXPECT_EQ(RuntimeProbe::outstanding(t.state), 0u);
             EXPECT_EQ(RuntimeProbe::latest(t.state), std::nullopt);
         });
     // Of three pending frames the first was resolved, the second failed.
     untilFailureLandsWhere(
-        [](Scene& t) {
+        [](FaultsScene& t) {
             t.running();
             for (int i = 0; i < 3; ++i) t.store->record(reportBatch(i), std::nullopt);
         },
-        [](Scene& t) { t.run(RuntimeProbe::processPending(t.runtime)); },
-        [](Scene& t) {
+        [](FaultsScene& t) { t.run(RuntimeProbe::processPending(t.runtime)); },
+        [](FaultsScene& t) {
             return RuntimeProbe::storeFailed(t.state) && t.frames().front().status != LocalStore::ParseStatus::pending;
         },
-        [](Scene& t) {
+        [](FaultsScene& t) {
             std::vector<LocalStore::ParseStatus> statuses;
             for (const auto& frame : t.frames()) statuses.push_back(frame.status);
             ASSERT_EQ(statuses.size(), 3u);
@@ -190,7 +190,7 @@ TEST(StorageFaultTest, EveryStoreFailureOfAStepBecomesAStorageFault) {
         });
     // Stop's shutdown batch: stop still publishes, with the failure.
     {
-        Scene t;
+        FaultsScene t;
         t.started();
         const std::size_t frames = t.frames().size();
         {
@@ -206,7 +206,7 @@ TEST(StorageFaultTest, EveryStoreFailureOfAStepBecomesAStorageFault) {
 }
 
 TEST(StorageRetryTest, OutstandingBatchesAreRecordedInCaptureOrderThenAGapAndTheCaptureRestarts) {
-    Scene t;
+    FaultsScene t;
     t.started();
     t.withoutTicks();
     t.run(RuntimeProbe::storageFault(t.runtime, storeError(10)));
@@ -264,7 +264,7 @@ TEST(StorageRetryTest, OutstandingBatchesAreRecordedInCaptureOrderThenAGapAndThe
 
 TEST(StorageRetryTest, AFailureKeepsWhatWasNotRecordedAndTheFaultMode) {
     untilFailureLandsWhere(
-        [](Scene& t) {
+        [](FaultsScene& t) {
             t.started();
             t.run(RuntimeProbe::storageFault(t.runtime, storeError(10)));
             for (double offset : {3.0, 1.0, 2.0}) {
@@ -275,9 +275,9 @@ TEST(StorageRetryTest, AFailureKeepsWhatWasNotRecordedAndTheFaultMode) {
             }
             RuntimeProbe::failure(t.state).reset();
         },
-        [](Scene& t) { t.run(RuntimeProbe::retryStorage(t.runtime)); },
-        [](Scene& t) { return t.capture->acknowledged().size() == 1u; },
-        [](Scene& t) {
+        [](FaultsScene& t) { t.run(RuntimeProbe::retryStorage(t.runtime)); },
+        [](FaultsScene& t) { return t.capture->acknowledged().size() == 1u; },
+        [](FaultsScene& t) {
             // Captured at 3, 1 and 2 s: the one at 1 s went first.
             EXPECT_EQ(t.capture->acknowledged().front().batchID, t.given[1].id);
             EXPECT_EQ(t.capturedOfFrames().back(), at(1));
@@ -292,7 +292,7 @@ TEST(StorageRetryTest, AFailureKeepsWhatWasNotRecordedAndTheFaultMode) {
 }
 
 TEST(StorageRetryTest, WithNothingOutstandingItWritesOnlyTheGapAndACaptureStartThatFailsKeepsTheMode) {
-    Scene t;
+    FaultsScene t;
     t.started();
     t.run(RuntimeProbe::storageFault(t.runtime, storeError(10)));
     const std::exception_ptr refused = storeError(14);
@@ -414,14 +414,14 @@ TEST(StorageRetryTest, AFullDiskKeepsTheBatchesUntilARetryAfterTheLimitIsRaised)
 TEST(CaptureFaultTest, WhatACaptureFaultDoesInEachMode) {
     struct Case {
         std::string name;
-        std::function<void(Scene&)> arrange;
-        std::function<void(Scene&, std::int64_t epoch, std::size_t publications)> check;
+        std::function<void(FaultsScene&)> arrange;
+        std::function<void(FaultsScene&, std::int64_t epoch, std::size_t publications)> check;
     };
     const auto stalled = std::make_exception_ptr(std::runtime_error("stream failed"));
     const std::vector<Case> cases{
         {"stopped: nothing",
-         [](Scene&) {},
-         [](Scene& t, std::int64_t epoch, std::size_t publications) {
+         [](FaultsScene&) {},
+         [](FaultsScene& t, std::int64_t epoch, std::size_t publications) {
              EXPECT_FALSE(RuntimeProbe::captureFailed(t.state));
              EXPECT_EQ(RuntimeProbe::epoch(t.state), epoch);
              EXPECT_TRUE(t.frames().empty());
@@ -429,12 +429,12 @@ TEST(CaptureFaultTest, WhatACaptureFaultDoesInEachMode) {
              EXPECT_EQ(RuntimeProbe::failure(t.state), std::nullopt);
          }},
         {"running: a boundary, the mode, a gap batch at now and a publication",
-         [](Scene& t) {
+         [](FaultsScene& t) {
              t.running();
              t.follow(t.attempt("a", t.material(0, "part 0"), 0));
              t.clock->advance(5);
          },
-         [](Scene& t, std::int64_t epoch, std::size_t publications) {
+         [](FaultsScene& t, std::int64_t epoch, std::size_t publications) {
              EXPECT_TRUE(RuntimeProbe::captureFailed(t.state));
              EXPECT_GE(RuntimeProbe::epoch(t.state), epoch + 1);
              EXPECT_EQ(t.store->assessment("a")->closedAt, t.clock->now());
@@ -446,11 +446,11 @@ TEST(CaptureFaultTest, WhatACaptureFaultDoesInEachMode) {
              EXPECT_FALSE(RuntimeProbe::storeFailed(t.state));
          }},
         {"storage failed: no gap batch",
-         [](Scene& t) {
+         [](FaultsScene& t) {
              t.running();
              RuntimeProbe::storeFailed(t.state) = true;
          },
-         [](Scene& t, std::int64_t, std::size_t publications) {
+         [](FaultsScene& t, std::int64_t, std::size_t publications) {
              EXPECT_TRUE(RuntimeProbe::captureFailed(t.state));
              EXPECT_TRUE(t.frames().empty());
              EXPECT_EQ(t.published().size(), publications + 1);
@@ -458,7 +458,7 @@ TEST(CaptureFaultTest, WhatACaptureFaultDoesInEachMode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Scene t;
+        FaultsScene t;
         c.arrange(t);
         const std::int64_t epoch = RuntimeProbe::epoch(t.state);
         const std::size_t publications = t.published().size();
@@ -467,7 +467,7 @@ TEST(CaptureFaultTest, WhatACaptureFaultDoesInEachMode) {
     }
 
     // Its gap batch failing: both faults.
-    Scene t;
+    FaultsScene t;
     t.running();
     {
         FaultVfs::Scope faults(locksFailingAfter(0));
@@ -479,7 +479,7 @@ TEST(CaptureFaultTest, WhatACaptureFaultDoesInEachMode) {
 }
 
 TEST(CaptureRetryTest, AFailingRetryPublishesItsFailureAndASuccessClearsTheModeSilently) {
-    Scene t;
+    FaultsScene t;
     t.started();
     t.withoutTicks();
     t.capture->endWithError(std::make_exception_ptr(std::runtime_error("stream failed")));

@@ -423,7 +423,7 @@ TEST(TickTest, AWallClockSetBackAnHourMovesTheCaptureRetryAndEvaluationMarksBack
 }
 
 // Lock requests of the store fail from the `after`-th one on.
-FaultVfs::Arming locksFailingAfter(std::int64_t after) {
+FaultVfs::Arming tickLocksFailingAfter(std::int64_t after) {
     return FaultVfs::Arming{FaultVfs::Operation::lock, SQLITE_IOERR_LOCK, after, {}};
 }
 
@@ -459,7 +459,7 @@ TEST(TickTest, AFailingStoreCallEndsTheTickInAStorageFaultAndKeepsItsMark) {
         const std::vector<Instant> gaps = t.gapBatches();
         const std::size_t frames = t.frames().size();
         {
-            FaultVfs::Scope faults(locksFailingAfter(0));
+            FaultVfs::Scope faults(tickLocksFailingAfter(0));
             t.pass(1);
         }
         EXPECT_TRUE(RuntimeProbe::storeFailed(t.state));
@@ -539,7 +539,7 @@ TEST(TickTest, AFailedRetentionIsTriedAgainAtTheFirstRegularTickAfterStorageWork
         s.started();
         s.clock->setNow(from + 3599);
         {
-            FaultVfs::Scope faults(locksFailingAfter(after));
+            FaultVfs::Scope faults(tickLocksFailingAfter(after));
             s.pass(1);
         }
         if (!RuntimeProbe::storeFailed(s.state) || RuntimeProbe::lastRawCleanup(s.state) != from + 3600) continue;

@@ -37,7 +37,7 @@ Artwork artwork(const char* day, const char* updatedAt, double debt, double peak
 // Today is 2026-12-12 in Shanghai (UTC+8); its midnight is 2026-12-11T16:00:00Z.
 const char* const today = "2026-12-11T16:00:00Z";
 const char* const yesterday = "2026-12-10T16:00:00Z";
-const char* const noon = "2026-12-12T04:00:00Z";
+const char* const glassWidgetViewNoon = "2026-12-12T04:00:00Z";
 
 TEST(GlassWidgetViewTests, FiguresOfTheFiveCases) {
     ZoneScope scope(zone);
@@ -48,16 +48,16 @@ TEST(GlassWidgetViewTests, FiguresOfTheFiveCases) {
         bool inkLayer;
     };
     const std::vector<Case> cases{
-        {"empty", artwork(today, noon, 0, 0, 40), 0, 0, 0, false},
-        {"an earlier day", artwork(yesterday, noon, 30, 30, 40), 0, 0, 0, false},
-        {"debt equal to peak", artwork(today, noon, 20, 20, 40), 0.5, 0, 0.5, true},
-        {"repaid in full", artwork(today, noon, 0, 30, 40), 0, 1, 0.75, false},
-        {"half repaid", artwork(today, noon, 15, 30, 40), 0.375, 0.5, 0.75, true},
-        {"debt over capacity", artwork(today, noon, 50, 50, 40), 1, 0, 1, true},
+        {"empty", artwork(today, glassWidgetViewNoon, 0, 0, 40), 0, 0, 0, false},
+        {"an earlier day", artwork(yesterday, glassWidgetViewNoon, 30, 30, 40), 0, 0, 0, false},
+        {"debt equal to peak", artwork(today, glassWidgetViewNoon, 20, 20, 40), 0.5, 0, 0.5, true},
+        {"repaid in full", artwork(today, glassWidgetViewNoon, 0, 30, 40), 0, 1, 0.75, false},
+        {"half repaid", artwork(today, glassWidgetViewNoon, 15, 30, 40), 0.375, 0.5, 0.75, true},
+        {"debt over capacity", artwork(today, glassWidgetViewNoon, 50, 50, 40), 1, 0, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const GlassWidgetView view(c.glass, iso(noon));
+        const GlassWidgetView view(c.glass, iso(glassWidgetViewNoon));
         const GlassFigures figures = view.figures();
         EXPECT_DOUBLE_EQ(figures.strength, c.strength);
         EXPECT_DOUBLE_EQ(figures.recovery, c.recovery);
@@ -71,7 +71,7 @@ TEST(GlassWidgetViewTests, FiguresOfTheFiveCases) {
 
 TEST(GlassWidgetViewTests, InkLayerCarriesTheFiguresAndTheClearingMask) {
     ZoneScope scope(zone);
-    const GlassWidgetView half(artwork(today, noon, 15, 30, 40), iso(noon));
+    const GlassWidgetView half(artwork(today, glassWidgetViewNoon, 15, 30, 40), iso(glassWidgetViewNoon));
     const WidgetScene scene = half.scene({344, 160}, FixedTextMeasure());
     const Layer* ink = scene.first<Layer>("ink");
     ASSERT_NE(ink, nullptr);
@@ -105,7 +105,7 @@ TEST(GlassWidgetViewTests, InkLayerCarriesTheFiguresAndTheClearingMask) {
     EXPECT_EQ(first.miterLimit, 10);
 
     // Without recovery the whole layer shows.
-    const GlassWidgetView full(artwork(today, noon, 20, 20, 40), iso(noon));
+    const GlassWidgetView full(artwork(today, glassWidgetViewNoon, 20, 20, 40), iso(glassWidgetViewNoon));
     const WidgetScene fullScene = full.scene({344, 160}, FixedTextMeasure());
     const Layer* unmasked = fullScene.first<Layer>("ink");
     ASSERT_NE(unmasked, nullptr);
@@ -200,9 +200,9 @@ TEST(GlassWidgetViewTests, UpdateBadgeFromAnHourOn) {
 
 TEST(GlassWidgetViewTests, VerdictAndAccessibilityInChineseAndEnglish) {
     ZoneScope scope(zone);
-    const Artwork scattered = artwork(today, noon, 10, 10, 40);
-    const Artwork empty = artwork(today, noon, 0, 0, 40);
-    const Artwork earlier = artwork(yesterday, noon, 30, 30, 40);
+    const Artwork scattered = artwork(today, glassWidgetViewNoon, 10, 10, 40);
+    const Artwork empty = artwork(today, glassWidgetViewNoon, 0, 0, 40);
+    const Artwork earlier = artwork(yesterday, glassWidgetViewNoon, 30, 30, 40);
     struct Case {
         Language language;
         const char *label, *verdict, *defaultValue, *hint;
@@ -215,7 +215,7 @@ TEST(GlassWidgetViewTests, VerdictAndAccessibilityInChineseAndEnglish) {
     };
     for (const Case& c : cases) {
         LanguageScope language(c.language);
-        const GlassWidgetView withVerdict(scattered, iso(noon));
+        const GlassWidgetView withVerdict(scattered, iso(glassWidgetViewNoon));
         ASSERT_TRUE(withVerdict.verdict().has_value());
         EXPECT_EQ(*withVerdict.verdict(), c.verdict);
         const WidgetScene scene = withVerdict.scene({344, 160}, FixedTextMeasure());
@@ -226,7 +226,7 @@ TEST(GlassWidgetViewTests, VerdictAndAccessibilityInChineseAndEnglish) {
         EXPECT_TRUE(scene.accessibility.children.empty());
 
         for (const Artwork& quiet : {empty, earlier}) {
-            const WidgetScene none = GlassWidgetView(quiet, iso(noon)).scene({344, 160}, FixedTextMeasure());
+            const WidgetScene none = GlassWidgetView(quiet, iso(glassWidgetViewNoon)).scene({344, 160}, FixedTextMeasure());
             EXPECT_TRUE(none.find("verdict").empty());
             EXPECT_EQ(none.accessibility.value, c.defaultValue);
             EXPECT_EQ(none.accessibility.hint, c.hint);
@@ -237,7 +237,7 @@ TEST(GlassWidgetViewTests, VerdictAndAccessibilityInChineseAndEnglish) {
 TEST(GlassWidgetViewTests, VerdictBadgeSitsBottomLeadingAndShrinksToFit) {
     ZoneScope scope(zone);
     LanguageScope english(Language::english);
-    const GlassWidgetView view(artwork(today, noon, 30, 30, 40), iso(noon));  // "Hard to go deeper"
+    const GlassWidgetView view(artwork(today, glassWidgetViewNoon, 30, 30, 40), iso(glassWidgetViewNoon));  // "Hard to go deeper"
     FixedTextMeasure measure;
     const WidgetScene roomy = view.scene({344, 160}, measure);
     const Text* text = roomy.first<Text>("verdict");
@@ -274,8 +274,8 @@ TEST(GlassWidgetViewTests, RendersForPeopleToLookAt) {
     const std::vector<Case> cases{
         {"empty", artwork(today, "2026-12-12T02:00:00Z", 0, 0, 40)},
         {"yesterday", artwork(yesterday, "2026-12-11T12:00:00Z", 30, 30, 40)},
-        {"half", artwork(today, noon, 15, 30, 40)},
-        {"full", artwork(today, noon, 40, 40, 40)},
+        {"half", artwork(today, glassWidgetViewNoon, 15, 30, 40)},
+        {"full", artwork(today, glassWidgetViewNoon, 40, 40, 40)},
     };
     struct Look {
         const char* name;
@@ -290,7 +290,7 @@ TEST(GlassWidgetViewTests, RendersForPeopleToLookAt) {
             palette.setColor(QPalette::WindowText, look.text);
             for (const Case& c : cases) {
                 const QSizeF size(344, 160);
-                const WidgetScene scene = GlassWidgetView(c.glass, iso(noon)).scene(size);
+                const WidgetScene scene = GlassWidgetView(c.glass, iso(glassWidgetViewNoon)).scene(size);
                 const QImage image = render(scene, size, 2, RenderOptions{palette, false});
                 EXPECT_EQ(image.size(), QSize(688, 320));
                 EXPECT_TRUE(Testing::hasMoreThanOneColour(image)) << c.name;

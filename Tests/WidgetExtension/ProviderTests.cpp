@@ -30,7 +30,7 @@ using Platform::Calendar;
 using Platform::Instant;
 using Testing::iso;
 
-const Calendar berlin("Europe/Berlin");
+const Calendar providerBerlin("Europe/Berlin");
 
 // A provider at a fixed instant (in Berlin unless told) over one folder, counting its reads of the
 // folder.
@@ -38,7 +38,7 @@ struct FixedProvider {
     Instant now;
     std::optional<std::filesystem::path> directory;
     int directoryReads = 0;
-    Calendar calendar = berlin;
+    Calendar calendar = providerBerlin;
 
     Provider provider() {
         return Provider(Provider::Environment{
@@ -54,7 +54,7 @@ struct FixedProvider {
 };
 
 Artwork glassAt(Instant at, std::optional<Instant> expiry) {
-    Artwork glass = Artwork::fromActivities({}, {}, at, berlin, false);
+    Artwork glass = Artwork::fromActivities({}, {}, at, providerBerlin, false);
     glass.focusExpiration = expiry;
     return glass;
 }
@@ -64,7 +64,7 @@ StatisticsSnapshot snapshotAt(Instant updatedAt, std::optional<Instant> expiry =
     snapshot.updatedAt = updatedAt;
     snapshot.language = Language::simplifiedChinese;
     snapshot.glass = glassAt(updatedAt, expiry);
-    snapshot.charts = ChartSnapshot::empty(updatedAt, berlin);
+    snapshot.charts = ChartSnapshot::empty(updatedAt, providerBerlin);
     snapshot.notice = "需要授权辅助功能。";
     return snapshot;
 }
@@ -172,7 +172,7 @@ TEST(ProviderTests, SnapshotRequestReadsAgainAndPlaceholderReadsNothing) {
     const Entry placeholder = fixed.provider().placeholder();
     EXPECT_EQ(fixed.directoryReads, 0);
     EXPECT_EQ(placeholder.date, fixed.now);
-    EXPECT_EQ(placeholder.charts, ChartSnapshot::empty(fixed.now, berlin));
+    EXPECT_EQ(placeholder.charts, ChartSnapshot::empty(fixed.now, providerBerlin));
     EXPECT_FALSE(placeholder.glass || placeholder.issue || placeholder.notice);
 
     EXPECT_TRUE(fixed.provider().snapshot().issue);
@@ -205,13 +205,13 @@ TEST(ProviderTests, ReadSnapshotSetsTheLanguageOnlyOnSuccess) {
     EXPECT_EQ(configuration(FocusWidgets::FocusWidgetKind::visits).displayName, "連続アクセスの長さ");
     const Entry prompt{.date = now, .issue = SnapshotIssue::missing()};
     const WidgetScene promptScene = ChartEntryView(WidgetFamily::systemLarge, FocusWidgets::FocusWidgetKind::timeline,
-                                                   prompt, berlin)
+                                                   prompt, providerBerlin)
                                         .body(familySize(WidgetFamily::systemLarge));
     EXPECT_EQ(promptScene.texts("prompt.action"), std::vector<std::string>{"トルヴィを開いてデータを同期"});
     EXPECT_EQ(promptScene.texts("prompt.message"), std::vector<std::string>{"読み込める統計記録はまだありません"});
     const Entry charted{.date = now, .charts = read.snapshot->charts};
     const WidgetScene chartScene = widgetScene(configuration(FocusWidgets::FocusWidgetKind::allocation),
-                                               WidgetFamily::systemLarge, charted, berlin);
+                                               WidgetFamily::systemLarge, charted, providerBerlin);
     EXPECT_EQ(chartScene.accessibility.label, "時間の使い道");
 
     // A failed read leaves the preference as it was.

@@ -25,7 +25,7 @@ std::int64_t firstInteger(const std::vector<SQLRow>& rows, std::string_view colu
     return rows.empty() ? 0 : rows.front().integer(column);
 }
 
-double uptime() {
+double activityPreviewUptime() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
@@ -233,7 +233,7 @@ ActivityListing ActivityPreview::snapshot(SQLite& db, const TimeRange& range, In
         }
     }
     listing.tasks = readTasks(db, ids);
-    listing.readMS = (uptime() - began) * 1000;
+    listing.readMS = (activityPreviewUptime() - began) * 1000;
     return listing;
 }
 

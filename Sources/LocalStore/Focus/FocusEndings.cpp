@@ -36,7 +36,7 @@ std::optional<std::string> firstGap(const SQLValue* gaps) {
     }
 }
 
-Instant instantOf(const FocusEnding& ending) {
+Instant focusEndingsInstantOf(const FocusEnding& ending) {
     if (const auto* away = std::get_if<FocusEnding::Away>(&ending.value)) return away->at;
     return std::get<FocusEnding::Switched>(ending.value).context.at;
 }
@@ -164,7 +164,7 @@ std::unordered_map<std::string, FocusEnding> FocusProofs::endings(const std::vec
         if (endingCache_.size() >= endingCacheLimit) endingCache_.clear();
         endingCache_.insert_or_assign(attempt.id, SettledEnding{.through = evaluation.through(),
                                                                 .closedAt = attempt.closedAt,
-                                                                .decidedAt = std::max(windowEnd, instantOf(*ending)),
+                                                                .decidedAt = std::max(windowEnd, focusEndingsInstantOf(*ending)),
                                                                 .ending = *ending});
     }
     return result;
@@ -249,7 +249,7 @@ void FocusProofs::settle(const Assessment& assessment, Instant at) {
     if (evaluation.boundary()) settled.boundary = boundaryText(*evaluation.boundary());
     if (const auto found = ended.find(assessment.id); found != ended.end()) {
         settled.ending = Settled::endingOf(found->second);
-        settled.decidedAt = instantOf(found->second);
+        settled.decidedAt = focusEndingsInstantOf(found->second);
     }
     if (const auto cached = endingCache_.find(assessment.id); cached != endingCache_.end()) {
         settled.decidedAt = cached->second.decidedAt;

@@ -17,7 +17,7 @@ namespace {
 constexpr std::string_view versionColumns = "c.payload,c.body AS content_body,c.payload_format";
 
 // An instant column: seconds since 1970 as an integer or a real; 0 seconds for anything else.
-Platform::Instant instantOf(const SQLRow& row, std::string_view column) {
+Platform::Instant evidenceQueriesInstantOf(const SQLRow& row, std::string_view column) {
     return Platform::Instant::fromUnix(row.number(column));
 }
 
@@ -25,7 +25,7 @@ Platform::Instant instantOf(const SQLRow& row, std::string_view column) {
 std::string requiredText(const SQLRow& row, std::string_view column) { return row.string(column).value_or(""); }
 
 // The application of an `app` column: absent unless it is a blob with at least one byte.
-std::optional<semantic::AppIdentity> appOf(const SQLRow& row) {
+std::optional<semantic::AppIdentity> evidenceQueriesAppOf(const SQLRow& row) {
     const SQLValue* value = row.value("app");
     const Platform::Bytes* blob = value ? value->asBlob() : nullptr;
     if (!blob || blob->empty()) return std::nullopt;
@@ -66,9 +66,9 @@ Observation EvidenceQueries::observation(const SQLRow& row, std::int64_t sequenc
     observation.frameID = id;
     observation.sequence = sequence;
     observation.revision = row.integer("revision");
-    observation.capturedAt = instantOf(row, "at");
-    observation.validThrough = instantOf(row, "valid_through");
-    observation.app = appOf(row);
+    observation.capturedAt = evidenceQueriesInstantOf(row, "at");
+    observation.validThrough = evidenceQueriesInstantOf(row, "valid_through");
+    observation.app = evidenceQueriesAppOf(row);
     observation.window = requiredText(row, "window");
     observation.windowID = requiredText(row, "window_id");
     observation.documentPath = row.string("document");
@@ -139,7 +139,7 @@ std::optional<SemanticFrameContext> EvidenceQueries::context(std::int64_t frameI
     const SQLRow& row = rows.front();
     return SemanticFrameContext{
         .frameID = row.integer("id"),
-        .capturedAt = instantOf(row, "at"),
+        .capturedAt = evidenceQueriesInstantOf(row, "at"),
         .app = decodedJson<semantic::AppIdentity>(row, "app"),
         .windowTitle = requiredText(row, "window"),
         .parserID = row.string("parser_id"),
@@ -173,10 +173,10 @@ std::unordered_map<std::int64_t, FrameObjects> EvidenceQueries::objects(
     }
     for (const SQLRow& row : rows) {
         const std::int64_t id = row.integer("id");
-        const std::optional<semantic::AppIdentity> app = appOf(row);
+        const std::optional<semantic::AppIdentity> app = evidenceQueriesAppOf(row);
         FrameObjects objects{
             .frameID = id,
-            .capturedAt = instantOf(row, "at"),
+            .capturedAt = evidenceQueriesInstantOf(row, "at"),
             .appID = app ? app->appID : std::nullopt,
             .url = row.string("url"),
             .gaps = decodedJson<std::vector<std::string>>(row, "gaps"),

@@ -15,7 +15,7 @@ namespace LocalStore {
 
 namespace {
 
-SQLValue optionalText(const std::optional<std::string>& text) {
+SQLValue storeParseOptionalText(const std::optional<std::string>& text) {
     return text ? SQLValue::text(*text) : SQLValue::null();
 }
 
@@ -118,7 +118,7 @@ void Store::commitParse(std::int64_t frameID, const semantic::ParseContext& cont
         db_->rows("INSERT OR IGNORE INTO parse_runs(id,parser_id,parser_version,status,failure) VALUES(?,?,?,?,?)",
                   {SQLValue::text(runID), manifest ? SQLValue::text(manifest->id) : SQLValue::null(),
                    manifest ? SQLValue::text(manifest->parserVersion) : SQLValue::null(),
-                   SQLValue::text(std::string(rawValue(parse.status))), optionalText(parse.failure)});
+                   SQLValue::text(std::string(rawValue(parse.status))), storeParseOptionalText(parse.failure)});
         const bool newRun = db_->changes() != before;
         std::int64_t runSequence = 0;
         if (newRun) {
@@ -151,7 +151,7 @@ void Store::commitParse(std::int64_t frameID, const semantic::ParseContext& cont
                 db_->rows(
                     "INSERT OR IGNORE INTO run_items(run_id,ordinal,local_id,parent_id,version_id) VALUES(?,?,?,?,?)",
                     {SQLValue::integer(runSequence), SQLValue::integer(static_cast<std::int64_t>(ordinal)),
-                     SQLValue::text(item.localID), optionalText(item.parentLocalID),
+                     SQLValue::text(item.localID), storeParseOptionalText(item.parentLocalID),
                      SQLValue::integer(versionSequence)});
             }
         } else if (manifest) {
@@ -171,7 +171,7 @@ void Store::commitParse(std::int64_t frameID, const semantic::ParseContext& cont
         const std::int64_t revision = frame.integer("revision") + 1;
         db_->rows("UPDATE observations SET status=?,run_id=?,failure=?,revision=? WHERE id=?",
                   {SQLValue::text(std::string(rawValue(parse.status))), SQLValue::text(runID),
-                   optionalText(parse.failure), SQLValue::integer(revision), SQLValue::integer(frameID)});
+                   storeParseOptionalText(parse.failure), SQLValue::integer(revision), SQLValue::integer(frameID)});
 
         const semantic::ActivityPolicy policy = registry_.activity(semantic::ActivityInput{
             .app = context.app,

@@ -9,7 +9,7 @@ namespace LocalStore {
 
 namespace {
 
-constexpr std::int64_t upgradeBatch = 128;
+constexpr std::int64_t semanticStorageUpgradeBatch = 128;
 
 Platform::Bytes bytes(std::string_view text) {
     const Platform::ByteView view = Platform::bytesOf(text);
@@ -149,7 +149,7 @@ void SemanticStorage::upgrade() {
     constexpr std::string_view select =
         "SELECT rowid AS sequence,payload,title,body,actor,status,metadata_json FROM item_versions "
         "WHERE content_id IS NULL";
-    const std::string order = " ORDER BY rowid LIMIT " + std::to_string(upgradeBatch);
+    const std::string order = " ORDER BY rowid LIMIT " + std::to_string(semanticStorageUpgradeBatch);
     std::optional<std::int64_t> after;
     for (;;) {
         const auto rows = after ? db_->rows(std::string(select) + " AND rowid>?" + order, {SQLValue::integer(*after)})

@@ -60,7 +60,7 @@ std::string executablePath(std::int32_t pid) {
 }
 
 // The failure's own description: a capture error's case name, else its message.
-std::string describe(const std::exception_ptr& failure) {
+std::string captureBaselineAuditDescribe(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const ruvuzavoreduvoz::CaptureError& error) {
@@ -148,7 +148,7 @@ Platform::Awaitable<void> CaptureBaselineDelegate::auditApplication(std::filesys
     if (failure) {
         record["status"] = "blocked";
         record["error"] = Domain::ErrorIdentity::text(Domain::ErrorIdentity::chain(failure));
-        record["capture_error"] = describe(failure);
+        record["capture_error"] = captureBaselineAuditDescribe(failure);
     } else {
         record["status"] = "captured";
     }

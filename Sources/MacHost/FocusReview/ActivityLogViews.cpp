@@ -30,7 +30,7 @@ namespace {
 
 using ActivityStrip::Metric;
 
-QString text(std::string_view key) { return qt(Localization::localized(key)); }
+QString activityLogViewsText(std::string_view key) { return qt(Localization::localized(key)); }
 
 bool reducedMotion() {
     const auto appearance = PanelStyle::appearance();
@@ -335,7 +335,7 @@ ActivityWeekStrip::ActivityWeekStrip(std::shared_ptr<ActivityLogModel> log, Metr
     auto* stack = new QHBoxLayout(this);
     stack->setContentsMargins(5, 5, 5, 5);
     stack->setSpacing(2);
-    previous_ = new WeekButton("chevron.left", text("上一周"), this);
+    previous_ = new WeekButton("chevron.left", activityLogViewsText("上一周"), this);
     QObject::connect(previous_, &QAbstractButton::clicked, this, [this] { log_->showWeek(-1); });
     stack->addWidget(previous_, 0, Qt::AlignVCenter);
     for (const Domain::TimeRange& day : log_->days()) {
@@ -346,7 +346,7 @@ ActivityWeekStrip::ActivityWeekStrip(std::shared_ptr<ActivityLogModel> log, Metr
         columns_.push_back(column);
         stack->addWidget(column, 1, Qt::AlignVCenter);
     }
-    next_ = new WeekButton("chevron.right", text("下一周"), this);
+    next_ = new WeekButton("chevron.right", activityLogViewsText("下一周"), this);
     QObject::connect(next_, &QAbstractButton::clicked, this, [this] { log_->showWeek(1); });
     stack->addWidget(next_, 0, Qt::AlignVCenter);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -410,7 +410,7 @@ ActivityDayHeading::ActivityDayHeading(std::shared_ptr<ActivityLogModel> log, QW
     stack->addWidget(progress_, 0, Qt::AlignVCenter);
     stack->addSpacing(8);
     stack->addStretch(1);
-    today_ = new PanelActionButton(text("回到今天"), false, this);
+    today_ = new PanelActionButton(activityLogViewsText("回到今天"), false, this);
     QObject::connect(today_, &QAbstractButton::clicked, this, [this] { log_->showToday(); });
     stack->addWidget(today_, 0, Qt::AlignVCenter);
     setMinimumHeight(26 + 16 + 8);
@@ -633,7 +633,7 @@ ActivitySearchField::ActivitySearchField(QString text, std::function<void(const 
     field_->setToolTip(label);
     field_->setText(text);
     stack->addWidget(field_, 1, Qt::AlignVCenter);
-    clear_ = new GlyphButton("xmark.circle.fill", 11, DiagnosisInk::faint(), MacHost::text("清除搜索"), this);
+    clear_ = new GlyphButton("xmark.circle.fill", 11, DiagnosisInk::faint(), MacHost::activityLogViewsText("清除搜索"), this);
     clear_->setVisible(!text.isEmpty());
     stack->addWidget(clear_, 0, Qt::AlignVCenter);
     QObject::connect(field_, &QLineEdit::textChanged, this, [this](const QString& now) {

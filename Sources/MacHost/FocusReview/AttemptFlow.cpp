@@ -30,16 +30,16 @@ QColor colorOf(Ink ink, Domain::FocusAnalysis::Attempt::Outcome outcome, double 
     return color.withOpacity(opacity).resolve(dark);
 }
 
-QFont systemFont(double size, QFont::Weight weight) { return panelType(size, weight).font; }
+QFont attemptFlowSystemFont(double size, QFont::Weight weight) { return panelType(size, weight).font; }
 
 
 QFont countFont() {
-    QFont font = systemFont(22, QFont::Bold);
+    QFont font = attemptFlowSystemFont(22, QFont::Bold);
     font.setStyleStrategy(QFont::PreferAntialias);
     return font;
 }
 
-QPainterPath rounded(const QRectF& rect, double radius) {
+QPainterPath attemptFlowRounded(const QRectF& rect, double radius) {
     QPainterPath path;
     path.addRoundedRect(rect, radius, radius);
     return path;
@@ -47,13 +47,13 @@ QPainterPath rounded(const QRectF& rect, double radius) {
 
 // A card-coloured rounded box with a border stroked inside its edge.
 void drawBox(QPainter& painter, const QRectF& rect, const QColor& border, bool dark) {
-    painter.fillPath(rounded(rect, 5), DiagnosisInk::card().resolve(dark));
+    painter.fillPath(attemptFlowRounded(rect, 5), DiagnosisInk::card().resolve(dark));
     painter.setPen(QPen(border, 1));
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(rounded(rect.adjusted(0.5, 0.5, -0.5, -0.5), 4.5));
+    painter.drawPath(attemptFlowRounded(rect.adjusted(0.5, 0.5, -0.5, -0.5), 4.5));
 }
 
-double advance(const QFont& font, const QString& text) { return QFontMetricsF(font).horizontalAdvance(text); }
+double attemptFlowAdvance(const QFont& font, const QString& text) { return QFontMetricsF(font).horizontalAdvance(text); }
 
 }  // namespace
 
@@ -115,7 +115,7 @@ void AttemptFlow::drawCanvas(QPainter& painter, const AttemptFlowModel& model, b
         pen.setDashPattern({2, 2});
         painter.setPen(pen);
         const auto& box = *model.placeholder;
-        painter.drawPath(rounded(QRectF(box.x, box.y, box.width, box.height), 3));
+        painter.drawPath(attemptFlowRounded(QRectF(box.x, box.y, box.width, box.height), 3));
     }
     painter.restore();
 }
@@ -133,14 +133,14 @@ void AttemptFlow::paintHeadings(QPainter& painter, const AttemptFlowModel& model
         const QString number = QString::fromStdString(DiagnosisFormat::count(stage.count));
         // The figure keeps its own column whatever its width; the note takes what is left of the
         // column and is shortened to it, never pushing the figure into the next column.
-        const double numberWidth = advance(count, number);
+        const double numberWidth = attemptFlowAdvance(count, number);
         const QFontMetricsF noteMetrics(noteType.font);
         const double noteRoom = frames[i][1] - numberWidth - 4;
         const QString note = stage.note && noteRoom > 0
                                  ? noteMetrics.elidedText(QString::fromStdString(*stage.note), Qt::ElideRight, noteRoom)
                                  : QString();
-        const double titleWidth = std::min(advance(titleType.font, title), frames[i][1]);
-        const double rowWidth = numberWidth + (note.isEmpty() ? 0 : 4 + advance(noteType.font, note));
+        const double titleWidth = std::min(attemptFlowAdvance(titleType.font, title), frames[i][1]);
+        const double rowWidth = numberWidth + (note.isEmpty() ? 0 : 4 + attemptFlowAdvance(noteType.font, note));
         const double contentWidth = std::min(std::max(titleWidth, rowWidth), frames[i][1]);
         const double left = i == 0 ? frames[i][0]
                             : i == 1 ? frames[i][0] + (frames[i][1] - contentWidth) / 2
@@ -180,7 +180,7 @@ void AttemptFlow::paintPills(QPainter& painter, const AttemptFlowModel& model, d
 }
 
 void AttemptFlow::paintCallouts(QPainter& painter, const AttemptFlowModel& model, double top, bool dark) const {
-    const QFont labelFont = systemFont(10, QFont::Normal);
+    const QFont labelFont = attemptFlowSystemFont(10, QFont::Normal);
     const QFont countFont = panelMonospaced(11, QFont::DemiBold);
     const QFont shareFont = panelMonospaced(10, QFont::Normal);
     for (const AttemptFlowModel::Callout& callout : model.callouts) {
@@ -192,7 +192,7 @@ void AttemptFlow::paintCallouts(QPainter& painter, const AttemptFlowModel& model
                                   QString::fromStdString(callout.share)};
         const QFont* fonts[3] = {&labelFont, &countFont, &shareFont};
         double content = 2;  // the two rules
-        for (int i = 0; i < 3; ++i) content += advance(*fonts[i], parts[i]) + 10;
+        for (int i = 0; i < 3; ++i) content += attemptFlowAdvance(*fonts[i], parts[i]) + 10;
         painter.save();
         painter.setClipRect(rect);
         double x = rect.left() + (w - content) / 2;

@@ -20,12 +20,12 @@ using Model = AttemptTimelineModel;
 using namespace AttemptDrawing;
 
 QFont hourFont() { return panelMonospaced(10, QFont::Normal); }
-QFont minutesFont() { return panelMonospaced(10, QFont::DemiBold); }
+QFont attemptTimelineMinutesFont() { return panelMonospaced(10, QFont::DemiBold); }
 QFont nowFont() { return systemFont(9, QFont::Medium); }
 
 // The height of a label's stack: its glyph and its text, centred on one another.
 double labelHeight(const Model::Label& label) {
-    const double text = QFontMetricsF(minutesFont()).height();
+    const double text = QFontMetricsF(attemptTimelineMinutesFont()).height();
     return label.glyph ? std::max(text, glyphWidth(*label.glyph)) : text;
 }
 
@@ -119,7 +119,7 @@ void AttemptTimeline::paintEvent(QPaintEvent*) {
         painter.drawText(QPointF(box.left() + 3, box.top() + metrics.ascent()), text);
     }
 
-    const QFont minutes = minutesFont();
+    const QFont minutes = attemptTimelineMinutesFont();
     const QFontMetricsF minuteMetrics(minutes);
     for (const Model::Bar& bar : timeline.bars) {
         QPainterPath capsule;

@@ -18,13 +18,13 @@ namespace MacHost {
 
 namespace {
 
-QPainterPath rounded(const QRectF& rect, double radius) {
+QPainterPath diagnosisCardRounded(const QRectF& rect, double radius) {
     QPainterPath path;
     path.addRoundedRect(rect, radius, radius);
     return path;
 }
 
-void repaintOnPaletteChange(QWidget& widget, QEvent* event) {
+void diagnosisCardRepaintOnPaletteChange(QWidget& widget, QEvent* event) {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) widget.update();
 }
 
@@ -55,16 +55,16 @@ void drawBackground(QPainter& card, const QRectF& rect, bool dark) {
     // A soft shadow one point down: black at 0.06, spread over about two points.
     for (int step = 0; step < 3; ++step) {
         const double grow = 0.5 * step;
-        card.fillPath(rounded(body.translated(0, 1).adjusted(-grow, -grow, grow, grow), 11 + grow),
+        card.fillPath(diagnosisCardRounded(body.translated(0, 1).adjusted(-grow, -grow, grow, grow), 11 + grow),
                       QColor::fromRgbF(0, 0, 0, static_cast<float>(0.06 / 3)));
     }
     // The body replaces the shadow under it, so the shadow never shows through the translucent card.
     card.setCompositionMode(QPainter::CompositionMode_Source);
-    card.fillPath(rounded(body, 11), DiagnosisInk::card().resolve(dark));
+    card.fillPath(diagnosisCardRounded(body, 11), DiagnosisInk::card().resolve(dark));
     card.setCompositionMode(QPainter::CompositionMode_SourceOver);
     card.setPen(QPen(DiagnosisInk::cardLine().resolve(dark), 1));
     card.setBrush(Qt::NoBrush);
-    card.drawPath(rounded(body.adjusted(0.5, 0.5, -0.5, -0.5), 10.5));
+    card.drawPath(diagnosisCardRounded(body.adjusted(0.5, 0.5, -0.5, -0.5), 10.5));
 }
 
 // Taller cards (a long list) draw their background in each paint, over a layer of the painted part
@@ -116,7 +116,7 @@ void DiagnosisCard::paintEvent(QPaintEvent* event) {
 }
 
 void DiagnosisCard::changeEvent(QEvent* event) {
-    repaintOnPaletteChange(*this, event);
+    diagnosisCardRepaintOnPaletteChange(*this, event);
     QWidget::changeEvent(event);
 }
 
@@ -136,10 +136,10 @@ void Badge::paint(QPainter& painter, const QRectF& rect, const QString& text, co
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const double radius = rect.height() / 2;
-    painter.fillPath(rounded(rect, radius), DiagnosisInk::chip().resolve(dark));
+    painter.fillPath(diagnosisCardRounded(rect, radius), DiagnosisInk::chip().resolve(dark));
     painter.setPen(QPen(DiagnosisInk::cardLine().resolve(dark), 0.5));
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(rounded(rect.adjusted(0.25, 0.25, -0.25, -0.25), radius - 0.25));
+    painter.drawPath(diagnosisCardRounded(rect.adjusted(0.25, 0.25, -0.25, -0.25), radius - 0.25));
     painter.setPen(color);
     drawPanelText(painter, type(), text, rect.left() + 7, rect.top() + 3, rect.width() - 14);
     painter.restore();
@@ -152,7 +152,7 @@ void Badge::paintEvent(QPaintEvent*) {
 }
 
 void Badge::changeEvent(QEvent* event) {
-    repaintOnPaletteChange(*this, event);
+    diagnosisCardRepaintOnPaletteChange(*this, event);
     QWidget::changeEvent(event);
 }
 
@@ -196,7 +196,7 @@ void CardTitle::paintEvent(QPaintEvent*) {
 }
 
 void CardTitle::changeEvent(QEvent* event) {
-    repaintOnPaletteChange(*this, event);
+    diagnosisCardRepaintOnPaletteChange(*this, event);
     QWidget::changeEvent(event);
 }
 

@@ -75,7 +75,7 @@ CardTitle* cardTitle(std::string symbol, const std::string& title, const std::st
 
 // Calls `changed` on every published change of `value` until the returned function is called.
 template <class T>
-std::function<void()> observing(Published<T>& value, const std::function<void()>& changed) {
+std::function<void()> reviewPageObserving(Published<T>& value, const std::function<void()>& changed) {
     const std::uint64_t token = value.observe([changed](const T&) { changed(); });
     return [&value, token] { value.stopObserving(token); };
 }
@@ -349,11 +349,11 @@ void ReviewPage::observe() {
     auto keep = [this](std::function<void()> stop) {
         stops_.push_back([log = log_, stop = std::move(stop)] { stop(); });
     };
-    keep(observing(log_->day, changed));
-    keep(observing(log_->lastDay, changed));
-    keep(observing(log_->results, changed));
-    keep(observing(log_->diagnoses, changed));
-    keep(observing(log_->failed, changed));
+    keep(reviewPageObserving(log_->day, changed));
+    keep(reviewPageObserving(log_->lastDay, changed));
+    keep(reviewPageObserving(log_->results, changed));
+    keep(reviewPageObserving(log_->diagnoses, changed));
+    keep(reviewPageObserving(log_->failed, changed));
 }
 
 void ReviewPage::refresh() { apply(ReviewPageModel(ReviewPageModel::fieldsOf(*log_))); }

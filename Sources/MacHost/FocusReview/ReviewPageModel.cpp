@@ -13,7 +13,7 @@ namespace {
 
 using Outcome = Diagnosis::Outcome;
 
-constexpr std::string_view none = "—";
+constexpr std::string_view reviewPageModelNone = "—";
 
 std::string times(long long count) { return Localization::localized("%@ 次", std::to_string(count)); }
 
@@ -134,7 +134,7 @@ ReviewPageModel::ReviewPageModel(const Fields& fields)
         ReviewFigure{.symbol = "scissors",
                      .label = Localization::localized("断点中位数"),
                      .value = figures.medianBreakpoint ? DiagnosisFormat::minutes(*figures.medianBreakpoint)
-                                                      : std::string(none)},
+                                                      : std::string(reviewPageModelNone)},
         ReviewFigure{.symbol = "chart.line.uptrend.xyaxis",
                      .label = Localization::localized("最长尝试"),
                      .value = DiagnosisFormat::minutes(figures.longest)},

@@ -154,7 +154,7 @@ std::optional<std::string> requestable(const std::string& address) {
 
 // The bytes of `file`, when it can be read and holds at most `limit` of them (no icon this cache
 // writes is larger).
-std::optional<std::string> readBounded(const fs::path& file, std::size_t limit) {
+std::optional<std::string> siteIconsReadBounded(const fs::path& file, std::size_t limit) {
     std::ifstream stream(file, std::ios::binary);
     if (!stream) return std::nullopt;
     std::error_code error;
@@ -361,7 +361,7 @@ void SiteIcons::load(const std::string& host) {
     if (!isPublic(host)) return;
     if (!settled_.insert(host).second) return;
     if (directory_) {
-        if (const auto bytes = readBounded(*directory_ / (host + ".icon"), iconLimit)) {
+        if (const auto bytes = siteIconsReadBounded(*directory_ / (host + ".icon"), iconLimit)) {
             if (std::optional<IconImage> decoded = image(*bytes)) {
                 publish(host, std::move(*decoded));
                 return;

@@ -34,7 +34,7 @@ QString catalogueName(std::string_view list, std::size_t index) {
 
 PanelType tileType() { return panelType(11, QFont::Normal, 17.6); }
 
-QColor rgb(std::uint32_t value) { return QColor::fromRgb(static_cast<QRgb>(value | 0xFF000000u)); }
+QColor settingsAppearancePageRgb(std::uint32_t value) { return QColor::fromRgb(static_cast<QRgb>(value | 0xFF000000u)); }
 
 // A grid of `columns` flexible columns, 8 apart both ways; one accessibility container.
 QWidget* grid(const char* identifier) {
@@ -132,7 +132,7 @@ void AppearanceStrip::paintEvent(QPaintEvent*) {
     const QRectF area(rect());
     QPainterPath shape;
     shape.addRoundedRect(area, 6, 6);
-    painter.fillPath(shape, rgb(colors.background));
+    painter.fillPath(shape, settingsAppearancePageRgb(colors.background));
     QPainterPath border;
     border.addRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), 5.5, 5.5);
     painter.strokePath(border, QPen(PanelStyle::resolve(DiagnosisInk::cardLine(), *this), 1));
@@ -143,7 +143,7 @@ void AppearanceStrip::paintEvent(QPaintEvent*) {
     if (natural > room && natural > 0) {
         type.font = panelFont(type.size * std::max(0.8, room / natural), type.weight);
     }
-    painter.setPen(rgb(colors.foreground));
+    painter.setPen(settingsAppearancePageRgb(colors.foreground));
     drawPanelText(painter, type, label_, 10, (height() - type.lineHeight) / 2, room);
 }
 

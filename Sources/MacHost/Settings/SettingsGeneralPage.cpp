@@ -17,7 +17,7 @@
 namespace MacHost {
 namespace {
 
-QString text(std::string_view key) { return QString::fromStdString(Localization::localized(key)); }
+QString settingsGeneralPageText(std::string_view key) { return QString::fromStdString(Localization::localized(key)); }
 
 // A detail with room below it, all of it hidden without a text.
 QWidget* spaced(SettingsDetail* detail, int below) {
@@ -114,12 +114,12 @@ SettingsLaunchRow::SettingsLaunchRow(Actions actions, QWidget* parent)
 
 void SettingsLaunchRow::setState(LaunchAtLogin::State state) {
     const LaunchRowShown shown = launchRow(state);
-    setTitle(text("登录时启动"));
+    setTitle(settingsGeneralPageText("登录时启动"));
     detail_->set(QString::fromStdString(shown.detail), toneColor(shown.tone));
     switch_->setChecked(shown.switchOn);
-    switch_->setAccessibleName(text("登录时启动"));
+    switch_->setAccessibleName(settingsGeneralPageText("登录时启动"));
     switch_->setAccessibleDescription(QString::fromStdString(shown.detail));
-    loginItems_->setText(text("打开登录项…"));
+    loginItems_->setText(settingsGeneralPageText("打开登录项…"));
     loginItems_->setVisible(shown.loginItemsButton);
     control()->adjustSize();
     control()->updateGeometry();
@@ -134,7 +134,7 @@ SettingsWidgetsRow::SettingsWidgetsRow(QWidget* parent)
 }
 
 void SettingsWidgetsRow::retranslate() {
-    setTitle(text("小组件"));
+    setTitle(settingsGeneralPageText("小组件"));
     // The widget host's program and the settings file it opens the widgets of, inserted as they are
     // (never in a language's form of the product name).
     detail_->set(QString::fromStdString(Localization::localized(
@@ -165,10 +165,10 @@ SettingsUpdateRow::SettingsUpdateRow(Actions actions, QWidget* parent)
 
 void SettingsUpdateRow::setState(const UpdateRowInput& input, std::string_view timeZone) {
     const UpdateRowShown shown = updateRow(input, timeZone);
-    setTitle(text("软件更新"));
+    setTitle(settingsGeneralPageText("软件更新"));
     detail_->set(QString::fromStdString(shown.detail), toneColor(shown.tone));
-    restart_->setText(text("重启以更新"));
-    check_->setText(text("检查更新…"));
+    restart_->setText(settingsGeneralPageText("重启以更新"));
+    check_->setText(settingsGeneralPageText("检查更新…"));
     restart_->setVisible(shown.control == UpdateRowShown::Control::restart);
     check_->setVisible(shown.control == UpdateRowShown::Control::check);
     check_->setEnabled(shown.checkEnabled);
@@ -235,15 +235,15 @@ void SettingsGeneralPage::fillPicker(const State& state) {
                                                                  static_cast<qsizetype>(state.language->rawValue().size()))
                                             : QStringLiteral("");
     picker_->setCurrentIndex(std::max(picker_->findData(selected), 0));
-    picker_->setAccessibleName(text("更改显示语言"));
+    picker_->setAccessibleName(settingsGeneralPageText("更改显示语言"));
 }
 
 void SettingsGeneralPage::setState(const State& state) {
-    header_->setTexts(text("通用"), std::nullopt);
+    header_->setTexts(settingsGeneralPageText("通用"), std::nullopt);
     showDetail(*settingsFailure_, state.settingsFailure, DiagnosisInk::coral());
     showDetail(*widgetFailure_, state.widgetFailure, DiagnosisInk::muted());
-    languageRow_->setTitle(text("显示语言"));
-    languageDetail_->set(text("界面、小组件与新的 AI 总结使用此语言，已有记录不变。"), DiagnosisInk::muted());
+    languageRow_->setTitle(settingsGeneralPageText("显示语言"));
+    languageDetail_->set(settingsGeneralPageText("界面、小组件与新的 AI 总结使用此语言，已有记录不变。"), DiagnosisInk::muted());
     fillPicker(state);
     launch_->setState(state.launch);
     widgets_->retranslate();

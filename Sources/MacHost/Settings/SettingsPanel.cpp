@@ -23,9 +23,9 @@
 namespace MacHost {
 namespace {
 
-QString lookup(std::string_view key) { return QString::fromStdString(Localization::localized(key)); }
+QString settingsPanelLookup(std::string_view key) { return QString::fromStdString(Localization::localized(key)); }
 
-QPainterPath roundedRect(const QRectF& rect, double radius) {
+QPainterPath settingsPanelRoundedRect(const QRectF& rect, double radius) {
     QPainterPath path;
     path.addRoundedRect(rect, radius, radius);
     return path;
@@ -49,8 +49,8 @@ SettingsCloseButton::SettingsCloseButton(std::function<void()> action, QWidget* 
 }
 
 void SettingsCloseButton::retranslate() {
-    setToolTip(lookup("关闭设置"));
-    setAccessibleName(lookup("关闭设置"));
+    setToolTip(settingsPanelLookup("关闭设置"));
+    setAccessibleName(settingsPanelLookup("关闭设置"));
 }
 
 void SettingsCloseButton::paintEvent(QPaintEvent*) {
@@ -117,7 +117,7 @@ void SettingsSidebarItem::setState(bool chosen, bool badge) {
     update();
 }
 
-QString SettingsSidebarItem::accessibleValue() const { return badge_ ? lookup("未授权") : QString(); }
+QString SettingsSidebarItem::accessibleValue() const { return badge_ ? settingsPanelLookup("未授权") : QString(); }
 
 std::optional<AdaptiveColor> SettingsSidebarItem::fill() const {
     if (chosen_ || isDown()) return DiagnosisInk::card();
@@ -145,20 +145,20 @@ QSize SettingsSidebarItem::sizeHint() const {
 }
 
 bool SettingsSidebarItem::hitButton(const QPoint& position) const {
-    return roundedRect(QRectF(rect()), 7).contains(QPointF(position));
+    return settingsPanelRoundedRect(QRectF(rect()), 7).contains(QPointF(position));
 }
 
 void SettingsSidebarItem::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area(rect());
-    const QPainterPath shape = roundedRect(area, 7);
+    const QPainterPath shape = settingsPanelRoundedRect(area, 7);
     if (const auto color = fill()) painter.fillPath(shape, PanelStyle::resolve(*color, *this));
     if (chosen_) {
-        painter.strokePath(roundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), 6.5),
+        painter.strokePath(settingsPanelRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), 6.5),
                            QPen(PanelStyle::resolve(DiagnosisInk::cardLine(), *this), 1));
         const QRectF bar(3, (area.height() - 14) / 2, 3, 14);
-        painter.fillPath(roundedRect(bar, 1.5), PanelStyle::resolve(DiagnosisInk::progress(), *this));
+        painter.fillPath(settingsPanelRoundedRect(bar, 1.5), PanelStyle::resolve(DiagnosisInk::progress(), *this));
     }
     // The symbol in its 18-wide frame, centred vertically.
     const QRectF symbolFrame(10, (area.height() - 18) / 2, 18, 18);
@@ -277,7 +277,7 @@ void SettingsSidebar::retranslate() {
     const std::vector<SettingsPage::Group> groups = SettingsPage::groups();
     for (std::size_t i = 0; i < groups.size() && i < headings_.size(); ++i) headings_[i]->setTitle(groups[i].title);
     for (SettingsSidebarItem* item : items_) item->retranslate();
-    list_->setAccessibleName(lookup("设置分类"));
+    list_->setAccessibleName(settingsPanelLookup("设置分类"));
     close_->retranslate();
 }
 
@@ -321,9 +321,9 @@ PermissionBanner::PermissionBanner(std::function<void()> authorize, QWidget* par
 }
 
 void PermissionBanner::retranslate() {
-    title_->setText(lookup("需要授权辅助功能。"));
-    detail_->set(lookup("授权辅助功能后才开始记录，复盘与活动随后出现在这里。"), DiagnosisInk::muted());
-    button_->setText(lookup("去授权…"));
+    title_->setText(settingsPanelLookup("需要授权辅助功能。"));
+    detail_->set(settingsPanelLookup("授权辅助功能后才开始记录，复盘与活动随后出现在这里。"), DiagnosisInk::muted());
+    button_->setText(settingsPanelLookup("去授权…"));
     button_->updateGeometry();
 }
 
@@ -331,8 +331,8 @@ void PermissionBanner::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area(rect());
-    painter.fillPath(roundedRect(area, 11), PanelStyle::resolve(DiagnosisInk::card(), *this));
-    painter.strokePath(roundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), 10.5),
+    painter.fillPath(settingsPanelRoundedRect(area, 11), PanelStyle::resolve(DiagnosisInk::card(), *this));
+    painter.strokePath(settingsPanelRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), 10.5),
                        QPen(PanelStyle::resolve(DiagnosisInk::coral().withOpacity(0.5), *this), 1));
 }
 
@@ -446,7 +446,7 @@ void SettingsSurface::refresh() {
 void SettingsSurface::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipPath(roundedRect(QRectF(rect()), radius));
+    painter.setClipPath(settingsPanelRoundedRect(QRectF(rect()), radius));
     painter.fillRect(rect(), PanelStyle::resolve(DiagnosisInk::window(), *this));
 }
 

@@ -16,7 +16,7 @@
 namespace MacHost {
 namespace {
 
-QString text(std::string_view key) { return QString::fromStdString(Localization::localized(key)); }
+QString settingsPrivacyPageText(std::string_view key) { return QString::fromStdString(Localization::localized(key)); }
 QString qtext(const std::string& value) { return QString::fromStdString(value); }
 
 QHBoxLayout* row(QWidget& owner, int spacing) {
@@ -114,7 +114,7 @@ PermissionGuide::PermissionGuide(QWidget* parent) : SettingsCallout({}, parent) 
 }
 
 void PermissionGuide::setState(const std::string& name, const std::optional<std::filesystem::path>& application) {
-    heading_->setText(text("开启权限后开始记录"));
+    heading_->setText(settingsPrivacyPageText("开启权限后开始记录"));
     const std::vector<std::string> texts = guideSteps(name);
     for (int index = 0; index < 3; ++index) steps_[index]->setText(qtext(texts[static_cast<std::size_t>(index)]));
     ruleBox_->setVisible(application.has_value());
@@ -198,7 +198,7 @@ SettingsPrivacyPage::SettingsPrivacyPage(Actions actions, QWidget* parent)
 }
 
 void SettingsPrivacyPage::setState(const State& state) {
-    header_->setTexts(text("隐私与权限"), text("活动记录保存在本机。专注分类使用 Apple 端侧模型。"));
+    header_->setTexts(settingsPrivacyPageText("隐私与权限"), settingsPrivacyPageText("活动记录保存在本机。专注分类使用 Apple 端侧模型。"));
 
     const PermissionShown permission = permissionRow(state.accessibilityGranted);
     accessibilityRow_->setTitle(qtext(accessibilityRowTitle()));
@@ -213,14 +213,14 @@ void SettingsPrivacyPage::setState(const State& state) {
     enterKey_->setEnabled(permission.defaultButton);
 
     const ModelRowShown model = MacHost::modelRow(state.modelIssue);
-    modelRow_->setTitle(text("端侧模型"));
+    modelRow_->setTitle(settingsPrivacyPageText("端侧模型"));
     modelStatus_->set(model.symbol, qtext(model.status), toneColor(model.tone));
-    modelDetail_->set(text("用于判断 Deep Work；不可用时仍照常记录活动。"), DiagnosisInk::muted());
-    modelButton_->setText(text("打开系统设置…"));
+    modelDetail_->set(settingsPrivacyPageText("用于判断 Deep Work；不可用时仍照常记录活动。"), DiagnosisInk::muted());
+    modelButton_->setText(settingsPrivacyPageText("打开系统设置…"));
     modelButton_->setVisible(model.settingsButton);
 
-    dataRow_->setTitle(text("数据位置"));
-    dataDetail_->set(text("记录、分析与网站图标缓存只在这台 Mac 上；网站图标直接向该网站获取。"), DiagnosisInk::muted());
+    dataRow_->setTitle(settingsPrivacyPageText("数据位置"));
+    dataDetail_->set(settingsPrivacyPageText("记录、分析与网站图标缓存只在这台 Mac 上；网站图标直接向该网站获取。"), DiagnosisInk::muted());
 
     guideBox_->setVisible(permission.guide);
     guide_->setState(state.name, guideApplication(state.application));

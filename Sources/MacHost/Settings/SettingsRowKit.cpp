@@ -80,7 +80,7 @@ QAccessibleInterface* kitAccessible(const QString&, QObject* object) {
     return nullptr;
 }
 
-void repaintOnPaletteChange(QWidget& widget, QEvent* event) {
+void settingsRowKitRepaintOnPaletteChange(QWidget& widget, QEvent* event) {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) widget.update();
 }
 
@@ -291,7 +291,7 @@ void SettingsSymbol::paintEvent(QPaintEvent*) {
 }
 
 void SettingsSymbol::changeEvent(QEvent* event) {
-    repaintOnPaletteChange(*this, event);
+    settingsRowKitRepaintOnPaletteChange(*this, event);
     QWidget::changeEvent(event);
 }
 
@@ -321,7 +321,7 @@ void SettingsDivider::paintEvent(QPaintEvent*) {
 }
 
 void SettingsDivider::changeEvent(QEvent* event) {
-    repaintOnPaletteChange(*this, event);
+    settingsRowKitRepaintOnPaletteChange(*this, event);
     QWidget::changeEvent(event);
 }
 
@@ -335,7 +335,7 @@ void SettingsGroup::add(QWidget* child) { column_->addWidget(child); }
 void SettingsGroup::paintEvent(QPaintEvent*) { paintCard(*this, radius, DiagnosisInk::card(), DiagnosisInk::cardLine()); }
 
 void SettingsGroup::changeEvent(QEvent* event) {
-    repaintOnPaletteChange(*this, event);
+    settingsRowKitRepaintOnPaletteChange(*this, event);
     QWidget::changeEvent(event);
 }
 
@@ -351,7 +351,7 @@ void SettingsCallout::paintEvent(QPaintEvent*) {
 }
 
 void SettingsCallout::changeEvent(QEvent* event) {
-    repaintOnPaletteChange(*this, event);
+    settingsRowKitRepaintOnPaletteChange(*this, event);
     QWidget::changeEvent(event);
 }
 

@@ -16,7 +16,7 @@ namespace MacHost {
 
 namespace {
 
-std::string describe(const std::exception_ptr& error) {
+std::string panelLogDescribe(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
@@ -87,7 +87,7 @@ void PanelLog::record(std::string_view event, const std::map<std::string, std::s
             write(line);
         } catch (...) {
             if (failureCount_++ == 0)
-                logger_.error("Panel log write failed: " + describe(std::current_exception()));
+                logger_.error("Panel log write failed: " + panelLogDescribe(std::current_exception()));
         }
     } catch (...) {
         // Out of memory for the message, or the mutex failed: the entry is lost, the caller goes on.

@@ -33,7 +33,7 @@ AppearanceSlot& appearanceSlot() {
     return slot;
 }
 
-QColor rgb(std::uint32_t value, double alpha) {
+QColor panelStyleRgb(std::uint32_t value, double alpha) {
     return QColor::fromRgbF(static_cast<float>(((value >> 16) & 0xFF) / 255.0),
                             static_cast<float>(((value >> 8) & 0xFF) / 255.0),
                             static_cast<float>((value & 0xFF) / 255.0), static_cast<float>(alpha));
@@ -42,7 +42,7 @@ QColor rgb(std::uint32_t value, double alpha) {
 // The property that forces a widget's scheme: true dark, false light.
 constexpr const char* forcedDarkProperty = "tolvi.forcedDark";
 
-QPainterPath roundedRect(const QRectF& rect, double radius) {
+QPainterPath panelStyleRoundedRect(const QRectF& rect, double radius) {
     QPainterPath path;
     path.addRoundedRect(rect, radius, radius);
     return path;
@@ -51,7 +51,7 @@ QPainterPath roundedRect(const QRectF& rect, double radius) {
 }  // namespace
 
 QColor AdaptiveColor::resolve(bool isDark) const {
-    return isDark ? rgb(dark, darkAlpha) : rgb(light, lightAlpha);
+    return isDark ? panelStyleRgb(dark, darkAlpha) : panelStyleRgb(light, lightAlpha);
 }
 
 AdaptiveColor AdaptiveColor::withOpacity(double factor) const {
@@ -262,12 +262,12 @@ void PanelActionButton::paintEvent(QPaintEvent*) {
     const bool dark = PanelStyle::isDark(*this);
     painter.setOpacity(opacity());
     const QRectF bounds = QRectF(rect());
-    const QPainterPath shape = roundedRect(bounds, 6);
+    const QPainterPath shape = panelStyleRoundedRect(bounds, 6);
     painter.fillPath(shape, background());
     if (!prominent_) {
         // Stroked inside the edge.
         painter.setPen(QPen(PanelStyle::line().resolve(dark), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-        painter.drawPath(roundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 5.5));
+        painter.drawPath(panelStyleRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 5.5));
     }
     const PanelType type = panelType(11, prominent_ ? QFont::Medium : QFont::Normal, 17.6);
     painter.setPen(prominent_ ? PanelStyle::onAccent(palette()) : PanelInk::primary().resolve(dark));
@@ -276,7 +276,7 @@ void PanelActionButton::paintEvent(QPaintEvent*) {
 }
 
 bool PanelActionButton::hitButton(const QPoint& position) const {
-    return roundedRect(QRectF(rect()), 6).contains(QPointF(position));
+    return panelStyleRoundedRect(QRectF(rect()), 6).contains(QPointF(position));
 }
 
 void PanelActionButton::changeEvent(QEvent* event) {
@@ -346,11 +346,11 @@ void PanelRowButton::paintEvent(QPaintEvent*) {
     if (!color) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(roundedRect(QRectF(rect()), radius_), *color);
+    painter.fillPath(panelStyleRoundedRect(QRectF(rect()), radius_), *color);
 }
 
 bool PanelRowButton::hitButton(const QPoint& position) const {
-    return roundedRect(QRectF(rect()), radius_).contains(QPointF(position));
+    return panelStyleRoundedRect(QRectF(rect()), radius_).contains(QPointF(position));
 }
 
 void PanelRowButton::changeEvent(QEvent* event) {

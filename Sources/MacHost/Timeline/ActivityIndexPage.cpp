@@ -38,11 +38,11 @@ namespace {
 using Page = ActivityIndexPageModel;
 using Kind = ActivityIndex::Group::Kind;
 
-QString text(std::string_view key) { return qt(Localization::localized(key)); }
+QString activityIndexPageText(std::string_view key) { return qt(Localization::localized(key)); }
 
 QColor ink(const AdaptiveColor& color, const QPalette& palette) { return color.resolve(PanelStyle::isDark(palette)); }
 
-QFont systemFont(double size, QFont::Weight weight) { return panelType(size, weight).font; }
+QFont activityIndexPageSystemFont(double size, QFont::Weight weight) { return panelType(size, weight).font; }
 
 
 double lineHeight(const QFont& font) { return QFontMetricsF(font).height(); }
@@ -199,9 +199,9 @@ public:
     static constexpr double padY = 6;
     static constexpr double iconSide = 18;
 
-    static QFont nameFont(bool chosen) { return systemFont(12, chosen ? QFont::DemiBold : QFont::Medium); }
+    static QFont nameFont(bool chosen) { return activityIndexPageSystemFont(12, chosen ? QFont::DemiBold : QFont::Medium); }
     static QFont countFont() { return panelMonospaced(10, QFont::Normal); }
-    static QFont latestFont() { return systemFont(10, QFont::Normal); }
+    static QFont latestFont() { return activityIndexPageSystemFont(10, QFont::Normal); }
     static QFont headingFont() {
         QFont font = panelMonospaced(10, QFont::DemiBold);
         font.setCapitalization(QFont::AllUppercase);
@@ -535,12 +535,12 @@ ActivityIndexPage::ActivityIndexPage(std::shared_ptr<ActivityIndexModel> model, 
     auto* head = new QHBoxLayout;
     head->setContentsMargins(28, 24, 28, 0);
     head->setSpacing(8);
-    header_ = new SettingsPageHeader(text("活动"), text("按来源或项目找回做过的事，点开即可回到原处"), this);
+    header_ = new SettingsPageHeader(activityIndexPageText("活动"), activityIndexPageText("按来源或项目找回做过的事，点开即可回到原处"), this);
     head->addWidget(header_, 1, Qt::AlignTop);
     head->addSpacing(8);
     picker_ = new QComboBox(this);
-    for (const SpanEntry& entry : spanEntries) picker_->addItem(text(entry.title), static_cast<int>(entry.span));
-    picker_->setAccessibleName(text("时间范围"));
+    for (const SpanEntry& entry : spanEntries) picker_->addItem(activityIndexPageText(entry.title), static_cast<int>(entry.span));
+    picker_->setAccessibleName(activityIndexPageText("时间范围"));
     picker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     picker_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     QObject::connect(picker_, &QComboBox::activated, this, [this](int at) {
@@ -571,10 +571,10 @@ ActivityIndexPage::ActivityIndexPage(std::shared_ptr<ActivityIndexModel> model, 
         column->setContentsMargins(28, 0, 28, 0);
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
-        row->addWidget(new PanelTextLine(text("更新失败"), panelType(12, QFont::Normal, 19.2), DiagnosisInk::coral(),
+        row->addWidget(new PanelTextLine(activityIndexPageText("更新失败"), panelType(12, QFont::Normal, 19.2), DiagnosisInk::coral(),
                                          failure_),
                        0, Qt::AlignVCenter);
-        auto* retry = new PanelActionButton(text("重试"), false, failure_);
+        auto* retry = new PanelActionButton(activityIndexPageText("重试"), false, failure_);
         QObject::connect(retry, &QAbstractButton::clicked, this, [this] { model_->reload(); });
         retry_ = retry;
         row->addWidget(retry, 0, Qt::AlignVCenter);
@@ -597,7 +597,7 @@ ActivityIndexPage::ActivityIndexPage(std::shared_ptr<ActivityIndexModel> model, 
         leftStack->setSpacing(8);
         search_ = new ActivitySearchField(
             qt(*model_->query), [this](const QString& typed) { model_->query = typed.toStdString(); },
-            text("搜索活动"), text("搜索标题、来源或网址"), left);
+            activityIndexPageText("搜索活动"), activityIndexPageText("搜索标题、来源或网址"), left);
         leftStack->addWidget(search_);
         groups_ = makeList(left, Qt::ScrollBarAlwaysOff);
         groupModel_ = new GroupList;
@@ -623,7 +623,7 @@ ActivityIndexPage::ActivityIndexPage(std::shared_ptr<ActivityIndexModel> model, 
         entries_->setSelectionMode(QAbstractItemView::NoSelection);
         // The rows' links take the keyboard focus one after another (Tab), not the list's items.
         entries_->setFocusPolicy(Qt::StrongFocus);
-        entries_->setAccessibleName(text("活动"));
+        entries_->setAccessibleName(activityIndexPageText("活动"));
         columns->addWidget(entries_, 1);
     }
     states_->addWidget(content_);
@@ -688,12 +688,12 @@ void ActivityIndexPage::refresh() {
     std::vector<GroupList::Entry> groups;
     if (shown_.all) groups.push_back({.type = GroupList::Entry::Type::facet, .facet = shown_.all});
     if (!shown_.projects.empty()) {
-        groups.push_back({.type = GroupList::Entry::Type::heading, .heading = text("项目")});
+        groups.push_back({.type = GroupList::Entry::Type::heading, .heading = activityIndexPageText("项目")});
         for (const Page::Facet& facet : shown_.projects)
             groups.push_back({.type = GroupList::Entry::Type::facet, .facet = facet});
     }
     if (!shown_.sources.empty()) {
-        groups.push_back({.type = GroupList::Entry::Type::heading, .heading = text("来源")});
+        groups.push_back({.type = GroupList::Entry::Type::heading, .heading = activityIndexPageText("来源")});
         for (const Page::Facet& facet : shown_.sources)
             groups.push_back({.type = GroupList::Entry::Type::facet, .facet = facet});
     }

@@ -18,9 +18,9 @@ namespace {
 using Group = ActivityIndex::Group;
 using Platform::Instant;
 
-std::string decimal(std::size_t value) { return std::to_string(value); }
+std::string activityIndexPageModelDecimal(std::size_t value) { return std::to_string(value); }
 
-std::string countText(std::size_t count) { return Localization::localized("%@ 项", decimal(count)); }
+std::string countText(std::size_t count) { return Localization::localized("%@ 项", activityIndexPageModelDecimal(count)); }
 
 // A group as the search leaves it: how many of its items match and the latest moment among them.
 struct Narrowed {
@@ -54,16 +54,16 @@ ActivityIndexPageModel::Header headerOf(const Group& group) {
         double seconds = 0;
         for (const ActivityIndex::Item& item : group.items)
             for (const Domain::TimeRange& span : item.card.spans) seconds += span.end - span.start;
-        header.summary = Localization::localized("%1$@ 项 · 共 %2$@ · 活跃 %3$@ 天", decimal(group.items.size()),
-                                                 TodayActivity::duration(seconds), decimal(group.days()));
+        header.summary = Localization::localized("%1$@ 项 · 共 %2$@ · 活跃 %3$@ 天", activityIndexPageModelDecimal(group.items.size()),
+                                                 TodayActivity::duration(seconds), activityIndexPageModelDecimal(group.days()));
     }
     for (const ActivityIndex::Item& item : group.items) {
         if (header.links.size() == ActivityIndexPageModel::openLimit) break;
         if (item.card.link) header.links.push_back(*item.card.link);
     }
-    if (!header.links.empty()) header.open = Localization::localized("打开最近 %@ 项", decimal(header.links.size()));
+    if (!header.links.empty()) header.open = Localization::localized("打开最近 %@ 项", activityIndexPageModelDecimal(header.links.size()));
     if (group.kind == Group::Kind::project && !group.mentions.empty())
-        header.mentions = Localization::localized("含 %@ 项标题或地址提到该项目的活动", decimal(group.mentions.size()));
+        header.mentions = Localization::localized("含 %@ 项标题或地址提到该项目的活动", activityIndexPageModelDecimal(group.mentions.size()));
     return header;
 }
 

@@ -32,14 +32,14 @@
 namespace MacHost {
 namespace {
 
-QFont systemFont(double size, QFont::Weight weight) { return panelType(size, weight).font; }
+QFont activityIndexRowSystemFont(double size, QFont::Weight weight) { return panelType(size, weight).font; }
 
 
 struct Fonts {
-    QFont title = systemFont(12.5, QFont::Medium);
-    QFont source = systemFont(11, QFont::Normal);
+    QFont title = activityIndexRowSystemFont(12.5, QFont::Medium);
+    QFont source = activityIndexRowSystemFont(11, QFont::Normal);
     QFont address = panelMonospaced(10, QFont::Normal);
-    QFont tag = systemFont(9.5, QFont::Medium);
+    QFont tag = activityIndexRowSystemFont(9.5, QFont::Medium);
     QFont visit = panelMonospaced(10, QFont::Normal);
     QFont total = panelMonospaced(12, QFont::DemiBold);
     QFont lastSeen = panelMonospaced(10, QFont::Normal);
@@ -51,7 +51,7 @@ const Fonts& fonts() {
 }
 
 double textWidth(const QFont& font, const QString& text) { return QFontMetricsF(font).horizontalAdvance(text); }
-double lineHeight(const QFont& font) { return QFontMetricsF(font).height(); }
+double activityIndexRowLineHeight(const QFont& font) { return QFontMetricsF(font).height(); }
 
 constexpr double tagPadX = 5;
 constexpr double tagPadY = 1;
@@ -83,7 +83,7 @@ std::vector<QString> titleLines(const QString& title, double width) {
     return lines;
 }
 
-QColor ink(const AdaptiveColor& color, const QPalette& palette) { return color.resolve(PanelStyle::isDark(palette)); }
+QColor activityIndexRowInk(const AdaptiveColor& color, const QPalette& palette) { return color.resolve(PanelStyle::isDark(palette)); }
 
 // The accessible side of a list painted by ActivityIndexRowDelegate: the list's own children (its
 // viewport with the views placed on entries), then one item per row, whose link is a push button.
@@ -381,17 +381,17 @@ ActivityIndexRowDelegate::Layout ActivityIndexRowDelegate::layout(const Activity
     const double totalWidth = textWidth(font.total, qt(row.total));
     const double lastWidth = textWidth(font.lastSeen, qt(row.lastSeen));
     const double figuresWidth = std::max(totalWidth, lastWidth);
-    layout.total = QRectF(figuresRight - totalWidth, top, totalWidth, lineHeight(font.total));
+    layout.total = QRectF(figuresRight - totalWidth, top, totalWidth, activityIndexRowLineHeight(font.total));
     layout.lastSeen = QRectF(figuresRight - lastWidth, layout.total.bottom() + lineSpacing, lastWidth,
-                             lineHeight(font.lastSeen));
+                             activityIndexRowLineHeight(font.lastSeen));
 
     const double textLeft = layout.icon.right() + spacing;
     const double textWidthAvailable = std::max(0.0, figuresRight - figuresWidth - spacing - textLeft);
     layout.titleLines = static_cast<int>(titleLines(qt(row.title), textWidthAvailable).size());
-    layout.title = QRectF(textLeft, top, textWidthAvailable, layout.titleLines * lineHeight(font.title));
+    layout.title = QRectF(textLeft, top, textWidthAvailable, layout.titleLines * activityIndexRowLineHeight(font.title));
 
     const double sourceTop = layout.title.bottom() + lineSpacing;
-    const double sourceHeight = std::max(lineHeight(font.source), row.address ? lineHeight(font.address) : 0.0);
+    const double sourceHeight = std::max(activityIndexRowLineHeight(font.source), row.address ? activityIndexRowLineHeight(font.address) : 0.0);
     const double appWidth = std::min(textWidth(font.source, qt(row.app)), textWidthAvailable);
     layout.source = QRectF(textLeft, sourceTop, appWidth, sourceHeight);
     if (row.address) {
@@ -405,13 +405,13 @@ ActivityIndexRowDelegate::Layout ActivityIndexRowDelegate::layout(const Activity
     double x = textLeft;
     double tagLine = 0;
     for (const ActivityIndexRowModel::Tag& tag : row.tags) {
-        const QRectF box(x, tagTop, textWidth(font.tag, qt(tag.text)) + 2 * tagPadX, lineHeight(font.tag) + 2 * tagPadY);
+        const QRectF box(x, tagTop, textWidth(font.tag, qt(tag.text)) + 2 * tagPadX, activityIndexRowLineHeight(font.tag) + 2 * tagPadY);
         layout.tags.push_back(box);
         x = box.right() + tagSpacing;
         tagLine = std::max(tagLine, box.height());
     }
     if (row.visit) {
-        layout.visit = QRectF(x, tagTop, textWidth(font.visit, qt(*row.visit)), lineHeight(font.visit));
+        layout.visit = QRectF(x, tagTop, textWidth(font.visit, qt(*row.visit)), activityIndexRowLineHeight(font.visit));
         tagLine = std::max(tagLine, layout.visit.height());
     }
     // Centre the tag line's pieces on one another.
@@ -444,7 +444,7 @@ void ActivityIndexRowDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::TextAntialiasing);
     if (hoveredRow_.isValid() && hoveredRow_ == index)
-        painter->fillRect(option.rect, ink(DiagnosisInk::track().withOpacity(0.4), palette));
+        painter->fillRect(option.rect, activityIndexRowInk(DiagnosisInk::track().withOpacity(0.4), palette));
 
     if (sites_ && row->site) sites_->load(*row->site);
     SourceIconView::paint(*painter, at.icon, {.appID = row->appID, .name = row->app, .site = row->site, .size = iconSide},
@@ -452,14 +452,14 @@ void ActivityIndexRowDelegate::paint(QPainter* painter, const QStyleOptionViewIt
                           painter->device() ? painter->device()->devicePixelRatioF() : 1.0);
 
     painter->setFont(font.title);
-    painter->setPen(ink(PanelInk::primary(), palette));
+    painter->setPen(activityIndexRowInk(PanelInk::primary(), palette));
     const std::vector<QString> lines = titleLines(qt(row->title), at.title.width());
-    const double titleHeight = lineHeight(font.title);
+    const double titleHeight = activityIndexRowLineHeight(font.title);
     for (std::size_t line = 0; line < lines.size(); ++line)
         painter->drawText(QRectF(at.title.left(), at.title.top() + line * titleHeight, at.title.width(), titleHeight),
                           Qt::AlignLeft | Qt::AlignVCenter, lines[line]);
 
-    const QColor muted = ink(DiagnosisInk::muted(), palette);
+    const QColor muted = activityIndexRowInk(DiagnosisInk::muted(), palette);
     painter->setPen(muted);
     painter->setFont(font.source);
     painter->drawText(at.source, Qt::AlignLeft | Qt::AlignVCenter,
@@ -477,7 +477,7 @@ void ActivityIndexRowDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     for (std::size_t i = 0; i < row->tags.size(); ++i) {
         const ActivityIndexRowModel::Tag& tag = row->tags[i];
         const QColor color =
-            ink(tag.tone == ActivityIndexRowModel::Tag::Tone::slate ? DiagnosisInk::slate() : DiagnosisInk::muted(),
+            activityIndexRowInk(tag.tone == ActivityIndexRowModel::Tag::Tone::slate ? DiagnosisInk::slate() : DiagnosisInk::muted(),
                 palette);
         QColor outline = color;
         outline.setAlphaF(color.alphaF() * 0.5f);
@@ -489,7 +489,7 @@ void ActivityIndexRowDelegate::paint(QPainter* painter, const QStyleOptionViewIt
         painter->setPen(color);
         painter->drawText(box, Qt::AlignCenter, qt(tag.text));
     }
-    const QColor faint = ink(DiagnosisInk::faint(), palette);
+    const QColor faint = activityIndexRowInk(DiagnosisInk::faint(), palette);
     if (row->visit) {
         painter->setPen(faint);
         painter->setFont(font.visit);

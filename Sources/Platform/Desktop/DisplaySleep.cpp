@@ -10,7 +10,7 @@ namespace Platform {
 
 namespace {
 
-const Log::Logger logger("DisplaySleep");
+const Log::Logger displaySleepLogger("DisplaySleep");
 
 }  // namespace
 
@@ -43,7 +43,7 @@ ScreenSaverDisplaySleep::ScreenSaverDisplaySleep(std::shared_ptr<MainThread> mai
     std::string error;
     sd_bus* bus = openSessionBus(options.sessionBusAddress, error);
     if (bus == nullptr) {
-        logger.info("No session bus for display sleep: " + error);
+        displaySleepLogger.info("No session bus for display sleep: " + error);
         return;
     }
     impl_->loop = std::make_unique<BusLoop>(bus);
@@ -51,7 +51,7 @@ ScreenSaverDisplaySleep::ScreenSaverDisplaySleep(std::shared_ptr<MainThread> mai
                                           "org.freedesktop.ScreenSaver", "ActiveChanged", &Impl::activeChanged,
                                           impl_.get());
     if (added < 0) {
-        logger.info("Cannot follow the screen saver");
+        displaySleepLogger.info("Cannot follow the screen saver");
         impl_->loop.reset();
         return;
     }

@@ -15,7 +15,7 @@ namespace Platform {
 
 namespace {
 
-const Log::Logger logger("DistributedNotifications");
+const Log::Logger distributedNotificationsLogger("DistributedNotifications");
 
 }  // namespace
 
@@ -87,7 +87,7 @@ DistributedNotifications::DistributedNotifications(std::shared_ptr<MainThread> m
     std::string error;
     sd_bus* bus = openSessionBus(options.sessionBusAddress, error);
     if (bus == nullptr) {
-        logger.info("No session bus for distributed notifications: " + error);
+        distributedNotificationsLogger.info("No session bus for distributed notifications: " + error);
         return;
     }
     state_->loop = std::make_unique<BusLoop>(bus);
@@ -95,7 +95,7 @@ DistributedNotifications::DistributedNotifications(std::shared_ptr<MainThread> m
     const int matched = sd_bus_match_signal(bus, nullptr, nullptr, DistributedNotification::path,
                                             DistributedNotification::interface, DistributedNotification::member,
                                             &State::received, &state_->self);
-    if (matched < 0) logger.info("Cannot hear distributed notifications");
+    if (matched < 0) distributedNotificationsLogger.info("Cannot hear distributed notifications");
     state_->loop->start();
 }
 
@@ -115,7 +115,7 @@ bool DistributedNotifications::post(std::string_view name, std::string_view obje
     state_->loop->post([name = std::string(name), object = std::string(object)](sd_bus* bus) {
         const int sent = sd_bus_emit_signal(bus, DistributedNotification::path, DistributedNotification::interface,
                                             DistributedNotification::member, "sv", name.c_str(), "s", object.c_str());
-        if (sent < 0) logger.info("Cannot send the distributed notification " + name);
+        if (sent < 0) distributedNotificationsLogger.info("Cannot send the distributed notification " + name);
     });
     return true;
 }

@@ -71,7 +71,7 @@ void resetProcessTimeZone()
 
 namespace {
 
-const Log::Logger logger("SystemEvents");
+const Log::Logger systemEventsLogger("SystemEvents");
 
 class Descriptor {
 public:
@@ -133,7 +133,7 @@ struct LinuxSystemEvents::Impl {
         spec.it_value.tv_nsec = static_cast<long>((seconds - std::floor(seconds)) * 1e9);
         if (spec.it_value.tv_sec <= 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;
         if (timerfd_settime(timer.get(), TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) != 0) {
-            logger.error(std::string("Cannot arm the day timer: ") + std::strerror(errno));
+            systemEventsLogger.error(std::string("Cannot arm the day timer: ") + std::strerror(errno));
         }
     }
 
@@ -169,7 +169,7 @@ struct LinuxSystemEvents::Impl {
             if (wd >= 0) {
                 watchedFolders.emplace(wd, folder);
             } else {
-                logger.notice("Cannot watch " + folder + " for zone changes: " + std::strerror(errno));
+                systemEventsLogger.notice("Cannot watch " + folder + " for zone changes: " + std::strerror(errno));
             }
         }
     }
@@ -215,7 +215,7 @@ struct LinuxSystemEvents::Impl {
         if (!openTrigger(pressureSome, "some 150000 2000000") || !openTrigger(pressureFull, "full 100000 2000000")) {
             pressureSome.reset(-1);
             pressureFull.reset(-1);
-            logger.notice("No memory-pressure events: " + pressureUnavailable);
+            systemEventsLogger.notice("No memory-pressure events: " + pressureUnavailable);
         }
         pressureAvailable = pressureSome.get() >= 0;
     }
@@ -254,7 +254,7 @@ struct LinuxSystemEvents::Impl {
         std::string error;
         sd_bus* connection = openBus(options.systemBusAddress ? &*options.systemBusAddress : nullptr, error);
         if (connection == nullptr) {
-            logger.notice("No time-date service: " + error);
+            systemEventsLogger.notice("No time-date service: " + error);
             return;
         }
         bus = std::make_unique<BusLoop>(connection);
@@ -263,7 +263,7 @@ struct LinuxSystemEvents::Impl {
                                               "/org/freedesktop/timedate1", "org.freedesktop.DBus.Properties",
                                               "PropertiesChanged", &Impl::timeDateChanged, this);
         if (added < 0) {
-            logger.notice(std::string("No time-date service: ") + std::strerror(-added));
+            systemEventsLogger.notice(std::string("No time-date service: ") + std::strerror(-added));
             bus.reset();
             return;
         }
@@ -278,7 +278,7 @@ struct LinuxSystemEvents::Impl {
                             {pressureSome.get(), POLLPRI, 0}, {pressureFull.get(), POLLPRI, 0}};
             if (poll(fds, std::size(fds), -1) < 0) {
                 if (errno == EINTR) continue;
-                logger.error(std::string("System events stop: ") + std::strerror(errno));
+                systemEventsLogger.error(std::string("System events stop: ") + std::strerror(errno));
                 return;
             }
             if (fds[0].revents != 0) return;
@@ -304,7 +304,7 @@ struct LinuxSystemEvents::Impl {
             }
             for (int index : {4, 5}) {
                 if ((fds[index].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-                    logger.notice("Memory-pressure events ended");
+                    systemEventsLogger.notice("Memory-pressure events ended");
                     pressureAvailable = false;
                     pressureSome.reset(-1);
                     pressureFull.reset(-1);

@@ -19,7 +19,7 @@ namespace Platform {
 
 namespace {
 
-const Log::Logger logger("SystemSettings");
+const Log::Logger systemSettingsLogger("SystemSettings");
 
 struct Entry {
     std::string_view address;
@@ -70,7 +70,7 @@ Awaitable<void> reap(std::shared_ptr<ChildProcess> child)
     try {
         co_await child->wait();
     } catch (const std::exception& error) {
-        logger.error(std::string("Settings tool not reaped: ") + error.what());
+        systemSettingsLogger.error(std::string("Settings tool not reaped: ") + error.what());
     }
 }
 
@@ -108,7 +108,7 @@ std::optional<pid_t> DesktopSystemSettings::start(std::string_view address)
             asio::co_spawn(executor_, reap(std::move(child)), asio::detached);
             return pid;
         } catch (const std::exception& error) {
-            logger.error("Cannot start " + executable->string() + ": " + error.what());
+            systemSettingsLogger.error("Cannot start " + executable->string() + ": " + error.what());
             return std::nullopt;
         }
     }

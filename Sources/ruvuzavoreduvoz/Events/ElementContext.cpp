@@ -46,7 +46,7 @@ void writeMembers(const ElementContext& e, Members& o) {
 }
 
 template <class Members>
-ElementContext readMembers(Members& o) {
+ElementContext readContextMembers(Members& o) {
     ElementContext element;
     element.ancestors = o.template optional<std::string>("ancestors");
     element.automationID = o.template optional<std::string>("automation_id");
@@ -68,7 +68,7 @@ nlohmann::json ElementContext::toJson() const {
 
 ElementContext ElementContext::fromJson(const nlohmann::json& object) {
     Json::ObjectReader members(object);
-    return readMembers(members);
+    return readContextMembers(members);
 }
 
 void ElementContext::writeJson(Json::Writer& writer) const {
@@ -79,7 +79,7 @@ void ElementContext::writeJson(Json::Writer& writer) const {
 
 ElementContext ElementContext::readJson(Json::Reader& reader) {
     auto members = reader.object();
-    return readMembers(members);
+    return readContextMembers(members);
 }
 
 }  // namespace ruvuzavoreduvoz

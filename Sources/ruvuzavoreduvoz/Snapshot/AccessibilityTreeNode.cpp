@@ -139,7 +139,7 @@ void writeMembers(const AccessibilityTreeNode& n, Members& o) {
 }
 
 template <class Members>
-AccessibilityTreeNode readMembers(Members& o) {
+AccessibilityTreeNode readNodeMembers(Members& o) {
     AccessibilityTreeNode node;
     node.identifier = o.template optional<std::string>("automation_id");
     node.bounds = o.template optional<NodeBounds>("bounds");
@@ -190,7 +190,7 @@ nlohmann::json AccessibilityTreeNode::toJson() const {
 
 AccessibilityTreeNode AccessibilityTreeNode::fromJson(const nlohmann::json& object) {
     Json::ObjectReader members(object);
-    return readMembers(members);
+    return readNodeMembers(members);
 }
 
 void AccessibilityTreeNode::writeJson(Json::Writer& writer) const {
@@ -201,7 +201,7 @@ void AccessibilityTreeNode::writeJson(Json::Writer& writer) const {
 
 AccessibilityTreeNode AccessibilityTreeNode::readJson(Json::Reader& reader) {
     auto members = reader.object();
-    return readMembers(members);
+    return readNodeMembers(members);
 }
 
 }  // namespace ruvuzavoreduvoz

@@ -11,14 +11,14 @@ namespace {
 
 // Keys in ascending order, for both paths.
 template <class Members>
-void writeMembers(const LineSpan& line, Members& members) {
+void writeLineSpanMembers(const LineSpan& line, Members& members) {
     members.set("bounds", line.bounds);
     members.set("char_count", line.charCount);
     members.set("char_start", line.charStart);
 }
 
 template <class Members>
-LineSpan readMembers(Members& members) {
+LineSpan readLineSpanMembers(Members& members) {
     LineSpan line;
     line.bounds = members.template required<NodeBounds>("bounds");
     line.charCount = members.template required<std::uint32_t>("char_count");
@@ -30,24 +30,24 @@ LineSpan readMembers(Members& members) {
 
 nlohmann::json LineSpan::toJson() const {
     Json::ObjectBuilder object;
-    writeMembers(*this, object);
+    writeLineSpanMembers(*this, object);
     return object.take();
 }
 
 LineSpan LineSpan::fromJson(const nlohmann::json& object) {
     Json::ObjectReader members(object);
-    return readMembers(members);
+    return readLineSpanMembers(members);
 }
 
 void LineSpan::writeJson(Json::Writer& writer) const {
     writer.startObject();
-    writeMembers(*this, writer);
+    writeLineSpanMembers(*this, writer);
     writer.endObject();
 }
 
 LineSpan LineSpan::readJson(Json::Reader& reader) {
     auto members = reader.object();
-    return readMembers(members);
+    return readLineSpanMembers(members);
 }
 
 }  // namespace ruvuzavoreduvoz

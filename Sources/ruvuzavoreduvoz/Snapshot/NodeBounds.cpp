@@ -11,7 +11,7 @@ namespace {
 
 // Keys in ascending order, for both paths.
 template <class Members>
-void writeMembers(const NodeBounds& bounds, Members& members) {
+void writeNodeBoundsMembers(const NodeBounds& bounds, Members& members) {
     members.set("height", Json::ShortFloat{bounds.height});
     members.set("left", Json::ShortFloat{bounds.left});
     members.set("top", Json::ShortFloat{bounds.top});
@@ -19,7 +19,7 @@ void writeMembers(const NodeBounds& bounds, Members& members) {
 }
 
 template <class Members>
-NodeBounds readMembers(Members& members) {
+NodeBounds readNodeBoundsMembers(Members& members) {
     NodeBounds bounds;
     bounds.height = members.template required<float>("height");
     bounds.left = members.template required<float>("left");
@@ -32,24 +32,24 @@ NodeBounds readMembers(Members& members) {
 
 nlohmann::json NodeBounds::toJson() const {
     Json::ObjectBuilder object;
-    writeMembers(*this, object);
+    writeNodeBoundsMembers(*this, object);
     return object.take();
 }
 
 NodeBounds NodeBounds::fromJson(const nlohmann::json& object) {
     Json::ObjectReader members(object);
-    return readMembers(members);
+    return readNodeBoundsMembers(members);
 }
 
 void NodeBounds::writeJson(Json::Writer& writer) const {
     writer.startObject();
-    writeMembers(*this, writer);
+    writeNodeBoundsMembers(*this, writer);
     writer.endObject();
 }
 
 NodeBounds NodeBounds::readJson(Json::Reader& reader) {
     auto members = reader.object();
-    return readMembers(members);
+    return readNodeBoundsMembers(members);
 }
 
 }  // namespace ruvuzavoreduvoz

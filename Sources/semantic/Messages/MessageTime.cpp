@@ -16,8 +16,8 @@ namespace semantic {
 
 namespace {
 
-using Platform::Regex;
-namespace Text = Platform::Text;
+using ::Platform::Regex;
+namespace Text = ::Platform::Text;
 
 // The patterns are fixed texts of ours: one that does not compile is a programming error, and the
 // process stops at its first use. Each is compiled once, on first use, then shared read-only.

@@ -32,7 +32,7 @@ std::string quoted(const std::string& text) {
     return out;
 }
 
-std::string nodeText(NodeId node) {
+std::string projectionErrorNodeText(NodeId node) {
     return "semantic.NodeId(rawValue: " + std::to_string(node.rawValue) + ")";
 }
 
@@ -127,7 +127,7 @@ std::string ProjectionError::description() const {
         return "sourceNodeBudgetExceeded(" + quoted(text_) + ", " + std::to_string(limit_) + ")";
     case Case::metadataBudgetExceeded:
         return "metadataBudgetExceeded(" + quoted(text_) + ", " + std::to_string(limit_) + ")";
-    case Case::invalidSourceNode: return "invalidSourceNode(" + quoted(text_) + ", " + nodeText(node_) + ")";
+    case Case::invalidSourceNode: return "invalidSourceNode(" + quoted(text_) + ", " + projectionErrorNodeText(node_) + ")";
     case Case::unsupportedKind: return "unsupportedKind(parserID: " + quoted(text_) + ", " + kindText(kind_) + ")";
     case Case::parser: return "parser(" + quoted(text_) + ")";
     case Case::emptyProjection: return "emptyProjection";

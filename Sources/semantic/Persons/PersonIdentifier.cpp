@@ -7,7 +7,7 @@
 
 namespace semantic {
 
-namespace Text = Platform::Text;
+namespace Text = ::Platform::Text;
 
 namespace {
 

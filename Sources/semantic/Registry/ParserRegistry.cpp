@@ -15,7 +15,7 @@ namespace Text = ::Platform::Text;
 
 // The last path component: backslashes read as slashes, empty pieces skipped; the whole text when
 // there is no piece.
-std::string lastPathComponent(std::string_view path) {
+std::string parserRegistryLastPathComponent(std::string_view path) {
     std::string normalized(path);
     std::replace(normalized.begin(), normalized.end(), '\\', '/');
     std::string_view view(normalized);
@@ -75,7 +75,7 @@ bool ParserRegistry::matches(const Entry& entry, const AppIdentity& app) {
         }
     }
     if (app.executable && !manifest.executables.empty()) {
-        std::string last = lastPathComponent(*app.executable);
+        std::string last = parserRegistryLastPathComponent(*app.executable);
         for (const std::string& executable : manifest.executables) {
             if (Text::equalIgnoringCase(*app.executable, executable) || Text::equalIgnoringCase(last, executable)) {
                 return true;

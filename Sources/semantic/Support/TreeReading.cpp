@@ -15,7 +15,7 @@ namespace {
 
 namespace Text = ::Platform::Text;
 
-constexpr std::array<std::string_view, 10> textRoles{"AXStaticText", "AXTextArea", "AXTextField", "AXHeading", "Text",
+constexpr std::array<std::string_view, 10> treeReadingTextRoles{"AXStaticText", "AXTextArea", "AXTextField", "AXHeading", "Text",
                                                      "Edit",         "Paragraph",  "Label",       "Static",    "Terminal"};
 constexpr std::array<std::string_view, 4> buttonRoles{"AXButton", "AXMenuItem", "Button", "MenuItem"};
 
@@ -163,7 +163,7 @@ std::optional<std::string> SemanticTree::textLines(NodeId id, std::int64_t limit
     std::vector<std::string> lines;
     for (NodeId node : descendants(id)) {
         if (node == id && !includeRoot) continue;
-        if (!roleIn(*this, node, textRoles)) continue;
+        if (!roleIn(*this, node, treeReadingTextRoles)) continue;
         const auto text = content(node);
         if (!text) continue;
         bool insideButton = false;

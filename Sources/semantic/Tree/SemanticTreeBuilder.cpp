@@ -9,7 +9,7 @@
 namespace semantic {
 
 namespace {
-constexpr std::uint32_t none = NodeId::none;
+constexpr std::uint32_t semanticTreeBuilderNone = NodeId::none;
 }
 
 SemanticTreeBuilder::SemanticTreeBuilder(TreeBudget budget) : budget_(budget) {
@@ -25,18 +25,18 @@ SemanticTreeBuilder::SemanticTreeBuilder(TreeBudget budget) : budget_(budget) {
 
 void SemanticTreeBuilder::growLookup(std::size_t count) {
     const std::size_t size = std::bit_ceil(std::max<std::size_t>(count * 2, 64));
-    lookup_.assign(size, none);
+    lookup_.assign(size, semanticTreeBuilderNone);
     lookupShift_ = 64 - static_cast<unsigned>(std::countr_zero(size));
     const std::size_t mask = size - 1;
     for (std::uint32_t index = 0; index < hashes_.size(); ++index) {
         std::size_t at = (hashes_[index] * 0x9E3779B97F4A7C15ull) >> lookupShift_;
-        while (lookup_[at] != none) at = (at + 1) & mask;
+        while (lookup_[at] != semanticTreeBuilderNone) at = (at + 1) & mask;
         lookup_[at] = index;
     }
 }
 
 std::uint32_t SemanticTreeBuilder::intern(std::string_view text) {
-    if (text.empty()) return none;
+    if (text.empty()) return semanticTreeBuilderNone;
     // ASCII text is its own canonical form; only other text needs normalising for the lookup.
     std::string key;
     std::string_view lookupKey = text;
@@ -47,7 +47,7 @@ std::uint32_t SemanticTreeBuilder::intern(std::string_view text) {
     const std::size_t hash = std::hash<std::string_view>{}(lookupKey);
     const std::size_t mask = lookup_.size() - 1;
     std::size_t at = (hash * 0x9E3779B97F4A7C15ull) >> lookupShift_;
-    for (; lookup_[at] != none; at = (at + 1) & mask) {
+    for (; lookup_[at] != semanticTreeBuilderNone; at = (at + 1) & mask) {
         const std::uint32_t index = lookup_[at];
         if (hashes_[index] == hash && keyOf(index) == lookupKey) return index;
     }
@@ -99,9 +99,9 @@ NodeId SemanticTreeBuilder::pushView(std::optional<NodeId> parent, const Semanti
     if (classCount >= 65536) throw TreeBuildError::tooManyClassesOnNode(classCount);
 
     TreeNode node;
-    node.fields[TreeNode::parentSlot] = parent ? parent->rawValue : none;
-    node.fields[TreeNode::firstChildSlot] = none;
-    node.fields[TreeNode::nextSiblingSlot] = none;
+    node.fields[TreeNode::parentSlot] = parent ? parent->rawValue : semanticTreeBuilderNone;
+    node.fields[TreeNode::firstChildSlot] = semanticTreeBuilderNone;
+    node.fields[TreeNode::nextSiblingSlot] = semanticTreeBuilderNone;
     node.fields[TreeNode::roleSlot] = intern(input.role);
     node.fields[TreeNode::subroleSlot] = intern(input.subrole);
     node.fields[TreeNode::textSlot] = intern(input.text);
@@ -119,10 +119,10 @@ NodeId SemanticTreeBuilder::pushView(std::optional<NodeId> parent, const Semanti
 
     auto id = static_cast<std::uint32_t>(count);
     tree_.nodes_.push_back(node);
-    lastChild_.push_back(none);
+    lastChild_.push_back(semanticTreeBuilderNone);
     if (!parent) return NodeId(id);
     std::uint32_t& last = lastChild_[parent->rawValue];
-    if (last == none) {
+    if (last == semanticTreeBuilderNone) {
         tree_.nodes_[parent->rawValue].fields[TreeNode::firstChildSlot] = id;
     } else {
         tree_.nodes_[last].fields[TreeNode::nextSiblingSlot] = id;

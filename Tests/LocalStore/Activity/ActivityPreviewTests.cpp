@@ -26,7 +26,7 @@ constexpr double E = S + 691200;
 
 Instant unix(double seconds) { return Instant::fromUnix(seconds); }
 
-SQLValue blob(const std::string& text) { return SQLValue::blob(Platform::Bytes(text.begin(), text.end())); }
+SQLValue activityPreviewBlob(const std::string& text) { return SQLValue::blob(Platform::Bytes(text.begin(), text.end())); }
 
 // Counts the candidate reads of every connection while installed.
 class CandidateReads : public SQLStatementObserver {
@@ -80,7 +80,7 @@ protected:
         value.identity = id;
         value.title = title.empty() ? id : title;
         connection.rows("INSERT OR REPLACE INTO tasks(id,payload) VALUES(?,?)",
-                        {SQLValue::text(id), blob(Platform::Json::dump(value.toJson()))});
+                        {SQLValue::text(id), activityPreviewBlob(Platform::Json::dump(value.toJson()))});
     }
 
     // An interval row from `start` to `end` (seconds since 1970).
@@ -90,7 +90,7 @@ protected:
                                     ",\"start\":" + std::to_string(unix(start).secondsSinceReference) + "}}";
         connection.rows("INSERT OR REPLACE INTO " + table + "(id,task_id,start,end,payload) VALUES(?,?,?,?,?)",
                         {SQLValue::text(id), SQLValue::text(taskID), SQLValue::real(start), SQLValue::real(end),
-                         blob(payload)});
+                         activityPreviewBlob(payload)});
     }
 
     // `count` one-second activity intervals of one task, the last one ending just before E.

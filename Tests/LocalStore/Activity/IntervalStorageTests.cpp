@@ -23,7 +23,7 @@ using Testing::StatementLog;
 using Testing::TemporaryDirectory;
 
 // 2026-01-05 at the given time of day (UTC).
-Platform::Instant at(int hour, int minute) {
+Platform::Instant intervalStorageAt(int hour, int minute) {
     return Platform::Instant::fromUnix(1767571200.0 + hour * 3600.0 + minute * 60.0);
 }
 
@@ -75,25 +75,25 @@ protected:
 
     TemporaryDirectory directory;
     std::shared_ptr<SQLite> db;
-    Platform::Instant now = at(12, 0);
+    Platform::Instant now = intervalStorageAt(12, 0);
     std::optional<IntervalStorage> storage;
 };
 
 TEST_F(IntervalStorageTest, StoresIntervalsWithoutEvidenceAndRewritesOnlyRealChanges) {
     const Interval interval =
-        intervalOf("5:task a", "task a", at(9, 0), at(9, 30),
+        intervalOf("5:task a", "task a", intervalStorageAt(9, 0), intervalStorageAt(9, 30),
                    {Evidence{.frameID = 5, .versionID = std::nullopt}, Evidence{.frameID = 6, .versionID = "v6"}});
     std::int64_t before = db->changes();
     storage->write(interval);
     EXPECT_EQ(db->changes() - before, 1);
     EXPECT_EQ(Testing::quotedRows(*db, {"id", "task_id", "start", "end", "typeof(payload)"}, "FROM activity_intervals"),
               (std::vector<std::string>{
-                  "'5:task a','task a'," + std::to_string(static_cast<long long>(at(9, 0).unixSeconds())) + ".0," +
-                  std::to_string(static_cast<long long>(at(9, 30).unixSeconds())) + ".0,'blob'"}));
+                  "'5:task a','task a'," + std::to_string(static_cast<long long>(intervalStorageAt(9, 0).unixSeconds())) + ".0," +
+                  std::to_string(static_cast<long long>(intervalStorageAt(9, 30).unixSeconds())) + ".0,'blob'"}));
     const nlohmann::json payload = Platform::Json::parse(storedPayload("5:task a"));
     EXPECT_EQ(payload.at("evidence"), nlohmann::json::array());
     EXPECT_EQ(payload.at("taskID"), "task a");
-    EXPECT_EQ(payload.at("range").at("start").get<double>(), at(9, 0).secondsSinceReference);
+    EXPECT_EQ(payload.at("range").at("start").get<double>(), intervalStorageAt(9, 0).secondsSinceReference);
 
     struct Case {
         const char* name;
@@ -105,7 +105,7 @@ TEST_F(IntervalStorageTest, StoresIntervalsWithoutEvidenceAndRewritesOnlyRealCha
     Interval otherEvidence = interval;
     otherEvidence.evidence = {Evidence{.frameID = 9, .versionID = "v9"}};
     Interval longer = interval;
-    longer.range.end = at(9, 45);
+    longer.range.end = intervalStorageAt(9, 45);
     Interval moved = longer;
     moved.taskID = "task b";
     Interval estimated = moved;
@@ -125,14 +125,14 @@ TEST_F(IntervalStorageTest, StoresIntervalsWithoutEvidenceAndRewritesOnlyRealCha
         EXPECT_EQ(db->changes() != before, c.changes);
     }
 
-    const std::vector<Interval> read = storage->intervalRows({}, false, at(11, 0), false);
+    const std::vector<Interval> read = storage->intervalRows({}, false, intervalStorageAt(11, 0), false);
     Interval expected = estimated;
     expected.evidence.clear();
     EXPECT_EQ(read, std::vector<Interval>{expected});
 }
 
 TEST_F(IntervalStorageTest, AnIntervalThatCannotBeEncodedFailsBeforeAnyStatement) {
-    Interval broken = intervalOf("1:task a", "task a", at(9, 0), at(9, 30));
+    Interval broken = intervalOf("1:task a", "task a", intervalStorageAt(9, 0), intervalStorageAt(9, 30));
     broken.range.end = Platform::Instant(std::numeric_limits<double>::quiet_NaN());
     StatementLog log;
     EXPECT_THROW(storage->write(broken), Platform::EncodingError);
@@ -140,12 +140,12 @@ TEST_F(IntervalStorageTest, AnIntervalThatCannotBeEncodedFailsBeforeAnyStatement
 }
 
 TEST_F(IntervalStorageTest, ReadsOneIntervalByIdCutAtNow) {
-    storage->write(intervalOf("1:task a", "task a", at(10, 0), at(11, 0)));
-    storage->write(intervalOf("2:task a", "task a", at(11, 30), at(12, 30)));
-    storage->write(intervalOf("3:task a", "task a", at(12, 0), at(12, 10)));
-    storage->write(intervalOf("4:task a", "task a", at(12, 5), at(12, 10)));
+    storage->write(intervalOf("1:task a", "task a", intervalStorageAt(10, 0), intervalStorageAt(11, 0)));
+    storage->write(intervalOf("2:task a", "task a", intervalStorageAt(11, 30), intervalStorageAt(12, 30)));
+    storage->write(intervalOf("3:task a", "task a", intervalStorageAt(12, 0), intervalStorageAt(12, 10)));
+    storage->write(intervalOf("4:task a", "task a", intervalStorageAt(12, 5), intervalStorageAt(12, 10)));
     Interval playback = intervalOf(
-        "playback:7", "task b", at(11, 0), at(11, 20),
+        "playback:7", "task b", intervalStorageAt(11, 0), intervalStorageAt(11, 20),
         {Evidence{.frameID = 7, .versionID = std::nullopt}, Evidence{.frameID = 8, .versionID = std::nullopt}});
     playback.playback = true;
     storePlayback(playback);
@@ -155,8 +155,8 @@ TEST_F(IntervalStorageTest, ReadsOneIntervalByIdCutAtNow) {
         std::optional<Interval> expected;
     };
     const Case cases[] = {
-        {"1:task a", intervalOf("1:task a", "task a", at(10, 0), at(11, 0))},
-        {"2:task a", intervalOf("2:task a", "task a", at(11, 30), at(12, 0))},
+        {"1:task a", intervalOf("1:task a", "task a", intervalStorageAt(10, 0), intervalStorageAt(11, 0))},
+        {"2:task a", intervalOf("2:task a", "task a", intervalStorageAt(11, 30), intervalStorageAt(12, 0))},
         {"3:task a", std::nullopt},
         {"4:task a", std::nullopt},
         {"playback:7", playback},
@@ -169,19 +169,19 @@ TEST_F(IntervalStorageTest, ReadsOneIntervalByIdCutAtNow) {
 }
 
 TEST_F(IntervalStorageTest, ReadsRowsCutToTheQueryAndToTheInstant) {
-    storage->write(intervalOf("a", "task a", at(9, 30), at(10, 15)));
-    storage->write(intervalOf("b", "task a", at(10, 30), at(10, 40)));
-    storage->write(intervalOf("c", "task b", at(11, 0), at(11, 30)));
-    storage->write(intervalOf("d", "task b", at(11, 50), at(12, 10)));
-    storage->write(intervalOf("e", "task a", at(12, 0), at(12, 20)));
+    storage->write(intervalOf("a", "task a", intervalStorageAt(9, 30), intervalStorageAt(10, 15)));
+    storage->write(intervalOf("b", "task a", intervalStorageAt(10, 30), intervalStorageAt(10, 40)));
+    storage->write(intervalOf("c", "task b", intervalStorageAt(11, 0), intervalStorageAt(11, 30)));
+    storage->write(intervalOf("d", "task b", intervalStorageAt(11, 50), intervalStorageAt(12, 10)));
+    storage->write(intervalOf("e", "task a", intervalStorageAt(12, 0), intervalStorageAt(12, 20)));
     Interval playback =
-        intervalOf("playback:3", "task b", at(10, 20), at(10, 50), {Evidence{.frameID = 3, .versionID = std::nullopt}});
+        intervalOf("playback:3", "task b", intervalStorageAt(10, 20), intervalStorageAt(10, 50), {Evidence{.frameID = 3, .versionID = std::nullopt}});
     playback.playback = true;
     storePlayback(playback);
 
-    const Domain::TimeRange morning(at(10, 0), at(11, 0));
-    Interval cutA = intervalOf("a", "task a", at(10, 0), at(10, 15));
-    Interval cutD = intervalOf("d", "task b", at(11, 50), at(12, 0));
+    const Domain::TimeRange morning(intervalStorageAt(10, 0), intervalStorageAt(11, 0));
+    Interval cutA = intervalOf("a", "task a", intervalStorageAt(10, 0), intervalStorageAt(10, 15));
+    Interval cutD = intervalOf("d", "task b", intervalStorageAt(11, 50), intervalStorageAt(12, 0));
 
     struct Case {
         const char* name;
@@ -193,34 +193,34 @@ TEST_F(IntervalStorageTest, ReadsRowsCutToTheQueryAndToTheInstant) {
     const std::vector<Case> cases = {
         {"a range before the instant cuts to the range and leaves out what only touches it",
          {.range = morning, .taskID = std::nullopt, .limit = 0, .offset = 0},
-         at(13, 0),
+         intervalStorageAt(13, 0),
          false,
-         {cutA, playback, intervalOf("b", "task a", at(10, 30), at(10, 40))}},
+         {cutA, playback, intervalOf("b", "task a", intervalStorageAt(10, 30), intervalStorageAt(10, 40))}},
         {"without a range everything is cut at the instant and what starts there is left out",
          {.range = std::nullopt, .taskID = std::nullopt, .limit = 0, .offset = 0},
-         at(12, 0),
+         intervalStorageAt(12, 0),
          false,
-         {intervalOf("a", "task a", at(9, 30), at(10, 15)), playback, intervalOf("b", "task a", at(10, 30), at(10, 40)),
-          intervalOf("c", "task b", at(11, 0), at(11, 30)), cutD}},
+         {intervalOf("a", "task a", intervalStorageAt(9, 30), intervalStorageAt(10, 15)), playback, intervalOf("b", "task a", intervalStorageAt(10, 30), intervalStorageAt(10, 40)),
+          intervalOf("c", "task b", intervalStorageAt(11, 0), intervalStorageAt(11, 30)), cutD}},
         {"an instant inside the range cuts there",
          {.range = morning, .taskID = std::nullopt, .limit = 0, .offset = 0},
-         at(10, 35),
+         intervalStorageAt(10, 35),
          false,
          {cutA,
           [&] {
               Interval cut = playback;
-              cut.range = Domain::TimeRange(at(10, 20), at(10, 35));
+              cut.range = Domain::TimeRange(intervalStorageAt(10, 20), intervalStorageAt(10, 35));
               return cut;
           }(),
-          intervalOf("b", "task a", at(10, 30), at(10, 35))}},
+          intervalOf("b", "task a", intervalStorageAt(10, 30), intervalStorageAt(10, 35))}},
         {"one task",
          {.range = std::nullopt, .taskID = "task b", .limit = 0, .offset = 0},
-         at(12, 0),
+         intervalStorageAt(12, 0),
          false,
-         {playback, intervalOf("c", "task b", at(11, 0), at(11, 30)), cutD}},
+         {playback, intervalOf("c", "task b", intervalStorageAt(11, 0), intervalStorageAt(11, 30)), cutD}},
         {"playback only",
          {.range = std::nullopt, .taskID = std::nullopt, .limit = 0, .offset = 0},
-         at(12, 0),
+         intervalStorageAt(12, 0),
          true,
          {playback}},
     };
@@ -235,7 +235,7 @@ TEST_F(IntervalStorageTest, PagesBindAClampedLimitAndOffset) {
     for (int i = 0; i < 10005; ++i) {
         char id[16];
         std::snprintf(id, sizeof id, "%05d", i);
-        storage->write(intervalOf(id, "task a", at(0, 0) + i, at(0, 0) + i + 0.5));
+        storage->write(intervalOf(id, "task a", intervalStorageAt(0, 0) + i, intervalStorageAt(0, 0) + i + 0.5));
     }
     db->rows("COMMIT");
 
@@ -258,7 +258,7 @@ TEST_F(IntervalStorageTest, PagesBindAClampedLimitAndOffset) {
         StatementLog log;
         const std::vector<Interval> page =
             storage->intervalRows({.range = std::nullopt, .taskID = std::nullopt, .limit = c.limit, .offset = c.offset},
-                                  true, at(23, 0), false);
+                                  true, intervalStorageAt(23, 0), false);
         ASSERT_EQ(log.entries.size(), 1u);
         EXPECT_EQ(
             log.entries.front().sql,
@@ -274,11 +274,11 @@ TEST_F(IntervalStorageTest, PagesBindAClampedLimitAndOffset) {
 }
 
 TEST_F(IntervalStorageTest, APayloadThatDoesNotDecodeFailsTheWholeRead) {
-    storage->write(intervalOf("a", "task a", at(9, 0), at(9, 30)));
+    storage->write(intervalOf("a", "task a", intervalStorageAt(9, 0), intervalStorageAt(9, 30)));
     db->rows("INSERT INTO activity_intervals(id,task_id,start,end,payload) VALUES('b','task a',?,?,?)",
-             {SQLValue::real(at(10, 0).unixSeconds()), SQLValue::real(at(10, 30).unixSeconds()),
-              SQLValue::text(Platform::Json::dump(intervalOf("b", "task a", at(10, 0), at(10, 30)).toJson()))});
-    EXPECT_THROW(storage->intervalRows({}, false, at(12, 0), false), Platform::DecodingError);
+             {SQLValue::real(intervalStorageAt(10, 0).unixSeconds()), SQLValue::real(intervalStorageAt(10, 30).unixSeconds()),
+              SQLValue::text(Platform::Json::dump(intervalOf("b", "task a", intervalStorageAt(10, 0), intervalStorageAt(10, 30)).toJson()))});
+    EXPECT_THROW(storage->intervalRows({}, false, intervalStorageAt(12, 0), false), Platform::DecodingError);
     EXPECT_THROW(storage->interval("b"), Platform::DecodingError);
     EXPECT_TRUE(storage->interval("a").has_value());
 }
@@ -288,7 +288,7 @@ TEST_F(IntervalStorageTest, TheEvidenceUpgradeWorksInBatchesAndRewritesOnlyPaylo
     db->rows("BEGIN");
     for (int i = 1; i <= 130; ++i) {
         const std::string id = "interval " + std::to_string(i);
-        Interval interval = intervalOf(id, "task a", at(1, 0) + i, at(1, 0) + i + 0.5);
+        Interval interval = intervalOf(id, "task a", intervalStorageAt(1, 0) + i, intervalStorageAt(1, 0) + i + 0.5);
         if (i % 3 == 0) interval.evidence = {Evidence{.frameID = i, .versionID = "v"}};
         const std::string payload = Platform::Json::dump(interval.toJson());
         db->rows("INSERT INTO activity_intervals(id,task_id,start,end,payload) VALUES(?,?,?,?,?)",
@@ -335,7 +335,7 @@ TEST_F(IntervalStorageTest, TheEvidenceUpgradeWorksInBatchesAndRewritesOnlyPaylo
         const std::string payload = storedPayload("interval " + std::to_string(i));
         const Interval interval = Interval::fromJson(Platform::Json::parse(payload));
         EXPECT_TRUE(interval.evidence.empty()) << interval.id;
-        EXPECT_EQ(interval.range.start, at(1, 0) + i);
+        EXPECT_EQ(interval.range.start, intervalStorageAt(1, 0) + i);
         if (i % 3 != 0) withoutEvidence.push_back(payload);
     }
     EXPECT_EQ(withoutEvidence, untouched);

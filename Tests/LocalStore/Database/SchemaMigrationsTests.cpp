@@ -68,7 +68,7 @@ void fromFixture(std::int64_t version, const std::filesystem::path& path) {
 
 // Every object of the file: its type and name, for a table its columns as PRAGMA table_info gives
 // them, for an index or trigger its statement.
-std::map<std::string, std::vector<std::string>> objects(SQLite& db) {
+std::map<std::string, std::vector<std::string>> schemaMigrationsObjects(SQLite& db) {
     std::map<std::string, std::vector<std::string>> found;
     for (const SQLRow& row :
          db.rows("SELECT type,name,sql FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")) {
@@ -86,7 +86,7 @@ std::map<std::string, std::vector<std::string>> objects(SQLite& db) {
 }
 
 // The rows of every table, as SQL literals.
-std::map<std::string, std::vector<std::string>> contents(SQLite& db) {
+std::map<std::string, std::vector<std::string>> schemaMigrationsContents(SQLite& db) {
     std::map<std::string, std::vector<std::string>> found;
     for (const std::string& table :
          texts(db, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
@@ -99,7 +99,7 @@ std::map<std::string, std::vector<std::string>> contents(SQLite& db) {
 std::map<std::string, std::vector<std::string>> newFileObjects() {
     TemporaryDirectory directory;
     auto prepared = DatabasePreparation::open({.url = directory / "new.sqlite"});
-    return objects(*prepared.db);
+    return schemaMigrationsObjects(*prepared.db);
 }
 
 Platform::Instant fixtureNow() { return Platform::Instant::fromUnix(1700000100); }
@@ -169,7 +169,7 @@ TEST_P(EarlierFile, OpensToTheCurrentVersionWithANewFilesObjectsAndItsDataCarrie
         auto prepared = DatabasePreparation::open({.url = path, .now = fixtureNow});
         SQLite& db = *prepared.db;
         EXPECT_EQ(integerOf(db, "PRAGMA user_version", "user_version"), 111);
-        EXPECT_EQ(objects(db), newFileObjects());
+        EXPECT_EQ(schemaMigrationsObjects(db), newFileObjects());
         EXPECT_TRUE(db.rows("PRAGMA foreign_key_check").empty());
 
         // Every frame reads back with its fallback text and its run's items.
@@ -241,13 +241,13 @@ TEST_P(EarlierFile, OpensToTheCurrentVersionWithANewFilesObjectsAndItsDataCarrie
         EXPECT_EQ(tasks.at("task-video").object,
                   (Domain::Activity::Object{
                       .page = ObservedText{.value = "https://video.example/watch?v=1", .frameID = 5, .at = newest}}));
-        upgraded = contents(db);
+        upgraded = schemaMigrationsContents(db);
     }
 
     // Reopening changes nothing.
     auto again = DatabasePreparation::open({.url = path, .now = fixtureNow});
-    EXPECT_EQ(contents(*again.db), upgraded);
-    EXPECT_EQ(objects(*again.db), newFileObjects());
+    EXPECT_EQ(schemaMigrationsContents(*again.db), upgraded);
+    EXPECT_EQ(schemaMigrationsObjects(*again.db), newFileObjects());
 }
 
 TEST_P(EarlierFile, RawBatchesOfParsedFramesKeepAtMostTheRetentionAfterTheirCapture) {
@@ -279,7 +279,7 @@ TEST_P(EarlierFile, AProcessKilledAtAnyStatementOfTheUpgradeLeavesEachStepWholeO
     std::map<std::string, std::vector<std::string>> before;
     {
         SQLite db = connect(original);
-        before = contents(db);
+        before = schemaMigrationsContents(db);
     }
     // A file of version 109 commits its texts at version 110 before the rest of the upgrade.
     std::map<std::string, std::vector<std::string>> texts110;
@@ -288,14 +288,14 @@ TEST_P(EarlierFile, AProcessKilledAtAnyStatementOfTheUpgradeLeavesEachStepWholeO
         std::filesystem::copy_file(original, texts);
         ASSERT_EQ(SchemaMigrations::upgradeSharedTexts(texts), 110);
         SQLite db = connect(texts);
-        texts110 = contents(db);
+        texts110 = schemaMigrationsContents(db);
     }
     std::map<std::string, std::vector<std::string>> upgraded;
     {
         const std::filesystem::path clean = files / "clean.sqlite";
         std::filesystem::copy_file(original, clean);
         auto prepared = DatabasePreparation::open({.url = clean, .now = fixtureNow});
-        upgraded = contents(*prepared.db);
+        upgraded = schemaMigrationsContents(*prepared.db);
     }
 
     // What a process killed before statement n leaves, for every n: the file is upgraded once, and
@@ -337,17 +337,17 @@ TEST_P(EarlierFile, AProcessKilledAtAnyStatementOfTheUpgradeLeavesEachStepWholeO
         const std::int64_t version = versionOf(path);
         if (version == GetParam()) {
             SQLite db = connect(path);
-            EXPECT_EQ(contents(db), before) << "statement " << n;
+            EXPECT_EQ(schemaMigrationsContents(db), before) << "statement " << n;
         } else if (version == 110 && GetParam() == 109) {
             SQLite db = connect(path);
-            EXPECT_EQ(contents(db), texts110) << "statement " << n;
+            EXPECT_EQ(schemaMigrationsContents(db), texts110) << "statement " << n;
         } else {
             EXPECT_EQ(version, 111) << "statement " << n;
         }
         // The next open completes it.
         {
             auto prepared = DatabasePreparation::open({.url = path, .now = fixtureNow});
-            EXPECT_EQ(contents(*prepared.db), upgraded) << "statement " << n;
+            EXPECT_EQ(schemaMigrationsContents(*prepared.db), upgraded) << "statement " << n;
         }
         removeStore(path);
     }
@@ -419,7 +419,7 @@ TEST(SchemaMigrations, EarlierPlaybackIndexesAreDroppedOnlyWhereTheirKeysDiffer)
                       listingPage);
         }
         const auto current = newFileObjects();
-        const auto found = objects(*prepared.db);
+        const auto found = schemaMigrationsObjects(*prepared.db);
         for (const char* index : {"index playback_listing", "index playback_task_listing"}) {
             EXPECT_EQ(found.at(index), current.at(index)) << index;
         }

@@ -90,14 +90,14 @@ public:
     Assessment attempt() { return FocusFixture::attempt("a", anchor, 0); }
 };
 
-struct Expected {
+struct CoverageProofExpected {
     std::vector<std::pair<double, double>> coverage;
     double through;
     bool complete;
     std::optional<Evaluation::Boundary> boundary;
 };
 
-void expectProof(const Evaluation& proof, const Expected& expected) {
+void expectProof(const Evaluation& proof, const CoverageProofExpected& expected) {
     std::vector<TimeRange> coverage;
     for (const auto& [start, end] : expected.coverage) coverage.emplace_back(at(start), at(end));
     EXPECT_EQ(proof.coverage(), coverage);
@@ -113,7 +113,7 @@ TEST(CoverageProof, FollowsTheFramesFromTheStart) {
         const char* name;
         std::vector<Step> steps;
         double through;
-        Expected expected;
+        CoverageProofExpected expected;
     };
     const std::vector<Case> cases = {
         {"no frames, asked through the start", {}, 0, {{}, 0, true, std::nullopt}},
@@ -188,7 +188,7 @@ TEST(CoverageProof, AMediaFrameIsCoveredOnlyByItsTasksRecordedPlayback) {
     struct Case {
         const char* name;
         std::vector<Step> playback;
-        Expected expected;
+        CoverageProofExpected expected;
     };
     const std::vector<Case> cases = {
         {"playback over the whole frame", {{Step::Kind::playback, 6, 3, std::nullopt, -1}},

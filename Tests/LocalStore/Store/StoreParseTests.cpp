@@ -19,7 +19,7 @@ using semantic::ParserFailure;
 using semantic::ProjectionError;
 using semantic::ValidatedParseOutcome;
 
-std::int64_t countOf(SQLite& db, const std::string& sql) { return integerOf(db, "SELECT COUNT(*) AS n FROM " + sql, "n"); }
+std::int64_t storeParseCountOf(SQLite& db, const std::string& sql) { return integerOf(db, "SELECT COUNT(*) AS n FROM " + sql, "n"); }
 
 std::string frameText(std::int64_t frameID) { return std::to_string(frameID); }
 
@@ -91,7 +91,7 @@ TEST_F(StoreParseTest, StoresEachOutcomeWithItsStatusFailureRunAndChangeRow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::int64_t frameID = recordPending();
-        const std::int64_t itemsBefore = countOf(db(), "run_items");
+        const std::int64_t itemsBefore = storeParseCountOf(db(), "run_items");
         EXPECT_FALSE(resolveWith(*store, frameID, parseWith(c.outcome, c.failures)));
 
         EXPECT_EQ(column(frameID, "status"), c.status);
@@ -104,12 +104,12 @@ TEST_F(StoreParseTest, StoresEachOutcomeWithItsStatusFailureRunAndChangeRow) {
                               "parse_runs WHERE id='" + *run + "'",
                         "r"),
                   std::vector<std::string>{c.status + "|" + c.failure.value_or("-") + "|editor|1"});
-        EXPECT_EQ(countOf(db(), "run_items") - itemsBefore, c.items);
+        EXPECT_EQ(storeParseCountOf(db(), "run_items") - itemsBefore, c.items);
         EXPECT_EQ(texts(db(), "SELECT CAST(revision AS TEXT) AS r FROM observation_changes WHERE frame_id=" +
                                   frameText(frameID) + " ORDER BY seq",
                         "r"),
                   (std::vector<std::string>{"0", "1"}));
-        EXPECT_EQ(countOf(db(), "raw_batches WHERE frame_id=" + frameText(frameID)), 0) << "the raw batch is finished";
+        EXPECT_EQ(storeParseCountOf(db(), "raw_batches WHERE frame_id=" + frameText(frameID)), 0) << "the raw batch is finished";
         if (c.items == 0) {
             EXPECT_EQ(selection(frameID), "[]");
         }
@@ -136,8 +136,8 @@ TEST_F(StoreParseTest, WithoutAManifestTheRunHasNoParserAndStoresNoItems) {
     EXPECT_EQ(texts(db(), "SELECT IFNULL(parser_id,'NULL')||'|'||IFNULL(parser_version,'NULL') AS r FROM parse_runs",
                     "r"),
               std::vector<std::string>{"NULL|NULL"});
-    EXPECT_EQ(countOf(db(), "run_items"), 0);
-    EXPECT_EQ(countOf(db(), "item_versions"), 0);
+    EXPECT_EQ(storeParseCountOf(db(), "run_items"), 0);
+    EXPECT_EQ(storeParseCountOf(db(), "item_versions"), 0);
     EXPECT_EQ(selection(frameID), "[]");
 }
 
@@ -147,12 +147,12 @@ TEST_F(StoreParseTest, FramesWithEqualInputAndOutputShareOneRunAndSelectFromItsI
     const std::int64_t first = recordPending();
     const std::int64_t second = recordPending(capturedAt + 3, {clickOn("pane")});
     resolveWith(*store, first, handledParse());
-    const std::int64_t itemsAfterFirst = countOf(db(), "run_items");
+    const std::int64_t itemsAfterFirst = storeParseCountOf(db(), "run_items");
     StatementLog log;
     resolveWith(*store, second, handledParse());
 
-    EXPECT_EQ(countOf(db(), "parse_runs"), 1);
-    EXPECT_EQ(countOf(db(), "run_items"), itemsAfterFirst);
+    EXPECT_EQ(storeParseCountOf(db(), "parse_runs"), 1);
+    EXPECT_EQ(storeParseCountOf(db(), "run_items"), itemsAfterFirst);
     EXPECT_EQ(column(first, "run_id"), column(second, "run_id"));
     EXPECT_FALSE(log.ran("INSERT OR IGNORE INTO run_items(run_id,ordinal,local_id,parent_id,version_id) "
                          "VALUES(?,?,?,?,?)"));
@@ -178,7 +178,7 @@ TEST_F(StoreParseTest, AFrameNoLongerPendingIsLeftAsItIs) {
 
 TEST_F(StoreParseTest, ARejectedFrameKeepsNoRunAndGetsItsReasonAndOneChangeRow) {
     const std::int64_t frameID = recordPending();
-    const std::int64_t changes = countOf(db(), "observation_changes");
+    const std::int64_t changes = storeParseCountOf(db(), "observation_changes");
 
     EXPECT_FALSE(store->reject(frameID, "worker crashed"));
 
@@ -186,11 +186,11 @@ TEST_F(StoreParseTest, ARejectedFrameKeepsNoRunAndGetsItsReasonAndOneChangeRow) 
     EXPECT_EQ(column(frameID, "run_id"), std::nullopt);
     EXPECT_EQ(column(frameID, "failure"), "worker crashed");
     EXPECT_EQ(integerOf(db(), "SELECT revision FROM observations WHERE id=" + frameText(frameID), "revision"), 1);
-    EXPECT_EQ(countOf(db(), "observation_changes"), changes + 1);
+    EXPECT_EQ(storeParseCountOf(db(), "observation_changes"), changes + 1);
     EXPECT_EQ(integerOf(db(), "SELECT revision FROM observation_changes ORDER BY seq DESC LIMIT 1", "revision"), 1);
-    EXPECT_EQ(countOf(db(), "parse_runs"), 0);
-    EXPECT_EQ(countOf(db(), "observation_selection"), 0);
-    EXPECT_EQ(countOf(db(), "raw_batches"), 0);
+    EXPECT_EQ(storeParseCountOf(db(), "parse_runs"), 0);
+    EXPECT_EQ(storeParseCountOf(db(), "observation_selection"), 0);
+    EXPECT_EQ(storeParseCountOf(db(), "raw_batches"), 0);
 }
 
 TEST_F(StoreParseTest, RecordingWithAParseStoresItAndKeepsTheRawBatchOnlyWithoutOne) {
@@ -205,7 +205,7 @@ TEST_F(StoreParseTest, RecordingWithAParseStoresItAndKeepsTheRawBatchOnlyWithout
     EXPECT_EQ(column(failed.receipt.frameID, "failure"), "no parser");
     EXPECT_EQ(texts(db(), "SELECT CAST(frame_id AS TEXT) AS f FROM raw_batches", "f"),
               std::vector<std::string>{frameText(pending)});
-    EXPECT_EQ(countOf(db(), "observation_changes"), 5);
+    EXPECT_EQ(storeParseCountOf(db(), "observation_changes"), 5);
 
     // A batch recorded again with a parse is parsed only while its frame is pending.
     const CaptureBatch again = snapshotBatch({nodeOf("AXStaticText", "c")});
@@ -222,7 +222,7 @@ TEST(StoreParseRetention, UnderDiagnosticRetentionAParsedBatchKeepsItsRawFormFor
         store->record(snapshotBatch({nodeOf("AXStaticText", "a")}), Store::CaptureParse{handledParse()})
             .receipt.frameID;
     SQLite& db = StoreProbe::db(*store);
-    EXPECT_EQ(countOf(db, "raw_batches WHERE frame_id=" + frameText(frameID)), 1);
+    EXPECT_EQ(storeParseCountOf(db, "raw_batches WHERE frame_id=" + frameText(frameID)), 1);
     const auto expiry = db.rows("SELECT expires_at FROM raw_expiries WHERE frame_id=?", {SQLValue::integer(frameID)});
     ASSERT_EQ(expiry.size(), 1u);
     EXPECT_EQ(expiry.front().number("expires_at"), capturedAt.unixSeconds() + Store::diagnosticRetention);
@@ -253,7 +253,7 @@ TEST(StoreParsePolicy, APlaybackPolicyMarksTheFrameAsMediaUnlessItOmitsTheActivi
             store->record(snapshotBatch({nodeOf("AXStaticText", "a")}), Store::CaptureParse{handledParse()})
                 .receipt.frameID;
         SQLite& db = StoreProbe::db(*store);
-        EXPECT_EQ(countOf(db, "observation_media WHERE playback_start IS NULL AND frame_id=" + frameText(frameID)),
+        EXPECT_EQ(storeParseCountOf(db, "observation_media WHERE playback_start IS NULL AND frame_id=" + frameText(frameID)),
                   c.marked ? 1 : 0);
     }
 }
@@ -345,7 +345,7 @@ TEST_F(PendingTest, ABatchThatCannotBeReadBackIsRejectedKeptAndTheFramesBehindIt
         StoreProbe::captureCache(*store).remove(poison);
         std::vector<std::int64_t> good;
         for (int i = 0; i < 3; ++i) good.push_back(recordPending(capturedAt + i));
-        const std::int64_t changes = countOf(db(), "observation_changes");
+        const std::int64_t changes = storeParseCountOf(db(), "observation_changes");
         ::Testing::LoggedMessages sink;
 
         EXPECT_EQ(idsOf(store->pending(3)), good);
@@ -357,7 +357,7 @@ TEST_F(PendingTest, ABatchThatCannotBeReadBackIsRejectedKeptAndTheFramesBehindIt
         if (!c.error.empty()) {
             EXPECT_EQ(failure, "Unreadable raw capture batch: " + c.error);
         }
-        EXPECT_EQ(countOf(db(), "observation_changes"), changes + 1);
+        EXPECT_EQ(storeParseCountOf(db(), "observation_changes"), changes + 1);
         const std::vector<SQLRow> kept =
             db().rows("SELECT payload,encoding FROM raw_batches WHERE frame_id=?", {SQLValue::integer(poison)});
         ASSERT_EQ(kept.size(), 1u) << "a read fault destroys nothing captured";

@@ -16,7 +16,7 @@ namespace {
 using StringMemo = Memo<std::string, std::string>;
 
 // One step of a script run against a memo.
-struct Step {
+struct MemoStep {
     enum class Kind { insert, read, removeWhere, removeAll };
     Kind kind;
     std::string key{};    // insert, read
@@ -25,18 +25,18 @@ struct Step {
     std::int64_t cost = 0;
 };
 
-Step insert(std::string key, std::string value, std::int64_t cost) {
-    return {Step::Kind::insert, std::move(key), std::move(value), cost};
+MemoStep insert(std::string key, std::string value, std::int64_t cost) {
+    return {MemoStep::Kind::insert, std::move(key), std::move(value), cost};
 }
-Step read(std::string key, std::string expected) { return {Step::Kind::read, std::move(key), std::move(expected)}; }
-Step removeWhere(std::string prefix) { return {Step::Kind::removeWhere, "", std::move(prefix)}; }
-Step removeAll() { return {Step::Kind::removeAll}; }
+MemoStep read(std::string key, std::string expected) { return {MemoStep::Kind::read, std::move(key), std::move(expected)}; }
+MemoStep removeWhere(std::string prefix) { return {MemoStep::Kind::removeWhere, "", std::move(prefix)}; }
+MemoStep removeAll() { return {MemoStep::Kind::removeAll}; }
 
-struct Case {
+struct MemoCase {
     std::string name;
     std::int64_t itemLimit;
     std::int64_t byteLimit;
-    std::vector<Step> steps;
+    std::vector<MemoStep> steps;
     std::vector<std::string> keys;  // oldest first
     std::int64_t bytes;
 };
@@ -56,7 +56,7 @@ void expectConsistent(const StringMemo& memo) {
 }
 
 TEST(Memo, EdgeCases) {
-    const std::vector<Case> cases{
+    const std::vector<MemoCase> cases{
         {"an item limit of 0 stores nothing", 0, 100, {insert("a", "1", 1), read("a", "")}, {}, 0},
         {"a negative item limit stores nothing", -1, 100, {insert("a", "1", 1)}, {}, 0},
         {"a cost above the byte limit is not stored and drops the old value",
@@ -94,23 +94,23 @@ TEST(Memo, EdgeCases) {
          {"d", "e"}, 2},
     };
 
-    for (const Case& c : cases) {
+    for (const MemoCase& c : cases) {
         SCOPED_TRACE(c.name);
         StringMemo memo(c.itemLimit, c.byteLimit);
-        for (const Step& step : c.steps) {
+        for (const MemoStep& step : c.steps) {
             switch (step.kind) {
-            case Step::Kind::insert:
+            case MemoStep::Kind::insert:
                 memo.insert(step.value, step.key, step.cost);
                 break;
-            case Step::Kind::read: {
+            case MemoStep::Kind::read: {
                 const std::string* found = memo.value(step.key);
                 EXPECT_EQ(found ? *found : std::string(), step.value) << "reading " << step.key;
                 break;
             }
-            case Step::Kind::removeWhere:
+            case MemoStep::Kind::removeWhere:
                 memo.remove([&](const std::string& value) { return value.rfind(step.value, 0) == 0; });
                 break;
-            case Step::Kind::removeAll:
+            case MemoStep::Kind::removeAll:
                 memo.removeAll();
                 break;
             }

@@ -105,7 +105,7 @@ TEST_F(AppServicesTest, TheStandardServicesAreTheRealOnes) {
     ASSERT_TRUE(services.modelAvailability);
     EXPECT_EQ(services.modelAvailability(), ModelAvailabilityIssue::notEnabled);
 
-    Testing::LoopbackModelServer server;
+    ::Testing::LoopbackModelServer server;
     server.listModel("local-model");
     const std::string address = "http://127.0.0.1:" + std::to_string(server.port()) + "/v1";
     writeSetting(R"({"baseURL": ")" + address + R"(", "model": "local-model"})");

@@ -44,8 +44,8 @@ Runtime::RuntimeSnapshot healthyRuntime(Instant at) {
 // A publisher over a real store with a few recorded frames, in a temporary folder, on one manual
 // executor that stands for both the main thread and the store's, with a virtual clock and a zone the
 // test chooses.
-struct Harness {
-    explicit Harness(double start) {
+struct WidgetPublisherHarness {
+    explicit WidgetPublisherHarness(double start) {
         clock = std::make_shared<Platform::VirtualClock>(Platform::VirtualClock::Parameters{.now = Instant(start)});
         previousZone = Platform::Calendar::setCurrentZoneSource([this] { return zone; });
         store = LocalStore::Store::open({.url = temporary / "activity.sqlite",
@@ -60,7 +60,7 @@ struct Harness {
         remake();
     }
 
-    ~Harness() {
+    ~WidgetPublisherHarness() {
         publisher.reset();
         Platform::Calendar::setCurrentZoneSource(previousZone);
     }
@@ -122,9 +122,9 @@ struct Harness {
     std::function<void(StatisticsSnapshot&)> made;
 };
 
-class WidgetPublisherTest : public ::testing::Test, protected Harness {
+class WidgetPublisherTest : public ::testing::Test, protected WidgetPublisherHarness {
 protected:
-    WidgetPublisherTest() : Harness(noon) {}
+    WidgetPublisherTest() : WidgetPublisherHarness(noon) {}
 };
 
 TEST_F(WidgetPublisherTest, RequestsWithoutAPlaceToPublishReadAndWriteNothing) {
@@ -287,19 +287,19 @@ TEST_F(WidgetPublisherTest, ClosingPublishesNeitherHealthyNorRunning) {
 TEST(WidgetPublisherStaleTest, ASnapshotMadeForAnotherDayOrZoneIsDroppedAndTheNewDayWritten) {
     struct Case {
         const char* name;
-        std::function<void(Harness&)> change;
+        std::function<void(WidgetPublisherHarness&)> change;
         Instant dayStart;
         const char* zone;
     };
     const std::vector<Case> cases{
-        {"day change", [](Harness& t) { t.advance(20); }, Instant(midnight + 86400), "UTC"},
-        {"zone change", [](Harness& t) { t.zone = "Asia/Tokyo"; },
+        {"day change", [](WidgetPublisherHarness& t) { t.advance(20); }, Instant(midnight + 86400), "UTC"},
+        {"zone change", [](WidgetPublisherHarness& t) { t.zone = "Asia/Tokyo"; },
          Instant(midnight + 86400 - 9 * 3600), "Asia/Tokyo"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Ten seconds before midnight in UTC, the next day already in Tokyo.
-        Harness fresh(midnight + 86400 - 10);
+        WidgetPublisherHarness fresh(midnight + 86400 - 10);
         fresh.publisher->publishWidget(true);
         c.change(fresh);
         fresh.executor.drain();

@@ -32,7 +32,7 @@ using Localization::Language;
 using Outcome = Diagnosis::Outcome;
 using Platform::Instant;
 
-constexpr double hour = 3600;
+constexpr double activityLogViewsHour = 3600;
 
 FocusAnalysis::Result kept(const TimeRange& day, double foreground, double deepWork, std::vector<Outcome> outcomes) {
     FocusAnalysis::Result made;
@@ -43,7 +43,7 @@ FocusAnalysis::Result kept(const TimeRange& day, double foreground, double deepW
         FocusAnalysis::Attempt attempt;
         attempt.id = "a" + std::to_string(i);
         attempt.app = "Editor";
-        attempt.startedAt = day.start + hour * static_cast<double>(i + 1);
+        attempt.startedAt = day.start + activityLogViewsHour * static_cast<double>(i + 1);
         attempt.seconds = 900;
         attempt.outcome = outcomes[i];
         made.attempts.push_back(attempt);
@@ -76,7 +76,7 @@ protected:
     void keepWeek() {
         std::map<int, FocusAnalysis::Result> days;
         for (int offset = 0; offset > -7; --offset) {
-            days.emplace(offset, kept(dayAt(offset), (2 - offset) * hour, (-offset % 3) * 1800,
+            days.emplace(offset, kept(dayAt(offset), (2 - offset) * activityLogViewsHour, (-offset % 3) * 1800,
                                       {Outcome::deepWork, Outcome::interrupted, Outcome::shallow}));
         }
         keep(days);
@@ -88,7 +88,7 @@ protected:
     Platform::ManualExecutor main;
     // Sunday 10 March 2024, 15:00 in Auckland.
     std::shared_ptr<Platform::VirtualClock> clock = std::make_shared<Platform::VirtualClock>(
-        Platform::VirtualClock::Parameters{.now = Instant::fromUnix(1709982000 + 15 * hour), .executor = &main});
+        Platform::VirtualClock::Parameters{.now = Instant::fromUnix(1709982000 + 15 * activityLogViewsHour), .executor = &main});
     std::shared_ptr<ActivityLogModel> log;
 };
 
@@ -130,7 +130,7 @@ TEST_F(ActivityLogViewsTest, WeekButtonsMoveTheWeekAndTheNextOneStopsAtToday) {
 }
 
 TEST_F(ActivityLogViewsTest, AColumnClickSelectsItsDayAndColumnsSpeakTheirDay) {
-    keep({{0, kept(dayAt(0), 3720, 0, {})}, {-2, kept(dayAt(-2), 2 * hour, 1800, {})}});
+    keep({{0, kept(dayAt(0), 3720, 0, {})}, {-2, kept(dayAt(-2), 2 * activityLogViewsHour, 1800, {})}});
     ActivityWeekStrip strip(log, Metric::foreground);
     ActivityDayColumn* twoDaysBack = strip.columns()[4];
     ASSERT_EQ(twoDaysBack->fields().day, dayAt(-2));
@@ -157,7 +157,7 @@ TEST_F(ActivityLogViewsTest, AColumnClickSelectsItsDayAndColumnsSpeakTheirDay) {
     EXPECT_EQ(twoDaysBack->accessibleDescription(), "Foreground 2h 0m, Deep Work 30m");
     EXPECT_TRUE(strip.columns()[5]->accessibleDescription().isEmpty());
     // Two hours make the scale; 3720 s of it is 15.5 points.
-    EXPECT_EQ(twoDaysBack->fields().maximum, 2 * hour);
+    EXPECT_EQ(twoDaysBack->fields().maximum, 2 * activityLogViewsHour);
     EXPECT_EQ(twoDaysBack->barHeights(), (std::pair<double, double>{30, 7.5}));
     const auto today = strip.columns()[6]->barHeights();
     ASSERT_TRUE(today);
@@ -166,8 +166,8 @@ TEST_F(ActivityLogViewsTest, AColumnClickSelectsItsDayAndColumnsSpeakTheirDay) {
 }
 
 TEST_F(ActivityLogViewsTest, AttemptColumnsCountDeepWorkOverAttemptsOrShowADash) {
-    keep({{0, kept(dayAt(0), hour, 0, {Outcome::deepWork, Outcome::shallow, Outcome::interrupted, Outcome::deepWork})},
-          {-1, kept(dayAt(-1), hour, 0, {})}});
+    keep({{0, kept(dayAt(0), activityLogViewsHour, 0, {Outcome::deepWork, Outcome::shallow, Outcome::interrupted, Outcome::deepWork})},
+          {-1, kept(dayAt(-1), activityLogViewsHour, 0, {})}});
     ActivityWeekStrip strip(log, Metric::attempts);
     EXPECT_EQ(strip.columns()[6]->counts(), "2/3");
     EXPECT_EQ(strip.columns()[6]->barHeights(), (std::pair<double, double>{30, 20}));
@@ -177,7 +177,7 @@ TEST_F(ActivityLogViewsTest, AttemptColumnsCountDeepWorkOverAttemptsOrShowADash)
     EXPECT_EQ(strip.columns()[4]->counts(), "—");
     EXPECT_FALSE(strip.columns()[4]->barHeights());
     // Newly kept analyses reach the strip.
-    keep({{-2, kept(dayAt(-2), hour, 0, {Outcome::interrupted})}});
+    keep({{-2, kept(dayAt(-2), activityLogViewsHour, 0, {Outcome::interrupted})}});
     EXPECT_EQ(strip.columns()[4]->counts(), "0/1");
     EXPECT_EQ(strip.columns()[6]->counts(), "—");
 }

@@ -29,7 +29,7 @@ using Localization::Language;
 using Outcome = Diagnosis::Outcome;
 using Platform::Instant;
 
-constexpr double hour = 3600;
+constexpr double activityStripHour = 3600;
 
 FocusAnalysis::Attempt attempt(Outcome outcome) {
     FocusAnalysis::Attempt made;
@@ -51,10 +51,10 @@ FocusAnalysis::Result result(double foreground, double deepWork, std::vector<Foc
 
 TEST(ActivityStrip, MeasuresForegroundAndAttemptsOfAKeptDay) {
     const FocusAnalysis::Result day =
-        result(2 * hour, hour,
+        result(2 * activityStripHour, activityStripHour,
                {attempt(Outcome::deepWork), attempt(Outcome::shallow), attempt(Outcome::interrupted),
                 attempt(Outcome::deepWork), attempt(Outcome::shallow)});
-    EXPECT_EQ(ActivityStrip::measure(day, Metric::foreground, nullptr), (Value{2 * hour, hour}));
+    EXPECT_EQ(ActivityStrip::measure(day, Metric::foreground, nullptr), (Value{2 * activityStripHour, activityStripHour}));
     // Shallow attempts are not counted; the diagnosis is made when none is kept.
     EXPECT_EQ(ActivityStrip::measure(day, Metric::attempts, nullptr), (Value{3, 2}));
     // A kept diagnosis is used as it stands.
@@ -63,7 +63,7 @@ TEST(ActivityStrip, MeasuresForegroundAndAttemptsOfAKeptDay) {
     kept.counts = {{Outcome::deepWork, 1}};
     EXPECT_EQ(ActivityStrip::measure(day, Metric::attempts, &kept), (Value{1, 1}));
     // A kept day without attempts counts zero of both, which draws no bars.
-    const Value none = ActivityStrip::measure(result(hour, 0), Metric::attempts, nullptr);
+    const Value none = ActivityStrip::measure(result(activityStripHour, 0), Metric::attempts, nullptr);
     EXPECT_EQ(none, (Value{0, 0}));
     EXPECT_EQ(ActivityStrip::counts(none), "0/0");
     EXPECT_EQ(ActivityStrip::barHeight(none.total, 3), 0);
@@ -146,7 +146,7 @@ protected:
     Platform::Calendar calendar{"Pacific/Auckland"};
     // Sunday 10 March 2024, 00:00 in Auckland (Saturday 11:00 UTC, Saturday 03:00 in Los Angeles).
     Instant today = Instant::fromUnix(1709982000);
-    Instant now = today + 15 * hour;
+    Instant now = today + 15 * activityStripHour;
 };
 
 TEST_F(ActivityStripTitles, TodayYesterdayAndOlderDaysInTheCalendarsZone) {

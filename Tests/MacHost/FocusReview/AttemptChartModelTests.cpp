@@ -12,29 +12,29 @@
 namespace MacHost {
 namespace {
 
-using Model = AttemptChartModel;
-using Attempt = Diagnosis::Attempt;
+using ChartModel = AttemptChartModel;
+using AttemptChartModelAttempt = Diagnosis::Attempt;
 using Outcome = Diagnosis::Outcome;
 using Task = Domain::Activity::Task;
 
-Attempt attempt(std::string id, Outcome outcome = Outcome::short_, std::optional<std::string> taskID = std::nullopt) {
-    Attempt result;
+AttemptChartModelAttempt attemptChartModelAttempt(std::string id, Outcome outcome = Outcome::short_, std::optional<std::string> taskID = std::nullopt) {
+    AttemptChartModelAttempt result;
     result.id = std::move(id);
     result.outcome = outcome;
     result.taskID = std::move(taskID);
     return result;
 }
 
-Diagnosis diagnosisOf(std::vector<Attempt> attempts) {
+Diagnosis diagnosisOf(std::vector<AttemptChartModelAttempt> attempts) {
     Diagnosis diagnosis;
-    for (const Attempt& each : attempts) ++diagnosis.counts[each.outcome];
+    for (const AttemptChartModelAttempt& each : attempts) ++diagnosis.counts[each.outcome];
     diagnosis.attempts = std::move(attempts);
     return diagnosis;
 }
 
-std::vector<std::string> ids(const std::vector<Attempt>& attempts) {
+std::vector<std::string> ids(const std::vector<AttemptChartModelAttempt>& attempts) {
     std::vector<std::string> result;
-    for (const Attempt& each : attempts) result.push_back(each.id);
+    for (const AttemptChartModelAttempt& each : attempts) result.push_back(each.id);
     return result;
 }
 
@@ -53,7 +53,7 @@ protected:
 TEST_F(AttemptChartModelTests, ShallowAttemptsAreLeftOutAndTheLastThreeAreRecent) {
     struct Case {
         const char* name;
-        std::vector<Attempt> attempts;
+        std::vector<AttemptChartModelAttempt> attempts;
         std::vector<std::string> shown;
         std::vector<std::string> recent;
         const char* badge;
@@ -61,27 +61,27 @@ TEST_F(AttemptChartModelTests, ShallowAttemptsAreLeftOutAndTheLastThreeAreRecent
     };
     const Case cases[] = {
         {"none", {}, {}, {}, "0 次", std::nullopt},
-        {"onlyShallow", {attempt("s1", Outcome::shallow), attempt("s2", Outcome::shallow)}, {}, {}, "0 次",
+        {"onlyShallow", {attemptChartModelAttempt("s1", Outcome::shallow), attemptChartModelAttempt("s2", Outcome::shallow)}, {}, {}, "0 次",
          std::nullopt},
-        {"three", {attempt("a"), attempt("b", Outcome::deepWork), attempt("c", Outcome::pending)},
+        {"three", {attemptChartModelAttempt("a"), attemptChartModelAttempt("b", Outcome::deepWork), attemptChartModelAttempt("c", Outcome::pending)},
          {"a", "b", "c"}, {"a", "b", "c"}, "3 次", std::nullopt},
-        {"four", {attempt("a"), attempt("b"), attempt("c"), attempt("d")}, {"a", "b", "c", "d"}, {"b", "c", "d"},
+        {"four", {attemptChartModelAttempt("a"), attemptChartModelAttempt("b"), attemptChartModelAttempt("c"), attemptChartModelAttempt("d")}, {"a", "b", "c", "d"}, {"b", "c", "d"},
          "4 次", "更早 1 次"},
         {"five",
-         {attempt("a"), attempt("b", Outcome::judging), attempt("c"), attempt("d", Outcome::interrupted),
-          attempt("e", Outcome::away)},
+         {attemptChartModelAttempt("a"), attemptChartModelAttempt("b", Outcome::judging), attemptChartModelAttempt("c"), attemptChartModelAttempt("d", Outcome::interrupted),
+          attemptChartModelAttempt("e", Outcome::away)},
          {"a", "b", "c", "d", "e"}, {"c", "d", "e"}, "5 次", "更早 2 次"},
         // A shallow attempt counts nowhere, also not as an earlier one.
         {"shallowAmongOthers",
-         {attempt("a"), attempt("s", Outcome::shallow), attempt("b"), attempt("c"), attempt("d", Outcome::unconfirmed)},
+         {attemptChartModelAttempt("a"), attemptChartModelAttempt("s", Outcome::shallow), attemptChartModelAttempt("b"), attemptChartModelAttempt("c"), attemptChartModelAttempt("d", Outcome::unconfirmed)},
          {"a", "b", "c", "d"}, {"b", "c", "d"}, "4 次", "更早 1 次"},
         {"shallowLast",
-         {attempt("a"), attempt("b"), attempt("c"), attempt("s", Outcome::shallow)},
+         {attemptChartModelAttempt("a"), attemptChartModelAttempt("b"), attemptChartModelAttempt("c"), attemptChartModelAttempt("s", Outcome::shallow)},
          {"a", "b", "c"}, {"a", "b", "c"}, "3 次", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Model model(diagnosisOf(c.attempts), {});
+        const ChartModel model(diagnosisOf(c.attempts), {});
         EXPECT_EQ(ids(model.shown), c.shown);
         EXPECT_EQ(ids(model.recent), c.recent);
         EXPECT_EQ(model.marked, std::set<std::string>(c.recent.begin(), c.recent.end()));
@@ -95,13 +95,13 @@ TEST_F(AttemptChartModelTests, ShallowAttemptsAreLeftOutAndTheLastThreeAreRecent
 }
 
 TEST_F(AttemptChartModelTests, TasksAreFoundByIdTheFirstOfTwoWinning) {
-    Attempt known = attempt("a", Outcome::interrupted, "t1");
-    known.departure = Attempt::Departure{.app = "Safari", .title = "News", .taskID = "t2"};
-    Attempt unknown = attempt("b", Outcome::interrupted, "missing");
-    unknown.departure = Attempt::Departure{.app = "Mail", .title = "Inbox", .taskID = "gone"};
-    Attempt bare = attempt("c", Outcome::interrupted);
-    bare.departure = Attempt::Departure{.app = "Mail", .title = "Inbox"};
-    const Model model(diagnosisOf({known, unknown, bare}),
+    AttemptChartModelAttempt known = attemptChartModelAttempt("a", Outcome::interrupted, "t1");
+    known.departure = AttemptChartModelAttempt::Departure{.app = "Safari", .title = "News", .taskID = "t2"};
+    AttemptChartModelAttempt unknown = attemptChartModelAttempt("b", Outcome::interrupted, "missing");
+    unknown.departure = AttemptChartModelAttempt::Departure{.app = "Mail", .title = "Inbox", .taskID = "gone"};
+    AttemptChartModelAttempt bare = attemptChartModelAttempt("c", Outcome::interrupted);
+    bare.departure = AttemptChartModelAttempt::Departure{.app = "Mail", .title = "Inbox"};
+    const ChartModel model(diagnosisOf({known, unknown, bare}),
                       {task("t1", "first"), task("t2", "where to"), task("t1", "second")});
     ASSERT_TRUE(model.task(known).has_value());
     EXPECT_EQ(model.task(known)->title, "first");
@@ -111,12 +111,12 @@ TEST_F(AttemptChartModelTests, TasksAreFoundByIdTheFirstOfTwoWinning) {
     EXPECT_EQ(model.departureTask(unknown), std::nullopt);
     EXPECT_EQ(model.task(bare), std::nullopt);
     EXPECT_EQ(model.departureTask(bare), std::nullopt);
-    EXPECT_EQ(model.departureTask(attempt("d")), std::nullopt);
+    EXPECT_EQ(model.departureTask(attemptChartModelAttempt("d")), std::nullopt);
 }
 
 TEST_F(AttemptChartModelTests, EnglishTexts) {
     LanguageScope english(Localization::Language::english);
-    const Model model(diagnosisOf({attempt("a"), attempt("b"), attempt("c"), attempt("d"), attempt("e")}), {});
+    const ChartModel model(diagnosisOf({attemptChartModelAttempt("a"), attemptChartModelAttempt("b"), attemptChartModelAttempt("c"), attemptChartModelAttempt("d"), attemptChartModelAttempt("e")}), {});
     EXPECT_EQ(model.badge, "5");
     EXPECT_EQ(model.earlier, "2 earlier");
     EXPECT_EQ(model.title, "Today's attempts");

@@ -24,18 +24,18 @@
 namespace MacHost {
 namespace {
 
-using Attempt = Diagnosis::Attempt;
+using AttemptChartAttempt = Diagnosis::Attempt;
 using Outcome = Diagnosis::Outcome;
 using Task = Domain::Activity::Task;
 
 // 2026-12-14 00:00 UTC.
-constexpr Platform::Instant midnight = Platform::Instant::fromUnix(1797206400);
+constexpr Platform::Instant attemptChartMidnight = Platform::Instant::fromUnix(1797206400);
 
-Platform::Instant at(int hour, int minute) { return midnight + hour * 3600.0 + minute * 60.0; }
+Platform::Instant at(int hour, int minute) { return attemptChartMidnight + hour * 3600.0 + minute * 60.0; }
 
-Attempt attempt(std::string id, Platform::Instant start, double seconds, Outcome outcome, std::string title,
+AttemptChartAttempt attemptChartAttempt(std::string id, Platform::Instant start, double seconds, Outcome outcome, std::string title,
                 std::optional<std::string> taskID = std::nullopt) {
-    Attempt result;
+    AttemptChartAttempt result;
     result.id = std::move(id);
     result.startedAt = start;
     result.seconds = seconds;
@@ -46,7 +46,7 @@ Attempt attempt(std::string id, Platform::Instant start, double seconds, Outcome
     return result;
 }
 
-Task task(std::string id, std::string appID) {
+Task attemptChartTask(std::string id, std::string appID) {
     Task result;
     result.id = std::move(id);
     result.appID = std::move(appID);
@@ -56,19 +56,19 @@ Task task(std::string id, std::string appID) {
 // A live morning of five shown attempts and a shallow one; the fourth ended in a switch to Safari.
 Diagnosis fiveAttempts() {
     Diagnosis diagnosis;
-    Attempt interrupted = attempt("d", at(10, 5), 14 * 60.0, Outcome::interrupted, "Review: focus feed", "t2");
-    interrupted.departure = Attempt::Departure{.app = "Safari", .title = "News", .taskID = "t9", .at = at(10, 19)};
-    Attempt running = attempt("e", at(10, 40), 38 * 60.0, Outcome::deepWork, "Tolvi · AttemptChart.cpp", "t1");
+    AttemptChartAttempt interrupted = attemptChartAttempt("d", at(10, 5), 14 * 60.0, Outcome::interrupted, "Review: focus feed", "t2");
+    interrupted.departure = AttemptChartAttempt::Departure{.app = "Safari", .title = "News", .taskID = "t9", .at = at(10, 19)};
+    AttemptChartAttempt running = attemptChartAttempt("e", at(10, 40), 38 * 60.0, Outcome::deepWork, "Tolvi · AttemptChart.cpp", "t1");
     running.running = true;
     diagnosis.attempts = {
-        attempt("a", at(8, 50), 9 * 60.0, Outcome::short_, "Design notes", "t3"),
-        attempt("b", at(9, 2), 44 * 60.0, Outcome::deepWork, "Tolvi · Diagnosis.cpp", "t1"),
-        attempt("s", at(9, 50), 5 * 60.0, Outcome::shallow, "Inbox", "t4"),
-        attempt("c", at(9, 51), 6 * 60.0, Outcome::away, "Weekly plan", "unknown"),
+        attemptChartAttempt("a", at(8, 50), 9 * 60.0, Outcome::short_, "Design notes", "t3"),
+        attemptChartAttempt("b", at(9, 2), 44 * 60.0, Outcome::deepWork, "Tolvi · Diagnosis.cpp", "t1"),
+        attemptChartAttempt("s", at(9, 50), 5 * 60.0, Outcome::shallow, "Inbox", "t4"),
+        attemptChartAttempt("c", at(9, 51), 6 * 60.0, Outcome::away, "Weekly plan", "unknown"),
         interrupted,
         running,
     };
-    for (const Attempt& each : diagnosis.attempts) ++diagnosis.counts[each.outcome];
+    for (const AttemptChartAttempt& each : diagnosis.attempts) ++diagnosis.counts[each.outcome];
     return diagnosis;
 }
 
@@ -110,7 +110,7 @@ protected:
 
 TEST_F(AttemptChartTests, WithoutShownAttemptsTheCardSaysSoAndDrawsNoTimeline) {
     Diagnosis shallow;
-    shallow.attempts = {attempt("s", at(9, 0), 600, Outcome::shallow, "Inbox")};
+    shallow.attempts = {attemptChartAttempt("s", at(9, 0), 600, Outcome::shallow, "Inbox")};
     for (const Diagnosis& diagnosis : {Diagnosis{}, shallow}) {
         Opened opened;
         const auto chart = chartOf(diagnosis, opened);
@@ -127,8 +127,8 @@ TEST_F(AttemptChartTests, WithoutShownAttemptsTheCardSaysSoAndDrawsNoTimeline) {
 TEST_F(AttemptChartTests, FiveAttemptsGiveAllFiveBarsAndTheLastThreeAsRows) {
     Opened opened;
     const auto chart = chartOf(fiveAttempts(), opened,
-                               {task("t1", "com.microsoft.VSCode"), task("t9", "org.mozilla.firefox"),
-                                task("t1", "org.gnome.gedit")});
+                               {attemptChartTask("t1", "com.microsoft.VSCode"), attemptChartTask("t9", "org.mozilla.firefox"),
+                                attemptChartTask("t1", "org.gnome.gedit")});
     ASSERT_NE(chart->timeline(), nullptr);
     const AttemptTimeline& timeline = *chart->timeline();
     EXPECT_EQ(timeline.height(), 85);
@@ -266,7 +266,7 @@ public:
         auto* stack = new QVBoxLayout(this);
         stack->setContentsMargins(16, 16, 16, 16);
         auto chart = chartOf(fiveAttempts(), opened,
-                             {task("t1", "com.microsoft.VSCode"), task("t9", "org.mozilla.firefox")});
+                             {attemptChartTask("t1", "com.microsoft.VSCode"), attemptChartTask("t9", "org.mozilla.firefox")});
         chart->setFixedWidth(386);
         stack->addWidget(chart.release());
     }
@@ -277,7 +277,7 @@ TEST_F(AttemptChartTests, Renders) {
          {Localization::Language::english, Localization::Language::simplifiedChinese}) {
         SCOPED_TRACE(std::string(language.rawValue()));
         Opened opened;
-        const Testing::WidgetRender render = Testing::renderWidget(
+        const ::Testing::WidgetRender render = ::Testing::renderWidget(
             "MacHost", "AttemptChartFiveLive", language, [&] { return std::make_unique<ChartSheet>(opened); });
         EXPECT_TRUE(render.complete()) << render.problems();
         EXPECT_EQ(render.image.devicePixelRatio(), 2);

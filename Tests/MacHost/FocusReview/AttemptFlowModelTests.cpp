@@ -13,9 +13,9 @@ namespace MacHost {
 namespace {
 
 using Outcome = Domain::FocusAnalysis::Attempt::Outcome;
-using Model = AttemptFlowModel;
+using FlowModel = AttemptFlowModel;
 
-Diagnosis diagnosisOf(std::initializer_list<Outcome> outcomes) {
+Diagnosis attemptFlowModelDiagnosisOf(std::initializer_list<Outcome> outcomes) {
     Diagnosis diagnosis;
     for (Outcome outcome : outcomes) {
         Diagnosis::Attempt attempt;
@@ -32,18 +32,18 @@ protected:
 };
 
 TEST_F(AttemptFlowModelTests, WithoutAttemptsTheFlowIsAHairlineToADashedPlaceholder) {
-    const Model model(Diagnosis{}, 374);
+    const FlowModel model(Diagnosis{}, 374);
     EXPECT_EQ(model.unit, 50);
     EXPECT_EQ(model.pills[0].text, "\u25B8 \u2014");
     EXPECT_EQ(model.pills[1].text, "\u25B8 \u2014");
     ASSERT_EQ(model.bands.size(), 1u);
     ASSERT_EQ(model.bands[0].curves.size(), 1u);
-    const Model::Curve& hairline = model.bands[0].curves[0];
-    EXPECT_EQ(hairline.start, (Model::Point{3, 4.5}));
-    EXPECT_EQ(hairline.end, (Model::Point{0.47 * 374, 4.5}));
+    const FlowModel::Curve& hairline = model.bands[0].curves[0];
+    EXPECT_EQ(hairline.start, (FlowModel::Point{3, 4.5}));
+    EXPECT_EQ(hairline.end, (FlowModel::Point{0.47 * 374, 4.5}));
     ASSERT_TRUE(model.dashedLine.has_value());
-    EXPECT_EQ(model.dashedLine->from, (Model::Point{0.47 * 374, 5}));
-    EXPECT_EQ(model.dashedLine->to, (Model::Point{370, 5}));
+    EXPECT_EQ(model.dashedLine->from, (FlowModel::Point{0.47 * 374, 5}));
+    EXPECT_EQ(model.dashedLine->to, (FlowModel::Point{370, 5}));
     ASSERT_TRUE(model.placeholder.has_value());
     EXPECT_EQ(model.placeholder->x, 366);
     ASSERT_EQ(model.brackets.size(), 2u);
@@ -51,16 +51,16 @@ TEST_F(AttemptFlowModelTests, WithoutAttemptsTheFlowIsAHairlineToADashedPlacehol
     EXPECT_EQ(model.brackets[0].height, 2);
     EXPECT_EQ(model.brackets[1].x, 0.47 * 374);
     EXPECT_EQ(model.brackets[1].height, 2);
-    for (const Model::Stage& stage : model.stages) EXPECT_EQ(stage.count, 0);
+    for (const FlowModel::Stage& stage : model.stages) EXPECT_EQ(stage.count, 0);
     EXPECT_EQ(model.canvasHeight, 88);
     EXPECT_TRUE(model.callouts.empty());
     EXPECT_EQ(model.layout.rows, 1);
     EXPECT_EQ(model.viewHeight, 112);
-    EXPECT_EQ(Model::viewHeightFor(Diagnosis{}, 501), 112);
+    EXPECT_EQ(FlowModel::viewHeightFor(Diagnosis{}, 501), 112);
 }
 
 TEST_F(AttemptFlowModelTests, OneInterruptedAttemptLeavesAtStageTwo) {
-    const Model model(diagnosisOf({Outcome::interrupted}), 501);
+    const FlowModel model(attemptFlowModelDiagnosisOf({Outcome::interrupted}), 501);
     EXPECT_EQ(model.unit, 50);
     ASSERT_EQ(model.bands.size(), 2u);  // demanding, then the loss
     EXPECT_EQ(model.bands[0].curves.size(), 25u);
@@ -74,7 +74,7 @@ TEST_F(AttemptFlowModelTests, OneInterruptedAttemptLeavesAtStageTwo) {
     EXPECT_EQ(model.callouts[0].share, "100%");
     EXPECT_EQ(model.pills[0].text, "\u25B8 100.0%");
     EXPECT_EQ(model.pills[1].text, "\u25B8 0.0%");
-    EXPECT_EQ(model.bands[1].ink, Model::Ink::outcome);
+    EXPECT_EQ(model.bands[1].ink, FlowModel::Ink::outcome);
     EXPECT_EQ(model.bands[1].outcome, Outcome::interrupted);
     EXPECT_TRUE(model.placeholder.has_value());
     EXPECT_EQ(model.canvasHeight, 132);
@@ -82,16 +82,16 @@ TEST_F(AttemptFlowModelTests, OneInterruptedAttemptLeavesAtStageTwo) {
 }
 
 TEST_F(AttemptFlowModelTests, TwoShallowAttemptsLeaveAtStageOne) {
-    const Model model(diagnosisOf({Outcome::shallow, Outcome::shallow}), 374);
+    const FlowModel model(attemptFlowModelDiagnosisOf({Outcome::shallow, Outcome::shallow}), 374);
     EXPECT_EQ(model.unit, 25);
     EXPECT_EQ(model.demanding, 0);
     ASSERT_EQ(model.layout.nodes.size(), 1u);
     EXPECT_DOUBLE_EQ(model.layout.nodes[0].x, 0.27 * 374);
     ASSERT_EQ(model.bands.size(), 2u);
-    const Model::Band& ribbon = model.bands[1];
+    const FlowModel::Band& ribbon = model.bands[1];
     EXPECT_EQ(ribbon.outcome, Outcome::shallow);
     ASSERT_EQ(ribbon.curves.size(), 25u);
-    EXPECT_EQ(ribbon.curves.front().start, (Model::Point{3, 4.5}));
+    EXPECT_EQ(ribbon.curves.front().start, (FlowModel::Point{3, 4.5}));
     EXPECT_EQ(ribbon.curves.back().start.y, 4.5 + 49);
     EXPECT_DOUBLE_EQ(ribbon.curves.front().end.x, 0.27 * 374);
     EXPECT_EQ(ribbon.curves.front().end.y, 76.5);
@@ -101,16 +101,16 @@ TEST_F(AttemptFlowModelTests, TwoShallowAttemptsLeaveAtStageOne) {
 }
 
 TEST_F(AttemptFlowModelTests, RunningAndJudgedAttemptsContinueToStageThreeAsAPaleBand) {
-    const Model model(
-        diagnosisOf({Outcome::deepWork, Outcome::pending, Outcome::judging, Outcome::interrupted}), 501);
+    const FlowModel model(
+        attemptFlowModelDiagnosisOf({Outcome::deepWork, Outcome::pending, Outcome::judging, Outcome::interrupted}), 501);
     EXPECT_EQ(model.unit, 12.5);
     EXPECT_EQ(model.stages[2].count, 1);
     EXPECT_EQ(model.stages[2].note, "1 进行中 · 1 判断中");
     EXPECT_EQ(model.stages[0].note, std::nullopt);
     ASSERT_EQ(model.bands.size(), 4u);
-    const Model::Band& enteredBand = model.bands[1];
-    const Model::Band& pendingBand = model.bands[2];
-    const Model::Band& interrupted = model.bands[3];
+    const FlowModel::Band& enteredBand = model.bands[1];
+    const FlowModel::Band& pendingBand = model.bands[2];
+    const FlowModel::Band& interrupted = model.bands[3];
     EXPECT_EQ(enteredBand.curves.front().start.y, 4.5);
     EXPECT_EQ(enteredBand.opacity, 1);
     EXPECT_EQ(pendingBand.curves.front().start.y, 17);
@@ -119,7 +119,7 @@ TEST_F(AttemptFlowModelTests, RunningAndJudgedAttemptsContinueToStageThreeAsAPal
     EXPECT_EQ(interrupted.curves.front().start.y, 42);
     EXPECT_FALSE(model.dashedLine.has_value());
     EXPECT_FALSE(model.placeholder.has_value());
-    const Model::Bracket& stage3 = model.brackets.back();
+    const FlowModel::Bracket& stage3 = model.brackets.back();
     EXPECT_EQ(stage3.x, 497);
     EXPECT_EQ(stage3.height, 37.5);
     EXPECT_EQ(model.pills[0].text, "\u25B8 100.0%");
@@ -143,36 +143,36 @@ TEST_F(AttemptFlowModelTests, BandsSpreadTheirCurvesOverTheThickness) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.thickness);
-        const auto curves = Model::bandCurves(c.thickness, {0, 10}, {100, 60});
+        const auto curves = FlowModel::bandCurves(c.thickness, {0, 10}, {100, 60});
         ASSERT_EQ(curves.size(), c.curves);
         EXPECT_EQ(curves.front().start.y, c.firstY);
         EXPECT_EQ(curves.back().start.y, c.lastY);
         EXPECT_EQ(curves.back().end.y, c.lastY + 50);
-        EXPECT_EQ(curves.front().control1, (Model::Point{50, c.firstY}));
-        EXPECT_EQ(curves.front().control2, (Model::Point{50, c.firstY + 50}));
+        EXPECT_EQ(curves.front().control1, (FlowModel::Point{50, c.firstY}));
+        EXPECT_EQ(curves.front().control2, (FlowModel::Point{50, c.firstY + 50}));
     }
 }
 
 TEST_F(AttemptFlowModelTests, CalloutWidthsAndPercentages) {
-    EXPECT_EQ(Model::calloutWidth({Outcome::interrupted, 2, 1}, 501), 102.5);
-    EXPECT_EQ(Model::calloutWidth({Outcome::interrupted, 12, 1}, 501), 109.5);
-    EXPECT_EQ(Model::calloutWidth({Outcome::interrupted, 2, 1}, 80), 80);
-    EXPECT_EQ(Model::estimatedWidth("ab·被"), 6 + 6 + 6 + 10.5);
-    EXPECT_EQ(Model::shareText(1.0 / 3), "33%");
-    EXPECT_EQ(Model::pillText(1, 3), "\u25B8 33.3%");
-    EXPECT_EQ(Model::pillText(3, 4), "\u25B8 75.0%");
+    EXPECT_EQ(FlowModel::calloutWidth({Outcome::interrupted, 2, 1}, 501), 102.5);
+    EXPECT_EQ(FlowModel::calloutWidth({Outcome::interrupted, 12, 1}, 501), 109.5);
+    EXPECT_EQ(FlowModel::calloutWidth({Outcome::interrupted, 2, 1}, 80), 80);
+    EXPECT_EQ(FlowModel::estimatedWidth("ab·被"), 6 + 6 + 6 + 10.5);
+    EXPECT_EQ(FlowModel::shareText(1.0 / 3), "33%");
+    EXPECT_EQ(FlowModel::pillText(1, 3), "\u25B8 33.3%");
+    EXPECT_EQ(FlowModel::pillText(3, 4), "\u25B8 75.0%");
 }
 
 TEST_F(AttemptFlowModelTests, CalloutsThatCannotShareARowWrap) {
-    const Diagnosis four = diagnosisOf({Outcome::interrupted, Outcome::away, Outcome::short_, Outcome::unconfirmed});
+    const Diagnosis four = attemptFlowModelDiagnosisOf({Outcome::interrupted, Outcome::away, Outcome::short_, Outcome::unconfirmed});
     const double width = 200;
-    const Model model(four, width);
+    const FlowModel model(four, width);
     ASSERT_EQ(model.layout.callouts.size(), 4u);
     int lastRow = -1;
     for (std::size_t i = 0; i < model.layout.callouts.size(); ++i) {
         SCOPED_TRACE(i);
-        const Model::Placed& placed = model.layout.callouts[i];
-        const Model::Node& node = model.layout.nodes[i];
+        const FlowModel::Placed& placed = model.layout.callouts[i];
+        const FlowModel::Node& node = model.layout.nodes[i];
         EXPECT_EQ(placed.row, lastRow + 1);  // none fits after the one before it
         lastRow = placed.row;
         const double wished = node.x - placed.width / 2;
@@ -182,16 +182,16 @@ TEST_F(AttemptFlowModelTests, CalloutsThatCannotShareARowWrap) {
     }
     EXPECT_EQ(model.layout.rows, 4);
     EXPECT_EQ(model.viewHeight, model.canvasHeight + 4 * 24);
-    EXPECT_EQ(Model::viewHeightFor(four, width), model.viewHeight);
-    EXPECT_EQ(Model::viewHeightFor(four, 1000), model.canvasHeight + 24);
+    EXPECT_EQ(FlowModel::viewHeightFor(four, width), model.viewHeight);
+    EXPECT_EQ(FlowModel::viewHeightFor(four, 1000), model.canvasHeight + 24);
 }
 
 TEST_F(AttemptFlowModelTests, CalloutsOnOneRowArePushedApartAndKeptInside) {
     // Two losses whose wished callouts overlap, near the right edge.
-    const Model model(diagnosisOf({Outcome::interrupted, Outcome::away}), 260);
+    const FlowModel model(attemptFlowModelDiagnosisOf({Outcome::interrupted, Outcome::away}), 260);
     ASSERT_EQ(model.layout.callouts.size(), 2u);
-    const Model::Placed& a = model.layout.callouts[0];
-    const Model::Placed& b = model.layout.callouts[1];
+    const FlowModel::Placed& a = model.layout.callouts[0];
+    const FlowModel::Placed& b = model.layout.callouts[1];
     EXPECT_EQ(a.row, 0);
     EXPECT_EQ(b.row, 0);
     EXPECT_EQ(model.layout.rows, 1);
@@ -201,7 +201,7 @@ TEST_F(AttemptFlowModelTests, CalloutsOnOneRowArePushedApartAndKeptInside) {
 }
 
 TEST(AttemptFlowModelLanguageTests, AccessibilityTexts) {
-    const Diagnosis diagnosis = diagnosisOf({Outcome::shallow, Outcome::deepWork, Outcome::interrupted});
+    const Diagnosis diagnosis = attemptFlowModelDiagnosisOf({Outcome::shallow, Outcome::deepWork, Outcome::interrupted});
     struct Case {
         Localization::Language language;
         const char* label;
@@ -214,7 +214,7 @@ TEST(AttemptFlowModelLanguageTests, AccessibilityTexts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const LanguageScope scope(c.language);
-        const Model model(diagnosis, 374);
+        const FlowModel model(diagnosis, 374);
         EXPECT_EQ(model.accessibilityLabel, c.label);
         EXPECT_EQ(model.accessibilityValue, c.value);
     }

@@ -21,7 +21,7 @@ namespace {
 
 using Outcome = Domain::FocusAnalysis::Attempt::Outcome;
 
-Diagnosis diagnosisOf(std::initializer_list<Outcome> outcomes) {
+Diagnosis attemptFlowDiagnosisOf(std::initializer_list<Outcome> outcomes) {
     Diagnosis diagnosis;
     for (Outcome outcome : outcomes) {
         Diagnosis::Attempt attempt;
@@ -33,11 +33,11 @@ Diagnosis diagnosisOf(std::initializer_list<Outcome> outcomes) {
 }
 
 Diagnosis fourAttempts() {
-    return diagnosisOf({Outcome::deepWork, Outcome::pending, Outcome::judging, Outcome::interrupted});
+    return attemptFlowDiagnosisOf({Outcome::deepWork, Outcome::pending, Outcome::judging, Outcome::interrupted});
 }
 
 Diagnosis fourLosses() {
-    return diagnosisOf({Outcome::shallow, Outcome::interrupted, Outcome::interrupted, Outcome::away, Outcome::short_,
+    return attemptFlowDiagnosisOf({Outcome::shallow, Outcome::interrupted, Outcome::interrupted, Outcome::away, Outcome::short_,
                         Outcome::unconfirmed, Outcome::deepWork});
 }
 
@@ -82,7 +82,7 @@ TEST(AttemptFlowTests, TheDiagramIsDrawnOncePerWidthAndPixelRatio) {
 }
 
 TEST(AttemptFlowTests, TheCanvasDrawsItsBandsWhereTheModelPutsThem) {
-    const AttemptFlowModel model(diagnosisOf({Outcome::interrupted}), 374);
+    const AttemptFlowModel model(attemptFlowDiagnosisOf({Outcome::interrupted}), 374);
     QImage image(374, static_cast<int>(model.canvasHeight), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
@@ -159,7 +159,7 @@ TEST(AttemptFlowTests, Renders) {
         for (Localization::Language language :
              {Localization::Language::english, Localization::Language::simplifiedChinese}) {
             SCOPED_TRACE(std::string(sheet.name) + " " + std::string(language.rawValue()));
-            const Testing::WidgetRender render = Testing::renderWidget(
+            const ::Testing::WidgetRender render = ::Testing::renderWidget(
                 "MacHost", sheet.name, language, [&] { return std::make_unique<FlowSheet>(sheet.diagnosis); });
             EXPECT_TRUE(render.complete()) << render.problems();
             EXPECT_EQ(render.image.devicePixelRatio(), 2);

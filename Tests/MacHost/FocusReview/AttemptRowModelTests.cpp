@@ -11,17 +11,17 @@
 namespace MacHost {
 namespace {
 
-using Model = AttemptRowModel;
-using Attempt = Model::Attempt;
-using Outcome = Model::Outcome;
+using RowModel = AttemptRowModel;
+using AttemptRowModelAttempt = RowModel::Attempt;
+using Outcome = RowModel::Outcome;
 using Weight = AttemptSymbol::Weight;
 using Task = Domain::Activity::Task;
 
 // 2026-12-14 09:05:30 UTC.
 constexpr Platform::Instant start = Platform::Instant::fromUnix(1797206400 + 9 * 3600 + 5 * 60 + 30);
 
-Attempt attempt(Outcome outcome, bool running = false, bool departure = false) {
-    Attempt result;
+AttemptRowModelAttempt attemptRowModelAttempt(Outcome outcome, bool running = false, bool departure = false) {
+    AttemptRowModelAttempt result;
     result.id = "a1";
     result.startedAt = start;
     result.app = "Code";
@@ -30,7 +30,7 @@ Attempt attempt(Outcome outcome, bool running = false, bool departure = false) {
     result.seconds = 1860;
     result.outcome = outcome;
     result.running = running;
-    if (departure) result.departure = Attempt::Departure{.app = "Safari", .title = "News", .taskID = "t2", .at = start};
+    if (departure) result.departure = AttemptRowModelAttempt::Departure{.app = "Safari", .title = "News", .taskID = "t2", .at = start};
     return result;
 }
 
@@ -42,9 +42,9 @@ Task webTask(std::string id, std::string appID, std::string page) {
     return task;
 }
 
-Model row(const Attempt& of, std::optional<Task> task = std::nullopt, std::optional<Task> departure = std::nullopt,
+RowModel row(const AttemptRowModelAttempt& of, std::optional<Task> task = std::nullopt, std::optional<Task> departure = std::nullopt,
           const char* zone = "UTC") {
-    return Model({.attempt = of, .task = std::move(task), .departure = std::move(departure), .calendar = Platform::Calendar(zone)});
+    return RowModel({.attempt = of, .task = std::move(task), .departure = std::move(departure), .calendar = Platform::Calendar(zone)});
 }
 
 TEST(AttemptRowModelTests, TheResultTextAndIconFollowTheOutcomeTheRunAndTheDeparture) {
@@ -79,7 +79,7 @@ TEST(AttemptRowModelTests, TheResultTextAndIconFollowTheOutcomeTheRunAndTheDepar
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << static_cast<int>(c.outcome) << " running " << c.running << " departure "
                                         << c.departure);
-        const Model model = row(attempt(c.outcome, c.running, c.departure));
+        const RowModel model = row(attemptRowModelAttempt(c.outcome, c.running, c.departure));
         EXPECT_EQ(model.resultText, c.text);
         EXPECT_EQ(model.resultIcon, c.icon);
         EXPECT_EQ(model.outcome, c.outcome);
@@ -88,7 +88,7 @@ TEST(AttemptRowModelTests, TheResultTextAndIconFollowTheOutcomeTheRunAndTheDepar
 
 TEST(AttemptRowModelTests, TheDeparturesIconShowsItsTaskAndSite) {
     LanguageScope chinese(Localization::Language::simplifiedChinese);
-    const Model model = row(attempt(Outcome::interrupted, false, true), std::nullopt,
+    const RowModel model = row(attemptRowModelAttempt(Outcome::interrupted, false, true), std::nullopt,
                             webTask("t2", "org.mozilla.firefox", "https://www.Example.org/news"));
     EXPECT_EQ(model.resultIcon, (AttemptGlyph{AttemptSource{
                                     .appID = "org.mozilla.firefox", .name = "Safari", .site = "www.example.org", .size = 14}}));
@@ -96,7 +96,7 @@ TEST(AttemptRowModelTests, TheDeparturesIconShowsItsTaskAndSite) {
 
 TEST(AttemptRowModelTests, TheRowShowsTheStartTimeTaskLengthAndItsAccessibleTexts) {
     LanguageScope chinese(Localization::Language::simplifiedChinese);
-    const Model model = row(attempt(Outcome::deepWork), webTask("t1", "com.microsoft.VSCode", "https://github.com/a/b"));
+    const RowModel model = row(attemptRowModelAttempt(Outcome::deepWork), webTask("t1", "com.microsoft.VSCode", "https://github.com/a/b"));
     EXPECT_EQ(model.startTime, "09:05");
     EXPECT_EQ(model.title, "Tolvi · parser.cpp");
     EXPECT_EQ(model.minutes, "31′");
@@ -107,7 +107,7 @@ TEST(AttemptRowModelTests, TheRowShowsTheStartTimeTaskLengthAndItsAccessibleText
     EXPECT_EQ(model.accessibilityValue, "31′ · 深度工作");
 
     // Without its task the icon goes by the attempt's application alone.
-    EXPECT_EQ(row(attempt(Outcome::deepWork)).taskIcon, (AttemptSource{.name = "Code", .size = 16}));
+    EXPECT_EQ(row(attemptRowModelAttempt(Outcome::deepWork)).taskIcon, (AttemptSource{.name = "Code", .size = 16}));
 }
 
 TEST(AttemptRowModelTests, TimesUseTheCalendarsZoneInEveryLanguage) {
@@ -121,18 +121,18 @@ TEST(AttemptRowModelTests, TimesUseTheCalendarsZoneInEveryLanguage) {
                          Case{"America/New_York", Localization::Language::english, "04:05"}}) {
         SCOPED_TRACE(c.zone);
         LanguageScope scope(c.language);
-        EXPECT_EQ(row(attempt(Outcome::short_), std::nullopt, std::nullopt, c.zone).startTime, c.time);
+        EXPECT_EQ(row(attemptRowModelAttempt(Outcome::short_), std::nullopt, std::nullopt, c.zone).startTime, c.time);
     }
 }
 
 TEST(AttemptRowModelTests, EnglishTextsAndAnEmptyAttempt) {
     LanguageScope english(Localization::Language::english);
-    EXPECT_EQ(row(attempt(Outcome::interrupted, false, true)).resultText, "Switched to Safari");
-    EXPECT_EQ(row(attempt(Outcome::pending)).resultText, "In progress");
-    EXPECT_EQ(row(attempt(Outcome::deepWork)).resultText, "Deep Work");
-    Attempt empty = attempt(Outcome::short_);
+    EXPECT_EQ(row(attemptRowModelAttempt(Outcome::interrupted, false, true)).resultText, "Switched to Safari");
+    EXPECT_EQ(row(attemptRowModelAttempt(Outcome::pending)).resultText, "In progress");
+    EXPECT_EQ(row(attemptRowModelAttempt(Outcome::deepWork)).resultText, "Deep Work");
+    AttemptRowModelAttempt empty = attemptRowModelAttempt(Outcome::short_);
     empty.seconds = 0;
-    const Model model = row(empty);
+    const RowModel model = row(empty);
     EXPECT_EQ(model.minutes, "0′");
     EXPECT_TRUE(model.accessibilityValue.starts_with("0′ · ")) << model.accessibilityValue;
 }

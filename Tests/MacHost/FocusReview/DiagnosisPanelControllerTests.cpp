@@ -44,15 +44,15 @@ public:
 };
 
 // The controller on manual executors and virtual time, its store a real one in a temporary folder.
-struct Harness {
-    Harness() {
+struct DiagnosisPanelControllerHarness {
+    DiagnosisPanelControllerHarness() {
         clock = std::make_shared<Platform::VirtualClock>(
             Platform::VirtualClock::Parameters{.now = Instant(700000000), .executor = &main});
         events = std::make_shared<Platform::ScriptedSystemEvents>(
             std::make_shared<Platform::ExecutorMainThread>(main.executor()));
     }
 
-    ~Harness() {
+    ~DiagnosisPanelControllerHarness() {
         if (controller && !controller->closing()) {
             auto task = Platform::spawn(main.executor(), controller->shutdown());
             settle();
@@ -140,7 +140,7 @@ struct Harness {
 QString text(const char* utf8) { return QString::fromUtf8(utf8); }
 
 TEST(DiagnosisPanelControllerTest, NoticeFollowsTheControllerFailureThenPermissionThenModel) {
-    Harness h;
+    DiagnosisPanelControllerHarness h;
     h.create();
     const auto panel = h.panel();
     Runtime::RuntimeSnapshot failing = *h.controller->snapshot;
@@ -171,7 +171,7 @@ TEST(DiagnosisPanelControllerTest, NoticeFollowsTheControllerFailureThenPermissi
 }
 
 TEST(DiagnosisPanelControllerTest, FooterFollowsThePublishedState) {
-    Harness h;
+    DiagnosisPanelControllerHarness h;
     h.create();
     const auto panel = h.panel();
     Runtime::RuntimeSnapshot running = *h.controller->snapshot;
@@ -193,7 +193,7 @@ TEST(DiagnosisPanelControllerTest, FooterFollowsThePublishedState) {
 }
 
 TEST(DiagnosisPanelControllerTest, GearOpensTheMenuOnlyOnceTheControllerHasOne) {
-    Harness h;
+    DiagnosisPanelControllerHarness h;
     h.create();
     const auto panel = h.panel();
     panel->footer()->menuButton()->click();  // no menu yet: nothing happens
@@ -204,7 +204,7 @@ TEST(DiagnosisPanelControllerTest, GearOpensTheMenuOnlyOnceTheControllerHasOne) 
 }
 
 TEST(DiagnosisPanelControllerTest, PanelFollowsTheFeedOverTheRealStore) {
-    Harness h;
+    DiagnosisPanelControllerHarness h;
     h.create();
     ASSERT_TRUE(h.controller->store());
     const auto panel = h.panel();
@@ -221,7 +221,7 @@ TEST(DiagnosisPanelControllerTest, PanelFollowsTheFeedOverTheRealStore) {
 }
 
 TEST(DiagnosisPanelControllerTest, RetryWithAStoreAsksTheFeedForAnImmediateRead) {
-    Harness h;
+    DiagnosisPanelControllerHarness h;
     h.create();
     ASSERT_TRUE(h.controller->store());
     FocusAnalysisFeed& feed = *h.controller->focusAnalysis();
@@ -242,7 +242,7 @@ TEST(DiagnosisPanelControllerTest, RetryWithAStoreAsksTheFeedForAnImmediateRead)
 }
 
 TEST(DiagnosisPanelControllerTest, RetryWithoutAStorePreparesItAndLeavesTheFeed) {
-    Harness h;
+    DiagnosisPanelControllerHarness h;
     h.openFails = true;
     h.create();
     ASSERT_FALSE(h.controller->store());
@@ -262,7 +262,7 @@ TEST(DiagnosisPanelControllerTest, RetryWithoutAStorePreparesItAndLeavesTheFeed)
 }
 
 TEST(DiagnosisPanelControllerTest, OpeningTheReviewShowsTodaySelectsTheReviewThenShowsSettings) {
-    Harness h;
+    DiagnosisPanelControllerHarness h;
     h.create();
     ActivityLogModel& log = *h.controller->activityLog();
     log.showWeek(-1);
@@ -287,7 +287,7 @@ TEST(DiagnosisPanelControllerTest, OpeningTheReviewShowsTodaySelectsTheReviewThe
 }
 
 TEST(DiagnosisPanelControllerTest, NoticeButtonResolvesTheNotice) {
-    Harness h;
+    DiagnosisPanelControllerHarness h;
     h.create();
     const auto panel = h.panel();
     h.controller->accessibilityGranted = false;

@@ -19,12 +19,12 @@ using Shape = DiagnosisPanelModel::Shape;
 using Status = DiagnosisPanelModel::Status;
 
 // 2026-12-14 00:00 UTC.
-constexpr Platform::Instant midnight = Platform::Instant::fromUnix(1797206400);
+constexpr Platform::Instant diagnosisPanelModelMidnight = Platform::Instant::fromUnix(1797206400);
 
-FocusAnalysis::Attempt attempt(std::string id, double seconds, Outcome outcome) {
+FocusAnalysis::Attempt diagnosisPanelModelAttempt(std::string id, double seconds, Outcome outcome) {
     FocusAnalysis::Attempt made;
     made.id = std::move(id);
-    made.startedAt = midnight + 9 * 3600.0;
+    made.startedAt = diagnosisPanelModelMidnight + 9 * 3600.0;
     made.seconds = seconds;
     made.outcome = outcome;
     made.app = "Code";
@@ -35,10 +35,10 @@ FocusAnalysis::Attempt attempt(std::string id, double seconds, Outcome outcome) 
 // A day read at 08:05 UTC: 95 minutes of deep work, 42 visits, and the given attempts.
 FocusAnalysis::Result day(std::vector<FocusAnalysis::Attempt> attempts) {
     FocusAnalysis::Result result;
-    result.day = Domain::TimeRange(midnight, midnight + 86400.0);
-    result.asOf = midnight + 8 * 3600.0 + 5 * 60.0;
-    result.timeline.foreground = {Domain::TimeRange(midnight + 3600.0, midnight + 4 * 3600.0)};
-    result.timeline.deepWork = {Domain::TimeRange(midnight + 3600.0, midnight + 3600.0 + 95 * 60.0)};
+    result.day = Domain::TimeRange(diagnosisPanelModelMidnight, diagnosisPanelModelMidnight + 86400.0);
+    result.asOf = diagnosisPanelModelMidnight + 8 * 3600.0 + 5 * 60.0;
+    result.timeline.foreground = {Domain::TimeRange(diagnosisPanelModelMidnight + 3600.0, diagnosisPanelModelMidnight + 4 * 3600.0)};
+    result.timeline.deepWork = {Domain::TimeRange(diagnosisPanelModelMidnight + 3600.0, diagnosisPanelModelMidnight + 3600.0 + 95 * 60.0)};
     result.visits.bins = {30, 10, 2};
     for (const char* id : {"t1", "t2"}) {
         FocusAnalysis::Allocation entry;
@@ -130,7 +130,7 @@ TEST_F(DiagnosisPanelModelTests, AttemptsDecideTheFlow) {
 
     for (Outcome outcome : {Outcome::shallow, Outcome::deepWork, Outcome::interrupted, Outcome::unconfirmed}) {
         SCOPED_TRACE(static_cast<int>(outcome));
-        const FocusAnalysis::Result result = day({attempt("a", 600, outcome)});
+        const FocusAnalysis::Result result = day({diagnosisPanelModelAttempt("a", 600, outcome)});
         const DiagnosisPanelModel model = panel(&result);
         EXPECT_TRUE(model.flow);
         EXPECT_FALSE(model.noAttempts);
@@ -139,8 +139,8 @@ TEST_F(DiagnosisPanelModelTests, AttemptsDecideTheFlow) {
 
 TEST_F(DiagnosisPanelModelTests, FiguresAndChartInputsOfAResult) {
     const FocusAnalysis::Result result =
-        day({attempt("a", 2400, Outcome::deepWork), attempt("b", 3000, Outcome::deepWork),
-             attempt("c", 4000, Outcome::shallow)});
+        day({diagnosisPanelModelAttempt("a", 2400, Outcome::deepWork), diagnosisPanelModelAttempt("b", 3000, Outcome::deepWork),
+             diagnosisPanelModelAttempt("c", 4000, Outcome::shallow)});
     const DiagnosisPanelModel model = panel(&result);
     EXPECT_EQ(model.count, "2");
     EXPECT_EQ(model.figures[0].value, "1:35");

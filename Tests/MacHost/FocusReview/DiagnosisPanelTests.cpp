@@ -31,18 +31,18 @@ using Domain::FocusAnalysis;
 using Outcome = FocusAnalysis::Attempt::Outcome;
 
 // 2026-12-14 00:00 UTC.
-constexpr Platform::Instant midnight = Platform::Instant::fromUnix(1797206400);
+constexpr Platform::Instant diagnosisPanelMidnight = Platform::Instant::fromUnix(1797206400);
 
 FocusAnalysis::Result dayWith(std::vector<Outcome> outcomes) {
     FocusAnalysis::Result result;
-    result.day = Domain::TimeRange(midnight, midnight + 86400.0);
-    result.asOf = midnight + 11 * 3600.0;
+    result.day = Domain::TimeRange(diagnosisPanelMidnight, diagnosisPanelMidnight + 86400.0);
+    result.asOf = diagnosisPanelMidnight + 11 * 3600.0;
     result.visits.bins = {12, 3};
     int index = 0;
     for (Outcome outcome : outcomes) {
         FocusAnalysis::Attempt attempt;
         attempt.id = "a" + std::to_string(index);
-        attempt.startedAt = midnight + (8 + index) * 3600.0;
+        attempt.startedAt = diagnosisPanelMidnight + (8 + index) * 3600.0;
         attempt.seconds = 1200;
         attempt.outcome = outcome;
         attempt.app = "Code";
@@ -84,7 +84,7 @@ DiagnosisPanel::State stateOf(const FocusAnalysis::Result* value, bool failed = 
             .footer = {.accessibilityGranted = true, .running = true}};
 }
 
-std::vector<QString> names(const QWidget& widget) {
+std::vector<QString> diagnosisPanelNames(const QWidget& widget) {
     std::vector<QString> result;
     for (const QWidget* child : widget.findChildren<QWidget*>()) {
         if (!child->accessibleName().isEmpty()) result.push_back(child->accessibleName());
@@ -92,7 +92,7 @@ std::vector<QString> names(const QWidget& widget) {
     return result;
 }
 
-bool has(const std::vector<QString>& texts, const char* text) {
+bool diagnosisPanelHas(const std::vector<QString>& texts, const char* text) {
     return std::find(texts.begin(), texts.end(), QString::fromUtf8(text)) != texts.end();
 }
 
@@ -134,7 +134,7 @@ TEST_F(DiagnosisPanelTests, FailureWithoutAnalysisRetriesFromBothButtons) {
     ASSERT_NE(panel.placeholderRetry(), nullptr);
     ASSERT_NE(panel.headerRetry(), nullptr);
     EXPECT_EQ(panel.headerRetry()->text(), QString::fromUtf8("重试"));
-    EXPECT_TRUE(has(names(panel), "更新失败"));
+    EXPECT_TRUE(diagnosisPanelHas(diagnosisPanelNames(panel), "更新失败"));
     panel.placeholderRetry()->click();
     panel.headerRetry()->click();
     EXPECT_EQ(calls_.retry, 2);
@@ -144,7 +144,7 @@ TEST_F(DiagnosisPanelTests, ResultShowsFlowChartAndSources) {
     const FocusAnalysis::Result empty = dayWith({});
     DiagnosisPanel panel(stateOf(&empty), calls_.actions(), nullptr, nullptr);
     EXPECT_EQ(panel.flow(), nullptr);
-    EXPECT_TRUE(has(names(panel), "今天还没有深度任务的尝试"));
+    EXPECT_TRUE(diagnosisPanelHas(diagnosisPanelNames(panel), "今天还没有深度任务的尝试"));
     EXPECT_TRUE(panel.titleRow()->accessibleName().startsWith(QString::fromUtf8("0 次进入深度工作")));
     EXPECT_TRUE(panel.titleRow()->accessibleName().contains(QString::fromUtf8("截至 11:00")));
     ASSERT_NE(panel.chart(), nullptr);
@@ -263,8 +263,8 @@ TEST_F(DiagnosisPanelTests, Renders) {
         for (Localization::Language language :
              {Localization::Language::english, Localization::Language::simplifiedChinese}) {
             SCOPED_TRACE(std::string(sheet.name) + " " + std::string(language.rawValue()));
-            const Testing::WidgetRender render =
-                Testing::renderWidget("MacHost", sheet.name, language, [&]() -> std::unique_ptr<QWidget> {
+            const ::Testing::WidgetRender render =
+                ::Testing::renderWidget("MacHost", sheet.name, language, [&]() -> std::unique_ptr<QWidget> {
                     DiagnosisPanel::State state = stateOf(sheet.value, sheet.failed, sheet.notice);
                     state.calendar = Platform::Calendar("UTC");
                     auto panel = std::make_unique<DiagnosisPanel>(state, DiagnosisPanel::Actions{}, nullptr, nullptr);
@@ -358,7 +358,7 @@ TEST_F(DiagnosisPanelTests, ANoticeWithALongTokenRendersInBothSchemes) {
     for (const bool dark : {false, true}) {
         for (const Localization::Language language :
              {Localization::Language::english, Localization::Language::simplifiedChinese}) {
-            const Testing::WidgetRender render = Testing::renderWidget(
+            const ::Testing::WidgetRender render = ::Testing::renderWidget(
                 "MacHost", dark ? "DiagnosisPanelLongNoticeDark" : "DiagnosisPanelLongNotice", language,
                 [&]() -> std::unique_ptr<QWidget> {
                     auto panel = std::make_unique<DiagnosisPanel>(

@@ -13,11 +13,11 @@ namespace MacHost {
 namespace {
 
 using Outcome = Diagnosis::Outcome;
-using Attempt = Diagnosis::Attempt;
+using DiagnosisAttempt = Diagnosis::Attempt;
 using Domain::FocusAnalysis;
 
-Attempt attempt(std::string app, double seconds, Outcome outcome = Outcome::interrupted) {
-    Attempt made;
+DiagnosisAttempt diagnosisAttempt(std::string app, double seconds, Outcome outcome = Outcome::interrupted) {
+    DiagnosisAttempt made;
     made.id = app + std::to_string(seconds);
     made.app = std::move(app);
     made.seconds = seconds;
@@ -25,10 +25,10 @@ Attempt attempt(std::string app, double seconds, Outcome outcome = Outcome::inte
     return made;
 }
 
-Attempt departed(std::string app, double seconds, std::string toApp, std::string toTitle, double at,
+DiagnosisAttempt departed(std::string app, double seconds, std::string toApp, std::string toTitle, double at,
                  std::optional<std::string> taskID = std::nullopt) {
-    Attempt made = attempt(std::move(app), seconds);
-    made.departure = Attempt::Departure{std::move(toApp), std::move(toTitle), std::move(taskID), Platform::Instant(at)};
+    DiagnosisAttempt made = diagnosisAttempt(std::move(app), seconds);
+    made.departure = DiagnosisAttempt::Departure{std::move(toApp), std::move(toTitle), std::move(taskID), Platform::Instant(at)};
     return made;
 }
 
@@ -40,7 +40,7 @@ FocusAnalysis::Allocation allocation(std::string id, std::string appID, std::opt
     return made;
 }
 
-FocusAnalysis::Result result(std::vector<Attempt> attempts, std::vector<FocusAnalysis::Allocation> allocation = {}) {
+FocusAnalysis::Result diagnosisResult(std::vector<DiagnosisAttempt> attempts, std::vector<FocusAnalysis::Allocation> allocation = {}) {
     FocusAnalysis::Result made;
     made.attempts = std::move(attempts);
     made.allocation = std::move(allocation);
@@ -48,7 +48,7 @@ FocusAnalysis::Result result(std::vector<Attempt> attempts, std::vector<FocusAna
 }
 
 TEST(DiagnosisTests, NoAttemptsGiveAnEmptyDiagnosis) {
-    const Diagnosis diagnosis(result({}));
+    const Diagnosis diagnosis(diagnosisResult({}));
     EXPECT_TRUE(diagnosis.attempts.empty());
     EXPECT_TRUE(diagnosis.counts.empty());
     EXPECT_TRUE(diagnosis.sources.empty());
@@ -56,8 +56,8 @@ TEST(DiagnosisTests, NoAttemptsGiveAnEmptyDiagnosis) {
 }
 
 TEST(DiagnosisTests, CountsEveryOutcomeButOnlyDeparturesMakeSources) {
-    const Diagnosis diagnosis(result({attempt("Editor", 100, Outcome::deepWork), attempt("Editor", 700, Outcome::shallow),
-                                      departed("Editor", 300, "Chat", "", 50), attempt("Editor", 50, Outcome::deepWork)}));
+    const Diagnosis diagnosis(diagnosisResult({diagnosisAttempt("Editor", 100, Outcome::deepWork), diagnosisAttempt("Editor", 700, Outcome::shallow),
+                                      departed("Editor", 300, "Chat", "", 50), diagnosisAttempt("Editor", 50, Outcome::deepWork)}));
     EXPECT_EQ(diagnosis.attempts.size(), 4u);
     EXPECT_EQ(diagnosis.counts, (std::map<Outcome, int>{{Outcome::deepWork, 2}, {Outcome::interrupted, 1}, {Outcome::shallow, 1}}));
     EXPECT_EQ(diagnosis.count(Outcome::pending), 0);
@@ -71,7 +71,7 @@ TEST(DiagnosisTests, CountsEveryOutcomeButOnlyDeparturesMakeSources) {
 TEST(DiagnosisTests, TheSourceKeyIsTheTitleOnlyWithinTheSameApplication) {
     struct Case {
         const char* name;
-        std::vector<Attempt> attempts;
+        std::vector<DiagnosisAttempt> attempts;
         std::vector<std::string> names;
     };
     const std::vector<Case> cases = {
@@ -83,7 +83,7 @@ TEST(DiagnosisTests, TheSourceKeyIsTheTitleOnlyWithinTheSameApplication) {
          {"News"}},
     };
     for (const Case& c : cases) {
-        const Diagnosis diagnosis(result(c.attempts));
+        const Diagnosis diagnosis(diagnosisResult(c.attempts));
         std::vector<std::string> names;
         for (const auto& source : diagnosis.sources) names.push_back(source.name);
         EXPECT_EQ(names, c.names) << c.name;
@@ -92,7 +92,7 @@ TEST(DiagnosisTests, TheSourceKeyIsTheTitleOnlyWithinTheSameApplication) {
 
 TEST(DiagnosisTests, AGroupHasItsCountMeanLatestAndFirstKnownApplication) {
     const Diagnosis diagnosis(
-        result({departed("Editor", 100, "Chat", "a", 500, "unknown"), departed("Editor", 300, "Chat", "b", 900, "t2"),
+        diagnosisResult({departed("Editor", 100, "Chat", "a", 500, "unknown"), departed("Editor", 300, "Chat", "b", 900, "t2"),
                 departed("Editor", 200, "Chat", "c", 700, "t1")},
                {allocation("t1", "org.first", std::nullopt), allocation("t2", "org.second", std::nullopt),
                 allocation("t1", "org.duplicate", std::nullopt)}));
@@ -107,7 +107,7 @@ TEST(DiagnosisTests, AGroupHasItsCountMeanLatestAndFirstKnownApplication) {
 }
 
 TEST(DiagnosisTests, DuplicateAllocationsKeepTheFirstTask) {
-    const Diagnosis diagnosis(result({departed("Editor", 100, "Chat", "", 1, "t1")},
+    const Diagnosis diagnosis(diagnosisResult({departed("Editor", 100, "Chat", "", 1, "t1")},
                                      {allocation("t1", "org.first", std::nullopt),
                                       allocation("t1", "org.second", std::nullopt)}));
     ASSERT_EQ(diagnosis.sources.size(), 1u);
@@ -115,7 +115,7 @@ TEST(DiagnosisTests, DuplicateAllocationsKeepTheFirstTask) {
 }
 
 TEST(DiagnosisTests, ADepartureWithAnUnknownTaskGivesNoApplication) {
-    const Diagnosis diagnosis(result({departed("Editor", 100, "Chat", "", 1, "missing"), departed("Editor", 100, "Mail", "", 1)},
+    const Diagnosis diagnosis(diagnosisResult({departed("Editor", 100, "Chat", "", 1, "missing"), departed("Editor", 100, "Mail", "", 1)},
                                      {allocation("t1", "org.first", "https://example.com/")}));
     ASSERT_EQ(diagnosis.sources.size(), 2u);
     for (const auto& source : diagnosis.sources) {
@@ -145,16 +145,16 @@ TEST(DiagnosisTests, TheSiteIsTheHostOnlyWhenAllDeparturesAgree) {
         {"all none", {"local", "local2"}, std::nullopt},
     };
     for (const Case& c : cases) {
-        std::vector<Attempt> attempts;
+        std::vector<DiagnosisAttempt> attempts;
         for (const auto& taskID : c.taskIDs) attempts.push_back(departed("Editor", 60, "Browser", "", 1, taskID));
-        const Diagnosis diagnosis(result(attempts, tasks));
+        const Diagnosis diagnosis(diagnosisResult(attempts, tasks));
         ASSERT_EQ(diagnosis.sources.size(), 1u) << c.name;
         EXPECT_EQ(diagnosis.sources[0].site, c.site) << c.name;
     }
 }
 
 TEST(DiagnosisTests, SourcesRankByCountThenByTheLatestDeparture) {
-    const Diagnosis diagnosis(result({departed("E", 1, "Once", "", 999), departed("E", 1, "Early", "", 10),
+    const Diagnosis diagnosis(diagnosisResult({departed("E", 1, "Once", "", 999), departed("E", 1, "Early", "", 10),
                                       departed("E", 1, "Early", "", 20), departed("E", 1, "Early", "", 30),
                                       departed("E", 1, "Late", "", 10), departed("E", 1, "Late", "", 20),
                                       departed("E", 1, "Late", "", 40)}));
@@ -179,9 +179,9 @@ TEST(DiagnosisWeekTests, NoEntriesGiveAnEmptyWeek) {
 }
 
 TEST(DiagnosisWeekTests, ADayCountsItsAttemptsWithoutShallowOnesAndItsDeepWork) {
-    const Diagnosis day(result({attempt("E", 10, Outcome::shallow), attempt("E", 2000, Outcome::deepWork),
-                                attempt("E", 30, Outcome::pending), attempt("E", 40, Outcome::away)}));
-    const DiagnosisWeek week({{Platform::Instant(86400), day}, {Platform::Instant(0), Diagnosis(result({}))}});
+    const Diagnosis day(diagnosisResult({diagnosisAttempt("E", 10, Outcome::shallow), diagnosisAttempt("E", 2000, Outcome::deepWork),
+                                diagnosisAttempt("E", 30, Outcome::pending), diagnosisAttempt("E", 40, Outcome::away)}));
+    const DiagnosisWeek week({{Platform::Instant(86400), day}, {Platform::Instant(0), Diagnosis(diagnosisResult({}))}});
     EXPECT_EQ(week.days, (std::vector<DiagnosisWeek::Day>{{Platform::Instant(86400), 3, 1}, {Platform::Instant(0), 0, 0}}));
     EXPECT_EQ(week.attempts, 3);
     EXPECT_EQ(week.entered, 1);
@@ -200,12 +200,12 @@ TEST(DiagnosisWeekTests, TheMedianBreakpointOfTheInterruptedAttempts) {
     };
     for (const Case& c : cases) {
         // Split over two days, with a long attempt of another outcome that must not count.
-        std::vector<Attempt> first = {attempt("E", 5000, Outcome::deepWork)};
-        std::vector<Attempt> second;
+        std::vector<DiagnosisAttempt> first = {diagnosisAttempt("E", 5000, Outcome::deepWork)};
+        std::vector<DiagnosisAttempt> second;
         for (std::size_t i = 0; i < c.interrupted.size(); ++i)
-            (i % 2 == 0 ? first : second).push_back(attempt("E", c.interrupted[i]));
-        const DiagnosisWeek week({{Platform::Instant(0), Diagnosis(result(first))},
-                                  {Platform::Instant(86400), Diagnosis(result(second))}});
+            (i % 2 == 0 ? first : second).push_back(diagnosisAttempt("E", c.interrupted[i]));
+        const DiagnosisWeek week({{Platform::Instant(0), Diagnosis(diagnosisResult(first))},
+                                  {Platform::Instant(86400), Diagnosis(diagnosisResult(second))}});
         EXPECT_EQ(week.medianBreakpoint, c.median) << c.interrupted.size();
     }
 }

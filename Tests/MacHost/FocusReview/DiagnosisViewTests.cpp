@@ -411,7 +411,7 @@ TEST_F(SourceIconViewTests, TheKitSheetRendersInEnglishAndChinese) {
     executor_.drain();
     for (Localization::Language language : {Localization::Language::english, Localization::Language::simplifiedChinese}) {
         SCOPED_TRACE(std::string(language.rawValue()));
-        const Testing::WidgetRender render = Testing::renderWidget("MacHost", "DiagnosisKit", language, [&] {
+        const ::Testing::WidgetRender render = ::Testing::renderWidget("MacHost", "DiagnosisKit", language, [&] {
             return std::make_unique<KitSheet>(sites_, icons_);
         });
         EXPECT_TRUE(render.complete()) << render.problems();
@@ -426,11 +426,11 @@ TEST(WidgetRenderTests, AnEnglishRenderFailsOnAKeyTheEnglishTableLacks) {
         Lookup() { setAccessibleName(QString::fromStdString(Localization::localized("这句话没有英文"))); }
         QSize sizeHint() const override { return QSize(20, 20); }
     };
-    const Testing::WidgetRender english = Testing::renderWidget("MacHost", "MissingKey", Localization::Language::english,
+    const ::Testing::WidgetRender english = ::Testing::renderWidget("MacHost", "MissingKey", Localization::Language::english,
                                                                 [] { return std::make_unique<Lookup>(); });
     EXPECT_FALSE(english.complete());
     EXPECT_EQ(english.missingKeys, (std::vector<std::string>{"这句话没有英文"}));
-    const Testing::WidgetRender chinese = Testing::renderWidget(
+    const ::Testing::WidgetRender chinese = ::Testing::renderWidget(
         "MacHost", "MissingKey", Localization::Language::simplifiedChinese, [] { return std::make_unique<Lookup>(); });
     EXPECT_TRUE(chinese.complete()) << chinese.problems();
 }
@@ -442,7 +442,7 @@ TEST(WidgetRenderTests, ARenderFailsOnTextNoInstalledFontCovers) {
         Unwritable() { setAccessibleName(QString::fromUcs4(U"\U000F0001")); }
         QSize sizeHint() const override { return QSize(20, 20); }
     };
-    const Testing::WidgetRender render = Testing::renderWidget(
+    const ::Testing::WidgetRender render = ::Testing::renderWidget(
         "MacHost", "Uncovered", Localization::Language::simplifiedChinese, [] { return std::make_unique<Unwritable>(); });
     EXPECT_EQ(render.uncovered, (std::vector<char32_t>{0xF0001}));
     EXPECT_FALSE(render.complete());

@@ -33,7 +33,7 @@ using Platform::Instant;
 using Result = FocusAnalysisFeed::Result;
 using Version = FocusAnalysisFeed::Version;
 
-constexpr double hour = 3600;
+constexpr double focusAnalysisFeedHour = 3600;
 const Platform::Uuid storeA = Platform::Uuid::v4();
 const Platform::Uuid storeB = Platform::Uuid::v4();
 
@@ -106,7 +106,7 @@ public:
     Platform::ManualExecutor main;
     std::shared_ptr<Platform::VirtualClock> clock = std::make_shared<Platform::VirtualClock>(
         Platform::VirtualClock::Parameters{
-            .now = Platform::Calendar("Europe/Berlin").startOfDay(Instant(7.26e8)) + 12 * hour,
+            .now = Platform::Calendar("Europe/Berlin").startOfDay(Instant(7.26e8)) + 12 * focusAnalysisFeedHour,
             .continuous = 5000,
             .executor = &main});
     std::shared_ptr<ScriptedCache> cache = std::make_shared<ScriptedCache>();
@@ -557,7 +557,7 @@ protected:
     Platform::ManualExecutor main;
     std::shared_ptr<Platform::VirtualClock> mainClock = std::make_shared<Platform::VirtualClock>(
         Platform::VirtualClock::Parameters{
-            .now = LocalStore::Testing::at(2 * hour), .continuous = 100, .executor = &main});
+            .now = LocalStore::Testing::at(2 * focusAnalysisFeedHour), .continuous = 100, .executor = &main});
     std::shared_ptr<FocusAnalysisFeed> feed;
 };
 
@@ -603,7 +603,7 @@ TEST_F(FocusAnalysisFeedStoreTest, OpeningAfterMidnightClearsYesterdaysValueBefo
     settle();
     feed->popoverClosed();
     const TimeRange yesterday = today();
-    mainClock->advance(yesterday.end - mainClock->now() + hour);
+    mainClock->advance(yesterday.end - mainClock->now() + focusAnalysisFeedHour);
     std::vector<bool> hadValueWhenLoading;
     feed->loading.observe([&](const bool&) { hadValueWhenLoading.push_back(feed->value->has_value()); });
     feed->popoverShown();

@@ -24,7 +24,7 @@ using Outcome = FocusAnalysis::Attempt::Outcome;
 using Platform::Instant;
 
 // 2026-12-14 00:00 UTC.
-constexpr Instant midnight = Instant::fromUnix(1797206400);
+constexpr Instant reviewPageModelMidnight = Instant::fromUnix(1797206400);
 constexpr double minute = 60;
 
 }  // namespace
@@ -48,7 +48,7 @@ std::optional<std::string> present(const std::string& text) {
     return text.empty() ? std::nullopt : std::optional<std::string>(text);
 }
 
-FocusAnalysis::Result dayOf(const std::vector<Planned>& planned, Instant start = midnight) {
+FocusAnalysis::Result dayOf(const std::vector<Planned>& planned, Instant start = reviewPageModelMidnight) {
     FocusAnalysis::Result result;
     result.day = Domain::TimeRange(start, start + 86400.0);
     result.asOf = start + 20 * 3600.0;
@@ -134,7 +134,7 @@ TEST_F(ReviewPageModelTest, SummaryCountsDeepWorkAttemptsAndTheDaysFigures) {
                                           {Outcome::interrupted, 12},
                                           {Outcome::deepWork, 31},
                                           {Outcome::shallow, 5}});
-    result.timeline.deepWork = {Domain::TimeRange(midnight + 3600.0, midnight + 3600.0 + 76 * minute)};
+    result.timeline.deepWork = {Domain::TimeRange(reviewPageModelMidnight + 3600.0, reviewPageModelMidnight + 3600.0 + 76 * minute)};
     const ReviewPageModel model = modelOf(&result);
     ASSERT_EQ(model.summary.size(), 4u);
     EXPECT_EQ(model.summary[0], (ReviewFigure{"checkmark.seal", "进入深度工作", "2 次", true}));
@@ -271,11 +271,11 @@ protected:
         diagnoses.reserve(days.size());
         std::vector<ReviewPageModel::WeekDay> week;
         for (std::size_t i = 0; i < days.size(); ++i) {
-            const Instant start = midnight - 86400.0 * static_cast<double>(days.size() - 1 - i);
+            const Instant start = reviewPageModelMidnight - 86400.0 * static_cast<double>(days.size() - 1 - i);
             diagnoses.emplace_back(dayOf(days[i], start));
         }
         for (std::size_t i = 0; i < days.size(); ++i) {
-            const Instant start = midnight - 86400.0 * static_cast<double>(days.size() - 1 - i);
+            const Instant start = reviewPageModelMidnight - 86400.0 * static_cast<double>(days.size() - 1 - i);
             week.push_back({.start = start, .diagnosis = &diagnoses[i]});
         }
         return week;
@@ -288,7 +288,7 @@ protected:
 TEST_F(ReviewWeekTest, TheWeekNeedsTwoAnalysedDays) {
     std::vector<ReviewPageModel::WeekDay> week = weekOf({{{Outcome::deepWork, 35}}, {{Outcome::interrupted, 3}}});
     // Days not analysed do not count.
-    week.insert(week.begin(), {.start = midnight - 3 * 86400.0, .diagnosis = nullptr});
+    week.insert(week.begin(), {.start = reviewPageModelMidnight - 3 * 86400.0, .diagnosis = nullptr});
     const ReviewPageModel two = modelOf(&chosen, week);
     ASSERT_TRUE(two.week);
     EXPECT_EQ(two.week->title, "本周规律");

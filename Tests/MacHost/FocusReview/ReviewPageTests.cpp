@@ -55,7 +55,7 @@ using Domain::TimeRange;
 using Outcome = FocusAnalysis::Attempt::Outcome;
 using Platform::Instant;
 
-constexpr double hour = 3600;
+constexpr double reviewPageHour = 3600;
 
 // A store whose every read of a day fails, after noting the day.
 class FailingReader final : public Domain::FocusAnalysisReading {
@@ -73,15 +73,15 @@ public:
     std::vector<TimeRange> reads;
 };
 
-FocusAnalysis::Result dayWith(const TimeRange& day, const std::vector<std::pair<Outcome, double>>& attempts) {
+FocusAnalysis::Result reviewPageDayWith(const TimeRange& day, const std::vector<std::pair<Outcome, double>>& attempts) {
     FocusAnalysis::Result result;
     result.day = day;
-    result.asOf = day.start + 14 * hour;
+    result.asOf = day.start + 14 * reviewPageHour;
     int index = 0;
     for (const auto& [outcome, minutes] : attempts) {
         FocusAnalysis::Attempt attempt;
         attempt.id = "a" + std::to_string(index);
-        attempt.startedAt = day.start + (8 + index * 0.75) * hour;
+        attempt.startedAt = day.start + (8 + index * 0.75) * reviewPageHour;
         attempt.seconds = minutes * 60;
         attempt.outcome = outcome;
         attempt.app = "Code";
@@ -128,7 +128,7 @@ protected:
     Platform::ManualExecutor main;
     // 2026-12-14 15:00 UTC.
     std::shared_ptr<Platform::VirtualClock> clock = std::make_shared<Platform::VirtualClock>(
-        Platform::VirtualClock::Parameters{.now = Instant::fromUnix(1797206400 + 15 * hour), .executor = &main});
+        Platform::VirtualClock::Parameters{.now = Instant::fromUnix(1797206400 + 15 * reviewPageHour), .executor = &main});
     std::shared_ptr<FailingReader> reader = std::make_shared<FailingReader>();
     std::shared_ptr<ActivityLogModel> log;
 };
@@ -155,9 +155,9 @@ TEST_F(ReviewPageTest, WithoutAResultItShowsPlaceholdersThenTheFailureRow) {
 }
 
 TEST_F(ReviewPageTest, ADayWithItsWeekShowsEverySectionInOrder) {
-    keep({{0, dayWith(dayAt(0), {{Outcome::interrupted, 10}, {Outcome::deepWork, 50}, {Outcome::interrupted, 50},
+    keep({{0, reviewPageDayWith(dayAt(0), {{Outcome::interrupted, 10}, {Outcome::deepWork, 50}, {Outcome::interrupted, 50},
                                  {Outcome::shallow, 30}, {Outcome::interrupted, 30}})},
-          {-1, dayWith(dayAt(-1), {{Outcome::interrupted, 2.5}})}});
+          {-1, reviewPageDayWith(dayAt(-1), {{Outcome::interrupted, 2.5}})}});
     const auto review = page();
     ASSERT_TRUE(review->summary() && review->flowCard() && review->attempts() && review->daySources() &&
                 review->weekCard() && review->weekSources());
@@ -171,7 +171,7 @@ TEST_F(ReviewPageTest, ADayWithItsWeekShowsEverySectionInOrder) {
     ASSERT_TRUE(review->attempts()->timeline());
     EXPECT_EQ(review->attempts()->timeline()->height(), 85);
     EXPECT_TRUE(review->attempts()->timeline()->fields().live);
-    EXPECT_EQ(review->attempts()->timeline()->fields().now, dayAt(0).start + 14 * hour);
+    EXPECT_EQ(review->attempts()->timeline()->fields().now, dayAt(0).start + 14 * reviewPageHour);
     EXPECT_EQ(review->attempts()->timeline()->fields().marked, (std::set<std::string>{"a1", "a2", "a4"}));
     // Newest first.
     ASSERT_EQ(review->attempts()->rows().size(), 4u);
@@ -190,7 +190,7 @@ TEST_F(ReviewPageTest, ADayWithItsWeekShowsEverySectionInOrder) {
 }
 
 TEST_F(ReviewPageTest, EmptyAndShallowDaysShowTheEmptyList) {
-    keep({{0, dayWith(dayAt(0), {{Outcome::shallow, 20}, {Outcome::shallow, 40}})}, {-1, dayWith(dayAt(-1), {})}});
+    keep({{0, reviewPageDayWith(dayAt(0), {{Outcome::shallow, 20}, {Outcome::shallow, 40}})}, {-1, reviewPageDayWith(dayAt(-1), {})}});
     const auto review = page();
     ASSERT_TRUE(review->flowCard());
     EXPECT_EQ(review->flowTitle()->fields().badge, QString::fromUtf8("2 次"));
@@ -216,14 +216,14 @@ TEST_F(ReviewPageTest, EmptyAndShallowDaysShowTheEmptyList) {
 TEST_F(ReviewPageTest, PublishedChangesUpdateSectionsInPlace) {
     const std::vector<std::pair<Outcome, double>> morning = {
         {Outcome::interrupted, 10}, {Outcome::deepWork, 50}, {Outcome::interrupted, 20}};
-    keep({{0, dayWith(dayAt(0), morning)}, {-1, dayWith(dayAt(-1), {{Outcome::interrupted, 3}})}});
+    keep({{0, reviewPageDayWith(dayAt(0), morning)}, {-1, reviewPageDayWith(dayAt(-1), {{Outcome::interrupted, 3}})}});
     const auto review = page();
     const std::vector<QWidget*> before = review->sections();
     const std::vector<AttemptRow*> rowsBefore = review->attempts()->rows();
     AttemptTimeline* timelineBefore = review->attempts()->timeline();
 
     // The same values again change no view.
-    keep({{0, dayWith(dayAt(0), morning)}, {-1, dayWith(dayAt(-1), {{Outcome::interrupted, 3}})}});
+    keep({{0, reviewPageDayWith(dayAt(0), morning)}, {-1, reviewPageDayWith(dayAt(-1), {{Outcome::interrupted, 3}})}});
     EXPECT_EQ(review->sections(), before);
     EXPECT_EQ(review->attempts()->rows(), rowsBefore);
     EXPECT_EQ(review->attempts()->timeline(), timelineBefore);
@@ -231,7 +231,7 @@ TEST_F(ReviewPageTest, PublishedChangesUpdateSectionsInPlace) {
     // One more attempt: its row comes first and the other rows stay; the figures change in place.
     std::vector<std::pair<Outcome, double>> afternoon = morning;
     afternoon.emplace_back(Outcome::deepWork, 35);
-    keep({{0, dayWith(dayAt(0), afternoon)}, {-1, dayWith(dayAt(-1), {{Outcome::interrupted, 3}})}});
+    keep({{0, reviewPageDayWith(dayAt(0), afternoon)}, {-1, reviewPageDayWith(dayAt(-1), {{Outcome::interrupted, 3}})}});
     EXPECT_EQ(review->summary(), before[0]);
     EXPECT_EQ(review->summary()->items()[0].value, "2 次");
     EXPECT_EQ(review->attempts(), before[2]);
@@ -290,7 +290,7 @@ TEST_F(ReviewPageTest, ComingOnScreenLeavingAndRetryingAskTheModel) {
 
 TEST_F(ReviewPageTest, ALongListMakesTheRowsItShowsAsItScrolls) {
     std::vector<std::pair<Outcome, double>> many(100, {Outcome::interrupted, 12});
-    keep({{0, dayWith(dayAt(0), many)}});
+    keep({{0, reviewPageDayWith(dayAt(0), many)}});
     auto review = page();
     ASSERT_TRUE(review->attempts() && review->attempts()->rowList());
     ReviewAttemptRows& rows = *review->attempts()->rowList();
@@ -315,21 +315,21 @@ TEST_F(ReviewPageTest, ALongListMakesTheRowsItShowsAsItScrolls) {
 
     // A republished day keeps the views it has.
     AttemptRow* last = rows.view(99);
-    keep({{0, dayWith(dayAt(0), many)}});
+    keep({{0, reviewPageDayWith(dayAt(0), many)}});
     EXPECT_EQ(review->attempts()->rowList()->view(99), last);
     review->hide();
     main.drain();
 }
 
 TEST_F(ReviewPageTest, RowsOfAttemptsSharingAnIdLeaveNoStrayViewWhenRepublished) {
-    FocusAnalysis::Result day = dayWith(dayAt(0), {{Outcome::interrupted, 10}, {Outcome::interrupted, 20}});
+    FocusAnalysis::Result day = reviewPageDayWith(dayAt(0), {{Outcome::interrupted, 10}, {Outcome::interrupted, 20}});
     day.attempts[1].id = day.attempts[0].id;
     keep({{0, day}});
     const auto review = page();
     ReviewAttemptRows& rows = *review->attempts()->rowList();
     ASSERT_EQ(rows.count(), 2u);
     keep({{0, day}});
-    keep({{0, dayWith(dayAt(0), {{Outcome::interrupted, 10}})}});
+    keep({{0, reviewPageDayWith(dayAt(0), {{Outcome::interrupted, 10}})}});
     // Every view under the list is the view of one of its rows.
     const auto views = rows.findChildren<AttemptRow*>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_EQ(rows.count(), 1u);
@@ -338,7 +338,7 @@ TEST_F(ReviewPageTest, RowsOfAttemptsSharingAnIdLeaveNoStrayViewWhenRepublished)
 }
 
 // A heavy day: 20,000 spans projected at its analysis instant.
-const FocusAnalysis::Result& heavyDay() {
+const FocusAnalysis::Result& reviewPageHeavyDay() {
     static const FocusAnalysis::Result result =
         FocusAnalysis::project(Domain::AnalysisTesting::heavyDay(20000), std::nullopt, true);
     return result;
@@ -355,7 +355,7 @@ TEST(ReviewPageRenders, HeavyDayLoadingAndFailure) {
         {"ReviewPageLoading", Shown::loading},
         {"ReviewPageFailure", Shown::failed},
     };
-    const FocusAnalysis::Result& heavy = heavyDay();
+    const FocusAnalysis::Result& heavy = reviewPageHeavyDay();
     const Platform::Calendar calendar("UTC");
     for (const Sheet& sheet : sheets) {
         for (Localization::Language language :
@@ -406,7 +406,7 @@ Localization::Language widestLanguage(const std::vector<std::string_view>& keys,
 }
 
 TEST(ReviewPageRenders, AWeekAtTheWindowsSizeElidesNoLabelInAnyOfThreeLanguages) {
-    const FocusAnalysis::Result& heavy = heavyDay();
+    const FocusAnalysis::Result& heavy = reviewPageHeavyDay();
     const Platform::Calendar calendar("UTC");
     const Localization::Language longest =
         widestLanguage({"深度任务尝试", "进入深度工作", "断点中位数", "最长尝试", "本周规律", "本周打断来源"},

@@ -16,9 +16,9 @@ using Source = Diagnosis::Source;
 using BarInk = SourceTableModel::BarInk;
 
 // 2026-12-14 00:00 UTC, a Monday.
-constexpr Platform::Instant midnight = Platform::Instant::fromUnix(1797206400);
+constexpr Platform::Instant sourceTableModelMidnight = Platform::Instant::fromUnix(1797206400);
 
-Source source(std::string name, int count, double meanSeconds = 600, Platform::Instant latest = midnight) {
+Source sourceTableModelSource(std::string name, int count, double meanSeconds = 600, Platform::Instant latest = sourceTableModelMidnight) {
     Source made;
     made.name = std::move(name);
     made.count = count;
@@ -37,7 +37,7 @@ SourceTableModel table(std::vector<Source> sources, int limit = 3, bool weekday 
 }
 
 TEST(SourceTableModelTests, BarsAreSharesOfThePeakCount) {
-    const SourceTableModel model = table({source("Safari", 5), source("Mail", 3), source("Slack", 1)});
+    const SourceTableModel model = table({sourceTableModelSource("Safari", 5), sourceTableModelSource("Mail", 3), sourceTableModelSource("Slack", 1)});
     ASSERT_EQ(model.lines.size(), 3u);
     EXPECT_EQ(model.peak, 5);
     const double cell = 200;
@@ -59,9 +59,9 @@ TEST(SourceTableModelTests, PeakCountFloorAndNarrowestBar) {
         std::vector<double> widths;
     };
     const std::vector<Case> cases = {
-        {"one source of count 1 fills the cell", {source("Safari", 1)}, 150, {150}},
-        {"a share under 4 points still gets 4", {source("Safari", 100), source("Mail", 1)}, 150, {150, 4}},
-        {"a cell narrower than 4 points", {source("Safari", 2)}, 2, {4}},
+        {"one source of count 1 fills the cell", {sourceTableModelSource("Safari", 1)}, 150, {150}},
+        {"a share under 4 points still gets 4", {sourceTableModelSource("Safari", 100), sourceTableModelSource("Mail", 1)}, 150, {150, 4}},
+        {"a cell narrower than 4 points", {sourceTableModelSource("Safari", 2)}, 2, {4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,8 +77,8 @@ TEST(SourceTableModelTests, PeakCountFloorAndNarrowestBar) {
 TEST(SourceTableModelTests, LimitDrawsTheFirstLinesAgainstThePeakOfAll) {
     // The largest count sits beyond the limit: the drawn bars are still measured against it, so
     // none of them is wider than its cell.
-    std::vector<Source> sources = {source("A", 4), source("B", 3), source("C", 3), source("D", 2),
-                                   source("E", 2), source("F", 1), source("G", 9), source("H", 1)};
+    std::vector<Source> sources = {sourceTableModelSource("A", 4), sourceTableModelSource("B", 3), sourceTableModelSource("C", 3), sourceTableModelSource("D", 2),
+                                   sourceTableModelSource("E", 2), sourceTableModelSource("F", 1), sourceTableModelSource("G", 9), sourceTableModelSource("H", 1)};
     const SourceTableModel model = table(sources, 3);
     ASSERT_EQ(model.lines.size(), 3u);
     EXPECT_EQ(model.peak, 9);
@@ -102,7 +102,7 @@ TEST(SourceTableModelTests, EmptyTableHasTitleTextAndFootnote) {
 
 TEST(SourceTableModelTests, LastOccurrenceIsAClockTimeOrAWeekday) {
     // 08:05 UTC is 09:05 in Berlin, on Monday.
-    const std::vector<Source> sources = {source("Safari", 2, 60, midnight + 8 * 3600.0 + 5 * 60.0)};
+    const std::vector<Source> sources = {sourceTableModelSource("Safari", 2, 60, sourceTableModelMidnight + 8 * 3600.0 + 5 * 60.0)};
     struct Case {
         Localization::Language language;
         bool weekday;

@@ -23,7 +23,7 @@ using Source = Diagnosis::Source;
 // 2026-12-14 08:05 UTC.
 constexpr Platform::Instant morning = Platform::Instant::fromUnix(1797206400 + 8 * 3600 + 5 * 60);
 
-Source source(std::string name, int count) {
+Source sourceTableSource(std::string name, int count) {
     Source made;
     made.name = std::move(name);
     made.count = count;
@@ -46,7 +46,7 @@ std::unique_ptr<SourceTable> tableOf(std::vector<Source> sources, int limit = 3,
     return table;
 }
 
-std::vector<QString> names(const QWidget& widget) {
+std::vector<QString> sourceTableNames(const QWidget& widget) {
     std::vector<QString> result;
     for (const QWidget* child : widget.findChildren<QWidget*>()) {
         if (!child->accessibleName().isEmpty()) result.push_back(child->accessibleName());
@@ -54,7 +54,7 @@ std::vector<QString> names(const QWidget& widget) {
     return result;
 }
 
-bool has(const std::vector<QString>& texts, const char* text) {
+bool sourceTableHas(const std::vector<QString>& texts, const char* text) {
     return std::find(texts.begin(), texts.end(), QString::fromUtf8(text)) != texts.end();
 }
 
@@ -64,7 +64,7 @@ protected:
 };
 
 TEST_F(SourceTableTests, BarsFillTheirShareOfTheBarCell) {
-    const auto table = tableOf({source("Safari", 5), source("Mail", 3), source("Slack", 1)});
+    const auto table = tableOf({sourceTableSource("Safari", 5), sourceTableSource("Mail", 3), sourceTableSource("Slack", 1)});
     ASSERT_EQ(table->lines().size(), 3u);
     const SourceTableLine& first = *table->lines()[0];
     const double cell = SourceTableModel::cellWidths(first.width())[1];
@@ -85,7 +85,7 @@ TEST_F(SourceTableTests, BarsFillTheirShareOfTheBarCell) {
 }
 
 TEST_F(SourceTableTests, LineIsOneElementOfItsTexts) {
-    const auto table = tableOf({source("Safari", 2)});
+    const auto table = tableOf({sourceTableSource("Safari", 2)});
     ASSERT_EQ(table->lines().size(), 1u);
     const QString name = table->lines()[0]->accessibleName();
     for (const char* part : {"Safari", "2", "5′", "08:05"}) EXPECT_TRUE(name.contains(QString::fromUtf8(part))) << part;
@@ -93,7 +93,7 @@ TEST_F(SourceTableTests, LineIsOneElementOfItsTexts) {
 
 TEST_F(SourceTableTests, EightSourcesWithLimitThreeDrawThreeLines) {
     std::vector<Source> sources;
-    for (int i = 0; i < 8; ++i) sources.push_back(source("App " + std::to_string(i), 8 - i));
+    for (int i = 0; i < 8; ++i) sources.push_back(sourceTableSource("App " + std::to_string(i), 8 - i));
     const auto table = tableOf(sources, 3);
     EXPECT_EQ(table->lines().size(), 3u);
     EXPECT_EQ(table->model().peak, 8);
@@ -104,10 +104,10 @@ TEST_F(SourceTableTests, EmptyTableShowsTitleTextAndFootnoteOnly) {
     EXPECT_TRUE(table->lines().empty());
     EXPECT_EQ(table->header(), nullptr);
     EXPECT_EQ(table->rule(), nullptr);
-    const std::vector<QString> texts = names(*table);
-    EXPECT_TRUE(has(texts, "没有已确认的打断"));
-    EXPECT_TRUE(has(texts, "按每次尝试结束后切到的活动统计"));
-    EXPECT_FALSE(has(texts, "来源"));
+    const std::vector<QString> texts = sourceTableNames(*table);
+    EXPECT_TRUE(sourceTableHas(texts, "没有已确认的打断"));
+    EXPECT_TRUE(sourceTableHas(texts, "按每次尝试结束后切到的活动统计"));
+    EXPECT_FALSE(sourceTableHas(texts, "来源"));
     const CardTitle* title = nullptr;
     for (const QWidget* child : table->findChildren<QWidget*>()) {
         if (const auto* found = dynamic_cast<const CardTitle*>(child)) title = found;

@@ -16,14 +16,14 @@ namespace MacHost {
 namespace {
 
 // Every character 7 points wide, whatever the font.
-class FixedWidths final : public TextWidths {
+class StatusFooterFixedWidths final : public TextWidths {
 public:
     double width(const QString& text, const QFont&) const override { return 7.0 * text.size(); }
 };
 
 std::unique_ptr<StatusFooter> footerOf(const StatusFooterModel::Fields& fields, std::function<void()> menu = {},
                                        int width = 396) {
-    auto footer = std::make_unique<StatusFooter>(fields, std::move(menu), nullptr, std::make_shared<FixedWidths>());
+    auto footer = std::make_unique<StatusFooter>(fields, std::move(menu), nullptr, std::make_shared<StatusFooterFixedWidths>());
     footer->resize(width, footer->height());
     footer->show();
     return footer;

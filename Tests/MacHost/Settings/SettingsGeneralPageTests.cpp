@@ -25,7 +25,7 @@ using Localization::Language;
 using Phase = AppUpdateStatus::Phase;
 
 // 2026-03-05 05:07:00 UTC.
-const Platform::Instant lastCheck = Platform::Instant::fromUnix(1772687220);
+const Platform::Instant settingsGeneralPageLastCheck = Platform::Instant::fromUnix(1772687220);
 
 TEST(SettingsGeneralPageTests, LaunchRowShowsTheStateItIsGiven) {
     struct Case {
@@ -134,7 +134,7 @@ TEST(SettingsGeneralPageTests, UpdateRowShowsOneControlByBuildAndPhase) {
     QTest::mouseClick(&row.checkButton(), Qt::LeftButton);
     EXPECT_EQ(checks, 0);
 
-    row.setState({true, "1.4.0", {Phase::failed, std::nullopt, lastCheck, "Feed unreachable"}}, "UTC");
+    row.setState({true, "1.4.0", {Phase::failed, std::nullopt, settingsGeneralPageLastCheck, "Feed unreachable"}}, "UTC");
     EXPECT_TRUE(row.checkButton().isEnabled());
     EXPECT_EQ(row.detailText().color(), DiagnosisInk::coral());
     EXPECT_EQ(row.detailText().text().count(QLatin1Char('\n')), 3);
@@ -236,15 +236,15 @@ TEST(SettingsGeneralPageTests, GeneralPageRenders) {
     local.launch = LaunchAtLogin::State::on;
     SettingsGeneralPage::State ready;
     ready.language = Language::english;
-    ready.update = {true, "1.4.0", {Phase::ready, "1.5.0", lastCheck, std::nullopt}};
+    ready.update = {true, "1.4.0", {Phase::ready, "1.5.0", settingsGeneralPageLastCheck, std::nullopt}};
     ready.launch = LaunchAtLogin::State::awaitingApproval;
     ready.widgetFailure = "The widget snapshot could not be written.";
     for (Language language : {Language::english, Language::simplifiedChinese}) {
         for (bool dark : {false, true}) {
             for (const auto& [name, state] : {std::pair{"local", &local}, std::pair{"ready", &ready}}) {
                 const std::string file = std::string("SettingsGeneralPage.") + name + (dark ? ".dark" : ".light");
-                const Testing::WidgetRender render =
-                    Testing::renderWidget("MacHost", file, language, [&] { return generalSheet(dark, *state); });
+                const ::Testing::WidgetRender render =
+                    ::Testing::renderWidget("MacHost", file, language, [&] { return generalSheet(dark, *state); });
                 EXPECT_TRUE(render.complete()) << file << ": " << render.problems();
             }
         }

@@ -32,7 +32,7 @@ namespace {
 // The widgets of type T under `root` (the views have no meta-object of their own, so Qt's
 // findChildren cannot tell them apart).
 template <class T>
-std::vector<T*> widgetsOf(const QWidget& root) {
+std::vector<T*> settingsPanelWidgetsOf(const QWidget& root) {
     std::vector<T*> found;
     for (QWidget* widget : root.findChildren<QWidget*>())
         if (auto* typed = dynamic_cast<T*>(widget)) found.push_back(typed);
@@ -270,7 +270,7 @@ std::unique_ptr<QWidget> surfaceSheet(testing::SettingsController& f, bool dark)
 // The tiles of the appearance page, shapes then colours.
 std::vector<const AppearanceTile*> tilesOf(const QWidget& root) {
     std::vector<const AppearanceTile*> tiles;
-    for (const AppearanceTile* tile : widgetsOf<AppearanceTile>(root)) tiles.push_back(tile);
+    for (const AppearanceTile* tile : settingsPanelWidgetsOf<AppearanceTile>(root)) tiles.push_back(tile);
     return tiles;
 }
 
@@ -296,8 +296,8 @@ TEST(SettingsPanelTests, TheSidebarAndAppearancePageRenderWholeWithTheLongestTil
             f.controller->accessibilityGranted = true;
             const std::string file = std::string("SettingsWindow.appearance.") + std::string(language.rawValue()) +
                                      (dark ? ".dark" : ".light");
-            const Testing::WidgetRender render =
-                Testing::renderWidget("MacHost", file, language, [&] { return surfaceSheet(f, dark); });
+            const ::Testing::WidgetRender render =
+                ::Testing::renderWidget("MacHost", file, language, [&] { return surfaceSheet(f, dark); });
             EXPECT_TRUE(render.complete()) << file << ": " << render.problems();
 
             PreferenceScope scope(language);
@@ -311,7 +311,7 @@ TEST(SettingsPanelTests, TheSidebarAndAppearancePageRenderWholeWithTheLongestTil
             for (const AppearanceTile* tile : tilesOf(*surface))
                 EXPECT_LE(least.horizontalAdvance(tile->name()), tile->width() - 8) << tile->name().toStdString();
             // The sidebar's headings and items are whole.
-            const std::vector<SettingsSidebar*> sidebars = widgetsOf<SettingsSidebar>(*surface);
+            const std::vector<SettingsSidebar*> sidebars = settingsPanelWidgetsOf<SettingsSidebar>(*surface);
             ASSERT_EQ(sidebars.size(), 1u);
             const SettingsSidebar* sidebar = sidebars.front();
             for (const SettingsSidebarHeading* heading : sidebar->headings()) {
@@ -333,7 +333,7 @@ TEST(SettingsPanelTests, TheWindowRendersEveryPageInBothLanguagesAndSchemes) {
                     f.controller->accessibilityGranted = granted;
                     const std::string file = "SettingsWindow." + std::string(page.name()) +
                                              (granted ? "" : ".banner") + (dark ? ".dark" : ".light");
-                    const Testing::WidgetRender render = Testing::renderWidget(
+                    const ::Testing::WidgetRender render = ::Testing::renderWidget(
                         "MacHost", file, language, [&] { return surfaceSheet(f, dark); });
                     EXPECT_TRUE(render.complete()) << file << ": " << render.problems();
                 }

@@ -188,8 +188,8 @@ TEST(SettingsPrivacyPageTests, PrivacyPageRenders) {
         for (bool dark : {false, true}) {
             for (const auto& [name, state] : {std::pair{"missing", &missing}, std::pair{"granted", &granted}}) {
                 const std::string file = std::string("SettingsPrivacyPage.") + name + (dark ? ".dark" : ".light");
-                const Testing::WidgetRender render =
-                    Testing::renderWidget("MacHost", file, language, [&] { return privacySheet(dark, *state); });
+                const ::Testing::WidgetRender render =
+                    ::Testing::renderWidget("MacHost", file, language, [&] { return privacySheet(dark, *state); });
                 EXPECT_TRUE(render.complete()) << file << ": " << render.problems();
             }
         }

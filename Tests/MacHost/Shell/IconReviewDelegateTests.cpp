@@ -103,8 +103,8 @@ TEST(IconReviewDelegateTests, LaunchShowsTheWindowAndTheTrayFollowsTheModel) {
 }
 
 TEST(IconReviewDelegateTests, CommandsComeOverTheSessionBusAndTerminationStopsEverything) {
-    Testing::PrivateBus bus;
-    auto main = std::make_shared<Testing::MainThreadQueue>();
+    ::Testing::PrivateBus bus;
+    auto main = std::make_shared<::Testing::MainThreadQueue>();
     auto notifications = std::make_shared<Platform::DistributedNotifications>(
         main, Platform::DistributedNotifications::Options{.sessionBusAddress = bus.address()});
     int quits = 0;
@@ -112,7 +112,7 @@ TEST(IconReviewDelegateTests, CommandsComeOverTheSessionBusAndTerminationStopsEv
     delegate.launch();
     EXPECT_EQ(notifications->observers(), 1u);
 
-    auto scriptThread = std::make_shared<Testing::MainThreadQueue>();
+    auto scriptThread = std::make_shared<::Testing::MainThreadQueue>();
     Platform::DistributedNotifications script(
         scriptThread, Platform::DistributedNotifications::Options{.sessionBusAddress = bus.address()});
     // Another name changes nothing.

@@ -155,7 +155,7 @@ TEST(IconReviewPanelTests, ThePreviewsShowTheReviewFrameOnTheirBars) {
 TEST(IconReviewPanelTests, Renders) {
     for (Localization::Language language : {Localization::Language::english, Localization::Language::simplifiedChinese}) {
         for (int frame : {0, 120}) {
-            const Testing::WidgetRender render = Testing::renderWidget(
+            const ::Testing::WidgetRender render = ::Testing::renderWidget(
                 "MacHost", "IconReviewWindow.engaged-round-blue-" + std::to_string(frame), language,
                 [&]() -> std::unique_ptr<QWidget> {
                     auto window = std::make_unique<ReviewWindow>(language);

@@ -43,9 +43,9 @@ using Localization::Language;
 using Phase = AppUpdateStatus::Phase;
 using Platform::UpdateItem;
 
-QString text(const char* utf8) { return QString::fromUtf8(utf8); }
+QString mainPanelText(const char* utf8) { return QString::fromUtf8(utf8); }
 
-Platform::BundleInfo installed(bool distribution) {
+Platform::BundleInfo mainPanelInstalled(bool distribution) {
     return Platform::BundleInfo::fromJson(nlohmann::json{{"CFBundleIdentifier", "app.tolvi.mac"},
                                                          {"CFBundleShortVersionString", "1.4.0"},
                                                          {"CFBundleVersion", "57"},
@@ -87,7 +87,7 @@ TEST(PanelUpdateEntryTest, ShowsOnlyAReadyUpdateOfADistributionBuild) {
 
 // A started updater over a scripted framework, and the row over it.
 struct EntryHarness {
-    explicit EntryHarness(bool distribution) : updater(installed(distribution), framework, clock) {
+    explicit EntryHarness(bool distribution) : updater(mainPanelInstalled(distribution), framework, clock) {
         updater.start();
     }
 
@@ -111,7 +111,7 @@ TEST(PanelUpdateEntryTest, FollowsTheUpdaterAndTakesNoSpaceWhileEmpty) {
 
     h.ready("1.4.1");
     EXPECT_FALSE(button.isHidden());
-    EXPECT_EQ(button.accessibleName(), text("Restart to Update · 1.4.1"));
+    EXPECT_EQ(button.accessibleName(), mainPanelText("Restart to Update · 1.4.1"));
     // Six above, seven around a line of the version's 12 × 1.6 at the least.
     EXPECT_GE(entry.sizeHint().height(), 6 + 7 + 19 + 7);
 
@@ -155,7 +155,7 @@ TEST(PanelUpdateEntryTest, AGoneRowHearsNoMoreOfTheUpdater) {
 }
 
 // A runtime that starts and stops at once and publishes nothing by itself.
-class QuietRuntime final : public AppController::RuntimeControl {
+class MainPanelQuietRuntime final : public AppController::RuntimeControl {
 public:
     Platform::Awaitable<void> start() override { co_return; }
     Platform::Awaitable<void> stop() override { co_return; }
@@ -167,15 +167,15 @@ public:
 
 // The controller of a distribution build on manual executors and virtual time, its store a real one
 // in a temporary folder, its updates on a scripted framework.
-struct Harness {
-    Harness() {
+struct MainPanelHarness {
+    MainPanelHarness() {
         clock = std::make_shared<Platform::VirtualClock>(
             Platform::VirtualClock::Parameters{.now = Platform::Instant(700000000), .executor = &main});
         events = std::make_shared<Platform::ScriptedSystemEvents>(
             std::make_shared<Platform::ExecutorMainThread>(main.executor()));
     }
 
-    ~Harness() {
+    ~MainPanelHarness() {
         if (controller && !controller->closing()) {
             auto task = Platform::spawn(main.executor(), controller->shutdown());
             settle();
@@ -188,7 +188,7 @@ struct Harness {
         s.main = main.executor();
         s.background = background.executor();
         s.clock = clock;
-        s.bundle = installed(true);
+        s.bundle = mainPanelInstalled(true);
         s.updates = framework;
         s.paths = Platform::Paths(Platform::Paths::Source{
             .variable = [this](std::string_view name) -> std::optional<std::string> {
@@ -253,7 +253,7 @@ struct Harness {
     std::shared_ptr<Platform::ScriptedSystemEvents> events;
     std::shared_ptr<Platform::ScriptedUpdateFramework> framework =
         std::make_shared<Platform::ScriptedUpdateFramework>();
-    std::shared_ptr<QuietRuntime> runtime = std::make_shared<QuietRuntime>();
+    std::shared_ptr<MainPanelQuietRuntime> runtime = std::make_shared<MainPanelQuietRuntime>();
     bool trusted = true;
     std::optional<Intelligence::ModelAvailabilityIssue> issue;
     std::shared_ptr<AppController> controller;
@@ -266,7 +266,7 @@ void layOut() {
 }
 
 TEST(MainPanelTest, StacksTheUpdateRowAboveTheDiagnosisOfTheControllersFeed) {
-    Harness h;
+    MainPanelHarness h;
     h.create();
     const auto panel = h.panel();
     panel->show();
@@ -297,7 +297,7 @@ TEST(MainPanelTest, StacksTheUpdateRowAboveTheDiagnosisOfTheControllersFeed) {
 // other, at its own height; as the content changes while it is open (the first read of the store
 // arriving, the update row, a notice) or while it is closed, the window follows.
 TEST(MainPanelTest, ThePopoverTakesThePanelsSizeAndFollowsItsContent) {
-    Harness h;
+    MainPanelHarness h;
     h.create();
     PopoverWindow popover;
     auto* panel = new MainPanel(h.controller, nullptr, nullptr);
@@ -374,7 +374,7 @@ TEST(MainPanelTest, ThePopoverTakesThePanelsSizeAndFollowsItsContent) {
 }
 
 TEST(MainPanelTest, EachShowChecksThePermissionAgainWithoutWaitingForThePoll) {
-    Harness h;
+    MainPanelHarness h;
     h.trusted = false;
     h.create();
     ASSERT_FALSE(*h.controller->accessibilityGranted);
@@ -398,7 +398,7 @@ TEST(MainPanelTest, EachShowChecksThePermissionAgainWithoutWaitingForThePoll) {
 }
 
 TEST(MainPanelTest, TextDrawsInThePrimaryInkOfTheScheme) {
-    Harness h;
+    MainPanelHarness h;
     h.create();
     const auto panel = h.panel();
     const QColor light = PanelInk::primary().resolve(false);
@@ -429,7 +429,7 @@ TEST(MainPanelTest, RendersTheHeavyDayTheUpdateRowAndEachNoticeInBothSchemes) {
         {"MainPanelModelIssue", false, true, Intelligence::ModelAvailabilityIssue::notEnabled, {}},
     };
     for (const Sheet& sheet : sheets) {
-        Harness h;
+        MainPanelHarness h;
         h.trusted = sheet.trusted;
         h.issue = sheet.issue;
         h.create();
@@ -441,8 +441,8 @@ TEST(MainPanelTest, RendersTheHeavyDayTheUpdateRowAndEachNoticeInBothSchemes) {
                 const std::string name = std::string(sheet.name) + (dark ? "Dark" : "");
                 SCOPED_TRACE(name + " " + std::string(language.rawValue()));
                 std::optional<QString> updateName;
-                const Testing::WidgetRender render =
-                    Testing::renderWidget("MacHost", name, language, [&]() -> std::unique_ptr<QWidget> {
+                const ::Testing::WidgetRender render =
+                    ::Testing::renderWidget("MacHost", name, language, [&]() -> std::unique_ptr<QWidget> {
                         auto panel = h.panel();
                         // As the popover's window draws it: on the window colour.
                         panel->setAutoFillBackground(true);
@@ -462,8 +462,8 @@ TEST(MainPanelTest, RendersTheHeavyDayTheUpdateRowAndEachNoticeInBothSchemes) {
                 EXPECT_TRUE(render.complete()) << render.problems();
                 EXPECT_EQ(updateName.has_value(), sheet.update);
                 if (updateName) {
-                    EXPECT_EQ(*updateName, language == Language::english ? text("Restart to Update · 1.4.1")
-                                                                         : text("重启以更新 · 1.4.1"));
+                    EXPECT_EQ(*updateName, language == Language::english ? mainPanelText("Restart to Update · 1.4.1")
+                                                                         : mainPanelText("重启以更新 · 1.4.1"));
                 }
             }
         }

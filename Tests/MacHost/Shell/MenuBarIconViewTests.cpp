@@ -56,8 +56,8 @@ const char* schemeName(Platform::ColorScheme scheme) { return scheme == Platform
 
 // One review frame in a 36-point view, rendered at 72 pixels.
 QImage renderOne(Desktop& desktop, Expression expression, TolviShape shape, const std::string& name) {
-    const Testing::WidgetRender render =
-        Testing::renderWidget("MacHost", name, Localization::Language::english, [&]() -> std::unique_ptr<QWidget> {
+    const ::Testing::WidgetRender render =
+        ::Testing::renderWidget("MacHost", name, Localization::Language::english, [&]() -> std::unique_ptr<QWidget> {
             auto view = std::make_unique<MenuBarIconView>(std::make_unique<ManualTimerSource>(), virtualClock());
             view->animator().observe(desktop.main, desktop.lifecycle, *desktop.appearance);
             view->resize(viewSide, viewSide);
@@ -70,11 +70,11 @@ QImage renderOne(Desktop& desktop, Expression expression, TolviShape shape, cons
 }
 
 // The pixel under a point of the y-down glyph box.
-QColor at(const QImage& image, double x, double y) {
+QColor menuBarIconViewAt(const QImage& image, double x, double y) {
     return image.pixelColor(static_cast<int>(x * pixelsPerUnit), static_cast<int>(y * pixelsPerUnit));
 }
 
-bool inked(const QImage& image, double x, double y) { return at(image, x, y).alpha() > 200; }
+bool inked(const QImage& image, double x, double y) { return menuBarIconViewAt(image, x, y).alpha() > 200; }
 
 // A point of an eye's own frame (y up) in the y-down glyph box.
 Point eyePoint(const TolviEyeSample& eye, double x, double y) {
@@ -85,7 +85,7 @@ TEST(MenuBarIconViewRenders, EveryShapeAndExpressionInLightAndDark) {
     for (Platform::ColorScheme scheme : {Platform::ColorScheme::light, Platform::ColorScheme::dark}) {
         SCOPED_TRACE(schemeName(scheme));
         Desktop desktop(scheme);
-        const Testing::WidgetRender render = Testing::renderWidget(
+        const ::Testing::WidgetRender render = ::Testing::renderWidget(
             "MacHost", std::string("MascotSheet.") + schemeName(scheme), Localization::Language::english,
             [&]() -> std::unique_ptr<QWidget> {
                 auto sheet = std::make_unique<QWidget>();
@@ -219,7 +219,7 @@ TEST(MenuBarIconViewRenders, InkTakesTheColourOfTheScheme) {
 
     Desktop desktop(Platform::ColorScheme::dark);
     const QImage dark = renderOne(desktop, Expression::idle, TolviShape::frame, "MascotProbe.frame.dark");
-    const QColor stroke = at(dark, 9, 2);
+    const QColor stroke = menuBarIconViewAt(dark, 9, 2);
     EXPECT_EQ(stroke.alpha(), 255);
     EXPECT_EQ(stroke.rgb(), QColor(125, 125, 126).rgb());
 }

@@ -17,7 +17,7 @@
 namespace MacHost {
 namespace {
 
-Domain::Activity::Task task(std::string id) {
+Domain::Activity::Task menuBarPresentationTask(std::string id) {
     Domain::Activity::Task result;
     result.id = std::move(id);
     result.title = "Report";
@@ -74,12 +74,12 @@ TEST(MenuBarPresentationTest, TooltipSaysPermissionTaskAndSessionTime) {
         std::string expected;
     };
     auto withCurrent = [](Runtime::RuntimeSnapshot s) {
-        s.currentTask = task("a");
+        s.currentTask = menuBarPresentationTask("a");
         return s;
     };
     auto withSpans = [](Runtime::RuntimeSnapshot s, std::vector<std::string> known, std::string last) {
         std::vector<Domain::Activity::Task> tasks;
-        for (auto& id : known) tasks.push_back(task(id));
+        for (auto& id : known) tasks.push_back(menuBarPresentationTask(id));
         s.tasks = std::make_shared<const std::vector<Domain::Activity::Task>>(std::move(tasks));
         s.spans = std::make_shared<const std::vector<Domain::Activity::Span>>(
             std::vector<Domain::Activity::Span>{span("x"), span(std::move(last))});
@@ -111,7 +111,7 @@ TEST(MenuBarPresentationTest, TooltipIsWrittenInTheInterfaceLanguage) {
     const std::string deepWork(Localization::Term(Localization::Term::deepWork).name(language));
     EXPECT_EQ(MenuBarPresentation::tooltip(false, snapshot(false, 0)), product + "，需要授权辅助功能。");
     auto running = snapshot(true, 3725);
-    running.currentTask = task("a");
+    running.currentTask = menuBarPresentationTask("a");
     EXPECT_EQ(MenuBarPresentation::tooltip(true, running),
               product + "，" + deepWork + "，本次" + deepWork + " 1:02（小时:分钟）");
     running.focus.suspended = true;

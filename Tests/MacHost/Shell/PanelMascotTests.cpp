@@ -23,7 +23,7 @@
 namespace MacHost {
 namespace {
 
-std::shared_ptr<Platform::VirtualClock> virtualClock() {
+std::shared_ptr<Platform::VirtualClock> panelMascotVirtualClock() {
     return std::make_shared<Platform::VirtualClock>(Platform::VirtualClock::Parameters{.uptime = 50});
 }
 
@@ -39,15 +39,15 @@ private:
     int& arms_;
 };
 
-struct Desktop {
-    explicit Desktop(Platform::ColorScheme scheme) {
+struct PanelMascotDesktop {
+    explicit PanelMascotDesktop(Platform::ColorScheme scheme) {
         appearance->setColorScheme(scheme);
         executor.drain();
         PanelStyle::setAppearance(appearance);
     }
-    ~Desktop() { PanelStyle::setAppearance(nullptr); }
-    Desktop(const Desktop&) = delete;
-    Desktop& operator=(const Desktop&) = delete;
+    ~PanelMascotDesktop() { PanelStyle::setAppearance(nullptr); }
+    PanelMascotDesktop(const PanelMascotDesktop&) = delete;
+    PanelMascotDesktop& operator=(const PanelMascotDesktop&) = delete;
 
     void scheme(Platform::ColorScheme value) {
         appearance->setColorScheme(value);
@@ -75,7 +75,7 @@ TEST(PanelMascotTests, AStillMascotNeverArmsATimer) {
     int arms = 0;
     // The theme, then the permission, then the expression: a still tile never starts moving.
     auto* mascot = new PanelMascot(AppTheme{TolviShape::round, TolviColor::blue}, Expression::engaged, false,
-                                   std::make_unique<CountingTimer>(arms), virtualClock(), &window);
+                                   std::make_unique<CountingTimer>(arms), panelMascotVirtualClock(), &window);
     mascot->resize(36, 36);
     window.resize(40, 40);
     window.show();
@@ -100,7 +100,7 @@ TEST(PanelMascotTests, AStillMascotNeverArmsATimer) {
 }
 
 TEST(PanelMascotTests, DestroyingTheMascotEndsItsObservationsAndTimer) {
-    Desktop desktop(Platform::ColorScheme::light);
+    PanelMascotDesktop desktop(Platform::ColorScheme::light);
     QWidget window;
     window.setAttribute(Qt::WA_DontShowOnScreen);
     auto timer = std::make_unique<ManualTimerSource>();
@@ -111,7 +111,7 @@ TEST(PanelMascotTests, DestroyingTheMascotEndsItsObservationsAndTimer) {
                      .observers(Platform::AppearanceNotification::colorSchemeChanged);
     };
     const std::size_t before = observing();
-    auto* mascot = new PanelMascot(AppTheme{}, Expression::idle, true, std::move(timer), virtualClock(), &window);
+    auto* mascot = new PanelMascot(AppTheme{}, Expression::idle, true, std::move(timer), panelMascotVirtualClock(), &window);
     mascot->icon().animator().observe(desktop.main, desktop.lifecycle, *desktop.appearance);
     mascot->resize(18, 18);
     window.show();
@@ -129,7 +129,7 @@ TEST(PanelMascotTests, MenuBarSampleStaysEighteenByTwentyTwo) {
     holder.setAttribute(Qt::WA_DontShowOnScreen);
     auto* layout = new QHBoxLayout(&holder);
     auto* sample = new MenuBarSample(AppTheme{TolviShape::cloud, TolviColor::green}, false,
-                                     std::make_unique<ManualTimerSource>(), virtualClock());
+                                     std::make_unique<ManualTimerSource>(), panelMascotVirtualClock());
     layout->addWidget(sample);
     holder.resize(300, 200);
     holder.show();
@@ -145,7 +145,7 @@ TEST(PanelMascotTests, MenuBarSampleStaysEighteenByTwentyTwo) {
     EXPECT_EQ(animator.motion().state, Expression::engaged);
     EXPECT_EQ(animator.theme(), (AppTheme{TolviShape::cloud, TolviColor::green}));
     // The first frame of engaged.
-    MascotAnimator reference(std::make_unique<ManualTimerSource>(), virtualClock());
+    MascotAnimator reference(std::make_unique<ManualTimerSource>(), panelMascotVirtualClock());
     reference.showReviewFrame(Expression::engaged, AppTheme{TolviShape::cloud, TolviColor::green}, 0);
     EXPECT_EQ(animator.frame(), reference.frame());
 
@@ -156,11 +156,11 @@ TEST(PanelMascotTests, MenuBarSampleStaysEighteenByTwentyTwo) {
 }
 
 TEST(PanelMascotTests, MenuBarSampleShowsTheSamePixelsInBothSystemSchemes) {
-    Desktop desktop(Platform::ColorScheme::light);
+    PanelMascotDesktop desktop(Platform::ColorScheme::light);
     for (bool dark : {false, true}) {
         SCOPED_TRACE(dark);
         MenuBarSample sample(AppTheme{TolviShape::round, TolviColor::ink}, dark, std::make_unique<ManualTimerSource>(),
-                             virtualClock());
+                             panelMascotVirtualClock());
         desktop.scheme(Platform::ColorScheme::light);
         const QImage inLight = render(sample);
         desktop.scheme(Platform::ColorScheme::dark);
@@ -175,13 +175,13 @@ TEST(PanelMascotTests, MenuBarSampleShowsTheSamePixelsInBothSystemSchemes) {
     }
     // Ink on a dark bar is lightened, on a light bar it is not: the two samples differ.
     MenuBarSample light(AppTheme{TolviShape::round, TolviColor::ink}, false, std::make_unique<ManualTimerSource>(),
-                        virtualClock());
+                        panelMascotVirtualClock());
     MenuBarSample dark(AppTheme{TolviShape::round, TolviColor::ink}, true, std::make_unique<ManualTimerSource>(),
-                       virtualClock());
+                       panelMascotVirtualClock());
     EXPECT_NE(render(light), render(dark));
 }
 
-QString text(std::string_view key) { return QString::fromStdString(Localization::localized(key)); }
+QString panelMascotText(std::string_view key) { return QString::fromStdString(Localization::localized(key)); }
 
 // The panel kit on one sheet: both buttons, a row and a hovered menu row, the close glyph, a rule,
 // the two menu-bar samples and a still tile, drawn light or dark.
@@ -200,17 +200,17 @@ std::unique_ptr<QWidget> kitSheet(bool dark) {
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(10);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(new PanelActionButton(text("重启以更新"), true));
-    buttons->addWidget(new PanelActionButton(text("重试"), false));
+    buttons->addWidget(new PanelActionButton(panelMascotText("重启以更新"), true));
+    buttons->addWidget(new PanelActionButton(panelMascotText("重试"), false));
     buttons->addStretch();
     buttons->addWidget(new CloseGlyph);
     column->addLayout(buttons);
     auto* row = new PanelRowButton(6);
-    (new QHBoxLayout(row))->addWidget(new QLabel(text("设置…")));
+    (new QHBoxLayout(row))->addWidget(new QLabel(panelMascotText("设置…")));
     row->setAttribute(Qt::WA_UnderMouse, true);
     column->addWidget(row);
     auto* menu = new PanelRowButton(6, nullptr, true);
-    (new QHBoxLayout(menu))->addWidget(new QLabel(text("退出 Tolvi")));
+    (new QHBoxLayout(menu))->addWidget(new QLabel(panelMascotText("退出 Tolvi")));
     menu->setAttribute(Qt::WA_UnderMouse, true);
     QEvent enter(QEvent::HoverEnter);
     QApplication::sendEvent(menu, &enter);
@@ -218,11 +218,11 @@ std::unique_ptr<QWidget> kitSheet(bool dark) {
     column->addWidget(new PanelRule);
     auto* mascots = new QHBoxLayout;
     mascots->addWidget(new MenuBarSample(AppTheme{TolviShape::round, TolviColor::blue}, false,
-                                         std::make_unique<ManualTimerSource>(), virtualClock()));
+                                         std::make_unique<ManualTimerSource>(), panelMascotVirtualClock()));
     mascots->addWidget(new MenuBarSample(AppTheme{TolviShape::round, TolviColor::blue}, true,
-                                         std::make_unique<ManualTimerSource>(), virtualClock()));
+                                         std::make_unique<ManualTimerSource>(), panelMascotVirtualClock()));
     auto* tile = new PanelMascot(AppTheme{TolviShape::cloud, TolviColor::green}, Expression::engaged, false,
-                                 std::make_unique<ManualTimerSource>(), virtualClock());
+                                 std::make_unique<ManualTimerSource>(), panelMascotVirtualClock());
     tile->setFixedSize(36, 36);
     mascots->addWidget(tile);
     mascots->addStretch();
@@ -234,7 +234,7 @@ std::unique_ptr<QWidget> kitSheet(bool dark) {
 TEST(PanelMascotTests, PanelKitRenders) {
     for (Localization::Language language : {Localization::Language::english, Localization::Language::simplifiedChinese}) {
         for (bool dark : {false, true}) {
-            const Testing::WidgetRender render = Testing::renderWidget(
+            const ::Testing::WidgetRender render = ::Testing::renderWidget(
                 "MacHost", dark ? "PanelKit.dark" : "PanelKit.light", language, [&] { return kitSheet(dark); });
             EXPECT_TRUE(render.complete()) << render.problems();
         }

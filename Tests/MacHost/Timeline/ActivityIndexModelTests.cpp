@@ -28,7 +28,7 @@ using Span = ActivityIndexModel::Span;
 
 // 2026-03-29 10:00 in Berlin, the day summer time begins.
 constexpr double berlinMorning = 1774771200;
-constexpr double hour = 3600;
+constexpr double activityIndexModelHour = 3600;
 
 Platform::Awaitable<TodayActivity::Source> failing() {
     throw std::runtime_error("the store is unreadable");
@@ -117,7 +117,7 @@ TEST_F(ActivityIndexModelTest, ANewModelShowsTheWeekEndingTomorrowWithNothingLoa
     EXPECT_EQ(model->range().end.unixSeconds(), 1774821600);
     model->setSpan(Span::today);
     EXPECT_EQ(model->range(), today());
-    EXPECT_EQ(model->range().seconds(), 23 * hour);
+    EXPECT_EQ(model->range().seconds(), 23 * activityIndexModelHour);
 }
 
 TEST_F(ActivityIndexModelTest, ASpanIsMadeOnlyFromItsNumberOfDays) {
@@ -255,7 +255,7 @@ TEST_F(ActivityIndexModelTest, ShowingReusesTheIndexUntilThirtySecondsAfterTheLa
 TEST_F(ActivityIndexModelTest, ADayChangeWhileHiddenClearsTheIndexAndTheNextShowingReloads) {
     showLoaded();
     model->setVisible(false);
-    advance(14 * hour - 10);  // 23:59:50: a read of the day about to end
+    advance(14 * activityIndexModelHour - 10);  // 23:59:50: a read of the day about to end
     model->setVisible(true);
     settle();
     reads.clear();
@@ -340,8 +340,8 @@ TEST_F(ActivityIndexModelTest, TheIndexIsBuiltOffTheMainExecutorInTheLanguageOfT
     auto usage = Testing::task("u", Domain::Activity::IdentitySource::app);
     usage.appName = "Mail";
     scripted = TodayActivity::Source{
-        .spans = {Testing::span("u", day.start.secondsSinceReference + 8 * hour,
-                                day.start.secondsSinceReference + 9 * hour)},
+        .spans = {Testing::span("u", day.start.secondsSinceReference + 8 * activityIndexModelHour,
+                                day.start.secondsSinceReference + 9 * activityIndexModelHour)},
         .tasks = {usage},
         .at = mainClock->now()};
     script = Script::answer;

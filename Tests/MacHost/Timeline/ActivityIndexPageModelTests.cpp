@@ -22,23 +22,23 @@ using Localization::Language;
 using Platform::Instant;
 using Page = ActivityIndexPageModel;
 using Kind = ActivityIndex::Group::Kind;
-using Entry = Testing::IndexEntry;
+using ActivityIndexPageModelEntry = Testing::IndexEntry;
 
-constexpr double hour = 3600;
-constexpr double day = 86400;
+constexpr double activityIndexPageModelHour = 3600;
+constexpr double activityIndexPageModelDay = 86400;
 // A UTC midnight far from the reference date: the start of "today".
-constexpr double today = 9000 * day;
+constexpr double today = 9000 * activityIndexPageModelDay;
 const Platform::Calendar utc("UTC");
-const TimeRange week(Instant(today - 6 * day), Instant(today + day));
+const TimeRange week(Instant(today - 6 * activityIndexPageModelDay), Instant(today + activityIndexPageModelDay));
 
-Entry plain(std::string id, std::string title, std::string app, double start, double length = 600) {
+ActivityIndexPageModelEntry plain(std::string id, std::string title, std::string app, double start, double length = 600) {
     return Testing::indexEntry(std::move(id), std::move(title), std::move(app), start, length);
 }
-Entry inProject(std::string id, std::string title, std::string project, double start) {
+ActivityIndexPageModelEntry inProject(std::string id, std::string title, std::string project, double start) {
     return Testing::projectEntry(std::move(id), std::move(title), std::move(project), start);
 }
-Entry linked(Entry entry, std::string link) { return Testing::linkedEntry(std::move(entry), std::move(link)); }
-ActivityIndex indexOf(const std::vector<Entry>& entries) { return Testing::indexOf(entries, today, week, utc); }
+ActivityIndexPageModelEntry linked(ActivityIndexPageModelEntry entry, std::string link) { return Testing::linkedEntry(std::move(entry), std::move(link)); }
+ActivityIndex indexOf(const std::vector<ActivityIndexPageModelEntry>& entries) { return Testing::indexOf(entries, today, week, utc); }
 
 class ActivityIndexPageModelTest : public ::testing::Test {
 protected:
@@ -61,17 +61,17 @@ protected:
     }
 
     ::LanguageScope chinese{Language::simplifiedChinese};
-    Instant now{today + 15 * hour};
+    Instant now{today + 15 * activityIndexPageModelHour};
 };
 
 // Two projects, two sources, a mention and links, spread over today, yesterday and two days back.
-std::vector<Entry> week7() {
+std::vector<ActivityIndexPageModelEntry> week7() {
     return {
-        linked(inProject("p1", "main.cpp", "tolvi", 14 * hour), "https://example.com/a"),
-        inProject("p2", "view.cpp", "tolvi", 10 * hour),
-        plain("m1", "tolvi release notes", "Browser", 9 * hour),
-        inProject("q1", "lib.rs", "ferry", -20 * hour),
-        linked(plain("w1", "Weather today", "Browser", -2 * day + 8 * hour), "https://example.org/w"),
+        linked(inProject("p1", "main.cpp", "tolvi", 14 * activityIndexPageModelHour), "https://example.com/a"),
+        inProject("p2", "view.cpp", "tolvi", 10 * activityIndexPageModelHour),
+        plain("m1", "tolvi release notes", "Browser", 9 * activityIndexPageModelHour),
+        inProject("q1", "lib.rs", "ferry", -20 * activityIndexPageModelHour),
+        linked(plain("w1", "Weather today", "Browser", -2 * activityIndexPageModelDay + 8 * activityIndexPageModelHour), "https://example.org/w"),
     };
 }
 
@@ -181,9 +181,9 @@ TEST_F(ActivityIndexPageModelTest, TheOpenButtonTakesAtMostTheThreeNewestLinksAn
         {{false, false, false, false, false}, std::nullopt, {}},
     };
     for (const Case& test : cases) {
-        std::vector<Entry> entries;
+        std::vector<ActivityIndexPageModelEntry> entries;
         for (std::size_t at = 0; at < test.linkedNewestFirst.size(); ++at) {
-            Entry entry = plain("t" + std::to_string(at), "Item " + std::to_string(at), "App", 12 * hour - at * hour);
+            ActivityIndexPageModelEntry entry = plain("t" + std::to_string(at), "Item " + std::to_string(at), "App", 12 * activityIndexPageModelHour - at * activityIndexPageModelHour);
             if (test.linkedNewestFirst[at]) entry.link = "https://example.com/" + std::to_string(at);
             entries.push_back(std::move(entry));
         }
@@ -202,14 +202,14 @@ TEST_F(ActivityIndexPageModelTest, TheOpenButtonTakesAtMostTheThreeNewestLinksAn
 
 TEST_F(ActivityIndexPageModelTest, TheSummaryCountsItemsBeforeMergingAndMentionsShowForProjectsOnly) {
     // Two items of the same title and source merge into one row but count as two.
-    Entry again = plain("a2", "Design notes", "Notes", -day + 9 * hour, 1200);
+    ActivityIndexPageModelEntry again = plain("a2", "Design notes", "Notes", -activityIndexPageModelDay + 9 * activityIndexPageModelHour, 1200);
     const std::optional<ActivityIndex> index = indexOf({
-        plain("a1", "Design notes", "Notes", 9 * hour, 1800),
+        plain("a1", "Design notes", "Notes", 9 * activityIndexPageModelHour, 1800),
         again,
-        inProject("p1", "main.cpp", "tolvi", 8 * hour),
-        plain("m1", "tolvi one", "Notes", -3 * day, 600),
-        plain("m2", "about tolvi", "Notes", -3 * day + hour, 600),
-        plain("m3", "tolvi three", "Notes", -3 * day + 2 * hour, 600),
+        inProject("p1", "main.cpp", "tolvi", 8 * activityIndexPageModelHour),
+        plain("m1", "tolvi one", "Notes", -3 * activityIndexPageModelDay, 600),
+        plain("m2", "about tolvi", "Notes", -3 * activityIndexPageModelDay + activityIndexPageModelHour, 600),
+        plain("m3", "tolvi three", "Notes", -3 * activityIndexPageModelDay + 2 * activityIndexPageModelHour, 600),
     });
     const Page all = page(index);
     EXPECT_EQ(all.header->summary, "6 项 · 共 1小时30分 · 活跃 3 天");
@@ -230,12 +230,12 @@ TEST_F(ActivityIndexPageModelTest, TheSummaryCountsItemsBeforeMergingAndMentions
 }
 
 TEST_F(ActivityIndexPageModelTest, ARowIsListedOnlyOnTheDayOfItsLatestMomentUnderItsDayTitle) {
-    Entry midnight = plain("late", "Across midnight", "App", -10 * 60, 20 * 60);
+    ActivityIndexPageModelEntry midnight = plain("late", "Across midnight", "App", -10 * 60, 20 * 60);
     midnight.spans = {{-10 * 60, -5 * 60}, {5 * 60, 10 * 60}};
     const std::optional<ActivityIndex> index = indexOf({
         midnight,
-        plain("y", "Yesterday noon", "App", -12 * hour),
-        plain("d2", "Two days back", "App", -2 * day + 12 * hour),
+        plain("y", "Yesterday noon", "App", -12 * activityIndexPageModelHour),
+        plain("d2", "Two days back", "App", -2 * activityIndexPageModelDay + 12 * activityIndexPageModelHour),
     });
     const Page shown = page(index);
     ASSERT_EQ(shown.days.size(), 3u);
@@ -243,17 +243,17 @@ TEST_F(ActivityIndexPageModelTest, ARowIsListedOnlyOnTheDayOfItsLatestMomentUnde
     EXPECT_EQ(titles(shown.days[0]), std::vector<std::string>{"Across midnight"});
     EXPECT_EQ(titles(shown.days[1]), std::vector<std::string>{"Yesterday noon"});
     EXPECT_EQ(shown.days[0].title, "今天 · " + dateOf(today, "MMMdEEE"));
-    EXPECT_EQ(shown.days[1].title, "昨天 · " + dateOf(today - day, "MMMdEEE"));
-    EXPECT_EQ(shown.days[2].title, dateOf(today - 2 * day, "MMMdEEE"));
-    EXPECT_EQ(shown.days[2].day, Instant(today - 2 * day));
+    EXPECT_EQ(shown.days[1].title, "昨天 · " + dateOf(today - activityIndexPageModelDay, "MMMdEEE"));
+    EXPECT_EQ(shown.days[2].title, dateOf(today - 2 * activityIndexPageModelDay, "MMMdEEE"));
+    EXPECT_EQ(shown.days[2].day, Instant(today - 2 * activityIndexPageModelDay));
 }
 
 TEST_F(ActivityIndexPageModelTest, TheRowsOfADayFormOneCardWithRoundedEndsAndRulesBetween) {
     const std::optional<ActivityIndex> index = indexOf({
-        plain("a", "Alone", "App", -day + 9 * hour),
-        plain("b", "Oldest", "App", 8 * hour),
-        plain("c", "Newest", "App", 11 * hour),
-        plain("d", "Middle", "App", 10 * hour),
+        plain("a", "Alone", "App", -activityIndexPageModelDay + 9 * activityIndexPageModelHour),
+        plain("b", "Oldest", "App", 8 * activityIndexPageModelHour),
+        plain("c", "Newest", "App", 11 * activityIndexPageModelHour),
+        plain("d", "Middle", "App", 10 * activityIndexPageModelHour),
     });
     const Page shown = page(index);
     ASSERT_EQ(shown.days.size(), 2u);
@@ -282,10 +282,10 @@ TEST_F(ActivityIndexPageModelTest, AFacetsLatestReadsTheTimeTodayYesterdayOrASho
         std::string expected;
     };
     const std::vector<Case> cases{
-        {9 * hour + 5 * 60, "最近 09:05"},
+        {9 * activityIndexPageModelHour + 5 * 60, "最近 09:05"},
         {-60, "最近 昨天"},
-        {-day + 60, "最近 昨天"},
-        {-2 * day + 10 * hour, "最近 " + dateOf(today - 2 * day + 10 * hour, "Md")},
+        {-activityIndexPageModelDay + 60, "最近 昨天"},
+        {-2 * activityIndexPageModelDay + 10 * activityIndexPageModelHour, "最近 " + dateOf(today - 2 * activityIndexPageModelDay + 10 * activityIndexPageModelHour, "Md")},
     };
     for (const Case& test : cases) {
         const Page shown = page(indexOf({plain("x", "Thing", "App", test.latest - 60, 60)}));
@@ -297,14 +297,14 @@ TEST_F(ActivityIndexPageModelTest, AFacetsLatestReadsTheTimeTodayYesterdayOrASho
 TEST_F(ActivityIndexPageModelTest, RelativeTimesAndDayTitlesFollowTheGivenTimeInTheCalendarsZone) {
     // 23:30 UTC is already the next day in Shanghai.
     const Platform::Calendar shanghai("Asia/Shanghai");
-    const Instant late(today + 23.5 * hour);
+    const Instant late(today + 23.5 * activityIndexPageModelHour);
     EXPECT_EQ(Page::relative(late, shanghai, late), "07:30");
-    EXPECT_EQ(Page::relative(Instant(today + 12 * hour), shanghai, late), "昨天");
+    EXPECT_EQ(Page::relative(Instant(today + 12 * activityIndexPageModelHour), shanghai, late), "昨天");
     const Instant shanghaiToday = shanghai.startOfDay(late);
     EXPECT_EQ(Page::dayTitle(shanghaiToday, shanghai, late),
               "今天 · " + Localization::date(shanghaiToday, Localization::DateTemplate{"MMMdEEE"}, "Asia/Shanghai"));
     // The same instant a day later reads as yesterday.
-    EXPECT_EQ(Page::dayTitle(shanghaiToday, shanghai, late + day).substr(0, std::string("昨天 · ").size()),
+    EXPECT_EQ(Page::dayTitle(shanghaiToday, shanghai, late + activityIndexPageModelDay).substr(0, std::string("昨天 · ").size()),
               "昨天 · ");
 }
 

@@ -40,7 +40,7 @@ namespace {
 // The widgets of type T under `root` (the views have no meta-object of their own, so Qt's
 // findChildren cannot tell them apart).
 template <class T>
-std::vector<T*> widgetsOf(const QWidget& root) {
+std::vector<T*> activityIndexPageWidgetsOf(const QWidget& root) {
     std::vector<T*> found;
     for (QWidget* widget : root.findChildren<QWidget*>())
         if (auto* typed = dynamic_cast<T*>(widget)) found.push_back(typed);
@@ -53,12 +53,12 @@ using Platform::Instant;
 using Span = ActivityIndexModel::Span;
 using Testing::IndexEntry;
 
-constexpr double hour = 3600;
-constexpr double day = 86400;
+constexpr double activityIndexPageHour = 3600;
+constexpr double activityIndexPageDay = 86400;
 // Today's UTC midnight; the page is looked at in the afternoon.
-constexpr double today = 9000 * day;
+constexpr double activityIndexPageToday = 9000 * activityIndexPageDay;
 
-Platform::Awaitable<TodayActivity::Source> answer(TodayActivity::Source source) { co_return source; }
+Platform::Awaitable<TodayActivity::Source> activityIndexPageAnswer(TodayActivity::Source source) { co_return source; }
 
 // A week of two projects, two sources, a mention and three links.
 std::vector<IndexEntry> weekEntries() {
@@ -66,12 +66,12 @@ std::vector<IndexEntry> weekEntries() {
     using Testing::linkedEntry;
     using Testing::projectEntry;
     return {
-        linkedEntry(projectEntry("p1", "main.cpp — Tolvi", "tolvi", 14 * hour), "https://example.com/main"),
-        projectEntry("p2", "view.cpp", "tolvi", 10 * hour),
-        linkedEntry(indexEntry("m1", "tolvi release notes", "Browser", 9 * hour), "https://example.com/notes"),
-        projectEntry("q1", "lib.rs", "ferry", -20 * hour),
-        linkedEntry(indexEntry("w1", "Weather in Berlin", "Browser", -2 * day + 8 * hour), "https://example.org/w"),
-        linkedEntry(indexEntry("w2", "Mail to the landlord", "Mail", -4 * day + 11 * hour), "https://example.org/m"),
+        linkedEntry(projectEntry("p1", "main.cpp — Tolvi", "tolvi", 14 * activityIndexPageHour), "https://example.com/main"),
+        projectEntry("p2", "view.cpp", "tolvi", 10 * activityIndexPageHour),
+        linkedEntry(indexEntry("m1", "tolvi release notes", "Browser", 9 * activityIndexPageHour), "https://example.com/notes"),
+        projectEntry("q1", "lib.rs", "ferry", -20 * activityIndexPageHour),
+        linkedEntry(indexEntry("w1", "Weather in Berlin", "Browser", -2 * activityIndexPageDay + 8 * activityIndexPageHour), "https://example.org/w"),
+        linkedEntry(indexEntry("w2", "Mail to the landlord", "Mail", -4 * activityIndexPageDay + 11 * activityIndexPageHour), "https://example.org/m"),
     };
 }
 
@@ -94,7 +94,7 @@ protected:
     }
     TimeRange week() const { return model->range(); }
     void showIndex(const std::vector<IndexEntry>& entries) {
-        model->index = Testing::indexOf(entries, today, week(), calendar);
+        model->index = Testing::indexOf(entries, activityIndexPageToday, week(), calendar);
     }
     // The group list's entries as shown: names and section headings.
     std::vector<std::string> groupTexts() const {
@@ -124,7 +124,7 @@ protected:
     Platform::ManualExecutor main;
     Platform::ManualExecutor work;
     std::shared_ptr<Platform::VirtualClock> clock = std::make_shared<Platform::VirtualClock>(
-        Platform::VirtualClock::Parameters{.now = Instant(today + 15 * hour), .executor = &main});
+        Platform::VirtualClock::Parameters{.now = Instant(activityIndexPageToday + 15 * activityIndexPageHour), .executor = &main});
     std::shared_ptr<ActivityIndexModel> model;
     Testing::ScriptedDesktop desktop;
     std::unique_ptr<ActivityIndexPage> page;
@@ -148,7 +148,7 @@ TEST_F(ActivityIndexPageTest, WithoutAnIndexThePageShowsProgressOrTheFailureRowW
     std::vector<TimeRange> reads;
     model->setListing([&reads](TimeRange range) {
         reads.push_back(range);
-        return answer(TodayActivity::Source{});
+        return activityIndexPageAnswer(TodayActivity::Source{});
     });
     model->setVisible(true);
     main.drain();
@@ -272,7 +272,7 @@ TEST_F(ActivityIndexPageTest, ShowingAndHidingThePageSwitchesTheModelsVisibility
     std::vector<TimeRange> reads;
     model->setListing([&reads](TimeRange range) {
         reads.push_back(range);
-        return answer(TodayActivity::Source{});
+        return activityIndexPageAnswer(TodayActivity::Source{});
     });
     ActivityIndexPage& shown = open();
     shown.setAttribute(Qt::WA_DontShowOnScreen);
@@ -291,9 +291,9 @@ TEST_F(ActivityIndexPageTest, ShowingAndHidingThePageSwitchesTheModelsVisibility
 TEST_F(ActivityIndexPageTest, TheRowsOfADayArePaintedAsOneCardWithRoundedEnds) {
     ActivityIndexPage& shown = open();
     showIndex({
-        Testing::indexEntry("a", "Alone yesterday", "App", -day + 9 * hour),
-        Testing::indexEntry("b", "First today", "App", 11 * hour),
-        Testing::indexEntry("c", "Second today", "App", 9 * hour),
+        Testing::indexEntry("a", "Alone yesterday", "App", -activityIndexPageDay + 9 * activityIndexPageHour),
+        Testing::indexEntry("b", "First today", "App", 11 * activityIndexPageHour),
+        Testing::indexEntry("c", "Second today", "App", 9 * activityIndexPageHour),
     });
     shown.setAttribute(Qt::WA_DontShowOnScreen);
     shown.show();
@@ -402,7 +402,7 @@ TEST_F(ActivityIndexPageTest, EachLinkIsAnAccessibleButtonThatTabReachesAndRetur
 }
 
 // The language whose texts of `keys` take the most room in `font`.
-Language widestLanguage(const std::vector<std::string_view>& keys, const QFont& font) {
+Language activityIndexPageWidestLanguage(const std::vector<std::string_view>& keys, const QFont& font) {
     Language widest = Language::english;
     double most = 0;
     const QFontMetricsF metrics(font);
@@ -419,19 +419,19 @@ Language widestLanguage(const std::vector<std::string_view>& keys, const QFont& 
 }
 
 TEST_F(ActivityIndexPageTest, AtTheWindowsSizeNoLabelIsElidedAndNoControlIsUnderTheScrollBar) {
-    const Language longest = widestLanguage({"全部活动", "打开最近 %@ 项", "按来源或项目找回做过的事，点开即可回到原处"},
+    const Language longest = activityIndexPageWidestLanguage({"全部活动", "打开最近 %@ 项", "按来源或项目找回做过的事，点开即可回到原处"},
                                             panelType(12, QFont::Normal).font);
     // A week long enough to scroll.
     std::vector<IndexEntry> entries = weekEntries();
     for (int i = 0; i < 30; ++i)
         entries.push_back(Testing::linkedEntry(
-            Testing::indexEntry("x" + std::to_string(i), "Page " + std::to_string(i), "Browser", -i * 3 * hour),
+            Testing::indexEntry("x" + std::to_string(i), "Page " + std::to_string(i), "Browser", -i * 3 * activityIndexPageHour),
             "https://example.net/" + std::to_string(i)));
     for (const Language language : std::vector<Language>{Language::english, Language::simplifiedChinese, longest}) {
         SCOPED_TRACE(std::string(language.rawValue()));
         const auto make = [&]() -> std::unique_ptr<ActivityIndexPage> {
             model = ActivityIndexModel::make(main.executor(), clock, calendar, work.executor());
-            model->index = Testing::indexOf(entries, today, model->range(), calendar);
+            model->index = Testing::indexOf(entries, activityIndexPageToday, model->range(), calendar);
             auto made = std::make_unique<ActivityIndexPage>(model, clock, desktop.opener(), nullptr, nullptr);
             // The settings window's page area: the surface less the sidebar and the borders.
             made->resize(800 - 216 - 3, 620 - 2);
@@ -464,7 +464,7 @@ TEST_F(ActivityIndexPageTest, AtTheWindowsSizeNoLabelIsElidedAndNoControlIsUnder
         }
         // And the page's one-line labels are whole.
         std::vector<std::string> elided;
-        for (const PanelTextLine* line : widgetsOf<PanelTextLine>(*shown)) {
+        for (const PanelTextLine* line : activityIndexPageWidgetsOf<PanelTextLine>(*shown)) {
             if (!line->isVisibleTo(shown.get()) || line->text().isEmpty()) continue;
             // A line's size hint is its whole text's width.
             if (line->sizeHint().width() > line->width())
@@ -490,12 +490,12 @@ TEST_F(ActivityIndexPageTest, RendersInEnglishAndChinese) {
         };
         const ::Testing::WidgetRender week = ::Testing::renderWidget(
             "MacHost", "ActivityIndexPage.week", language, make([this] {
-                model->index = Testing::indexOf(weekEntries(), today, model->range(), calendar);
+                model->index = Testing::indexOf(weekEntries(), activityIndexPageToday, model->range(), calendar);
             }));
         EXPECT_TRUE(week.complete()) << week.problems();
         const ::Testing::WidgetRender empty = ::Testing::renderWidget(
             "MacHost", "ActivityIndexPage.empty", language,
-            make([this] { model->index = Testing::indexOf({}, today, model->range(), calendar); }));
+            make([this] { model->index = Testing::indexOf({}, activityIndexPageToday, model->range(), calendar); }));
         EXPECT_TRUE(empty.complete()) << empty.problems();
         const ::Testing::WidgetRender failed = ::Testing::renderWidget(
             "MacHost", "ActivityIndexPage.failed", language, make([this] { model->failed = true; }));

@@ -32,9 +32,9 @@ using Domain::TimeRange;
 using Localization::Language;
 using Platform::Instant;
 
-constexpr double hour = 3600;
-constexpr double monday = 9000 * 86400.0;
-const Platform::Calendar utc("UTC");
+constexpr double activityIndexRowHour = 3600;
+constexpr double activityIndexRowMonday = 9000 * 86400.0;
+const Platform::Calendar activityIndexRowUtc("UTC");
 
 struct RowSpec {
     std::string title{};
@@ -51,14 +51,14 @@ ActivityIndexRowModel rowModel(const RowSpec& spec) {
     row.item.card.id = spec.title;
     row.item.card.title = spec.title;
     row.item.card.app = spec.app;
-    row.item.card.spans = {TimeRange(Instant(monday + 9 * hour + 300), Instant(monday + 9 * hour + 2400)),
-                           TimeRange(Instant(monday + 14 * hour), Instant(monday + 14 * hour + 1800))};
+    row.item.card.spans = {TimeRange(Instant(activityIndexRowMonday + 9 * activityIndexRowHour + 300), Instant(activityIndexRowMonday + 9 * activityIndexRowHour + 2400)),
+                           TimeRange(Instant(activityIndexRowMonday + 14 * activityIndexRowHour), Instant(activityIndexRowMonday + 14 * activityIndexRowHour + 1800))};
     if (spec.link) row.item.card.link = Platform::Url::parse(*spec.link);
     row.item.address = spec.address;
-    for (std::size_t day = 0; day < spec.days; ++day) row.item.days.push_back(Instant(monday + day * 86400.0));
+    for (std::size_t day = 0; day < spec.days; ++day) row.item.days.push_back(Instant(activityIndexRowMonday + day * 86400.0));
     row.count = spec.count;
     row.seconds = 3900;
-    return ActivityIndexRowModel::make(row, spec.mention, utc);
+    return ActivityIndexRowModel::make(row, spec.mention, activityIndexRowUtc);
 }
 
 // A day card: the rows in a list of their own height, on the card's background.

@@ -34,14 +34,14 @@ using Group = ActivityIndex::Group;
 using Item = ActivityIndex::Item;
 
 // A UTC day start far from the reference date; the index covers the week that ends a day later.
-constexpr double day = 86400;
-constexpr double monday = 9000 * day;
-const TimeRange week(Instant(monday - 6 * day), Instant(monday + day));
-const Platform::Calendar utc("UTC");
+constexpr double activityIndexDay = 86400;
+constexpr double activityIndexMonday = 9000 * activityIndexDay;
+const TimeRange activityIndexWeek(Instant(activityIndexMonday - 6 * activityIndexDay), Instant(activityIndexMonday + activityIndexDay));
+const Platform::Calendar activityIndexUtc("UTC");
 
 Source read(std::vector<Task> tasks, std::vector<Domain::Activity::Span> spans,
             std::vector<Domain::Activity::Sighting> sightings = {}) {
-    return Source{.spans = std::move(spans), .tasks = std::move(tasks), .sightings = std::move(sightings), .at = week.end};
+    return Source{.spans = std::move(spans), .tasks = std::move(tasks), .sightings = std::move(sightings), .at = activityIndexWeek.end};
 }
 
 Task titled(std::string id, std::string title, std::string app = "App") {
@@ -68,7 +68,7 @@ Task withAddresses(Task made, std::optional<std::string> browser, std::optional<
 // One span of a minute per task, the later tasks more recent.
 std::vector<Domain::Activity::Span> minuteEach(const std::vector<Task>& tasks) {
     std::vector<Domain::Activity::Span> spans;
-    double at = monday;
+    double at = activityIndexMonday;
     for (const Task& made : tasks) {
         spans.push_back(span(made.id, at, at + 60));
         at += 120;
@@ -76,18 +76,18 @@ std::vector<Domain::Activity::Span> minuteEach(const std::vector<Task>& tasks) {
     return spans;
 }
 
-ActivityIndex indexOf(const std::vector<Task>& tasks) {
-    return ActivityIndex(read(tasks, minuteEach(tasks)), week, utc);
+ActivityIndex activityIndexIndexOf(const std::vector<Task>& tasks) {
+    return ActivityIndex(read(tasks, minuteEach(tasks)), activityIndexWeek, activityIndexUtc);
 }
 
-std::vector<std::string> ids(const std::vector<Item>& items) {
+std::vector<std::string> activityIndexIds(const std::vector<Item>& items) {
     std::vector<std::string> result;
     for (const Item& item : items) result.push_back(item.id());
     return result;
 }
 
 std::set<std::string> idSet(const std::vector<Item>& items) {
-    const std::vector<std::string> list = ids(items);
+    const std::vector<std::string> list = activityIndexIds(items);
     return {list.begin(), list.end()};
 }
 
@@ -97,8 +97,8 @@ const Group* findGroup(const std::vector<Group>& groups, std::string_view name) 
 }
 
 TEST(ActivityIndex, AnEmptyReadGivesAnEmptyIndexAndAnEmptyAllGroup) {
-    const ActivityIndex index(Source{.at = week.end}, week, utc);
-    EXPECT_EQ(index.range(), week);
+    const ActivityIndex index(Source{.at = activityIndexWeek.end}, activityIndexWeek, activityIndexUtc);
+    EXPECT_EQ(index.range(), activityIndexWeek);
     EXPECT_TRUE(index.items().empty());
     EXPECT_TRUE(index.projects().empty());
     EXPECT_TRUE(index.sources().empty());
@@ -130,26 +130,26 @@ TEST(ActivityIndex, AnItemHasTheStartOfEveryLocalDayItsCardTouches) {
     // Local midnights in Berlin around the change to summer time on 2026-03-29, a day of 23 hours.
     const double berlin28 = 796345200, berlin29 = 796431600, berlin30 = 796514400;
     const std::vector<Case> cases = {
-        {"a card seen but without time: the day of its sighting", "UTC", {}, {sighting("a", monday - day + 3600)},
-         {monday - day}},
-        {"22:00 to 02:00 the next day: two days", "UTC", {span("a", monday - 7200, monday + 7200)}, {},
-         {monday - day, monday}},
-        {"a span ending at midnight: no second day", "UTC", {span("a", monday - 7200, monday)}, {}, {monday - day}},
-        {"a zero-length span at midnight adds no day", "UTC", {span("a", monday, monday)},
-         {sighting("a", monday - 3 * day + 60)}, {monday - 3 * day}},
-        {"a sighting counts only when no span gave a day", "UTC", {span("a", monday + 60, monday + 120)},
-         {sighting("a", monday - 2 * day)}, {monday}},
+        {"a card seen but without time: the day of its sighting", "UTC", {}, {sighting("a", activityIndexMonday - activityIndexDay + 3600)},
+         {activityIndexMonday - activityIndexDay}},
+        {"22:00 to 02:00 the next day: two days", "UTC", {span("a", activityIndexMonday - 7200, activityIndexMonday + 7200)}, {},
+         {activityIndexMonday - activityIndexDay, activityIndexMonday}},
+        {"a span ending at midnight: no second day", "UTC", {span("a", activityIndexMonday - 7200, activityIndexMonday)}, {}, {activityIndexMonday - activityIndexDay}},
+        {"a zero-length span at midnight adds no day", "UTC", {span("a", activityIndexMonday, activityIndexMonday)},
+         {sighting("a", activityIndexMonday - 3 * activityIndexDay + 60)}, {activityIndexMonday - 3 * activityIndexDay}},
+        {"a sighting counts only when no span gave a day", "UTC", {span("a", activityIndexMonday + 60, activityIndexMonday + 120)},
+         {sighting("a", activityIndexMonday - 2 * activityIndexDay)}, {activityIndexMonday}},
         {"days of several spans, each once", "UTC",
-         {span("a", monday - 5 * day + 60, monday - 4 * day + 60), span("a", monday - 4 * day + 600, monday - 4 * day + 900)},
-         {}, {monday - 5 * day, monday - 4 * day}},
+         {span("a", activityIndexMonday - 5 * activityIndexDay + 60, activityIndexMonday - 4 * activityIndexDay + 60), span("a", activityIndexMonday - 4 * activityIndexDay + 600, activityIndexMonday - 4 * activityIndexDay + 900)},
+         {}, {activityIndexMonday - 5 * activityIndexDay, activityIndexMonday - 4 * activityIndexDay}},
         {"a day of 23 hours starts where the zone has it", "Europe/Berlin",
          {span("a", berlin28 + 22 * 3600, berlin30 + 3600)}, {}, {berlin28, berlin29, berlin30}},
-        {"a zero-length span alone makes no item", "UTC", {span("a", monday, monday)}, {}, {}},
+        {"a zero-length span alone makes no item", "UTC", {span("a", activityIndexMonday, activityIndexMonday)}, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Platform::Calendar calendar(c.zone);
-        const TimeRange range(Instant(monday - 7 * day), Instant(berlin30 + 2 * day));
+        const TimeRange range(Instant(activityIndexMonday - 7 * activityIndexDay), Instant(berlin30 + 2 * activityIndexDay));
         const ActivityIndex index(
             Source{.spans = c.spans, .tasks = {task("a")}, .sightings = c.sightings, .at = range.end}, range, calendar);
         if (c.days.empty()) {
@@ -187,7 +187,7 @@ TEST(ActivityIndex, ProjectNamesFromTaskIdentities) {
         SCOPED_TRACE(c.name);
         std::vector<Task> tasks;
         for (const std::string& name : c.names) tasks.push_back(project("t" + std::to_string(tasks.size()), name));
-        const ActivityIndex index = indexOf(tasks);
+        const ActivityIndex index = activityIndexIndexOf(tasks);
         std::vector<std::string> names;
         for (const Group& group : index.projects()) {
             EXPECT_EQ(group.kind, Group::Kind::project);
@@ -221,14 +221,14 @@ TEST(ActivityIndex, ProjectGroupsHoldTaggedItemsAndItemsThatNameTheProject) {
     };
     std::vector<Task> withTitle = tasks;
     withTitle[0].title = "atlas itself";  // a tagged card naming its project is still not a mention
-    const ActivityIndex index = indexOf(withTitle);
+    const ActivityIndex index = activityIndexIndexOf(withTitle);
     ASSERT_EQ(index.projects().size(), 1u);
     const Group& atlas = index.projects()[0];
     EXPECT_EQ(atlas.name, "Atlas");
     EXPECT_EQ(atlas.id(), "project\x1f" "atlas");
     EXPECT_EQ(idSet(atlas.items), (std::set<std::string>{"tagged", "hyphen", "chinese", "upper", "by-address"}));
     EXPECT_EQ(atlas.mentions, (std::set<std::string>{"hyphen", "chinese", "upper", "by-address"}));
-    EXPECT_EQ(ids(atlas.items), (std::vector<std::string>{"by-address", "upper", "chinese", "hyphen", "tagged"}));
+    EXPECT_EQ(activityIndexIds(atlas.items), (std::vector<std::string>{"by-address", "upper", "chinese", "hyphen", "tagged"}));
     for (const Item& item : index.items()) {
         EXPECT_EQ(item.projects, item.id() == "tagged" ? std::set<std::string>{"atlas"} : std::set<std::string>{})
             << item.id();
@@ -238,14 +238,14 @@ TEST(ActivityIndex, ProjectGroupsHoldTaggedItemsAndItemsThatNameTheProject) {
 TEST(ActivityIndex, ProjectGroupsOrderByLatestAndKeepTaggedItemsAheadOnTies) {
     const std::vector<Task> tasks = {project("old", "older-project"), project("new", "newer-project"),
                                      project("tag", "tie-project"), titled("named", "about tie-project")};
-    const ActivityIndex index(read(tasks, {span("old", monday, monday + 60), span("new", monday + 600, monday + 660),
-                                           span("named", monday + 300, monday + 360),
-                                           span("tag", monday + 300, monday + 360)}),
-                              week, utc);
+    const ActivityIndex index(read(tasks, {span("old", activityIndexMonday, activityIndexMonday + 60), span("new", activityIndexMonday + 600, activityIndexMonday + 660),
+                                           span("named", activityIndexMonday + 300, activityIndexMonday + 360),
+                                           span("tag", activityIndexMonday + 300, activityIndexMonday + 360)}),
+                              activityIndexWeek, activityIndexUtc);
     std::vector<std::string> names;
     for (const Group& group : index.projects()) names.push_back(group.name);
     EXPECT_EQ(names, (std::vector<std::string>{"newer-project", "tie-project", "older-project"}));
-    EXPECT_EQ(ids(index.projects()[1].items), (std::vector<std::string>{"tag", "named"}));
+    EXPECT_EQ(activityIndexIds(index.projects()[1].items), (std::vector<std::string>{"tag", "named"}));
 }
 
 TEST(ActivityIndex, SourceGroupsByCountThenLatest) {
@@ -264,11 +264,11 @@ TEST(ActivityIndex, SourceGroupsByCountThenLatest) {
         site("lone", "Lone", "https://example.net/", "org.lone"),
     };
     // Latest activity: Plain, then Shared, then Mixed; Lone, with one item, comes last anyway.
-    const ActivityIndex index(read(tasks, {span("lone", monday + 900, monday + 960), span("m1", monday, monday + 60),
-                                           span("m2", monday + 60, monday + 120), span("s1", monday + 120, monday + 180),
-                                           span("s2", monday + 180, monday + 240), span("n1", monday + 240, monday + 300),
-                                           span("n2", monday + 300, monday + 360)}),
-                              week, utc);
+    const ActivityIndex index(read(tasks, {span("lone", activityIndexMonday + 900, activityIndexMonday + 960), span("m1", activityIndexMonday, activityIndexMonday + 60),
+                                           span("m2", activityIndexMonday + 60, activityIndexMonday + 120), span("s1", activityIndexMonday + 120, activityIndexMonday + 180),
+                                           span("s2", activityIndexMonday + 180, activityIndexMonday + 240), span("n1", activityIndexMonday + 240, activityIndexMonday + 300),
+                                           span("n2", activityIndexMonday + 300, activityIndexMonday + 360)}),
+                              activityIndexWeek, activityIndexUtc);
     std::vector<std::string> names;
     for (const Group& group : index.sources()) names.push_back(group.name);
     EXPECT_EQ(names, (std::vector<std::string>{"Plain", "Shared", "Mixed", "Lone"}));
@@ -279,7 +279,7 @@ TEST(ActivityIndex, SourceGroupsByCountThenLatest) {
     EXPECT_EQ(mixed->site, std::nullopt);
     EXPECT_EQ(mixed->appID, "org.mixed.other");  // the first in item order, most recent first
     EXPECT_TRUE(mixed->mentions.empty());
-    EXPECT_EQ(ids(mixed->items), (std::vector<std::string>{"m2", "m1"}));
+    EXPECT_EQ(activityIndexIds(mixed->items), (std::vector<std::string>{"m2", "m1"}));
     EXPECT_EQ(mixed->id(), "source\x1fmixed");
     EXPECT_EQ(findGroup(index.sources(), "Shared")->site, "example.org");
     EXPECT_EQ(findGroup(index.sources(), "Plain")->site, std::nullopt);
@@ -292,14 +292,14 @@ TEST(ActivityIndex, ItemsCarryTheirTasksFacts) {
     const std::vector<Task> tasks = {web, titled("a", "older"), titled("b", "newer")};
     // A span of a task that is not in the read makes no item.
     auto spans = minuteEach(tasks);
-    spans.push_back(span("missing", monday, monday + 60));
-    const ActivityIndex index(read(tasks, spans), week, utc);
-    EXPECT_EQ(ids(index.items()), (std::vector<std::string>{"b", "a", "web"}));
+    spans.push_back(span("missing", activityIndexMonday, activityIndexMonday + 60));
+    const ActivityIndex index(read(tasks, spans), activityIndexWeek, activityIndexUtc);
+    EXPECT_EQ(activityIndexIds(index.items()), (std::vector<std::string>{"b", "a", "web"}));
     const Item& item = index.items()[2];
     EXPECT_EQ(item.appID, "com.example.browser");
     EXPECT_EQ(item.site, "example.com");
     EXPECT_EQ(item.address, "Example.com/docs/intro");
-    EXPECT_EQ(ids(index.all().items), (std::vector<std::string>{"b", "a", "web"}));
+    EXPECT_EQ(activityIndexIds(index.all().items), (std::vector<std::string>{"b", "a", "web"}));
 }
 
 TEST(ActivityIndex, BoundedWordMatch) {
@@ -381,7 +381,7 @@ TEST(ActivityIndex, FilterKeepsItemsContainingEveryTerm) {
         withAddresses(titled("web", "Dashboard", "Browser"), "https://example.com/foo/bar", std::nullopt),
         titled("item", "ITEM list", "Tracker"),
     };
-    const ActivityIndex index = indexOf(tasks);
+    const ActivityIndex index = activityIndexIndexOf(tasks);
     const Group all = index.all();
     ASSERT_EQ(index.projects().size(), 1u);
     const Group& atlas = index.projects()[0];
@@ -414,10 +414,10 @@ TEST(ActivityIndex, FilterKeepsItemsContainingEveryTerm) {
         EXPECT_EQ(filtered.mentions, c.mentions);
         // The items that remain keep their order.
         std::vector<std::string> order;
-        for (const std::string& id : ids(c.group.items)) {
+        for (const std::string& id : activityIndexIds(c.group.items)) {
             if (c.expected.contains(id)) order.push_back(id);
         }
-        EXPECT_EQ(ids(filtered.items), order);
+        EXPECT_EQ(activityIndexIds(filtered.items), order);
     }
     for (const char* blank : {"", "   ", "\xE3\x80\x80\t\n"}) {
         EXPECT_EQ(ActivityIndex::filter(atlas, blank), atlas);
@@ -428,7 +428,7 @@ TEST(ActivityIndex, FilterKeepsItemsContainingEveryTerm) {
     const Group filtered = ActivityIndex::filter(*source, "menu");
     EXPECT_EQ(filtered.appID, source->appID);
     EXPECT_EQ(filtered.site, source->site);
-    EXPECT_EQ(ids(filtered.items), (std::vector<std::string>{"cafe"}));
+    EXPECT_EQ(activityIndexIds(filtered.items), (std::vector<std::string>{"cafe"}));
 }
 
 // Makes ICU's default locale Turkish for the life of the value.
@@ -451,7 +451,7 @@ private:
 
 TEST(ActivityIndex, LowerCasingIgnoresTheDefaultLocale) {
     DefaultLocaleScope turkish("tr_TR");
-    const ActivityIndex index = indexOf({project("p", "ITEMS"), titled("t", "about items"), titled("u", "item list")});
+    const ActivityIndex index = activityIndexIndexOf({project("p", "ITEMS"), titled("t", "about items"), titled("u", "item list")});
     ASSERT_EQ(index.projects().size(), 1u);
     EXPECT_EQ(index.projects()[0].id(), "project\x1fitems");
     EXPECT_EQ(index.projects()[0].mentions, (std::set<std::string>{"t"}));
@@ -513,12 +513,12 @@ TEST(ActivityIndex, TheRepresentativeIsTheFirstOfTheMostRecent) {
 
 TEST(ActivityIndex, GroupDaysCountDistinctDays) {
     const std::vector<Task> tasks = {titled("a", "one"), titled("b", "two")};
-    const ActivityIndex index(read(tasks, {span("a", monday - 7200, monday + 7200), span("b", monday + 60, monday + 120),
-                                           span("b", monday - 3 * day, monday - 3 * day + 60)}),
-                              week, utc);
+    const ActivityIndex index(read(tasks, {span("a", activityIndexMonday - 7200, activityIndexMonday + 7200), span("b", activityIndexMonday + 60, activityIndexMonday + 120),
+                                           span("b", activityIndexMonday - 3 * activityIndexDay, activityIndexMonday - 3 * activityIndexDay + 60)}),
+                              activityIndexWeek, activityIndexUtc);
     const Group all = index.all();
     EXPECT_EQ(all.days(), 3u);
-    EXPECT_EQ(all.latest(), Instant(monday + 7200));
+    EXPECT_EQ(all.latest(), Instant(activityIndexMonday + 7200));
 }
 
 }  // namespace

@@ -23,12 +23,12 @@
 namespace MacHost {
 namespace {
 
-struct Calls {
+struct LinkOpenerCalls {
     std::vector<std::string> handedOver;
     std::vector<std::string> asked;
 };
 
-LinkOpener recording(Calls& calls, bool desktopAnswer, std::vector<std::string> handled) {
+LinkOpener recording(LinkOpenerCalls& calls, bool desktopAnswer, std::vector<std::string> handled) {
     return LinkOpener(
         [&calls, desktopAnswer](const Platform::Url& url) {
             calls.handedOver.push_back(url.absoluteString());
@@ -41,7 +41,7 @@ LinkOpener recording(Calls& calls, bool desktopAnswer, std::vector<std::string> 
 }
 
 TEST(LinkOpenerTests, AFileIsHandedOverAsAFileAddressOfItsAbsolutePath) {
-    Calls calls;
+    LinkOpenerCalls calls;
     const LinkOpener opener = recording(calls, true, {});
     EXPECT_TRUE(opener.openFile("/tmp/tolvi config/語言 #1?.json"));
     EXPECT_FALSE(opener.openFile("relative/language-model.json"));
@@ -72,7 +72,7 @@ TEST(LinkOpenerTests, OnlyWebLinksAndHandledApplicationSchemesAreHandedOver) {
         {"x-vscode://file/a", false, std::nullopt},
     };
     for (const Case& c : cases) {
-        Calls calls;
+        LinkOpenerCalls calls;
         const LinkOpener opener = recording(calls, true, {"vscode", "things", "slack"});
         const std::optional<Platform::Url> url = Platform::Url::parse(c.url);
         ASSERT_TRUE(url) << c.url;
@@ -83,7 +83,7 @@ TEST(LinkOpenerTests, OnlyWebLinksAndHandledApplicationSchemesAreHandedOver) {
 }
 
 TEST(LinkOpenerTests, TheDesktopsRefusalIsAFailure) {
-    Calls calls;
+    LinkOpenerCalls calls;
     const LinkOpener opener = recording(calls, false, {"slack"});
     EXPECT_FALSE(opener.open(*Platform::Url::parse("https://example.com")));
     EXPECT_FALSE(opener.open(*Platform::Url::parse("slack://channel?team=T&id=C")));

@@ -29,7 +29,7 @@ using LocalStore::Testing::StoreProbe;
 using Platform::Instant;
 
 // Keeps what `operation` gives or throws.
-Platform::Awaitable<void> settle(Platform::Awaitable<TodayActivity::Source> operation,
+Platform::Awaitable<void> todayActivityLoaderSettle(Platform::Awaitable<TodayActivity::Source> operation,
                                  std::shared_ptr<std::optional<TodayActivity::Source>> result,
                                  std::shared_ptr<std::exception_ptr> error) {
     try {
@@ -70,7 +70,7 @@ protected:
         const TodayActivityLoader loader(clock);
         auto result = std::make_shared<std::optional<TodayActivity::Source>>();
         auto error = std::make_shared<std::exception_ptr>();
-        auto settling = settle(loader.load(range, store), result, error);
+        auto settling = todayActivityLoaderSettle(loader.load(range, store), result, error);
         Platform::spawn(executor.executor(), std::move(settling));
         executor.drain();
         if (*error) std::rethrow_exception(*error);

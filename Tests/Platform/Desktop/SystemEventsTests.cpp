@@ -227,7 +227,7 @@ TEST(LinuxSystemEventsTests, TheTimeDateServiceAnnouncingAZonePostsOnce) {
     Calendar::setCurrentZoneSource(previous);
 }
 
-struct CapturedLog final : Log::Sink {
+struct SystemEventsCapturedLog final : Log::Sink {
     std::mutex mutex;
     std::vector<Log::Entry> entries;
     void write(const Log::Entry& entry) override
@@ -238,7 +238,7 @@ struct CapturedLog final : Log::Sink {
 };
 
 TEST(LinuxSystemEventsTests, WithoutPressureFilesMemoryEventsAreUnavailableWithoutAnError) {
-    auto log = std::make_shared<CapturedLog>();
+    auto log = std::make_shared<SystemEventsCapturedLog>();
     auto previous = Log::setSink(log);
     {
         LinuxSystemEvents events(std::make_shared<MainThreadQueue>(), quietOptions());

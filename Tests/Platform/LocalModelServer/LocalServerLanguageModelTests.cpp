@@ -31,7 +31,7 @@ using Availability = Platform::LanguageModel::Availability;
 
 namespace {
 
-const GenerationSchema demandSchema{
+const GenerationSchema localServerLanguageModelDemandSchema{
     .properties = {Property{.name = "demand",
                             .description = "Cognitive demand",
                             .type = Property::Type::string,
@@ -81,7 +81,7 @@ struct Outcome {
 Platform::Awaitable<void> respond(std::shared_ptr<LanguageModel> model, std::shared_ptr<Outcome> outcome) {
     try {
         auto session = model->openSession("Classify cognitive demand.");
-        auto responding = session->respond("[{\"app\":\"Editor\"}]", demandSchema, true, cognitionOptions);
+        auto responding = session->respond("[{\"app\":\"Editor\"}]", localServerLanguageModelDemandSchema, true, cognitionOptions);
         outcome->content = co_await std::move(responding);
     } catch (...) {
         outcome->error = std::current_exception();

@@ -23,7 +23,7 @@ using Surface = Player::Surface;
 
 constexpr const char* pageURL = "https://www.youtube.com/watch?v=abc";
 
-struct NodeSpec {
+struct PlayerInspectionNodeSpec {
     std::string role;
     std::uint8_t depth = 0;
     std::vector<std::string> classes{};
@@ -33,9 +33,9 @@ struct NodeSpec {
     std::optional<std::string> title{};
 };
 
-std::vector<AccessibilityTreeNode> nodes(const std::vector<NodeSpec>& specs) {
+std::vector<AccessibilityTreeNode> nodes(const std::vector<PlayerInspectionNodeSpec>& specs) {
     std::vector<AccessibilityTreeNode> result;
-    for (const NodeSpec& spec : specs) {
+    for (const PlayerInspectionNodeSpec& spec : specs) {
         AccessibilityTreeNode node;
         node.role = spec.role;
         node.depth = spec.depth;
@@ -49,7 +49,7 @@ std::vector<AccessibilityTreeNode> nodes(const std::vector<NodeSpec>& specs) {
     return result;
 }
 
-TreeSnapshot snapshot(const std::vector<NodeSpec>& specs, std::optional<std::string> url = pageURL,
+TreeSnapshot snapshot(const std::vector<PlayerInspectionNodeSpec>& specs, std::optional<std::string> url = pageURL,
                       std::string appID = "com.google.Chrome") {
     TreeSnapshot::Parameters parameters;
     parameters.appName = "Google Chrome";
@@ -61,7 +61,7 @@ TreeSnapshot snapshot(const std::vector<NodeSpec>& specs, std::optional<std::str
 }
 
 // A YouTube watch page: window, web area, the player with its video and controls, then comments.
-std::vector<NodeSpec> youtubePage() {
+std::vector<PlayerInspectionNodeSpec> youtubePage() {
     return {
         {"AXWindow", 0},
         {"AXWebArea", 1, {}, "Video page", std::nullopt, pageURL},
@@ -144,7 +144,7 @@ TEST(PlayerDetection, StatesFromAdvertisementsEndsControlsAndTruncation) {
 
 TEST(PlayerDetection, EmbeddedPlayersAndThePagePlayer) {
     // Wraps the player of the YouTube page one level deeper, inside `wrapper`.
-    const auto wrapped = [](NodeSpec wrapper) {
+    const auto wrapped = [](PlayerInspectionNodeSpec wrapper) {
         auto page = youtubePage();
         for (std::size_t i = 2; i < 7; ++i) page[i].depth += 1;
         page.insert(page.begin() + 2, wrapper);
@@ -155,7 +155,7 @@ TEST(PlayerDetection, EmbeddedPlayersAndThePagePlayer) {
     auto homepage = youtubePage();
     homepage[3].classes.push_back("bpx-player-homepage-card");
 
-    const std::pair<const char*, std::vector<NodeSpec>> embedded[] = {
+    const std::pair<const char*, std::vector<PlayerInspectionNodeSpec>> embedded[] = {
         {"recommendation card", wrapped({"AXGroup", 2, {"video-card"}})},
         {"link", wrapped({"AXLink", 2})},
         {"article", wrapped({"AXArticle", 2})},
@@ -183,7 +183,7 @@ TEST(PlayerDetection, EmbeddedPlayersAndThePagePlayer) {
 }
 
 TEST(PlayerDetection, FamilyRulesAndNesting) {
-    const auto families = [](const std::vector<NodeSpec>& page) {
+    const auto families = [](const std::vector<PlayerInspectionNodeSpec>& page) {
         std::vector<std::pair<Family, std::int64_t>> found;
         for (const Player& player : PlayerInspection::inspect(snapshot(page)).players)
             found.emplace_back(player.family, player.root);
@@ -212,7 +212,7 @@ TEST(PlayerDetection, FamilyRulesAndNesting) {
 }
 
 TEST(PlayerDetection, GenericPlayersNeedControlsThatGiveAPosition) {
-    const std::vector<NodeSpec> readable{
+    const std::vector<PlayerInspectionNodeSpec> readable{
         {"AXWindow", 0},
         {"AXWebArea", 1, {}, "", std::nullopt, pageURL},
         {"AXGroup", 2, {"custom-player"}},
@@ -239,7 +239,7 @@ TEST(PlayerDetection, GenericPlayersNeedControlsThatGiveAPosition) {
 }
 
 TEST(PlayerDetection, IdentityLines) {
-    const std::vector<NodeSpec> bilibili{
+    const std::vector<PlayerInspectionNodeSpec> bilibili{
         {"AXWebArea", 0, {}, "Bilibili page", std::nullopt, pageURL},
         {"AXGroup", 1, {"bpx-player-container"}},
         {"AXGroup", 2, {"bpx-player-video-area"}, "", "v1"},

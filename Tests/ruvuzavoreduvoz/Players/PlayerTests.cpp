@@ -12,7 +12,7 @@ namespace {
 using testing::keysOf;
 
 template <typename T>
-T roundTrip(const T& value) {
+T playerRoundTrip(const T& value) {
     return T::fromJson(Platform::Json::parse(Platform::Json::dump(value.toJson())));
 }
 
@@ -20,19 +20,19 @@ TEST(PlayerTests, RecordsRoundTripAndLeaveOutAbsentOptionals) {
     Player bare{Player::Family::bilibili, Player::State::advertisement, Player::Surface::embedded, 3, 9,
                 "bilibili\nmain\n\u54d4\u54e9", std::nullopt};
     EXPECT_EQ(keysOf(bare.toJson()), (std::set<std::string>{"family", "state", "surface", "root", "end", "identity"}));
-    EXPECT_EQ(roundTrip(bare), bare);
+    EXPECT_EQ(playerRoundTrip(bare), bare);
 
     Player positioned = bare;
     positioned.position = PlaybackPosition{12.5, 600, std::nullopt};
     EXPECT_EQ(keysOf(positioned.toJson()["position"]), (std::set<std::string>{"position", "duration"}));
-    EXPECT_EQ(roundTrip(positioned), positioned);
+    EXPECT_EQ(playerRoundTrip(positioned), positioned);
     EXPECT_NE(positioned, bare);
 
     PlayerInspection empty{{}, true};
     EXPECT_EQ(empty.toJson(), (nlohmann::json{{"players", nlohmann::json::array()}, {"incomplete", true}}));
-    EXPECT_EQ(roundTrip(empty), empty);
+    EXPECT_EQ(playerRoundTrip(empty), empty);
     PlayerInspection two{{bare, positioned}, false};
-    EXPECT_EQ(roundTrip(two), two);
+    EXPECT_EQ(playerRoundTrip(two), two);
 }
 
 TEST(PlayerTests, RawValuesAreExact) {
@@ -72,7 +72,7 @@ TEST(PlayerTests, RawValuesAreExact) {
 TEST(PlayerTests, PlaybackPositionPausedMayBeNull) {
     const auto read = PlaybackPosition::fromJson({{"position", 1}, {"duration", 2}, {"paused", nullptr}});
     EXPECT_EQ(read, (PlaybackPosition{1, 2, std::nullopt}));
-    EXPECT_EQ(roundTrip(PlaybackPosition{0, 10, true}), (PlaybackPosition{0, 10, true}));
+    EXPECT_EQ(playerRoundTrip(PlaybackPosition{0, 10, true}), (PlaybackPosition{0, 10, true}));
     EXPECT_THROW(PlaybackPosition::fromJson({{"position", 1}}), Platform::DecodingError);
     EXPECT_THROW((PlaybackPosition{std::numeric_limits<double>::quiet_NaN(), 1, {}}.toJson()), Platform::EncodingError);
 }

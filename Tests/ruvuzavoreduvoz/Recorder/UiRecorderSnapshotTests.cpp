@@ -57,8 +57,8 @@ Attributes at(Attributes attributes, double x, double y, double width, double he
 
 // "Mail" (pid 100) in front with its window "Inbox" of 800 x 600 at (100, 50), which holds a label
 // "Hello"; a second window "Draft"; and "Notes" (pid 200) running behind.
-struct Fixture {
-    explicit Fixture(UiCaptureConfig config = {}) {
+struct UiRecorderSnapshotFixture {
+    explicit UiRecorderSnapshotFixture(UiCaptureConfig config = {}) {
         mail = ax->addApplication(100, "Mail");
         inbox = ax->addElement(mail, at({{"AXRole", std::string("AXWindow")}, {"AXTitle", std::string("Inbox")}}, 100, 50, 800, 600));
         hello = ax->addElement(inbox, at({{"AXRole", std::string("AXStaticText")}, {"AXValue", std::string("Hello")}}, 110, 60, 100, 20));
@@ -72,7 +72,7 @@ struct Fixture {
         make(std::move(config));
     }
 
-    ~Fixture() { executor.drain(); }
+    ~UiRecorderSnapshotFixture() { executor.drain(); }
 
     void make(UiCaptureConfig config) {
         recorder = UiRecorder::make({.config = std::move(config),
@@ -159,85 +159,85 @@ struct Fixture {
 TEST(UiRecorderSnapshotTests, EveryRefusalHasItsError) {
     struct Case {
         const char* condition;
-        std::function<void(Fixture&, UiCaptureConfig&, TreeWalkerConfig&)> arrange;
+        std::function<void(UiRecorderSnapshotFixture&, UiCaptureConfig&, TreeWalkerConfig&)> arrange;
         CaptureError expected;
     };
     const std::vector<Case> cases{
-        {"not trusted", [](Fixture& f, UiCaptureConfig&, TreeWalkerConfig&) { f.ax->setTrusted(false); },
+        {"not trusted", [](UiRecorderSnapshotFixture& f, UiCaptureConfig&, TreeWalkerConfig&) { f.ax->setTrusted(false); },
          CaptureError::permission()},
         {"no frontmost application",
-         [](Fixture& f, UiCaptureConfig&, TreeWalkerConfig&) { f.workspace->activate(std::nullopt); },
+         [](UiRecorderSnapshotFixture& f, UiCaptureConfig&, TreeWalkerConfig&) { f.workspace->activate(std::nullopt); },
          CaptureError::noForeground()},
         {"permits refuses: an excluded application",
-         [](Fixture&, UiCaptureConfig& capture, TreeWalkerConfig&) { capture.excludedApps = {"mai"}; },
+         [](UiRecorderSnapshotFixture&, UiCaptureConfig& capture, TreeWalkerConfig&) { capture.excludedApps = {"mai"}; },
          CaptureError::excluded()},
         {"permits refuses: capture off",
-         [](Fixture&, UiCaptureConfig& capture, TreeWalkerConfig&) { capture.enabled = false; },
+         [](UiRecorderSnapshotFixture&, UiCaptureConfig& capture, TreeWalkerConfig&) { capture.enabled = false; },
          CaptureError::excluded()},
         {"the password application's identifier",
-         [](Fixture& f, UiCaptureConfig&, TreeWalkerConfig&) {
+         [](UiRecorderSnapshotFixture& f, UiCaptureConfig&, TreeWalkerConfig&) {
              f.workspace->launch({.pid = 100, .id = "com.apple.Passwords", .localizedName = "Mail"});
          },
          CaptureError::excluded()},
         {"a name no walk reads",
-         [](Fixture& f, UiCaptureConfig&, TreeWalkerConfig&) {
+         [](UiRecorderSnapshotFixture& f, UiCaptureConfig&, TreeWalkerConfig&) {
              f.workspace->launch({.pid = 100, .id = "org.example.Shot", .localizedName = "Screenshot"});
          },
          CaptureError::excluded()},
         {"secure entry while skipped",
-         [](Fixture& f, UiCaptureConfig&, TreeWalkerConfig&) { f.secureInput->set(true); },
+         [](UiRecorderSnapshotFixture& f, UiCaptureConfig&, TreeWalkerConfig&) { f.secureInput->set(true); },
          CaptureError::protectedInput()},
         {"no focused window",
-         [](Fixture& f, UiCaptureConfig&, TreeWalkerConfig&) { f.ax->setFocusedWindow(f.mail, std::nullopt); },
+         [](UiRecorderSnapshotFixture& f, UiCaptureConfig&, TreeWalkerConfig&) { f.ax->setFocusedWindow(f.mail, std::nullopt); },
          CaptureError::noForeground()},
         {"the application publishes no tree",
-         [](Fixture& f, UiCaptureConfig&, TreeWalkerConfig&) {
+         [](UiRecorderSnapshotFixture& f, UiCaptureConfig&, TreeWalkerConfig&) {
              f.workspace->launch({.pid = 300, .id = "org.example.Plain", .localizedName = "Plain"});
              f.workspace->activate(300);
          },
          CaptureError::noForeground()},
         {"the capture rules refuse the title",
-         [](Fixture&, UiCaptureConfig& capture, TreeWalkerConfig&) { capture.ignoredWindows = {"Inbox"}; },
+         [](UiRecorderSnapshotFixture&, UiCaptureConfig& capture, TreeWalkerConfig&) { capture.ignoredWindows = {"Inbox"}; },
          CaptureError::excluded()},
         {"the walk's window rules refuse the title",
-         [](Fixture&, UiCaptureConfig&, TreeWalkerConfig& walk) { walk.ignoredWindows = {"Inbox"}; },
+         [](UiRecorderSnapshotFixture&, UiCaptureConfig&, TreeWalkerConfig& walk) { walk.ignoredWindows = {"Inbox"}; },
          CaptureError::excluded()},
         {"a private window",
-         [](Fixture& f, UiCaptureConfig&, TreeWalkerConfig&) {
+         [](UiRecorderSnapshotFixture& f, UiCaptureConfig&, TreeWalkerConfig&) {
              f.ax->set(f.inbox, "AXTitle", std::string("Inbox - Private Browsing"));
          },
          CaptureError::excluded()},
         {"the window is gone after the walk",
-         [](Fixture& f, UiCaptureConfig&, TreeWalkerConfig&) { f.during(f.hello, [&f] { f.ax->setFocusedWindow(f.mail, std::nullopt); }); },
+         [](UiRecorderSnapshotFixture& f, UiCaptureConfig&, TreeWalkerConfig&) { f.during(f.hello, [&f] { f.ax->setFocusedWindow(f.mail, std::nullopt); }); },
          CaptureError::incoherent()},
         {"another window is focused after the walk",
-         [](Fixture& f, UiCaptureConfig&, TreeWalkerConfig&) { f.during(f.hello, [&f] { f.ax->setFocusedWindow(f.mail, f.draft); }); },
+         [](UiRecorderSnapshotFixture& f, UiCaptureConfig&, TreeWalkerConfig&) { f.during(f.hello, [&f] { f.ax->setFocusedWindow(f.mail, f.draft); }); },
          CaptureError::incoherent()},
         {"the window was retitled during the walk",
-         [](Fixture& f, UiCaptureConfig&, TreeWalkerConfig&) {
+         [](UiRecorderSnapshotFixture& f, UiCaptureConfig&, TreeWalkerConfig&) {
              f.during(f.hello, [&f] { f.ax->set(f.inbox, "AXTitle", std::string("Outbox")); });
          },
          CaptureError::incoherent()},
         {"an untitled window",
-         [](Fixture& f, UiCaptureConfig&, TreeWalkerConfig&) { f.ax->set(f.inbox, "AXTitle", std::nullopt); },
+         [](UiRecorderSnapshotFixture& f, UiCaptureConfig&, TreeWalkerConfig&) { f.ax->set(f.inbox, "AXTitle", std::nullopt); },
          CaptureError::incoherent()},
         {"the window was minimised during the walk",
-         [](Fixture& f, UiCaptureConfig&, TreeWalkerConfig&) { f.during(f.hello, [&f] { f.ax->set(f.inbox, "AXMinimized", true); }); },
+         [](UiRecorderSnapshotFixture& f, UiCaptureConfig&, TreeWalkerConfig&) { f.during(f.hello, [&f] { f.ax->set(f.inbox, "AXMinimized", true); }); },
          CaptureError::incoherent()},
         {"the address rules refuse the page",
-         [](Fixture& f, UiCaptureConfig&, TreeWalkerConfig& walk) {
+         [](UiRecorderSnapshotFixture& f, UiCaptureConfig&, TreeWalkerConfig& walk) {
              f.workspace->launch({.pid = 100, .id = "com.google.Chrome", .localizedName = "Google Chrome"});
              f.ax->set(f.inbox, "AXDocument", std::string("https://blocked.example.com/page"));
              walk.ignoredURLs = {UrlRule::legacy("blocked.example.com")};
          },
          CaptureError::excluded()},
         {"another process is in front after the walk",
-         [](Fixture& f, UiCaptureConfig&, TreeWalkerConfig&) { f.during(f.hello, [&f] { f.workspace->activate(200); }); },
+         [](UiRecorderSnapshotFixture& f, UiCaptureConfig&, TreeWalkerConfig&) { f.during(f.hello, [&f] { f.workspace->activate(200); }); },
          CaptureError::incoherent()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.condition);
-        Fixture f;
+        UiRecorderSnapshotFixture f;
         UiCaptureConfig capture;
         TreeWalkerConfig walk;
         c.arrange(f, capture, walk);
@@ -249,7 +249,7 @@ TEST(UiRecorderSnapshotTests, EveryRefusalHasItsError) {
 }
 
 TEST(UiRecorderSnapshotTests, SecureEntryStopsTheWalkOnlyWhileItIsSkipped) {
-    Fixture f;
+    UiRecorderSnapshotFixture f;
     f.secureInput->set(true);
     UiCaptureConfig capture;
     capture.skipSecureInput = false;
@@ -258,11 +258,11 @@ TEST(UiRecorderSnapshotTests, SecureEntryStopsTheWalkOnlyWhileItIsSkipped) {
 }
 
 TEST(UiRecorderSnapshotTests, AWorkerReadPastItsTimeFailsWithTimeout) {
-    Fixture f;
+    UiRecorderSnapshotFixture f;
     TreeWalkerConfig walk;
     walk.timeout = 0.25;
     f.ax->holdReads();
-    Fixture::Outcome outcome;
+    UiRecorderSnapshotFixture::Outcome outcome;
     auto task = f.begin(outcome, walk, std::nullopt);
     f.executor.drain();  // up to the worker read, which waits at the gate
     f.ax->waitForHeldReads(1);
@@ -280,7 +280,7 @@ TEST(UiRecorderSnapshotTests, AWorkerReadPastItsTimeFailsWithTimeout) {
 }
 
 TEST(UiRecorderSnapshotTests, TheSnapshotIsAssembledFromTheWalk) {
-    Fixture f;
+    UiRecorderSnapshotFixture f;
     // Two focused nodes, one off screen, one empty.
     f.ax->addElement(f.inbox, at({{"AXRole", std::string("AXStaticText")}, {"AXValue", std::string("Far away")}}, 3000, 3000, 100, 20));
     f.ax->addElement(f.inbox, at({{"AXRole", std::string("AXStaticText")}, {"AXValue", std::string("")}}, 110, 90, 100, 20));
@@ -325,7 +325,7 @@ TEST(UiRecorderSnapshotTests, TheSnapshotIsAssembledFromTheWalk) {
 // A walk cut short before it reached the page keeps what the last complete walk of the same window
 // and title knew; one that reached it, or of a retitled window, keeps its own nodes.
 TEST(UiRecorderSnapshotTests, AWalkCutShortBeforeThePageKeepsTheLastCompleteWalkOfTheWindow) {
-    Fixture f;
+    UiRecorderSnapshotFixture f;
     const AccessibilityElement page = f.ax->addElement(
         f.inbox, at({{"AXRole", std::string("AXWebArea")}, {"AXURL", Platform::AccessibilityUrl{"https://page.example/one"}}},
                     100, 80, 800, 560));
@@ -359,7 +359,7 @@ TEST(UiRecorderSnapshotTests, AWalkCutShortBeforeThePageKeepsTheLastCompleteWalk
 // the window's last complete walk, also when other windows were walked between; a cut walk that read
 // something new keeps its own nodes.
 TEST(UiRecorderSnapshotTests, AWalkCutShortThatReadNothingNewKeepsTheWindowsLastCompleteWalk) {
-    Fixture f;
+    UiRecorderSnapshotFixture f;
     f.ax->addElement(f.inbox, at({{"AXRole", std::string("AXTextArea")}, {"AXValue", std::string("Deep document text")}},
                                  110, 120, 400, 200));
     const TreeSnapshot complete = f.snapshot();
@@ -387,7 +387,7 @@ TEST(UiRecorderSnapshotTests, AWalkCutShortThatReadNothingNewKeepsTheWindowsLast
 // On a machine too busy for any complete walk of a deep window, the latest cut walk that read
 // something new stands in for one until a complete walk comes.
 TEST(UiRecorderSnapshotTests, BeforeAnyCompleteWalkTheFullestCutWalkStandsInForOne) {
-    Fixture f;
+    UiRecorderSnapshotFixture f;
     f.ax->addElement(f.inbox, at({{"AXRole", std::string("AXTextArea")}, {"AXValue", std::string("Deep document text")}},
                                  110, 120, 400, 200));
     f.ax->addElement(f.inbox, at({{"AXRole", std::string("AXStaticText")}, {"AXValue", std::string("Status")}}, 110, 400, 100, 20));
@@ -414,7 +414,7 @@ TEST(UiRecorderSnapshotTests, BeforeAnyCompleteWalkTheFullestCutWalkStandsInForO
 
 // The complete walk kept is the latest one to the byte, also when only a text's normal form changed.
 TEST(UiRecorderSnapshotTests, ACutWalkKeepsTheLatestCompleteWalkToTheByte) {
-    Fixture f;
+    UiRecorderSnapshotFixture f;
     const AccessibilityElement page = f.ax->addElement(
         f.inbox, at({{"AXRole", std::string("AXWebArea")}, {"AXURL", Platform::AccessibilityUrl{"https://page.example/one"}}},
                     100, 80, 800, 560));
@@ -435,7 +435,7 @@ TEST(UiRecorderSnapshotTests, ACutWalkKeepsTheLatestCompleteWalkToTheByte) {
 }
 
 TEST(UiRecorderSnapshotTests, AWindowWithoutReadableNodesGivesAnEmptySnapshot) {
-    Fixture f;
+    UiRecorderSnapshotFixture f;
     f.ax->set(f.inbox, "AXRole", std::nullopt);  // no role: the walk keeps nothing
     const TreeSnapshot snapshot = f.snapshot();
     EXPECT_EQ(snapshot.nodeCount, 0);
@@ -445,7 +445,7 @@ TEST(UiRecorderSnapshotTests, AWindowWithoutReadableNodesGivesAnEmptySnapshot) {
 }
 
 TEST(UiRecorderSnapshotTests, ChromesOwnAddressReadingReplacesTheNodesEvenWhenItFindsNone) {
-    Fixture f;
+    UiRecorderSnapshotFixture f;
     // A focused address field: the node reader takes its address, the browser's reading does not.
     f.ax->addElement(f.inbox, at({{"AXRole", std::string("AXTextField")}, {"AXDescription", std::string("Address and search bar")},
                                   {"AXValue", std::string("https://typed.example.com/")}, {"AXFocused", true}},
@@ -466,7 +466,7 @@ TEST(UiRecorderSnapshotTests, ChromesOwnAddressReadingReplacesTheNodesEvenWhenIt
 }
 
 TEST(UiRecorderSnapshotTests, SecretAddressParametersAreReplacedBeforeTheSnapshotIsKept) {
-    Fixture f;
+    UiRecorderSnapshotFixture f;
     const std::string address = "https://accounts.example.com/reset?token=t0k3nSecret&code=c0deSecret&q=kept#frag";
     const std::string kept = "https://accounts.example.com/reset?token=REDACTED&code=REDACTED&q=kept#frag";
     f.ax->addElement(f.inbox, at({{"AXRole", std::string("AXTextField")}, {"AXDescription", std::string("Address and search bar")},
@@ -496,7 +496,7 @@ TEST(UiRecorderSnapshotTests, SecretAddressParametersAreReplacedBeforeTheSnapsho
 }
 
 TEST(UiRecorderSnapshotTests, AnEditorsTerminalNamesTheWindow) {
-    Fixture f;
+    UiRecorderSnapshotFixture f;
     f.workspace->launch({.pid = 100, .id = "com.microsoft.VSCode", .localizedName = "Code"});
     // The focus sits in a terminal deep below the editor's web area.
     AccessibilityElement parent = f.ax->addElement(f.inbox, at({{"AXRole", std::string("AXWebArea")}}, 100, 50, 800, 600));
@@ -521,7 +521,7 @@ TEST(UiRecorderSnapshotTests, AnEditorsTerminalNamesTheWindow) {
 }
 
 TEST(UiRecorderSnapshotTests, ADiagnosticSnapshotReadsAProcessBehindTheFront) {
-    Fixture f;
+    UiRecorderSnapshotFixture f;
     const AccessibilityElement notes = f.ax->addApplication(300, "Plain");
     const AccessibilityElement page = f.ax->addElement(notes, at({{"AXRole", std::string("AXWindow")}, {"AXTitle", std::string("Page")}}, 0, 0, 400, 300));
     f.ax->setFocusedWindow(notes, page);
@@ -536,9 +536,9 @@ TEST(UiRecorderSnapshotTests, ADiagnosticSnapshotReadsAProcessBehindTheFront) {
 }
 
 TEST(UiRecorderSnapshotTests, SwitchingFullTreesOnPausesOnTheInjectedClock) {
-    Fixture f;
+    UiRecorderSnapshotFixture f;
     f.ax->allowWrite(f.mail, "AXManualAccessibility");
-    Fixture::Outcome outcome;
+    UiRecorderSnapshotFixture::Outcome outcome;
     auto task = f.begin(outcome, {}, std::nullopt);
     // The walk waits for the pause: nothing ends until the clock moves.
     f.settle([&] { return f.virtualClock->pendingTimers() >= 2; });
@@ -550,7 +550,7 @@ TEST(UiRecorderSnapshotTests, SwitchingFullTreesOnPausesOnTheInjectedClock) {
 }
 
 TEST(UiRecorderSnapshotTests, ARedactedTitleStillMatchesItsEvent) {
-    Fixture f;
+    UiRecorderSnapshotFixture f;
     f.ax->set(f.inbox, "AXTitle", std::string("Inbox - bob@example.com"));
     auto handle = [&] {
         std::optional<RecordingHandle> started;
@@ -587,7 +587,7 @@ TEST(UiRecorderSnapshotTests, ARedactedTitleStillMatchesItsEvent) {
 
 // ----- the focused element's ancestors -----
 
-struct Chain : Fixture {
+struct Chain : UiRecorderSnapshotFixture {
     // A focused text inside `depth` groups inside a web area inside the window.
     explicit Chain(int depth) {
         web = ax->addElement(inbox, {{"AXRole", std::string("AXWebArea")}, {"AXTitle", std::string("Page")}});
@@ -693,8 +693,8 @@ namespace {
 
 // The browser (pid 300) behind the mail application, with windows the test adds: each a page at
 // its own address, with a video player or without.
-struct Browser : Fixture {
-    explicit Browser(UiCaptureConfig config = {}, std::optional<std::string> name = "Google Chrome") : Fixture(config) {
+struct Browser : UiRecorderSnapshotFixture {
+    explicit Browser(UiCaptureConfig config = {}, std::optional<std::string> name = "Google Chrome") : UiRecorderSnapshotFixture(config) {
         chrome = ax->addApplication(300, "Google Chrome");
         workspace->launch({.pid = 300, .id = std::string(UiRecorder::browserIdentifier), .localizedName = std::move(name),
                            .version = "120.0", .executableName = "chrome"});
@@ -826,7 +826,7 @@ TEST(UiRecorderPlaybackTests, APageWithoutPlayersAPrivateWindowAndARetitledWindo
 
 TEST(UiRecorderPlaybackTests, RefusalsAndTheBrowserNotRunning) {
     {
-        Fixture f;  // no browser
+        UiRecorderSnapshotFixture f;  // no browser
         Browser::Outcome outcome;
         auto body = [](std::shared_ptr<UiRecorder> recorder, Browser::Outcome& outcome) -> Platform::Awaitable<void> {
             auto taking = recorder->playbackSnapshots();

@@ -21,8 +21,8 @@ namespace {
 using Platform::AccessibilityElement;
 using Platform::RunningApplication;
 
-struct Fixture {
-    explicit Fixture(UiCaptureConfig config = {}) {
+struct UiRecorderFixture {
+    explicit UiRecorderFixture(UiCaptureConfig config = {}) {
         workspace->launch({.pid = 100, .id = "org.example.Mail", .localizedName = "Mail"});
         mailApp = ax->addApplication(100, "Mail");
         inbox = ax->addElement(mailApp, {{"AXRole", std::string("AXWindow")}, {"AXTitle", std::string("Inbox")}});
@@ -38,7 +38,7 @@ struct Fixture {
                                      .processID = 1});
     }
 
-    ~Fixture() {
+    ~UiRecorderFixture() {
         if (recorder) {
             auto stopping = Platform::spawn(executor.executor(), recorder->stop());
             settle([&] { return stopping.isDone(); });
@@ -118,7 +118,7 @@ std::size_t readsOf(const Platform::ScriptedAccessibility& ax, std::string_view 
 }
 
 TEST(UiRecorderTests, PassesFollowApplicationsAndWindows) {
-    Fixture f;
+    UiRecorderFixture f;
     f.ax->set(f.inbox, "AXTitle", std::string("Inbox - bob@example.com"));
     auto handle = f.start();
     Recording recording;
@@ -226,7 +226,7 @@ TEST(UiRecorderTests, TheSwitchesDecideWhichEventsAreMade) {
         UiCaptureConfig config;
         config.captureAppSwitch = c.appSwitch;
         config.captureWindowFocus = c.windowFocus;
-        Fixture f(config);
+        UiRecorderFixture f(config);
         auto handle = f.start();
         Recording recording;
         auto consumer = f.consume(handle.events, recording);
@@ -238,7 +238,7 @@ TEST(UiRecorderTests, TheSwitchesDecideWhichEventsAreMade) {
 }
 
 TEST(UiRecorderTests, WithdrawnPermissionEndsTheRecordingUntilStopped) {
-    Fixture f;
+    UiRecorderFixture f;
     auto handle = f.start();
     Recording recording;
     auto consumer = f.consume(handle.events, recording);
@@ -278,7 +278,7 @@ TEST(UiRecorderTests, WithdrawnPermissionEndsTheRecordingUntilStopped) {
 TEST(UiRecorderTests, AFullBufferEndsTheStreamWithOverflow) {
     UiCaptureConfig config;
     config.maxBufferSize = 1;
-    Fixture f(config);
+    UiRecorderFixture f(config);
     auto handle = f.start();
     f.pass();  // "app_switch" fills the buffer, "window_focus" is refused
 
@@ -298,7 +298,7 @@ TEST(UiRecorderTests, AFullBufferEndsTheStreamWithOverflow) {
 }
 
 TEST(UiRecorderTests, ConcurrentStopsBothReturnAfterTheLoopEnded) {
-    Fixture f;
+    UiRecorderFixture f;
     // The loop is inside its identity read when the stops come.
     f.ax->holdReads();
     auto handle = f.start();
@@ -322,7 +322,7 @@ TEST(UiRecorderTests, ConcurrentStopsBothReturnAfterTheLoopEnded) {
 }
 
 TEST(UiRecorderTests, AnIdentityReadThatTimesOutEmitsNothing) {
-    Fixture f;
+    UiRecorderFixture f;
     f.ax->holdReads();
     auto handle = f.start();
     Recording recording;
@@ -349,7 +349,7 @@ TEST(UiRecorderTests, AnIdentityReadThatTimesOutEmitsNothing) {
 TEST(UiRecorderTests, AWindowOfTheFrontApplicationThatCannotBeReadIsNoSwitch) {
     // A busy application answers a poll late: its window, or the window's attributes, come back
     // unread. That names no other window, so it makes no focus event and no switch back after it.
-    Fixture f;
+    UiRecorderFixture f;
     auto handle = f.start();
     Recording recording;
     auto consumer = f.consume(handle.events, recording);
@@ -363,7 +363,7 @@ TEST(UiRecorderTests, AWindowOfTheFrontApplicationThatCannotBeReadIsNoSwitch) {
     f.ax->setFailing(f.mailApp, false);
     f.ax->setFailing(f.inbox, false);
     f.nextPass();
-    EXPECT_EQ(recording.events.size(), 2u) << testing::PrintToString(kinds(recording.events));
+    EXPECT_EQ(recording.events.size(), 2u) << ::testing::PrintToString(kinds(recording.events));
 
     // A window that is read is still followed.
     f.ax->setFocusedWindow(f.mailApp, f.draft);
@@ -373,7 +373,7 @@ TEST(UiRecorderTests, AWindowOfTheFrontApplicationThatCannotBeReadIsNoSwitch) {
 }
 
 TEST(UiRecorderTests, AReleasedRecordersLoopEnds) {
-    Fixture f;
+    UiRecorderFixture f;
     Recording recording;
     {
         auto handle = f.start();
@@ -390,13 +390,13 @@ TEST(UiRecorderTests, AReleasedRecordersLoopEnds) {
 }
 
 TEST(UiRecorderTests, CurrentApplicationAndForegroundAskTheWorkspace) {
-    Fixture f;
+    UiRecorderFixture f;
     f.workspace->launch({.pid = 100, .id = "org.example.Mail", .localizedName = "Mail", .version = "2.1",
                          .executableName = "mail"});
     std::optional<UiApplication> current;
     std::optional<Foreground> plain;
     std::optional<Foreground> full;
-    auto body = [](Fixture& f, std::optional<UiApplication>& current, std::optional<Foreground>& plain,
+    auto body = [](UiRecorderFixture& f, std::optional<UiApplication>& current, std::optional<Foreground>& plain,
                    std::optional<Foreground>& full) -> Platform::Awaitable<void> {
         auto asking = f.recorder->currentApplication();
         current = co_await std::move(asking);

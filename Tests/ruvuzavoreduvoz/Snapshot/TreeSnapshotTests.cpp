@@ -39,7 +39,7 @@ TreeSnapshot::Parameters parameters(std::vector<AccessibilityTreeNode> nodes, bo
     };
 }
 
-TreeSnapshot roundTrip(const TreeSnapshot& snapshot) {
+TreeSnapshot treeSnapshotRoundTrip(const TreeSnapshot& snapshot) {
     return TreeSnapshot::fromJson(Platform::Json::parse(Platform::Json::dump(snapshot.toJson())));
 }
 
@@ -97,7 +97,7 @@ TEST(TreeSnapshotTests, FullSnapshotRoundTripsExactly) {
     EXPECT_NE(text.find("\"contentHash\":18446744073709551615"), std::string::npos);
     EXPECT_NE(text.find("\"simhash\":9007199254740993"), std::string::npos);
 
-    const auto back = roundTrip(snapshot);
+    const auto back = treeSnapshotRoundTrip(snapshot);
     EXPECT_EQ(back, snapshot);
     EXPECT_EQ(back.timestamp.secondsSinceReference, 726000000.123456789);
     EXPECT_EQ(back.contentHash, 0xFFFFFFFFFFFFFFFFULL);
@@ -110,13 +110,13 @@ TEST(TreeSnapshotTests, FullSnapshotRoundTripsExactly) {
 TEST(TreeSnapshotTests, SemanticNodesAreWrittenOnlyWhenTheyDiffer) {
     TreeSnapshot snapshot(parameters({node("a", 1)}));
     EXPECT_FALSE(snapshot.toJson().contains("semanticNodes"));
-    EXPECT_EQ(roundTrip(snapshot).semanticNodes, snapshot.nodes);
+    EXPECT_EQ(treeSnapshotRoundTrip(snapshot).semanticNodes, snapshot.nodes);
 
     snapshot.semanticNodes.clear();
     const auto json = snapshot.toJson();
     ASSERT_TRUE(json.contains("semanticNodes"));
     EXPECT_TRUE(json["semanticNodes"].empty());
-    const auto back = roundTrip(snapshot);
+    const auto back = treeSnapshotRoundTrip(snapshot);
     EXPECT_TRUE(back.semanticNodes.empty());
     EXPECT_EQ(back.nodes.size(), 1u);
 }
@@ -258,12 +258,12 @@ TEST(TreeSnapshotTests, StoredIndicesOutsideTheNodesAreDropped) {
                                         true};
     for (std::int64_t focused : {std::int64_t{-1}, std::int64_t{3}, std::numeric_limits<std::int64_t>::min()}) {
         snapshot.focusedNode = focused;
-        const auto back = roundTrip(snapshot);
+        const auto back = treeSnapshotRoundTrip(snapshot);
         EXPECT_FALSE(back.focusedNode.has_value()) << focused;
         EXPECT_EQ(back.players, (PlayerInspection{{player(0, 3), player(1, 2)}, true}));
     }
     snapshot.focusedNode = 2;
-    EXPECT_EQ(roundTrip(snapshot).focusedNode, 2);
+    EXPECT_EQ(treeSnapshotRoundTrip(snapshot).focusedNode, 2);
 }
 
 TEST(TreeSnapshotTests, EqualityUsesCanonicalEquivalence) {

@@ -12,7 +12,7 @@
 namespace ruvuzavoreduvoz {
 namespace {
 
-AccessibilityTreeNode node(std::string role, std::uint8_t depth,
+AccessibilityTreeNode chromeMetadataNode(std::string role, std::uint8_t depth,
                            const std::function<void(AccessibilityTreeNode&)>& fill = {}) {
     AccessibilityTreeNode result;
     result.role = std::move(role);
@@ -21,23 +21,23 @@ AccessibilityTreeNode node(std::string role, std::uint8_t depth,
     return result;
 }
 
-AccessibilityTreeNode window() { return node("AXWindow", 0); }
+AccessibilityTreeNode window() { return chromeMetadataNode("AXWindow", 0); }
 
 AccessibilityTreeNode root(std::optional<std::string> url) {
-    return node("AXGroup", 1, [&](AccessibilityTreeNode& n) {
+    return chromeMetadataNode("AXGroup", 1, [&](AccessibilityTreeNode& n) {
         n.domClasses = {"BrowserRootView"};
         n.url = url;
     });
 }
 
 AccessibilityTreeNode webArea(std::uint8_t depth, std::optional<std::string> url) {
-    return node("AXWebArea", depth, [&](AccessibilityTreeNode& n) { n.url = url; });
+    return chromeMetadataNode("AXWebArea", depth, [&](AccessibilityTreeNode& n) { n.url = url; });
 }
 
 // An unfocused address field (the omnibox) labelled "Address and search bar".
 AccessibilityTreeNode field(std::uint8_t depth, std::string value, bool omnibox = true,
                             std::optional<bool> focused = false, std::string label = "Address and search bar") {
-    return node("AXTextField", depth, [&](AccessibilityTreeNode& n) {
+    return chromeMetadataNode("AXTextField", depth, [&](AccessibilityTreeNode& n) {
         n.description = label;
         n.value = value;
         n.isFocused = focused;
@@ -45,7 +45,7 @@ AccessibilityTreeNode field(std::uint8_t depth, std::string value, bool omnibox 
     });
 }
 
-struct Case {
+struct ChromeMetadataCase {
     const char* name;
     std::optional<std::string> document;
     std::vector<AccessibilityTreeNode> nodes;
@@ -54,7 +54,7 @@ struct Case {
 
 TEST(ChromeMetadataTests, CurrentUrlFollowsTheDocumentThePagesAndTheAddressField) {
     const std::string page = "https://example.com/inbox";
-    const std::vector<Case> cases{
+    const std::vector<ChromeMetadataCase> cases{
         {"the document wins over the page", "https://docs.example.org/a", {window(), webArea(2, page)},
          "https://docs.example.org/a"},
         {"a file document is ignored", "file:///Users/me/a.pdf", {window(), webArea(2, page)}, page},
@@ -70,7 +70,7 @@ TEST(ChromeMetadataTests, CurrentUrlFollowsTheDocumentThePagesAndTheAddressField
         {"a new tab showing an ordinary page gives the page", std::nullopt,
          {window(), root("chrome://newtab/"), webArea(2, page)}, page},
         {"a root view off screen is no root", std::nullopt,
-         {window(), node("AXGroup", 1,
+         {window(), chromeMetadataNode("AXGroup", 1,
                          [](AccessibilityTreeNode& n) {
                              n.domClasses = {"BrowserRootView"};
                              n.url = "chrome://newtab/";
@@ -84,8 +84,8 @@ TEST(ChromeMetadataTests, CurrentUrlFollowsTheDocumentThePagesAndTheAddressField
         {"two web areas side by side give nothing", std::nullopt,
          {window(), webArea(1, page), webArea(1, "https://other.example/")}, std::nullopt},
         {"a nested web area is not counted", std::nullopt,
-         {window(), webArea(1, page), node("AXGroup", 2), webArea(3, "https://frame.example/"),
-          node("AXGroup", 2)},
+         {window(), webArea(1, page), chromeMetadataNode("AXGroup", 2), webArea(3, "https://frame.example/"),
+          chromeMetadataNode("AXGroup", 2)},
          page},
         {"a web area without a web address falls to the field", std::nullopt,
          {window(), field(1, "https://typed.example/"), webArea(1, "about:blank")}, "https://typed.example/"},
@@ -118,7 +118,7 @@ TEST(ChromeMetadataTests, CurrentUrlFollowsTheDocumentThePagesAndTheAddressField
          {window(), webArea(1, "https://me:secret@example.com/x")}, "https://me@example.com/x"},
         {"no nodes and no document", std::nullopt, {}, std::nullopt},
     };
-    for (const Case& c : cases) {
+    for (const ChromeMetadataCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ChromeMetadata::currentURL(c.document, c.nodes), c.expected);
     }

@@ -170,7 +170,7 @@ TEST_F(EnhancedAccessibilityTests, AnswersTrueWhenEitherWriteSucceeded) {
     };
     std::int32_t pid = 800;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.manualWritable << c.enhancedWritable << c.focusTakesText);
+        SCOPED_TRACE(::testing::Message() << c.manualWritable << c.enhancedWritable << c.focusTakesText);
         const auto app = layer.addApplication(++pid, "Application");
         layer.addElement(app, {{"AXRole", std::string("AXWindow")}});
         if (c.manualWritable) layer.allowWrite(app, "AXManualAccessibility");

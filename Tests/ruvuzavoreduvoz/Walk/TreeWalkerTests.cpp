@@ -195,7 +195,7 @@ TEST(TreeWalkerTests, TestsTheLimitsBeforeEachReadInTheOrderTimeNodesText) {
         {false, false, false, false, TruncationReason::completed},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.timeSpent << c.nodesFull << c.textFull);
+        SCOPED_TRACE(::testing::Message() << c.timeSpent << c.nodesFull << c.textFull);
         Tree tree;
         tree.add(0, std::nullopt, "AXWindow");
         tree.add(1, 0);
@@ -261,7 +261,7 @@ TEST(TreeWalkerTests, GivesEachReadTheElementTimeoutCappedByTheTimeLeftButAtLeas
         {0.25, 0.01, 0.1, 0.01},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.timeout << " " << c.elementTimeout << " " << c.elapsed);
+        SCOPED_TRACE(::testing::Message() << c.timeout << " " << c.elementTimeout << " " << c.elapsed);
         Tree tree;
         tree.add(0, std::nullopt, "AXWindow");
         tree.clock.advance(c.elapsed);
@@ -282,7 +282,7 @@ TEST(TreeWalkerTests, TheDepthLimitIsRaisedForEditorsAndCountsAgainFromEachWebAr
     };
     const Case cases[] = {{false, 35, 34}, {true, 35, 39}, {true, 50, 49}, {false, 50, 49}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.editor << " " << c.maxDepth);
+        SCOPED_TRACE(::testing::Message() << c.editor << " " << c.maxDepth);
         Tree tree;
         tree.add(0, std::nullopt, "AXWindow");
         tree.chain(0, 1, 80);
@@ -339,7 +339,7 @@ TEST(TreeWalkerTests, OutsideTerminalModeAnEditorsTerminalListIsDroppedWithItsSu
     };
     const Case cases[] = {{true, 20, true}, {true, 19, false}, {false, 20, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.editor << " " << c.listWebDepth);
+        SCOPED_TRACE(::testing::Message() << c.editor << " " << c.listWebDepth);
         Tree tree;
         const int list = editorWindow(tree, c.listWebDepth);
         const TreeWalkResult result = tree.walk(TreeWalkerConfig{}, c.editor ? editorScene() : MacTraversal{});

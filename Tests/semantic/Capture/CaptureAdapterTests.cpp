@@ -207,7 +207,7 @@ TEST(CaptureAdapter, FailsWholeWithTheBuildersError) {
 }
 
 TEST(CapturedAccessibilityNode, JsonRoundTripAndDefaults) {
-    namespace Json = Platform::Json;
+    namespace Json = ::Platform::Json;
     CapturedAccessibilityNode minimal = CapturedAccessibilityNode::fromJson(Json::parse(R"({"role":"AXGroup"})"));
     EXPECT_EQ(minimal, captured("AXGroup", 0));
     EXPECT_EQ(Json::dump(minimal.toJson()), R"({"depth":0,"offscreen_geometry":false,"role":"AXGroup","text":""})");
@@ -244,6 +244,6 @@ TEST(CapturedAccessibilityNode, JsonRoundTripAndDefaults) {
 
     for (const char* bad : {R"({"text":"no role"})", R"({"role":"R","depth":256})", R"({"role":"R","depth":-1})",
                             R"({"role":"R","is_enabled":"yes"})", R"({"role":7})"}) {
-        EXPECT_THROW(CapturedAccessibilityNode::fromJson(Json::parse(bad)), Platform::DecodingError) << bad;
+        EXPECT_THROW(CapturedAccessibilityNode::fromJson(Json::parse(bad)), ::Platform::DecodingError) << bad;
     }
 }

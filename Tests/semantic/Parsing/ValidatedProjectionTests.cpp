@@ -13,7 +13,7 @@ using semantic::testing::item;
 
 namespace {
 
-constexpr OutputBudget runtimeBudget{
+constexpr OutputBudget validatedProjectionRuntimeBudget{
     .maxItems = 256, .maxTextBytes = 65536, .maxSourceNodesPerItem = 32, .maxMetadataEntriesPerItem = 32};
 
 SemanticTree treeOf(int nodes) {
@@ -22,7 +22,7 @@ SemanticTree treeOf(int nodes) {
     return builder.finish();
 }
 
-std::optional<ProjectionError> validate(std::vector<SemanticItem> items, OutputBudget budget = runtimeBudget,
+std::optional<ProjectionError> validate(std::vector<SemanticItem> items, OutputBudget budget = validatedProjectionRuntimeBudget,
                                         int nodes = 4) {
     try {
         ValidatedProjection projection(std::move(items), treeOf(nodes), budget);
@@ -61,31 +61,31 @@ TEST(ValidatedProjection, AppliesRulesInOrder) {
         OutputBudget budget;
         std::optional<ProjectionError> expected;
     };
-    OutputBudget noItems = runtimeBudget;
+    OutputBudget noItems = validatedProjectionRuntimeBudget;
     noItems.maxItems = 0;
     const std::vector<Case> cases = {
         {"empty list even with no item budget", {}, noItems, ProjectionError::emptyProjection()},
         {"item count", {item("a"), item("b")}, {.maxItems = 1, .maxTextBytes = 999, .maxSourceNodesPerItem = 1,
                                                  .maxMetadataEntriesPerItem = 1},
          ProjectionError::itemBudgetExceeded(1)},
-        {"blank local id", {blankID}, runtimeBudget, ProjectionError::emptyLocalID()},
-        {"blank item key", {blankKey}, runtimeBudget, ProjectionError::emptyItemKey("k")},
-        {"duplicate local id", {item("a"), item("a")}, runtimeBudget, ProjectionError::duplicateLocalID("a")},
-        {"ids differing by a blank", {item("a"), item(" a")}, runtimeBudget, std::nullopt},
-        {"32 source nodes and 32 metadata entries", {atLimits}, runtimeBudget, std::nullopt},
-        {"source node count", {tooManyNodes}, runtimeBudget, ProjectionError::sourceNodeBudgetExceeded("n", 32)},
-        {"metadata count before nodes", {tooMuchMetadata}, runtimeBudget,
+        {"blank local id", {blankID}, validatedProjectionRuntimeBudget, ProjectionError::emptyLocalID()},
+        {"blank item key", {blankKey}, validatedProjectionRuntimeBudget, ProjectionError::emptyItemKey("k")},
+        {"duplicate local id", {item("a"), item("a")}, validatedProjectionRuntimeBudget, ProjectionError::duplicateLocalID("a")},
+        {"ids differing by a blank", {item("a"), item(" a")}, validatedProjectionRuntimeBudget, std::nullopt},
+        {"32 source nodes and 32 metadata entries", {atLimits}, validatedProjectionRuntimeBudget, std::nullopt},
+        {"source node count", {tooManyNodes}, validatedProjectionRuntimeBudget, ProjectionError::sourceNodeBudgetExceeded("n", 32)},
+        {"metadata count before nodes", {tooMuchMetadata}, validatedProjectionRuntimeBudget,
          ProjectionError::metadataBudgetExceeded("m", 32)},
-        {"node equal to the count", {badNode}, runtimeBudget, ProjectionError::invalidSourceNode("b", NodeId(4))},
-        {"self parent", {withParent("a", "a")}, runtimeBudget, ProjectionError::parentCycle("a")},
-        {"two-item cycle closes at the first", {withParent("A", "B"), withParent("B", "A")}, runtimeBudget,
+        {"node equal to the count", {badNode}, validatedProjectionRuntimeBudget, ProjectionError::invalidSourceNode("b", NodeId(4))},
+        {"self parent", {withParent("a", "a")}, validatedProjectionRuntimeBudget, ProjectionError::parentCycle("a")},
+        {"two-item cycle closes at the first", {withParent("A", "B"), withParent("B", "A")}, validatedProjectionRuntimeBudget,
          ProjectionError::parentCycle("A")},
-        {"missing parent along the chain", {withParent("C", "B"), withParent("B", "X")}, runtimeBudget,
+        {"missing parent along the chain", {withParent("C", "B"), withParent("B", "X")}, validatedProjectionRuntimeBudget,
          ProjectionError::missingParent("C", "X")},
-        {"parent after child", {withParent("c", "p"), item("p")}, runtimeBudget, std::nullopt},
-        {"first item fully checked before the second", {tooManyNodes, tooManyNodes}, runtimeBudget,
+        {"parent after child", {withParent("c", "p"), item("p")}, validatedProjectionRuntimeBudget, std::nullopt},
+        {"first item fully checked before the second", {tooManyNodes, tooManyNodes}, validatedProjectionRuntimeBudget,
          ProjectionError::sourceNodeBudgetExceeded("n", 32)},
-        {"duplicate reported before the second item's counts", {item("n"), tooManyNodes}, runtimeBudget,
+        {"duplicate reported before the second item's counts", {item("n"), tooManyNodes}, validatedProjectionRuntimeBudget,
          ProjectionError::duplicateLocalID("n")},
     };
     for (const Case& c : cases) EXPECT_EQ(validate(c.items, c.budget), c.expected) << c.name;
@@ -167,7 +167,7 @@ TEST(SemanticParser, ValidatedParseChecksKindsBeforeTheOutputRules) {
     SemanticItem task = item("t", SemanticKind::task);
     FakeParser wrongKinds(manifestFor("fake.kinds"), ParseOutcome::handled({item("m"), page, task}));
     try {
-        wrongKinds.parseValidated(context, tree, runtimeBudget);
+        wrongKinds.parseValidated(context, tree, validatedProjectionRuntimeBudget);
         FAIL();
     } catch (const ProjectionError& error) {
         EXPECT_EQ(error, ProjectionError::unsupportedKind("fake.kinds", SemanticKind::page));
@@ -175,7 +175,7 @@ TEST(SemanticParser, ValidatedParseChecksKindsBeforeTheOutputRules) {
 
     auto thrown = [&](const FakeParser& parser) -> std::optional<ProjectionError> {
         try {
-            parser.parseValidated(context, tree, runtimeBudget);
+            parser.parseValidated(context, tree, validatedProjectionRuntimeBudget);
         } catch (const ProjectionError& error) {
             return error;
         }
@@ -187,14 +187,14 @@ TEST(SemanticParser, ValidatedParseChecksKindsBeforeTheOutputRules) {
               ProjectionError::unsupportedKind("fake.none", SemanticKind::message));
     EXPECT_EQ(thrown(FakeParser(manifestFor("fake.empty"), ParseOutcome::handled({}))),
               ProjectionError::emptyProjection());
-    EXPECT_EQ(FakeParser(manifestFor("e"), ParseOutcome::empty()).parseValidated(context, tree, runtimeBudget),
+    EXPECT_EQ(FakeParser(manifestFor("e"), ParseOutcome::empty()).parseValidated(context, tree, validatedProjectionRuntimeBudget),
               ValidatedParseOutcome::empty());
-    EXPECT_EQ(FakeParser(manifestFor("n")).parseValidated(context, tree, runtimeBudget),
+    EXPECT_EQ(FakeParser(manifestFor("n")).parseValidated(context, tree, validatedProjectionRuntimeBudget),
               ValidatedParseOutcome::notHandled());
 
     std::vector<SemanticItem> good{item("c", SemanticKind::conversation), item("m")};
     ValidatedParseOutcome handled =
-        FakeParser(manifestFor("ok"), ParseOutcome::handled(good)).parseValidated(context, tree, runtimeBudget);
+        FakeParser(manifestFor("ok"), ParseOutcome::handled(good)).parseValidated(context, tree, validatedProjectionRuntimeBudget);
     ASSERT_EQ(handled.outcomeCase(), ValidatedParseOutcome::Case::handled);
     EXPECT_EQ(handled.projection()->items(), good);
 

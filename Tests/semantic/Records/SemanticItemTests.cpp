@@ -38,7 +38,7 @@ TEST(AppIdentity, JsonWritesPresentKeysOnlyAndReadsNullAsAbsent) {
     for (const char* bad : {R"({"platform":"macos"})", R"({"platform":"macOS","display_name":"X"})",
                             R"({"display_name":"X"})", R"({"platform":"macos","display_name":null})",
                             R"({"platform":"macos","display_name":"X","version":3})"}) {
-        EXPECT_THROW(AppIdentity::fromJson(Json::parse(bad)), Platform::DecodingError) << bad;
+        EXPECT_THROW(AppIdentity::fromJson(Json::parse(bad)), ::Platform::DecodingError) << bad;
     }
 }
 
@@ -94,7 +94,7 @@ TEST(SemanticItem, JsonReadingRejectsMissingRequiredKeysAndUnknownTexts) {
         } else {
             bad[c.key] = c.value;
         }
-        EXPECT_THROW(SemanticItem::fromJson(bad), Platform::DecodingError) << Json::dump(bad);
+        EXPECT_THROW(SemanticItem::fromJson(bad), ::Platform::DecodingError) << Json::dump(bad);
     }
 }
 
@@ -148,5 +148,5 @@ TEST(AttributeSet, BitsAndSetOperations) {
     EXPECT_EQ(AttributeSet(0xFC00).rawValue, 0xFC00);  // bits without an attribute are kept
     EXPECT_EQ(Json::dump(set.toJson()), "20");
     EXPECT_EQ(AttributeSet::fromJson(Json::parse("65535")).rawValue, 65535);
-    EXPECT_THROW(AttributeSet::fromJson(Json::parse("65536")), Platform::DecodingError);
+    EXPECT_THROW(AttributeSet::fromJson(Json::parse("65536")), ::Platform::DecodingError);
 }

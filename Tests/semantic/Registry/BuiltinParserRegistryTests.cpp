@@ -299,7 +299,7 @@ CapturedWindow linuxWindow(const std::string& name) {
     return window;
 }
 
-std::string describe(const ValidatedParseOutcome& outcome) {
+std::string builtinParserRegistryDescribe(const ValidatedParseOutcome& outcome) {
     switch (outcome.outcomeCase()) {
     case ValidatedParseOutcome::Case::handled: return "handled";
     case ValidatedParseOutcome::Case::empty: return "empty";
@@ -406,7 +406,7 @@ TEST(BuiltinParserRegistry, VideoPageIsTheSitesAndPlaysInChrome) {
     const SemanticTree t = window.tree();
     const ParserChainResult result = registry.parse(window.context(t), t, runtimeOutputBudget);
     ASSERT_EQ(result.selectedParserID, "web.youtube.page");
-    EXPECT_EQ(describe(result.outcome), "handled");
+    EXPECT_EQ(builtinParserRegistryDescribe(result.outcome), "handled");
     const std::vector<std::string> candidates = ids(registry.matching(window.app));
     const auto site = std::find(candidates.begin(), candidates.end(), "web.youtube.page");
     const auto chrome = std::find(candidates.begin(), candidates.end(), "app.chrome.page");
@@ -449,7 +449,7 @@ TEST(BuiltinParserRegistry, AmbiguousNotionPageEndsTheChain) {
     const SemanticTree t = tree({N("AXWindow", {}, {N("AXWebArea", {.text = "a"}), N("AXWebArea", {.text = "b"})})});
     const ParserChainResult result = registry.parse(contextFor(app, t), t, runtimeOutputBudget);
     EXPECT_EQ(result.selectedParserID, "web.notion.page");
-    EXPECT_EQ(describe(result.outcome), "empty");
+    EXPECT_EQ(builtinParserRegistryDescribe(result.outcome), "empty");
     EXPECT_EQ(result.attempts, 1);
     EXPECT_TRUE(result.failures.empty());
 }

@@ -19,7 +19,7 @@ using semantic::testing::manifestFor;
 
 namespace {
 
-constexpr OutputBudget runtimeBudget{
+constexpr OutputBudget parserRegistryRuntimeBudget{
     .maxItems = 256, .maxTextBytes = 65536, .maxSourceNodesPerItem = 32, .maxMetadataEntriesPerItem = 32};
 
 AppIdentity appNamed(std::string appID) {
@@ -30,7 +30,7 @@ std::shared_ptr<FakeParser> fake(ParserManifest manifest, ParseOutcome outcome =
     return std::make_shared<FakeParser>(std::move(manifest), std::move(outcome));
 }
 
-std::vector<std::string> ids(const std::vector<ParserRegistry::Parser>& parsers) {
+std::vector<std::string> parserRegistryIds(const std::vector<ParserRegistry::Parser>& parsers) {
     std::vector<std::string> result;
     for (const auto& parser : parsers) result.push_back(parser->manifest().id);
     return result;
@@ -117,12 +117,12 @@ TEST(ParserRegistry, RankOrderDoesNotDependOnRegistrationOrder) {
     do {  // every registration order
         ParserRegistry registry;
         for (const auto& m : manifests) registry.registerParser(fake(m));
-        ASSERT_EQ(ids(registry.matching(app)), expected);
+        ASSERT_EQ(parserRegistryIds(registry.matching(app)), expected);
     } while (std::next_permutation(manifests.begin(), manifests.end(), byID));
     ParserRegistry registry;
     for (const auto& m : manifests) registry.registerParser(fake(m));
     app.version = "2.0";
-    EXPECT_EQ(ids(registry.matching(app)),
+    EXPECT_EQ(parserRegistryIds(registry.matching(app)),
               (std::vector<std::string>{"app.any.a", "app.any.b", "app.any.low", "family.high"}));
 
     // Two ids that are canonically equivalent but different texts still rank one way.
@@ -130,7 +130,7 @@ TEST(ParserRegistry, RankOrderDoesNotDependOnRegistrationOrder) {
         ParserRegistry pair;
         pair.registerParser(fake(manifestFor(swap ? "p.caf\u00e9" : "p.cafe\u0301")));
         pair.registerParser(fake(manifestFor(swap ? "p.cafe\u0301" : "p.caf\u00e9")));
-        EXPECT_EQ(ids(pair.matching(appNamed("com.example.app"))),
+        EXPECT_EQ(parserRegistryIds(pair.matching(appNamed("com.example.app"))),
                   (std::vector<std::string>{"p.cafe\u0301", "p.caf\u00e9"}));
     }
 }
@@ -149,7 +149,7 @@ TEST(ParserRegistry, MatchingGatesAndEvidence) {
     ParserRegistry registry;
     for (const auto& m : {byID, byExecutable, byURL, exact, prefix}) registry.registerParser(fake(m));
 
-    auto matched = [&](AppIdentity app) { return ids(registry.matching(app)); };
+    auto matched = [&](AppIdentity app) { return parserRegistryIds(registry.matching(app)); };
     using V = std::vector<std::string>;
     EXPECT_EQ(matched(appNamed("COM.OPENAI.CHAT")), V{"by.id"});
     AppIdentity windows{.platform = semantic::Platform::windows, .executable = "C:\\Program Files\\Chrome\\CHROME.EXE",
@@ -190,9 +190,9 @@ TEST(ParserRegistry, OneParserMatchedTwiceIsOneCandidateAndAtMostFourRun) {
     }
     AppIdentity app = appNamed("com.example.app");
     app.browserURL = "https://example.com/";
-    EXPECT_EQ(ids(registry.matching(app)), (std::vector<std::string>{"p0", "p1", "p2", "p3"}));
+    EXPECT_EQ(parserRegistryIds(registry.matching(app)), (std::vector<std::string>{"p0", "p1", "p2", "p3"}));
 
-    ParserChainResult result = registry.parse(ParseContext{.app = app}, SemanticTree(), runtimeBudget);
+    ParserChainResult result = registry.parse(ParseContext{.app = app}, SemanticTree(), parserRegistryRuntimeBudget);
     EXPECT_EQ(*calls, 4);
     EXPECT_EQ(result, (ParserChainResult{.selectedParserID = std::nullopt,
                                          .outcome = ValidatedParseOutcome::notHandled(),
@@ -225,7 +225,7 @@ TEST(ParserRegistry, ChainRecordsFailuresAndStopsAtTheFirstAnswer) {
     ParserRegistry registry;
     for (const auto& parser : {later, empty, invalid, own}) registry.registerParser(parser);
     ParseContext context{.app = appNamed("com.example.app")};
-    ParserChainResult result = registry.parse(context, tree, runtimeBudget);
+    ParserChainResult result = registry.parse(context, tree, parserRegistryRuntimeBudget);
     EXPECT_EQ(result.selectedParserID, "c.empty");
     EXPECT_EQ(result.outcome, ValidatedParseOutcome::empty());
     EXPECT_EQ(result.attempts, 3);
@@ -237,13 +237,13 @@ TEST(ParserRegistry, ChainRecordsFailuresAndStopsAtTheFirstAnswer) {
 
     ParserRegistry handledFirst;
     handledFirst.registerParser(later);
-    ParserChainResult taken = handledFirst.parse(context, tree, runtimeBudget);
+    ParserChainResult taken = handledFirst.parse(context, tree, parserRegistryRuntimeBudget);
     EXPECT_EQ(taken.selectedParserID, "d.later");
     EXPECT_EQ(taken.attempts, 1);
     ASSERT_EQ(taken.outcome.outcomeCase(), ValidatedParseOutcome::Case::handled);
     EXPECT_EQ(taken.outcome.projection()->items(), std::vector<SemanticItem>{item("x")});
 
-    ParserChainResult nobody = ParserRegistry().parse(context, tree, runtimeBudget);
+    ParserChainResult nobody = ParserRegistry().parse(context, tree, parserRegistryRuntimeBudget);
     EXPECT_EQ(nobody, ParserChainResult{});
 }
 

@@ -13,7 +13,7 @@ using namespace semantic;
 
 namespace {
 
-std::string hex(const StorageKey& key) { return Platform::Hex::encode(key); }
+std::string hex(const StorageKey& key) { return ::Platform::Hex::encode(key); }
 
 ParserManifest chatManifest() {
     ParserManifest manifest = semantic::testing::manifestFor("app.example.chat", {"com.example.chat"});
@@ -96,7 +96,7 @@ TEST(StorageKeys, GoldenVectors) {
     std::string runID = hex(run);
     for (const Case& c : cases) {
         SemanticItemStorageKeys keys =
-            semanticItemStorageKeys(chatManifest(), chatApp(), Platform::bytesOf(runID), c.item);
+            semanticItemStorageKeys(chatManifest(), chatApp(), ::Platform::bytesOf(runID), c.item);
         EXPECT_EQ(hex(keys.entity), c.entity) << c.item.localID;
         EXPECT_EQ(hex(keys.version), c.version) << c.item.localID;
         EXPECT_EQ(keys.crossRunReusable, c.item.identityQuality != IdentityQuality::ephemeral);
@@ -123,7 +123,7 @@ TEST(StorageKeys, GoldenVectors) {
     EXPECT_EQ(hex(all.items[0].entity), "1af38cd0c57f438540f191cb8b84767ddaefc93ad0b39f627aceb93025790e6d");
     EXPECT_EQ(hex(all.items[0].version), "1df9b070551ed03c5e43c6b3a030a8f29028d83b2df977920472b84e8d6657d5");
     EXPECT_EQ(all.items[0], semanticItemStorageKeys(chatManifest(), chatApp(), run, conversation));
-    EXPECT_NE(all.items[0], semanticItemStorageKeys(chatManifest(), chatApp(), Platform::bytesOf(runID), conversation));
+    EXPECT_NE(all.items[0], semanticItemStorageKeys(chatManifest(), chatApp(), ::Platform::bytesOf(runID), conversation));
     EXPECT_EQ(hex(all.items[1].version), cases[0].version);
     EXPECT_EQ(hex(all.items[2].version), cases[2].version);
 }
@@ -131,10 +131,10 @@ TEST(StorageKeys, GoldenVectors) {
 TEST(StorageKeys, WhatTheKeysDependOn) {
     const ParserManifest manifest = chatManifest();
     const AppIdentity app = chatApp();
-    const Platform::Bytes runA{1, 2, 3};
-    const Platform::Bytes runB{4, 5, 6};
+    const ::Platform::Bytes runA{1, 2, 3};
+    const ::Platform::Bytes runB{4, 5, 6};
     auto keysOf = [&](const SemanticItem& item, const AppIdentity& identity = chatApp(),
-                      const Platform::Bytes& run = Platform::Bytes{1, 2, 3}) {
+                      const ::Platform::Bytes& run = ::Platform::Bytes{1, 2, 3}) {
         return semanticItemStorageKeys(manifest, identity, run, item);
     };
     const SemanticItemStorageKeys base = keysOf(messageItem());

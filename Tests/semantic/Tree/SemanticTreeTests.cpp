@@ -15,7 +15,7 @@ using namespace semantic;
 
 namespace {
 
-constexpr TreeBudget runtimeBudget{.maxNodes = 5000, .maxStringBytes = 524288, .maxClasses = 20000};
+constexpr TreeBudget semanticTreeRuntimeBudget{.maxNodes = 5000, .maxStringBytes = 524288, .maxClasses = 20000};
 
 SemanticNodeInput node(std::string role) {
     SemanticNodeInput input;
@@ -33,19 +33,19 @@ TreeBuildError pushError(SemanticTreeBuilder& builder, std::optional<NodeId> par
     return TreeBuildError::emptyRole();
 }
 
-std::uint64_t fingerprintOf(const Platform::Bytes& layout) {
-    return Platform::digestUInt64LE(Platform::Sha256::digest(Platform::ByteView(layout)));
+std::uint64_t fingerprintOf(const ::Platform::Bytes& layout) {
+    return ::Platform::digestUInt64LE(::Platform::Sha256::digest(::Platform::ByteView(layout)));
 }
 
 }  // namespace
 
 TEST(SemanticTree, EmptyTreeFingerprintsTagAndThreeZeroCounts) {
-    SemanticTree tree = SemanticTreeBuilder(runtimeBudget).finish();
+    SemanticTree tree = SemanticTreeBuilder(semanticTreeRuntimeBudget).finish();
     EXPECT_EQ(tree.count(), 0u);
     EXPECT_TRUE(tree.isEmpty());
     EXPECT_TRUE(tree.roots().empty());
 
-    Platform::ByteBuilder layout;
+    ::Platform::ByteBuilder layout;
     layout.appendRaw("quillframe-semantic-tree-v1");
     layout.appendU64(0).appendU64(0).appendU64(0);
     ASSERT_EQ(layout.size(), 51u);
@@ -54,11 +54,11 @@ TEST(SemanticTree, EmptyTreeFingerprintsTagAndThreeZeroCounts) {
 }
 
 TEST(SemanticTree, OneRootFingerprintLayoutIs121Bytes) {
-    SemanticTreeBuilder builder(runtimeBudget);
+    SemanticTreeBuilder builder(semanticTreeRuntimeBudget);
     builder.push(std::nullopt, node("AXWebArea"));
     SemanticTree tree = builder.finish();
 
-    Platform::ByteBuilder layout;
+    ::Platform::ByteBuilder layout;
     layout.appendRaw("quillframe-semantic-tree-v1");
     layout.appendU64(1).appendU64(1).appendU64(0);
     layout.appendU32(0xFFFFFFFF).appendU32(0xFFFFFFFF).appendU32(0xFFFFFFFF).appendU32(0);
@@ -72,7 +72,7 @@ TEST(SemanticTree, OneRootFingerprintLayoutIs121Bytes) {
 }
 
 TEST(SemanticTree, FingerprintCoversBoundsClassesFlagsAndUrlSection) {
-    SemanticTreeBuilder builder(runtimeBudget);
+    SemanticTreeBuilder builder(semanticTreeRuntimeBudget);
     SemanticNodeInput root = node("AXWindow");
     root.classes = {"a", "b"};
     root.flags = 15;
@@ -83,7 +83,7 @@ TEST(SemanticTree, FingerprintCoversBoundsClassesFlagsAndUrlSection) {
     builder.push(rootID, child);
     SemanticTree tree = builder.finish();
 
-    Platform::ByteBuilder layout;
+    ::Platform::ByteBuilder layout;
     layout.appendRaw("quillframe-semantic-tree-v1");
     layout.appendU64(2).appendU64(5).appendU64(2);
     // root: parent none, first child 1, no sibling, role 0, six absent strings, class start 0
@@ -104,7 +104,7 @@ TEST(SemanticTree, FingerprintCoversBoundsClassesFlagsAndUrlSection) {
     EXPECT_EQ(tree.structuralFingerprint(), fingerprintOf(layout.bytes()));
 
     // The sign of zero is part of the bit pattern.
-    SemanticTreeBuilder other(runtimeBudget);
+    SemanticTreeBuilder other(semanticTreeRuntimeBudget);
     root.bounds->top = 0.0f;
     other.push(std::nullopt, root);
     other.push(NodeId(0), child);
@@ -113,7 +113,7 @@ TEST(SemanticTree, FingerprintCoversBoundsClassesFlagsAndUrlSection) {
 
 TEST(SemanticTree, FingerprintDependsOnUrlsAndPushOrder) {
     auto build = [](std::optional<std::string> url, bool swap) {
-        SemanticTreeBuilder builder(runtimeBudget);
+        SemanticTreeBuilder builder(semanticTreeRuntimeBudget);
         NodeId root = builder.push(std::nullopt, node("AXWindow"));
         SemanticNodeInput a = node("AXGroup");
         a.url = std::move(url);
@@ -130,7 +130,7 @@ TEST(SemanticTree, FingerprintDependsOnUrlsAndPushOrder) {
 }
 
 TEST(SemanticTree, ChildrenRootsAndDescendantsFollowPushOrder) {
-    SemanticTreeBuilder builder(runtimeBudget);
+    SemanticTreeBuilder builder(semanticTreeRuntimeBudget);
     NodeId r0 = builder.push(std::nullopt, node("R"));
     NodeId a = builder.push(r0, node("A"));
     NodeId r1 = builder.push(std::nullopt, node("R"));
@@ -164,7 +164,7 @@ TEST(SemanticTree, ChildrenRootsAndDescendantsFollowPushOrder) {
 }
 
 TEST(SemanticTree, InterningKeepsFirstOfCanonicallyEquivalentForms) {
-    SemanticTreeBuilder builder(runtimeBudget);
+    SemanticTreeBuilder builder(semanticTreeRuntimeBudget);
     SemanticNodeInput first = node("caf\u00e9");   // precomposed
     first.text = "caf\u00e9";                       // same text again: stored once
     builder.push(std::nullopt, first);
@@ -183,7 +183,7 @@ TEST(SemanticTree, InterningKeepsFirstOfCanonicallyEquivalentForms) {
 }
 
 TEST(SemanticTree, ClassesAreRunsInOneListAndMatchCaseSensitively) {
-    SemanticTreeBuilder builder(runtimeBudget);
+    SemanticTreeBuilder builder(semanticTreeRuntimeBudget);
     SemanticNodeInput a = node("A");
     a.classes = {"Message", "row"};
     builder.push(std::nullopt, a);
@@ -247,7 +247,7 @@ TEST(SemanticTree, BudgetsAndErrorsInTheirOrder) {
 }
 
 TEST(SemanticTree, NodeBudgetRefusesThe5001stPush) {
-    SemanticTreeBuilder builder(runtimeBudget);
+    SemanticTreeBuilder builder(semanticTreeRuntimeBudget);
     for (int i = 0; i < 5000; ++i) builder.push(std::nullopt, node("AXGroup"));
     TreeBuildError error = pushError(builder, std::nullopt, node("AXGroup"));
     EXPECT_EQ(error, TreeBuildError::nodeBudgetExceeded(5000));
@@ -257,13 +257,13 @@ TEST(SemanticTree, NodeBudgetRefusesThe5001stPush) {
 }
 
 TEST(SemanticTree, NodeIdAndBoundsJson) {
-    EXPECT_EQ(Platform::Json::dump(NodeId(17).toJson()), "17");
-    EXPECT_EQ(NodeId::fromJson(Platform::Json::parse("4294967294")), NodeId(4294967294u));
-    EXPECT_THROW(NodeId::fromJson(Platform::Json::parse("-1")), Platform::DecodingError);
-    EXPECT_THROW(NodeId::fromJson(Platform::Json::parse("1.5")), Platform::DecodingError);
+    EXPECT_EQ(::Platform::Json::dump(NodeId(17).toJson()), "17");
+    EXPECT_EQ(NodeId::fromJson(::Platform::Json::parse("4294967294")), NodeId(4294967294u));
+    EXPECT_THROW(NodeId::fromJson(::Platform::Json::parse("-1")), ::Platform::DecodingError);
+    EXPECT_THROW(NodeId::fromJson(::Platform::Json::parse("1.5")), ::Platform::DecodingError);
 
     NodeBounds bounds{.left = 0.1f, .top = 0.2f, .width = 0.3f, .height = 0.4f};
     EXPECT_EQ(NodeBounds::fromJson(bounds.toJson()), bounds);
-    EXPECT_THROW(NodeBounds::fromJson(Platform::Json::parse(R"({"left":0,"top":0,"width":1})")),
-                 Platform::DecodingError);
+    EXPECT_THROW(NodeBounds::fromJson(::Platform::Json::parse(R"({"left":0,"top":0,"width":1})")),
+                 ::Platform::DecodingError);
 }

@@ -24,7 +24,7 @@ constexpr std::string_view titleSuffix = " - Claude Code";
 constexpr std::string_view effortPrefix = "Effort: ";
 constexpr std::array<std::string_view, 3> modelPrefixes{"Opus ", "Sonnet ", "Haiku "};
 
-bool contentIs(const SemanticTree& tree, NodeId id, std::string_view text) { return tree.content(id) == text; }
+bool claudeCodeContentIs(const SemanticTree& tree, NodeId id, std::string_view text) { return tree.content(id) == text; }
 
 // The text without its last `count` grapheme clusters.
 std::string_view withoutLast(std::string_view text, std::size_t count) {
@@ -115,7 +115,7 @@ std::optional<SemanticItem> claudeCurrentCode(const ParseContext& context, const
     const NodeId options = controls[2];
     const NodeId picker = controls[3];
     if (!tree.roleIs(environment, {"AXPopUpButton"}) || controls[1] != *rename) return std::nullopt;
-    if (!tree.roleIs(options, {"AXPopUpButton"}) || !contentIs(tree, options, std::string(optionsPrefix) + session))
+    if (!tree.roleIs(options, {"AXPopUpButton"}) || !claudeCodeContentIs(tree, options, std::string(optionsPrefix) + session))
         return std::nullopt;
     const auto pickerText = tree.content(picker);
     if (!tree.roleIs(picker, {"AXPopUpButton"}) || !pickerText) return std::nullopt;
@@ -133,10 +133,10 @@ std::optional<SemanticItem> claudeCurrentCode(const ParseContext& context, const
     std::string environmentName;
     std::string project;
     if (*route == ClaudeCodeRoute::cloud) {
-        if (!contentIs(tree, environment, "Cloud") || boxes != std::vector<std::string>{"Changes"}) return std::nullopt;
+        if (!claudeCodeContentIs(tree, environment, "Cloud") || boxes != std::vector<std::string>{"Changes"}) return std::nullopt;
         std::size_t repositories = 0;
         for (NodeId child : tree.children(*row))
-            if (tree.roleIs(child, {"AXComboBox"}) && contentIs(tree, child, "Add repository")) ++repositories;
+            if (tree.roleIs(child, {"AXComboBox"}) && claudeCodeContentIs(tree, child, "Add repository")) ++repositories;
         if (repositories > 1) return std::nullopt;
         std::optional<NodeId> sidebar;
         for (NodeId id : tree.descendants(w)) {
@@ -150,7 +150,7 @@ std::optional<SemanticItem> claudeCurrentCode(const ParseContext& context, const
         project = std::move(*found);
         environmentName = "Cloud";
     } else {
-        if (!contentIs(tree, environment, "Remote Control")) return std::nullopt;
+        if (!claudeCodeContentIs(tree, environment, "Remote Control")) return std::nullopt;
         for (std::string_view box : {"Terminal", "Changes", "Browser"})
             if (occurrences(box) != 1) return std::nullopt;
         if (occurrences("Files") > 1) return std::nullopt;
@@ -186,12 +186,12 @@ std::optional<std::string> claudeCloudProject(const SemanticTree& tree, NodeId s
         const std::string newSession = "New session in " + candidate;
         std::size_t newButtons = 0;
         for (NodeId child : tree.children(section))
-            if (tree.roleIs(child, {"AXButton"}) && contentIs(tree, child, newSession)) ++newButtons;
+            if (tree.roleIs(child, {"AXButton"}) && claudeCodeContentIs(tree, child, newSession)) ++newButtons;
         std::size_t texts = 0;
         std::size_t menus = 0;
         for (NodeId d : tree.descendants(section)) {
-            if (tree.roleIs(d, {"AXStaticText"}) && contentIs(tree, d, session)) ++texts;
-            if (tree.roleIs(d, {"AXPopUpButton"}) && contentIs(tree, d, options)) ++menus;
+            if (tree.roleIs(d, {"AXStaticText"}) && claudeCodeContentIs(tree, d, session)) ++texts;
+            if (tree.roleIs(d, {"AXPopUpButton"}) && claudeCodeContentIs(tree, d, options)) ++menus;
         }
         if (newButtons != 1 || texts != 1 || menus != 1) continue;
         ++named;

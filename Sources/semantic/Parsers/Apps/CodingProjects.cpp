@@ -18,21 +18,21 @@ using Markers = std::vector<std::string_view>;
 
 constexpr std::array<std::string_view, 4> noProjectTexts{"No project", "No Project", "None", "Don't work in a project"};
 constexpr std::array<std::string_view, 4> pickerPrefixes{"Opus ", "Sonnet ", "Haiku ", "Effort: "};
-constexpr std::array<std::string_view, 5> bareTitles{"", "ChatGPT", "Codex", "New chat", "New task"};
+constexpr std::array<std::string_view, 5> codingProjectsBareTitles{"", "ChatGPT", "Codex", "New chat", "New task"};
 constexpr std::array<std::string_view, 4> genericChatTitles{"ChatGPT", "Claude", "New chat", "New task"};
-constexpr std::string_view selectedRowClass = "data-[app-action-sidebar-thread-selected=true]:bg-primary-ghost-hover";
+constexpr std::string_view codingProjectsSelectedRowClass = "data-[app-action-sidebar-thread-selected=true]:bg-primary-ghost-hover";
 constexpr std::string_view hoverClass = "bg-primary-ghost-hover";
 constexpr std::string_view projectImagePrefix = "Project: ";
 constexpr std::string_view projectPopUpPrefix = "Change project: ";
 
 template <std::size_t N>
-bool isOneOf(std::string_view text, const std::array<std::string_view, N>& list) {
+bool codingProjectsIsOneOf(std::string_view text, const std::array<std::string_view, N>& list) {
     return std::find(list.begin(), list.end(), text) != list.end();
 }
 
-bool contentIs(const SemanticTree& tree, NodeId id, std::string_view text) { return tree.content(id) == text; }
+bool codingProjectsContentIs(const SemanticTree& tree, NodeId id, std::string_view text) { return tree.content(id) == text; }
 
-bool contentStarts(const SemanticTree& tree, NodeId id, std::string_view prefix) {
+bool codingProjectsContentStarts(const SemanticTree& tree, NodeId id, std::string_view prefix) {
     const auto content = tree.content(id);
     return content && content->starts_with(prefix);
 }
@@ -93,7 +93,7 @@ ChatSurface::ChatSurface(const SemanticTree& tree) : sidebar_(tree.count(), fals
 
 CodingProject selectedProject(std::string_view text) {
     const std::string_view t = Text::trim(text);
-    if (isOneOf(t, noProjectTexts)) return CodingProject::noProject();
+    if (codingProjectsIsOneOf(t, noProjectTexts)) return CodingProject::noProject();
     if (t.empty() || t == "Select project" || t == "Change project" ||
         std::any_of(pickerPrefixes.begin(), pickerPrefixes.end(), [&](std::string_view p) { return t.starts_with(p); }))
         return CodingProject::unknown();
@@ -101,7 +101,7 @@ CodingProject selectedProject(std::string_view text) {
 }
 
 bool codexCloudChatControl(const SemanticTree& tree, NodeId node) {
-    return tree.contains(node) && tree.roleIs(node, {"AXButton"}) && contentIs(tree, node, "Cloud chat") &&
+    return tree.contains(node) && tree.roleIs(node, {"AXButton"}) && codingProjectsContentIs(tree, node, "Cloud chat") &&
            tree.children(node).empty();
 }
 
@@ -134,7 +134,7 @@ bool codexActionsFollow(const SemanticTree& tree, NodeId toolbar, const std::vec
     if (at >= children.size() || !tree.roleIs(children[at], {"AXGroup"})) return false;
     std::vector<NodeId> buttons;
     for (NodeId d : tree.descendants(toolbar))
-        if (tree.roleIs(d, {"AXPopUpButton"}) && contentIs(tree, d, "Chat actions")) buttons.push_back(d);
+        if (tree.roleIs(d, {"AXPopUpButton"}) && codingProjectsContentIs(tree, d, "Chat actions")) buttons.push_back(d);
     return buttons.size() == 1 && tree.below(buttons.front(), children[at]);
 }
 
@@ -149,10 +149,10 @@ std::optional<CodingProject> codexToolbarProject(const SemanticTree& tree, const
     std::vector<NodeId> toolbars;
     std::vector<NodeId> images;
     for (NodeId id : tree.allNodes()) {
-        if (!tree.roleIs(id, {"AXToolbar"}) || !contentIs(tree, id, "Chat toolbar") || !surface.onSurface(id)) continue;
+        if (!tree.roleIs(id, {"AXToolbar"}) || !codingProjectsContentIs(tree, id, "Chat toolbar") || !surface.onSurface(id)) continue;
         toolbars.push_back(id);
         for (NodeId child : tree.children(id))
-            if (tree.roleIs(child, {"AXImage"}) && contentStarts(tree, child, projectImagePrefix)) images.push_back(child);
+            if (tree.roleIs(child, {"AXImage"}) && codingProjectsContentStarts(tree, child, projectImagePrefix)) images.push_back(child);
     }
     if (images.empty()) return std::nullopt;
     if (toolbars.size() != 1 || images.size() != 1 || pages.size() != 1) return CodingProject::unknown();
@@ -179,7 +179,7 @@ CodingProject codexProject(const SemanticTree& tree, const std::optional<std::st
 CodingProject codexProject(const SemanticTree& tree, const ChatSurface& surface, const std::optional<std::string>& chatTitle) {
     std::vector<NodeId> popUps;
     for (NodeId id : tree.allNodes())
-        if (tree.roleIs(id, {"AXPopUpButton"}) && contentStarts(tree, id, projectPopUpPrefix) && surface.onSurface(id))
+        if (tree.roleIs(id, {"AXPopUpButton"}) && codingProjectsContentStarts(tree, id, projectPopUpPrefix) && surface.onSurface(id))
             popUps.push_back(id);
     if (popUps.size() == 1) return selectedProject(afterCharacters(*tree.content(popUps.front()), projectPopUpPrefix));
     if (popUps.size() > 1) return CodingProject::unknown();
@@ -187,14 +187,14 @@ CodingProject codexProject(const SemanticTree& tree, const ChatSurface& surface,
 
     std::vector<NodeId> rows;
     for (NodeId id : tree.allNodes()) {
-        if (!tree.roleIs(id, {"AXButton"}) || !tree.hasClass(id, "sidebar-item") || !contentIs(tree, id, *chatTitle))
+        if (!tree.roleIs(id, {"AXButton"}) || !tree.hasClass(id, "sidebar-item") || !codingProjectsContentIs(tree, id, *chatTitle))
             continue;
         const auto parent = tree.parent(id);
         if (parent && surface.inSidebar(*parent)) rows.push_back(id);
     }
     if (rows.size() != 1) return CodingProject::unknown();
     const NodeId row = rows.front();
-    if (!tree.hasClass(row, selectedRowClass) || !tree.hasClass(row, hoverClass)) return CodingProject::unknown();
+    if (!tree.hasClass(row, codingProjectsSelectedRowClass) || !tree.hasClass(row, hoverClass)) return CodingProject::unknown();
 
     // The folder: the nearest "group/cwd" group above the row, below the nearest sidebar.
     std::optional<NodeId> folder;
@@ -211,7 +211,7 @@ CodingProject codexProject(const SemanticTree& tree, const ChatSurface& surface,
     const std::string actions = "Project actions for " + *name;
     std::size_t found = 0;
     for (NodeId d : tree.descendants(*folder))
-        if (tree.roleIs(d, {"AXPopUpButton"}) && contentIs(tree, d, actions)) ++found;
+        if (tree.roleIs(d, {"AXPopUpButton"}) && codingProjectsContentIs(tree, d, actions)) ++found;
     return found == 1 ? selectedProject(*name) : CodingProject::unknown();
 }
 
@@ -224,7 +224,7 @@ ActivityPolicy codingActivity(const ActivityInput& input, bool omitUnknown) {
         std::optional<std::string> project;
         if (const auto found = selected->metadata.find("project"); found != selected->metadata.end())
             project = std::string(Text::trim(found->second));
-        const bool namesNone = project && isOneOf(*project, noProjectTexts);
+        const bool namesNone = project && codingProjectsIsOneOf(*project, noProjectTexts);
         if (project && !project->empty() && !namesNone) {
             const std::string name = Text::normalized(*project);
             return policy(ActivityPolicy::Attribution::object("coding-project:" + name, name));
@@ -233,14 +233,14 @@ ActivityPolicy codingActivity(const ActivityInput& input, bool omitUnknown) {
         const bool chat = state != selected->metadata.end() ? (state->second == "none" || namesNone) : namesNone;
         if (chat && selected->title) {
             const std::string_view title = Text::trim(*selected->title);
-            if (!title.empty() && !isOneOf(title, genericChatTitles)) {
+            if (!title.empty() && !codingProjectsIsOneOf(title, genericChatTitles)) {
                 const std::string name = Text::normalized(title);
                 return policy(ActivityPolicy::Attribution::object("coding-chat:" + name, name));
             }
         }
     }
     if (omitUnknown && !input.documentPath) {
-        if (!selected || isOneOf(Text::trim(selected->title.value_or("")), bareTitles))
+        if (!selected || codingProjectsIsOneOf(Text::trim(selected->title.value_or("")), codingProjectsBareTitles))
             return policy(ActivityPolicy::Attribution::omit());
         return policy(ActivityPolicy::Attribution::automatic());
     }

@@ -14,13 +14,13 @@ namespace {
 
 namespace Text = ::Platform::Text;
 
-constexpr std::string_view appID = "at.eggerapps.Postico";
-constexpr std::string_view display = "Postico";
+constexpr std::string_view posticoAppID = "at.eggerapps.Postico";
+constexpr std::string_view posticoDisplay = "Postico";
 constexpr std::string_view serversKey = "postico:servers";
 constexpr std::string_view serversTitle = "数据库连接列表";
 constexpr std::string_view tablePrefix = "postico:table-name:";
 constexpr std::string_view connectionPrefix = "postico:connection-name:";
-constexpr std::string_view separator = " \u2013 ";  // space, en dash, space
+constexpr std::string_view posticoSeparator = " \u2013 ";  // space, en dash, space
 
 bool hasContent(const SemanticTree& tree, NodeId id, std::string_view role, std::string_view content) {
     return tree.roleIs(id, {role}) && tree.content(id) == content;
@@ -51,7 +51,7 @@ bool isSelected(const SemanticTree& tree, NodeId id) {
     return (tree.flags(id).value_or(0) & CapturedNodeFlags::selected) != 0;
 }
 
-std::string metadataValue(const SemanticItem& item, const std::string& key) {
+std::string posticoMetadataValue(const SemanticItem& item, const std::string& key) {
     const auto found = item.metadata.find(key);
     return found == item.metadata.end() ? std::string() : found->second;
 }
@@ -59,11 +59,11 @@ std::string metadataValue(const SemanticItem& item, const std::string& key) {
 }  // namespace
 
 PosticoParser::PosticoParser() {
-    manifest_ = desktopAppManifest("app.postico.connection", "1", std::string(appID), {SemanticKind::page});
+    manifest_ = desktopAppManifest("app.postico.connection", "1", std::string(posticoAppID), {SemanticKind::page});
 }
 
 bool PosticoParser::matches(const AppIdentity& app) {
-    return isMacDesktop(app.platform) && app.appID && Text::equalIgnoringCase(*app.appID, appID);
+    return isMacDesktop(app.platform) && app.appID && Text::equalIgnoringCase(*app.appID, posticoAppID);
 }
 
 ParseOutcome PosticoParser::parse(const ParseContext& context, const SemanticTree& tree) const {
@@ -97,7 +97,7 @@ ParseOutcome PosticoParser::parse(const ParseContext& context, const SemanticTre
         item.localID = "servers";
         item.itemKey = std::string(serversKey);
         item.title = std::string(serversTitle);
-        item.metadata = {{"app", std::string(display)}, {"surface", "server_list"}, {"content", "unavailable"}};
+        item.metadata = {{"app", std::string(posticoDisplay)}, {"surface", "server_list"}, {"content", "unavailable"}};
         return ParseOutcome::handled({std::move(item)});
     }
 
@@ -123,7 +123,7 @@ ParseOutcome PosticoParser::parse(const ParseContext& context, const SemanticTre
     if (titleTexts.size() == 2) {
         auto a = tree.content(titleTexts[0]);
         auto b = tree.content(titleTexts[1]);
-        if (!a || !b || w != *a + std::string(separator) + *b) return ParseOutcome::notHandled();
+        if (!a || !b || w != *a + std::string(posticoSeparator) + *b) return ParseOutcome::notHandled();
         const bool toolbarDisconnect = std::any_of(inside.begin(), inside.end(), [&](NodeId id) {
             const auto parent = tree.parent(id);
             return hasContent(tree, id, "AXButton", "Disconnect") && parent && tree.roleIs(*parent, {"AXToolbar"});
@@ -148,7 +148,7 @@ ParseOutcome PosticoParser::parse(const ParseContext& context, const SemanticTre
         }
         const auto name = text ? tree.content(*text) : std::nullopt;
         if (!name) return ParseOutcome::notHandled();
-        const std::string prefix = *name + std::string(separator);
+        const std::string prefix = *name + std::string(posticoSeparator);
         if (!w.starts_with(prefix)) return ParseOutcome::notHandled();
         const std::string rest(Text::trim(std::string_view(w).substr(prefix.size())));
         if (rest.empty()) return ParseOutcome::notHandled();
@@ -166,7 +166,7 @@ ParseOutcome PosticoParser::parse(const ParseContext& context, const SemanticTre
     item.localID = "table";
     item.itemKey = std::string(tablePrefix) + fingerprint({std::string_view(connection), std::string_view(object)});
     item.title = w;
-    item.metadata = {{"app", std::string(display)},
+    item.metadata = {{"app", std::string(posticoDisplay)},
                      {"surface", "table"},
                      {"connection_name", connection},
                      {"object_name", object},
@@ -178,10 +178,10 @@ ParseOutcome PosticoParser::parse(const ParseContext& context, const SemanticTre
 std::optional<ActivityPolicy> PosticoParser::activity(const ActivityInput& input) const {
     if (!matches(input.app)) return std::nullopt;
     const auto policy = [](ActivityPolicy::Attribution attribution) {
-        return ActivityPolicy(std::move(attribution), std::string(display), false);
+        return ActivityPolicy(std::move(attribution), std::string(posticoDisplay), false);
     };
     const auto& selected = input.selected;
-    if (!selected || selected->metadata.empty() || metadataValue(*selected, "app") != display)
+    if (!selected || selected->metadata.empty() || posticoMetadataValue(*selected, "app") != posticoDisplay)
         return policy(ActivityPolicy::Attribution::automatic());
     const auto surface = selected->metadata.find("surface");
     if (selected->itemKey == serversKey && surface != selected->metadata.end() && surface->second == "server_list" &&

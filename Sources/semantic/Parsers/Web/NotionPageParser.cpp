@@ -20,7 +20,7 @@ namespace H = WebsiteHosts;
 
 constexpr std::string_view siteName = "Notion";
 constexpr std::string_view fallbackTitle = "Notion 页面";
-constexpr std::string_view titleSuffix = " | Notion";
+constexpr std::string_view notionPageTitleSuffix = " | Notion";
 
 // The canonical address of a shared Notion page ("/p/<space>/<slug-><32 hex digits>") shown in
 // Chrome on macOS; none otherwise.
@@ -83,9 +83,9 @@ NotionPageParser::NotionPageParser() {
 }
 
 std::optional<std::string> NotionPageParser::pageTitle(const std::optional<std::string>& title) {
-    if (!title || !title->ends_with(titleSuffix)) return std::nullopt;
+    if (!title || !title->ends_with(notionPageTitleSuffix)) return std::nullopt;
     static const BuiltinPattern unreadCount("^\\([0-9]+\\+?\\)\\s+");
-    const std::string name = unreadCount.replacingFirst(title->substr(0, title->size() - titleSuffix.size()), "");
+    const std::string name = unreadCount.replacingFirst(title->substr(0, title->size() - notionPageTitleSuffix.size()), "");
     return clean(name);
 }
 

@@ -18,7 +18,7 @@ namespace semantic {
 
 namespace {
 
-constexpr std::int64_t titleLimit = 512;
+constexpr std::int64_t webContentTitleLimit = 512;
 constexpr std::int64_t authorLimit = 128;
 constexpr std::int64_t articleLimit = 32768;
 // Shared by every message body of one page.
@@ -33,7 +33,7 @@ const std::vector<std::string_view> excludedMarkers{
     "navbox",          "reflist",              "catlinks", "toc",       "vector-dropdown", "printfooter"};
 const std::vector<std::string_view> excludedRoles{"AXTextArea", "AXTextField", "AXButton", "AXMenu",
                                                   "TextArea",   "Edit",        "Button"};
-const std::vector<std::string_view> textRoles{"AXStaticText", "AXHeading", "AXLink", "Text", "Heading", "Hyperlink"};
+const std::vector<std::string_view> webContentTextRoles{"AXStaticText", "AXHeading", "AXLink", "Text", "Heading", "Hyperlink"};
 
 enum class Site { github, gitlab, hackernews, other };
 
@@ -69,7 +69,7 @@ const SiteRules& rulesOf(Site site) {
     return none;
 }
 
-bool hasClassPrefix(const SemanticTree& tree, NodeId id, std::string_view prefix) {
+bool webContentHasClassPrefix(const SemanticTree& tree, NodeId id, std::string_view prefix) {
     for (std::string_view name : tree.classes(id)) {
         if (name.starts_with(prefix)) return true;
     }
@@ -80,7 +80,7 @@ bool isTitleNode(Site site, const SemanticTree& tree, NodeId id) {
     switch (site) {
         case Site::github:
             return tree.hasClass(id, "markdown-title") ||
-                   hasClassPrefix(tree, id, "PullRequestHeader-module__inlineTitle__");
+                   webContentHasClassPrefix(tree, id, "PullRequestHeader-module__inlineTitle__");
         case Site::gitlab: return tree.hasClass(id, "gl-heading-1");
         case Site::hackernews: return tree.hasClass(id, "titleline") || tree.hasClass(id, "title");
         case Site::other: return tree.domIdentifier(id) == "firstHeading";
@@ -157,7 +157,7 @@ std::optional<std::string> readText(const SemanticTree& tree, Exclusion& exclusi
     bool any = false;
     for (NodeId id : tree.descendants(node)) {
         if (exclusion.skipped(id)) continue;
-        if (!tree.roleIs(id, textRoles)) continue;
+        if (!tree.roleIs(id, webContentTextRoles)) continue;
         auto line = tree.content(id);
         if (!line || line == previous) continue;
         if (any) joined += '\n';
@@ -235,7 +235,7 @@ ParseOutcome WebContentParser::parse(const ParseContext& context, const Semantic
     if (canonical.size() <= pageTitleLimit) page.metadata["url"] = canonical;
     for (NodeId id : all) {
         if (!isTitleNode(site, tree, id)) continue;
-        page.title = readText(tree, exclusion, id, titleLimit);
+        page.title = readText(tree, exclusion, id, webContentTitleLimit);
         if (!page.title) page.title = tree.content(id);
         page.sourceNodes = {id};
         break;

@@ -27,7 +27,7 @@ AppIdentity ide(std::optional<std::string> browserURL = workbench, std::string a
     return app;
 }
 
-std::string meta(const SemanticItem& item, const std::string& key) {
+std::string antigravityMeta(const SemanticItem& item, const std::string& key) {
     const auto found = item.metadata.find(key);
     return found == item.metadata.end() ? std::string("<none>") : found->second;
 }
@@ -112,7 +112,7 @@ TEST(AntigravityParser, ConfirmedWorkspaceIsTheEditorsParent) {
     EXPECT_EQ(task.sourceNodes, (std::vector<NodeId>{NodeId(0), NodeId(1), nodeWith(t, "AXButton")}));
     EXPECT_EQ(items[1].parentLocalID, "workspace");
     EXPECT_EQ(items[1].itemKey, "antigravityide:editor:1:server.js");
-    EXPECT_EQ(meta(items[1], "workspace_status"), "<none>");
+    EXPECT_EQ(antigravityMeta(items[1], "workspace_status"), "<none>");
 
     // A window title that is the name alone also confirms it; without editors the workspace stands alone.
     const ParseOutcome alone = parseWith({.windowTitle = "my-app", .editorView = false});
@@ -136,7 +136,7 @@ TEST(AntigravityParser, UnconfirmedWorkspaceMarksTheEditors) {
         ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled) << w.section << " | " << w.windowTitle;
         ASSERT_EQ(outcome.items().size(), 1u);
         EXPECT_EQ(outcome.items()[0].parentLocalID, std::nullopt);
-        EXPECT_EQ(meta(outcome.items()[0], "workspace_status"), "unconfirmed") << w.section << " | " << w.windowTitle;
+        EXPECT_EQ(antigravityMeta(outcome.items()[0], "workspace_status"), "unconfirmed") << w.section << " | " << w.windowTitle;
     }
     Window bare;
     bare.outline = false;

@@ -13,7 +13,7 @@ using namespace semantic::testing;
 
 namespace {
 
-const ChatGptParser parser;
+const ChatGptParser chatGptParser;
 const std::string uuid = "6F1C2A3B-4D5E-4F60-8A7B-9C0D1E2F3A4B";
 const std::string lowerUuid = "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b";
 const std::vector<std::string> selectedRow{"sidebar-item",
@@ -32,26 +32,26 @@ N text(std::string value, Attrs attrs = {}) {
     attrs.value = std::move(value);
     return N("AXStaticText", std::move(attrs));
 }
-N heading(std::string value) { return N("AXHeading", {.value = std::move(value)}); }
-N button(std::string label, std::vector<std::string> classes = {}) {
+N chatGptHeading(std::string value) { return N("AXHeading", {.value = std::move(value)}); }
+N chatGptButton(std::string label, std::vector<std::string> classes = {}) {
     return N("AXButton", {.description = std::move(label), .classes = std::move(classes)});
 }
-N popUp(std::string label) { return N("AXPopUpButton", {.description = std::move(label)}); }
-N turns() { return N("AXGroup", {}, {heading("You said:"), text("Plan it"), heading("ChatGPT said:"), text("Here is a plan")}); }
+N chatGptPopUp(std::string label) { return N("AXPopUpButton", {.description = std::move(label)}); }
+N turns() { return N("AXGroup", {}, {chatGptHeading("You said:"), text("Plan it"), chatGptHeading("ChatGPT said:"), text("Here is a plan")}); }
 
-ParseOutcome parseWindow(const std::string& name) {
+ParseOutcome chatGptParseWindow(const std::string& name) {
     const CapturedWindow window = loadWindow(name);
     const SemanticTree t = window.tree();
-    return runParser(parser, window.context(t), t);
+    return runParser(chatGptParser, window.context(t), t);
 }
 
-std::string meta(const SemanticItem& item, const std::string& key) {
+std::string chatGptMeta(const SemanticItem& item, const std::string& key) {
     const auto found = item.metadata.find(key);
     return found == item.metadata.end() ? std::string("<none>") : found->second;
 }
 
 TEST(ChatGptParser, Manifest) {
-    const ParserManifest& m = parser.manifest();
+    const ParserManifest& m = chatGptParser.manifest();
     EXPECT_EQ(m.id, "app.chatgpt.turn_markers");
     EXPECT_EQ(m.parserVersion, "13");
     EXPECT_EQ(m.schemaVersion, 1);
@@ -72,7 +72,7 @@ TEST(ChatGptParser, Manifest) {
 TEST(ChatGptParser, DesktopWindowReadsTurnsUnderTheToolbarTitle) {
     const CapturedWindow window = loadWindow("app-chatgpt-desktop");
     const SemanticTree t = window.tree();
-    const ParseOutcome outcome = runParser(parser, window.context(t), t);
+    const ParseOutcome outcome = runParser(chatGptParser, window.context(t), t);
     ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
     const auto& items = outcome.items();
     ASSERT_EQ(items.size(), 41u);
@@ -80,12 +80,12 @@ TEST(ChatGptParser, DesktopWindowReadsTurnsUnderTheToolbarTitle) {
     EXPECT_EQ(conversation.itemKey, "chatgpt:conversation:" + nativeKey("Harbour walk plan"));
     EXPECT_EQ(conversation.identityQuality, IdentityQuality::derived);
     EXPECT_EQ(conversation.title, "Harbour walk plan");
-    EXPECT_EQ(meta(conversation, "title_source"), "<none>");
-    EXPECT_EQ(meta(conversation, "surface"), "actor_delimited_turns");
-    EXPECT_EQ(meta(conversation, "app"), "ChatGPT");
+    EXPECT_EQ(chatGptMeta(conversation, "title_source"), "<none>");
+    EXPECT_EQ(chatGptMeta(conversation, "surface"), "actor_delimited_turns");
+    EXPECT_EQ(chatGptMeta(conversation, "app"), "ChatGPT");
     // The chat is the selected chat of the sidebar's chat section, outside every project folder.
-    EXPECT_EQ(meta(conversation, "activity_chat"), "selected_sidebar");
-    EXPECT_EQ(meta(conversation, "project"), "<none>");
+    EXPECT_EQ(chatGptMeta(conversation, "activity_chat"), "selected_sidebar");
+    EXPECT_EQ(chatGptMeta(conversation, "project"), "<none>");
     ASSERT_EQ(conversation.sourceNodes.size(), 2u);
     EXPECT_EQ(t.content(conversation.sourceNodes[0]), "You said:");
     EXPECT_EQ(t.content(conversation.sourceNodes[1]), "Harbour walk plan");
@@ -100,23 +100,23 @@ TEST(ChatGptParser, DesktopWindowReadsTurnsUnderTheToolbarTitle) {
 }
 
 TEST(ChatGptParser, CodexWindowNamesTheToolbarsProject) {
-    const ParseOutcome outcome = parseWindow("app-codex-desktop");
+    const ParseOutcome outcome = chatGptParseWindow("app-codex-desktop");
     ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
     const SemanticItem& conversation = outcome.items().front();
     EXPECT_EQ(conversation.title, "promenade-site task 3");
-    EXPECT_EQ(meta(conversation, "project"), "promenade-site");
-    EXPECT_EQ(meta(conversation, "activity_chat"), "<none>");
+    EXPECT_EQ(chatGptMeta(conversation, "project"), "promenade-site");
+    EXPECT_EQ(chatGptMeta(conversation, "activity_chat"), "<none>");
 }
 
 TEST(ChatGptParser, ChromeConversationIsKeyedByItsAddress) {
-    const ParseOutcome outcome = parseWindow("app-chatgpt-chrome");
+    const ParseOutcome outcome = chatGptParseWindow("app-chatgpt-chrome");
     ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
     const SemanticItem& conversation = outcome.items().front();
     EXPECT_EQ(conversation.itemKey, "chatgpt:conversation:" + lowerUuid);
     EXPECT_EQ(conversation.identityQuality, IdentityQuality::stable);
     EXPECT_EQ(conversation.title, "ChatGPT");
-    EXPECT_EQ(meta(conversation, "title_source"), "fallback");
-    EXPECT_EQ(meta(conversation, "project"), "<none>");
+    EXPECT_EQ(chatGptMeta(conversation, "title_source"), "fallback");
+    EXPECT_EQ(chatGptMeta(conversation, "project"), "<none>");
     EXPECT_EQ(outcome.items().size(), 41u);
 }
 
@@ -143,40 +143,40 @@ TEST(ChatGptParser, ConversationIDOfAnAddress) {
 
 TEST(ChatGptParser, ChromeTurnsWithoutHeaderAndTheEmptyConversationPage) {
     const SemanticTree withTurns = tree({N("AXWindow", {}, {N("AXWebArea", {.text = "ChatGPT"}, {turns()})})});
-    const ParseOutcome handled = runParser(parser, contextFor(chromeApp("https://chatgpt.com/c/" + uuid), withTurns), withTurns);
+    const ParseOutcome handled = runParser(chatGptParser, contextFor(chromeApp("https://chatgpt.com/c/" + uuid), withTurns), withTurns);
     ASSERT_EQ(handled.outcomeCase(), ParseOutcome::Case::handled);
     EXPECT_EQ(handled.items().front().itemKey, "chatgpt:conversation:" + lowerUuid);
-    EXPECT_EQ(meta(handled.items().front(), "title_source"), "fallback");
+    EXPECT_EQ(chatGptMeta(handled.items().front(), "title_source"), "fallback");
 
     // The page has not rendered a turn yet: the address alone names the conversation.
     const SemanticTree page = tree({N("AXWindow", {}, {N("AXWebArea", {.text = "Tide tables"}, {text("Loading")})})});
-    const ParseOutcome empty = runParser(parser, contextFor(chromeApp("https://chatgpt.com/c/" + uuid), page), page);
+    const ParseOutcome empty = runParser(chatGptParser, contextFor(chromeApp("https://chatgpt.com/c/" + uuid), page), page);
     ASSERT_EQ(empty.outcomeCase(), ParseOutcome::Case::handled);
     ASSERT_EQ(empty.items().size(), 1u);
     const SemanticItem& item = empty.items().front();
     EXPECT_EQ(item.itemKey, "chatgpt:conversation:" + lowerUuid);
     EXPECT_EQ(item.identityQuality, IdentityQuality::stable);
     EXPECT_EQ(item.title, "Tide tables");
-    EXPECT_EQ(meta(item, "surface"), "current_conversation_url");
-    EXPECT_EQ(meta(item, "title_source"), "<none>");
+    EXPECT_EQ(chatGptMeta(item, "surface"), "current_conversation_url");
+    EXPECT_EQ(chatGptMeta(item, "title_source"), "<none>");
     EXPECT_EQ(item.sourceNodes, std::vector<NodeId>{NodeId(1)});
 
     const SemanticTree bare = tree({N("AXWindow", {}, {N("AXGroup")})});
-    const ParseOutcome windowOnly = runParser(parser, contextFor(chromeApp("https://chatgpt.com/c/" + uuid), bare), bare);
+    const ParseOutcome windowOnly = runParser(chatGptParser, contextFor(chromeApp("https://chatgpt.com/c/" + uuid), bare), bare);
     ASSERT_EQ(windowOnly.outcomeCase(), ParseOutcome::Case::handled);
     EXPECT_EQ(windowOnly.items().front().title, "ChatGPT");
-    EXPECT_EQ(meta(windowOnly.items().front(), "title_source"), "fallback");
+    EXPECT_EQ(chatGptMeta(windowOnly.items().front(), "title_source"), "fallback");
     EXPECT_EQ(windowOnly.items().front().sourceNodes, std::vector<NodeId>{NodeId(0)});
 }
 
 TEST(ChatGptParser, DesktopTurnsWithoutAnyHeader) {
     const SemanticTree t = tree({N("AXGroup", {}, {turns()})});
-    const ParseOutcome outcome = runParser(parser, contextFor(desktop(), t), t);
+    const ParseOutcome outcome = runParser(chatGptParser, contextFor(desktop(), t), t);
     ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
     const SemanticItem& conversation = outcome.items().front();
     EXPECT_EQ(conversation.title, "ChatGPT");
     EXPECT_EQ(conversation.itemKey, "chatgpt:conversation:" + nativeKey("ChatGPT"));
-    EXPECT_EQ(meta(conversation, "title_source"), "<none>");
+    EXPECT_EQ(chatGptMeta(conversation, "title_source"), "<none>");
     EXPECT_EQ(conversation.sourceNodes.size(), 1u);
 }
 
@@ -185,27 +185,27 @@ TEST(ChatGptParser, CodexPreviewWithoutTurns) {
         return tree({N("AXWindow", {.title = "Codex"}, {N("AXWebArea", {.text = "Codex"}, std::move(page))})});
     };
     const SemanticTree preview =
-        window({N("AXGroup", {.classes = {"sidebar"}}, {button("Copy response")}),
-                text("Fix login", {.domIdentifier = "conversation-title"}), text("Looks good"), button("Copy response")});
-    const ParseOutcome outcome = runParser(parser, contextFor(desktop("com.openai.codex"), preview), preview);
+        window({N("AXGroup", {.classes = {"sidebar"}}, {chatGptButton("Copy response")}),
+                text("Fix login", {.domIdentifier = "conversation-title"}), text("Looks good"), chatGptButton("Copy response")});
+    const ParseOutcome outcome = runParser(chatGptParser, contextFor(desktop("com.openai.codex"), preview), preview);
     ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
     ASSERT_EQ(outcome.items().size(), 1u);
     const SemanticItem& item = outcome.items().front();
     EXPECT_EQ(item.itemKey, "chatgpt:conversation:fix-login");
     EXPECT_EQ(item.identityQuality, IdentityQuality::derived);
-    EXPECT_EQ(meta(item, "surface"), "conversation_preview");
-    EXPECT_EQ(meta(item, "continuation"), "only");
+    EXPECT_EQ(chatGptMeta(item, "surface"), "conversation_preview");
+    EXPECT_EQ(chatGptMeta(item, "continuation"), "only");
     EXPECT_EQ(item.sourceNodes, std::vector<NodeId>{nodeWith(preview, "AXStaticText")});
 
     // The only preview control in the sidebar does not count.
     const SemanticTree sidebarOnly =
-        window({N("AXGroup", {.classes = {"sidebar"}}, {button("Copy response")}),
+        window({N("AXGroup", {.classes = {"sidebar"}}, {chatGptButton("Copy response")}),
                 text("Fix login", {.domIdentifier = "conversation-title"})});
-    EXPECT_EQ(runParser(parser, contextFor(desktop("com.openai.codex"), sidebarOnly), sidebarOnly).outcomeCase(),
+    EXPECT_EQ(runParser(chatGptParser, contextFor(desktop("com.openai.codex"), sidebarOnly), sidebarOnly).outcomeCase(),
               ParseOutcome::Case::notHandled);
     // No findable title: the window and page contents are no titles.
-    const SemanticTree untitled = tree({N("AXWindow", {.title = "ChatGPT"}, {N("AXWebArea", {.text = "ChatGPT"}, {button("Copy response")})})});
-    EXPECT_EQ(runParser(parser, contextFor(desktop(), untitled), untitled).outcomeCase(), ParseOutcome::Case::notHandled);
+    const SemanticTree untitled = tree({N("AXWindow", {.title = "ChatGPT"}, {N("AXWebArea", {.text = "ChatGPT"}, {chatGptButton("Copy response")})})});
+    EXPECT_EQ(runParser(chatGptParser, contextFor(desktop(), untitled), untitled).outcomeCase(), ParseOutcome::Case::notHandled);
 }
 
 TEST(ChatGptParser, HomeScreens) {
@@ -215,33 +215,33 @@ TEST(ChatGptParser, HomeScreens) {
         ParseOutcome::Case desktopAnswer;
         ParseOutcome::Case codexAnswer;
     };
-    const N codexSwitch = button("Switch mode, current mode: Codex");
+    const N codexSwitch = chatGptButton("Switch mode, current mode: Codex");
     const Case cases[] = {
-        {"chat home", {button("New chat"), button("Search")}, ParseOutcome::Case::empty, ParseOutcome::Case::empty},
-        {"codex home", {button("New chat"), button("Search"), codexSwitch}, ParseOutcome::Case::empty,
+        {"chat home", {chatGptButton("New chat"), chatGptButton("Search")}, ParseOutcome::Case::empty, ParseOutcome::Case::empty},
+        {"codex home", {chatGptButton("New chat"), chatGptButton("Search"), codexSwitch}, ParseOutcome::Case::empty,
          ParseOutcome::Case::empty},
-        {"codex home with a composer", {button("New chat"), button("Search"), codexSwitch, N("AXTextArea")},
+        {"codex home with a composer", {chatGptButton("New chat"), chatGptButton("Search"), codexSwitch, N("AXTextArea")},
          ParseOutcome::Case::notHandled, ParseOutcome::Case::notHandled},
         // A "Chat actions" control that gives no header (in the sidebar) still tells a chat apart.
         {"codex home with chat actions",
-         {button("New chat"), button("Search"), codexSwitch, N("AXGroup", {.classes = {"sidebar"}}, {popUp("Chat actions")})},
+         {chatGptButton("New chat"), chatGptButton("Search"), codexSwitch, N("AXGroup", {.classes = {"sidebar"}}, {chatGptPopUp("Chat actions")})},
          ParseOutcome::Case::notHandled, ParseOutcome::Case::notHandled},
-        {"a response control", {button("New chat"), button("Search"), button("Regenerate")},
+        {"a response control", {chatGptButton("New chat"), chatGptButton("Search"), chatGptButton("Regenerate")},
          ParseOutcome::Case::notHandled, ParseOutcome::Case::notHandled},
-        {"no search", {button("New chat")}, ParseOutcome::Case::notHandled, ParseOutcome::Case::notHandled},
+        {"no search", {chatGptButton("New chat")}, ParseOutcome::Case::notHandled, ParseOutcome::Case::notHandled},
     };
     for (const auto& c : cases) {
         const SemanticTree t = tree({N("AXWindow", {}, {N("AXWebArea", {}, c.page)})});
-        EXPECT_EQ(runParser(parser, contextFor(desktop(), t), t).outcomeCase(), c.desktopAnswer) << c.name;
-        EXPECT_EQ(runParser(parser, contextFor(desktop("com.openai.codex"), t), t).outcomeCase(), c.codexAnswer) << c.name;
+        EXPECT_EQ(runParser(chatGptParser, contextFor(desktop(), t), t).outcomeCase(), c.desktopAnswer) << c.name;
+        EXPECT_EQ(runParser(chatGptParser, contextFor(desktop("com.openai.codex"), t), t).outcomeCase(), c.codexAnswer) << c.name;
         // In Chrome a page without turns and without a conversation address is never handled.
-        EXPECT_EQ(runParser(parser, contextFor(chromeApp("https://chatgpt.com/"), t), t).outcomeCase(),
+        EXPECT_EQ(runParser(chatGptParser, contextFor(chromeApp("https://chatgpt.com/"), t), t).outcomeCase(),
                   ParseOutcome::Case::notHandled)
             << c.name;
     }
-    const SemanticTree noPage = tree({N("AXWindow", {}, {button("New chat"), button("Search")})});
-    EXPECT_EQ(runParser(parser, contextFor(desktop(), noPage), noPage).outcomeCase(), ParseOutcome::Case::notHandled);
-    EXPECT_EQ(parseWindow("app-chatgpt-home").outcomeCase(), ParseOutcome::Case::empty);
+    const SemanticTree noPage = tree({N("AXWindow", {}, {chatGptButton("New chat"), chatGptButton("Search")})});
+    EXPECT_EQ(runParser(chatGptParser, contextFor(desktop(), noPage), noPage).outcomeCase(), ParseOutcome::Case::notHandled);
+    EXPECT_EQ(chatGptParseWindow("app-chatgpt-home").outcomeCase(), ParseOutcome::Case::empty);
 }
 
 TEST(ConversationHeader, MarkedTitleThenActionsButtonThenScope) {
@@ -257,20 +257,20 @@ TEST(ConversationHeader, MarkedTitleThenActionsButtonThenScope) {
     // Two marked titles fall through to the text before the actions button.
     const SemanticTree twoMarked = tree({N("AXWebArea", {.text = "Page"}, {
         text("One", {.domIdentifier = "conversation-title"}), text("Two", {.domIdentifier = "conversation-title"}),
-        text("Trip"), button("Chat actions"), turns()})});
+        text("Trip"), chatGptButton("Chat actions"), turns()})});
     EXPECT_EQ(titleOf(ChatGptParser::conversationHeader(twoMarked, nodeWith(twoMarked, "AXHeading"), false, false)), "Trip");
 
     // An actions button after the anchor counts only when following buttons are allowed.
-    const SemanticTree following = tree({N("AXWebArea", {.text = "Page"}, {turns(), text("Trip"), button("Chat actions")})});
+    const SemanticTree following = tree({N("AXWebArea", {.text = "Page"}, {turns(), text("Trip"), chatGptButton("Chat actions")})});
     const NodeId first = nodeWith(following, "AXHeading");
     EXPECT_EQ(titleOf(ChatGptParser::conversationHeader(following, first, false, false)), "Page");
     EXPECT_EQ(titleOf(ChatGptParser::conversationHeader(following, first, true, false)), "Trip");
 
     // "ChatGPT" before the button is no title: the scope root's own content, else none.
-    const SemanticTree generic = tree({N("AXWebArea", {.text = "ChatGPT"}, {text("ChatGPT"), button("Chat actions"), turns()})});
+    const SemanticTree generic = tree({N("AXWebArea", {.text = "ChatGPT"}, {text("ChatGPT"), chatGptButton("Chat actions"), turns()})});
     EXPECT_EQ(titleOf(ChatGptParser::conversationHeader(generic, nodeWith(generic, "AXHeading"), false, false)), "<none>");
     const SemanticTree genericTitled =
-        tree({N("AXWebArea", {.text = "Tides"}, {text("ChatGPT"), button("Chat actions"), turns()})});
+        tree({N("AXWebArea", {.text = "Tides"}, {text("ChatGPT"), chatGptButton("Chat actions"), turns()})});
     EXPECT_EQ(titleOf(ChatGptParser::conversationHeader(genericTitled, nodeWith(genericTitled, "AXHeading"), false, false)),
               "Tides");
 }
@@ -280,8 +280,8 @@ TEST(ConversationHeader, NativeToolbarTitleGroupAndWindowFallback) {
     const auto titleOf = [](const std::optional<Header>& h) { return h ? h->title : std::string("<none>"); };
     const auto window = [](std::vector<N> group) {
         return tree({N("AXWindow", {.title = "Window title"}, {N("AXWebArea", {.text = "Codex"}, {
-            N("AXToolbar", {.description = "Chat toolbar"}, {N("AXGroup", {}, std::move(group)), button("Cloud chat"),
-                                                             N("AXGroup", {}, {popUp("Chat actions")})}),
+            N("AXToolbar", {.description = "Chat toolbar"}, {N("AXGroup", {}, std::move(group)), chatGptButton("Cloud chat"),
+                                                             N("AXGroup", {}, {chatGptPopUp("Chat actions")})}),
             turns()})})});
     };
     const SemanticTree one = window({text("Fix login")});
@@ -307,14 +307,14 @@ struct SidebarLayout {
 };
 
 SemanticTree sidebarWindow(const SidebarLayout& l) {
-    std::vector<N> section{popUp("Chat sidebar options")};
-    for (int i = 0; i < l.newChatButtons; ++i) section.push_back(button("New chat"));
-    std::vector<N> folder{popUp("Project actions for tolvi")};
-    (l.inFolder ? folder : section).push_back(button(l.title, l.rowClasses));
+    std::vector<N> section{chatGptPopUp("Chat sidebar options")};
+    for (int i = 0; i < l.newChatButtons; ++i) section.push_back(chatGptButton("New chat"));
+    std::vector<N> folder{chatGptPopUp("Project actions for tolvi")};
+    (l.inFolder ? folder : section).push_back(chatGptButton(l.title, l.rowClasses));
     std::vector<N> bar;
     if (l.projectImage) bar.push_back(N("AXImage", {.description = "Project: tolvi"}));
     bar.push_back(N("AXGroup", {}, {text(l.title)}));
-    bar.push_back(N("AXGroup", {}, {popUp("Chat actions")}));
+    bar.push_back(N("AXGroup", {}, {chatGptPopUp("Chat actions")}));
     return tree({N("AXWindow", {}, {N("AXWebArea", {}, {
         N("AXGroup", {.classes = {"app-shell-sidebar"}},
           {N("AXGroup", {.classes = {"group/nav-section"}}, section),
@@ -356,13 +356,13 @@ SemanticItem selectedConversation(std::string title, std::map<std::string, std::
 TEST(ChatGptParser, ActivityOfTheDesktopApplications) {
     using Case = ActivityPolicy::Attribution::Case;
     // The chat application never omits for want of a selection; the coding companion does.
-    EXPECT_EQ(parser.activity(activityFor(desktop("com.openai.chat"), "ChatGPT"))->attribution.attributionCase(), Case::automatic);
-    EXPECT_EQ(parser.activity(activityFor(desktop("com.openai.codex"), "Codex"))->attribution.attributionCase(), Case::omit);
-    EXPECT_EQ(parser.activity(activityFor(chromeApp("https://chatgpt.com/"), "ChatGPT")), std::nullopt);
+    EXPECT_EQ(chatGptParser.activity(activityFor(desktop("com.openai.chat"), "ChatGPT"))->attribution.attributionCase(), Case::automatic);
+    EXPECT_EQ(chatGptParser.activity(activityFor(desktop("com.openai.codex"), "Codex"))->attribution.attributionCase(), Case::omit);
+    EXPECT_EQ(chatGptParser.activity(activityFor(chromeApp("https://chatgpt.com/"), "ChatGPT")), std::nullopt);
 
     ActivityInput chat = activityFor(desktop("com.openai.codex"), "Codex");
     chat.selected = selectedConversation("Cafe\u0301 plan ", {{"activity_chat", "selected_sidebar"}});
-    const auto policy = parser.activity(chat);
+    const auto policy = chatGptParser.activity(chat);
     ASSERT_TRUE(policy);
     EXPECT_EQ(policy->attribution, ActivityPolicy::Attribution::object("coding-chat:Caf\u00e9 plan ", "Caf\u00e9 plan "));
     EXPECT_EQ(policy->sourceName, std::nullopt);
@@ -370,15 +370,15 @@ TEST(ChatGptParser, ActivityOfTheDesktopApplications) {
 
     ActivityInput project = chat;
     project.selected->metadata["project"] = "tolvi";
-    EXPECT_EQ(parser.activity(project)->attribution, ActivityPolicy::Attribution::object("coding-project:tolvi", "tolvi"));
+    EXPECT_EQ(chatGptParser.activity(project)->attribution, ActivityPolicy::Attribution::object("coding-project:tolvi", "tolvi"));
 }
 
 TEST(ChatGptParser, ActivityKindOfCodingIdentities) {
-    EXPECT_EQ(parser.activityKind(desktop(), "coding-project:tolvi", {}), ActivityKind::object(SemanticKind::task));
-    EXPECT_EQ(parser.activityKind(desktop("com.openai.codex"), "coding-chat:Fix", {}),
+    EXPECT_EQ(chatGptParser.activityKind(desktop(), "coding-project:tolvi", {}), ActivityKind::object(SemanticKind::task));
+    EXPECT_EQ(chatGptParser.activityKind(desktop("com.openai.codex"), "coding-chat:Fix", {}),
               ActivityKind::object(SemanticKind::conversation));
-    EXPECT_EQ(parser.activityKind(desktop(), "chatgpt:conversation:x", {}), std::nullopt);
-    EXPECT_EQ(parser.activityKind(chromeApp("https://chatgpt.com/"), "coding-chat:Fix", {}), std::nullopt);
+    EXPECT_EQ(chatGptParser.activityKind(desktop(), "chatgpt:conversation:x", {}), std::nullopt);
+    EXPECT_EQ(chatGptParser.activityKind(chromeApp("https://chatgpt.com/"), "coding-chat:Fix", {}), std::nullopt);
 }
 
 }  // namespace

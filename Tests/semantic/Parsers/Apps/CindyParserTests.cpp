@@ -12,10 +12,10 @@ using namespace semantic::testing;
 
 namespace {
 
-const CindyParser parser;
+const CindyParser cindyParser;
 const std::string lower = "0b9c6a3e-1f2d-4c5b-8a7e-6d5c4b3a2f10";
 const std::string upper = "0B9C6A3E-1F2D-4C5B-8A7E-6D5C4B3A2F10";
-const std::string page = "file:///Applications/Cindy.app/Contents/Resources/app.asar/.vite/renderer/main_window/index.html";
+const std::string cindyPage = "file:///Applications/Cindy.app/Contents/Resources/app.asar/.vite/renderer/main_window/index.html";
 const std::string key = "cindy:conversation:" + upper;
 
 AppIdentity cindy(std::string appID = "com.xd.cindy") {
@@ -26,17 +26,17 @@ AppIdentity cindy(std::string appID = "com.xd.cindy") {
     return app;
 }
 
-std::string meta(const SemanticItem& item, const std::string& k) {
+std::string cindyMeta(const SemanticItem& item, const std::string& k) {
     const auto found = item.metadata.find(k);
     return found == item.metadata.end() ? std::string("<none>") : found->second;
 }
 
-N text(std::string value) { return N("AXStaticText", {.value = std::move(value)}); }
+N cindyText(std::string value) { return N("AXStaticText", {.value = std::move(value)}); }
 N turn(std::vector<N> children) { return N("AXGroup", {.classes = {"scroll-mt-20", "group"}}, std::move(children)); }
-N timeGroup(std::string label) { return N("AXGroup", {.classes = {"AXTimeGroup"}}, {text(std::move(label))}); }
+N timeGroup(std::string label) { return N("AXGroup", {.classes = {"AXTimeGroup"}}, {cindyText(std::move(label))}); }
 
 struct Chat {
-    std::string url = page + "#/cc-agent/" + lower + "/";
+    std::string url = cindyPage + "#/cc-agent/" + lower + "/";
     std::optional<std::string> title = "Tide importer";
     bool dropArea = true;
     std::vector<N> turns = {};
@@ -44,9 +44,9 @@ struct Chat {
     std::string mainClass = "AXLandmarkMain";
 };
 
-SemanticTree build(const Chat& c) {
+SemanticTree cindyBuild(const Chat& c) {
     std::vector<N> main;
-    if (c.title) main.push_back(N("AXGroup", {.classes = {"AXSectionHeader"}}, {text(*c.title)}));
+    if (c.title) main.push_back(N("AXGroup", {.classes = {"AXSectionHeader"}}, {cindyText(*c.title)}));
     if (c.dropArea) main.push_back(N("AXGroup", {.description = "Chat file drop area"}, c.turns));
     std::vector<N> content;
     for (int i = 0; i < c.mains; ++i) content.push_back(N("AXGroup", {.classes = {c.mainClass}}, main));
@@ -54,12 +54,12 @@ SemanticTree build(const Chat& c) {
 }
 
 ParseOutcome parseChat(const Chat& c, const AppIdentity& app = cindy()) {
-    const SemanticTree t = build(c);
-    return runParser(parser, contextFor(app, t), t);
+    const SemanticTree t = cindyBuild(c);
+    return runParser(cindyParser, contextFor(app, t), t);
 }
 
 TEST(CindyParser, Manifest) {
-    const ParserManifest& m = parser.manifest();
+    const ParserManifest& m = cindyParser.manifest();
     EXPECT_EQ(m.id, "app.cindy.conversation");
     EXPECT_EQ(m.parserVersion, "1");
     EXPECT_EQ(m.platforms, (std::vector<semantic::Platform>{semantic::Platform::macos, semantic::Platform::linux}));
@@ -70,14 +70,14 @@ TEST(CindyParser, Manifest) {
 
 TEST(CindyParser, ThePageAddressNamesTheChat) {
     const std::pair<std::string, bool> cases[] = {
-        {page + "#/cc-agent/" + lower + "/", true},
-        {page + "#cc-agent/" + upper, true},
-        {page + "#//cc-agent//" + lower, true},
-        {page + "#/cc-agent/" + lower + "/files", false},
-        {page + "#/agent/" + lower, false},
-        {page + "#/cc-agent/not-a-uuid", false},
-        {page + "#/cc-agent", false},
-        {page, false},
+        {cindyPage + "#/cc-agent/" + lower + "/", true},
+        {cindyPage + "#cc-agent/" + upper, true},
+        {cindyPage + "#//cc-agent//" + lower, true},
+        {cindyPage + "#/cc-agent/" + lower + "/files", false},
+        {cindyPage + "#/agent/" + lower, false},
+        {cindyPage + "#/cc-agent/not-a-uuid", false},
+        {cindyPage + "#/cc-agent", false},
+        {cindyPage, false},
         {"file://host/Applications/Cindy.app/Contents/Resources/app.asar/.vite/renderer/main_window/index.html#/cc-agent/" + lower,
          false},
         {"file:///Applications/Cindy.app/Contents/Resources/app.asar/renderer/index.html#/cc-agent/" + lower, false},
@@ -97,8 +97,8 @@ TEST(CindyParser, MainRegionTitleAndDropArea) {
     EXPECT_EQ(parseChat({.mains = 2}).outcomeCase(), ParseOutcome::Case::empty);
     EXPECT_EQ(parseChat({.mains = 0}).outcomeCase(), ParseOutcome::Case::empty);
 
-    const SemanticTree t = build({.dropArea = false, .mainClass = "axlandmarkmain"});
-    const ParseOutcome alone = runParser(parser, contextFor(cindy(), t), t);
+    const SemanticTree t = cindyBuild({.dropArea = false, .mainClass = "axlandmarkmain"});
+    const ParseOutcome alone = runParser(cindyParser, contextFor(cindy(), t), t);
     ASSERT_EQ(alone.outcomeCase(), ParseOutcome::Case::handled);
     ASSERT_EQ(alone.items().size(), 1u);
     const SemanticItem& conversation = alone.items().front();
@@ -111,7 +111,7 @@ TEST(CindyParser, MainRegionTitleAndDropArea) {
 
     const ParseOutcome untitled = parseChat({.title = std::nullopt});
     EXPECT_EQ(untitled.items().front().title, "Cindy");
-    EXPECT_EQ(meta(untitled.items().front(), "title_source"), "fallback");
+    EXPECT_EQ(cindyMeta(untitled.items().front(), "title_source"), "fallback");
     const ParseOutcome long_ = parseChat({.title = std::string(2000, 't')});
     EXPECT_EQ(long_.items().front().title->size(), 1024u);
 }
@@ -119,9 +119,9 @@ TEST(CindyParser, MainRegionTitleAndDropArea) {
 TEST(CindyParser, TurnsBecomeMessages) {
     Chat chat;
     chat.turns = {
-        turn({timeGroup("9:41"), text("First line"), text("First line"), text("Second line"),
-              N("AXButton", {}, {text("Copy")}), N("AXPopUpButton", {}, {text("Sonnet")})}),
-        turn({N("AXMenuItem", {}, {text("Only a menu")}), timeGroup("9:42")}),
+        turn({timeGroup("9:41"), cindyText("First line"), cindyText("First line"), cindyText("Second line"),
+              N("AXButton", {}, {cindyText("Copy")}), N("AXPopUpButton", {}, {cindyText("Sonnet")})}),
+        turn({N("AXMenuItem", {}, {cindyText("Only a menu")}), timeGroup("9:42")}),
         turn({timeGroup(std::string(200, '9')), N("AXTextArea", {.value = "  Reply  "})}),
     };
     const ParseOutcome outcome = parseChat(chat);
@@ -133,40 +133,40 @@ TEST(CindyParser, TurnsBecomeMessages) {
     EXPECT_EQ(items[1].itemKey, key + ":message:0");
     EXPECT_EQ(items[1].identityQuality, IdentityQuality::ephemeral);
     EXPECT_EQ(items[1].body, "First line\nSecond line");
-    EXPECT_EQ(meta(items[1], "raw_time_label"), "9:41");
+    EXPECT_EQ(cindyMeta(items[1], "raw_time_label"), "9:41");
     // The turn of controls only takes no position.
     EXPECT_EQ(items[2].localID, "message-1");
     EXPECT_EQ(items[2].itemKey, key + ":message:1");
     EXPECT_EQ(items[2].body, "Reply");
-    EXPECT_EQ(meta(items[2], "raw_time_label"), std::string(120, '9'));
-    EXPECT_EQ(meta(items[0], "content_status"), "<none>");
+    EXPECT_EQ(cindyMeta(items[2], "raw_time_label"), std::string(120, '9'));
+    EXPECT_EQ(cindyMeta(items[0], "content_status"), "<none>");
 }
 
 TEST(CindyParser, LimitsMarkTheChatPartial) {
     const auto turns = [](int count, std::size_t bytes) {
         std::vector<N> list;
-        for (int i = 0; i < count; ++i) list.push_back(turn({text(std::to_string(1000 + i) + std::string(bytes, 'w'))}));
+        for (int i = 0; i < count; ++i) list.push_back(turn({cindyText(std::to_string(1000 + i) + std::string(bytes, 'w'))}));
         return list;
     };
     const ParseOutcome sixtyFour = parseChat({.turns = turns(64, 10)});
     EXPECT_EQ(sixtyFour.items().size(), 64u);
-    EXPECT_EQ(meta(sixtyFour.items().front(), "content_status"), "partial");
+    EXPECT_EQ(cindyMeta(sixtyFour.items().front(), "content_status"), "partial");
     const ParseOutcome sixtyThree = parseChat({.turns = turns(63, 10)});
     EXPECT_EQ(sixtyThree.items().size(), 64u);
-    EXPECT_EQ(meta(sixtyThree.items().front(), "content_status"), "<none>");
+    EXPECT_EQ(cindyMeta(sixtyThree.items().front(), "content_status"), "<none>");
 
     // Bodies of 10,004 bytes: the fifth is cut to what is left of 40960, the sixth ends the parse.
     const ParseOutcome budget = parseChat({.turns = turns(6, 10'000)});
     const auto& items = budget.items();
     ASSERT_EQ(items.size(), 6u);
     EXPECT_EQ(items[5].body->size(), 40960u - 4 * 10'004u);
-    EXPECT_EQ(meta(items.front(), "content_status"), "partial");
+    EXPECT_EQ(cindyMeta(items.front(), "content_status"), "partial");
 }
 
 TEST(CindyParser, ChatFixture) {
     const CapturedWindow window = loadWindow("app-cindy-chat");
     const SemanticTree t = window.tree();
-    const ParseOutcome outcome = runParser(parser, window.context(t), t);
+    const ParseOutcome outcome = runParser(cindyParser, window.context(t), t);
     ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
     const auto& items = outcome.items();
     ASSERT_EQ(items.size(), 41u);
@@ -175,22 +175,22 @@ TEST(CindyParser, ChatFixture) {
     for (std::size_t i = 1; i < items.size(); ++i) {
         EXPECT_EQ(items[i].body->find("Copy"), std::string::npos);
         EXPECT_EQ(items[i].body->find("Sonnet"), std::string::npos);
-        EXPECT_NE(meta(items[i], "raw_time_label"), "<none>");
+        EXPECT_NE(cindyMeta(items[i], "raw_time_label"), "<none>");
     }
 }
 
 TEST(CindyParser, Activity) {
     using Case = ActivityPolicy::Attribution::Case;
     ActivityInput bare = activityFor(cindy(), "Cindy");
-    EXPECT_EQ(parser.activity(bare)->attribution.attributionCase(), Case::omit);
+    EXPECT_EQ(cindyParser.activity(bare)->attribution.attributionCase(), Case::omit);
     ActivityInput withPath = bare;
     withPath.documentPath = "/tmp/a";
-    EXPECT_EQ(parser.activity(withPath)->attribution.attributionCase(), Case::automatic);
+    EXPECT_EQ(cindyParser.activity(withPath)->attribution.attributionCase(), Case::automatic);
     ActivityInput withSelection = bare;
     withSelection.selected = SemanticItem{};
-    EXPECT_EQ(parser.activity(withSelection)->attribution.attributionCase(), Case::automatic);
-    EXPECT_EQ(parser.activity(withSelection)->sourceName, std::nullopt);
-    EXPECT_EQ(parser.activity(activityFor(cindy("com.xd.other"), "Cindy")), std::nullopt);
+    EXPECT_EQ(cindyParser.activity(withSelection)->attribution.attributionCase(), Case::automatic);
+    EXPECT_EQ(cindyParser.activity(withSelection)->sourceName, std::nullopt);
+    EXPECT_EQ(cindyParser.activity(activityFor(cindy("com.xd.other"), "Cindy")), std::nullopt);
 }
 
 }  // namespace

@@ -25,9 +25,9 @@ AppIdentity claudeApp(std::optional<std::string> url, semantic::Platform platfor
     return app;
 }
 
-N button(std::string label) { return N("AXButton", {.description = std::move(label)}); }
-N popUp(std::string label) { return N("AXPopUpButton", {.description = std::move(label)}); }
-N checkBox(std::string label) { return N("AXCheckBox", {.description = std::move(label)}); }
+N claudeCodeButton(std::string label) { return N("AXButton", {.description = std::move(label)}); }
+N claudeCodePopUp(std::string label) { return N("AXPopUpButton", {.description = std::move(label)}); }
+N claudeCodeCheckBox(std::string label) { return N("AXCheckBox", {.description = std::move(label)}); }
 N staticText(std::string value) { return N("AXStaticText", {.value = std::move(value)}); }
 N marked(std::string marker, std::vector<N> children) {
     return N("AXGroup", {.classes = {std::move(marker)}}, std::move(children));
@@ -46,9 +46,9 @@ struct Session {
 // The current-session layout: the session page with its primary pane, chat panel and title bar.
 SemanticTree currentSession(const Session& s) {
     std::vector<N> titleBar{N("AXGroup", {},
-                              {popUp(s.environment), button(s.name + ", rename session"),
-                               popUp("More options for " + s.name), popUp(s.picker)})};
-    for (const std::string& box : s.boxes) titleBar.push_back(checkBox(box));
+                              {claudeCodePopUp(s.environment), claudeCodeButton(s.name + ", rename session"),
+                               claudeCodePopUp("More options for " + s.name), claudeCodePopUp(s.picker)})};
+    for (const std::string& box : s.boxes) titleBar.push_back(claudeCodeCheckBox(box));
     std::vector<N> page;
     if (!s.sidebar.empty()) page.push_back(marked("dframe-sidebar", s.sidebar));
     page.push_back(marked("dframe-pane-primary",
@@ -61,8 +61,8 @@ SemanticTree currentSession(const Session& s) {
 // One sidebar project section holding the session.
 N section(const std::string& project, const std::string& session) {
     return N("AXGroup", {.classes = {"group/section"}},
-             {N("AXButton", {.description = project, .classes = {"group/label"}}), button("New session in " + project),
-              N("AXGroup", {}, {staticText(session), popUp("More options for " + session)})});
+             {N("AXButton", {.description = project, .classes = {"group/label"}}), claudeCodeButton("New session in " + project),
+              N("AXGroup", {}, {staticText(session), claudeCodePopUp("More options for " + session)})});
 }
 
 // The first node in document order with this role and content.
@@ -73,7 +73,7 @@ NodeId nodeShowing(const SemanticTree& t, std::string_view role, std::string_vie
     return NodeId(NodeId::none);
 }
 
-std::string meta(const SemanticItem& item, const std::string& key) {
+std::string claudeCodeMeta(const SemanticItem& item, const std::string& key) {
     const auto found = item.metadata.find(key);
     return found == item.metadata.end() ? std::string("<none>") : found->second;
 }
@@ -132,9 +132,9 @@ TEST(ClaudeCode, RegionsInsideAMessageOrAnotherPageAreNotCurrent) {
     const auto titleBar = [&] {
         return marked("epitaxy-titlebar",
                       {N("AXGroup", {},
-                         {popUp("Remote Control"), button(name + ", rename session"), popUp("More options for " + name),
-                          popUp("tolvi")}),
-                       checkBox("Terminal"), checkBox("Changes"), checkBox("Browser")});
+                         {claudeCodePopUp("Remote Control"), claudeCodeButton(name + ", rename session"), claudeCodePopUp("More options for " + name),
+                          claudeCodePopUp("tolvi")}),
+                       claudeCodeCheckBox("Terminal"), claudeCodeCheckBox("Changes"), claudeCodeCheckBox("Browser")});
     };
     const SemanticTree quoted = tree({N(
         "AXWebArea", {.title = "Fix login - Claude Code", .url = localURL},
@@ -158,8 +158,8 @@ TEST(ClaudeCode, CloudSessionTakesItsProjectFromTheSidebar) {
     const SemanticTree t = currentSession(s);
     const auto item = claudeCurrentCode(contextFor(claudeApp(cloudURL), t), t);
     ASSERT_TRUE(item);
-    EXPECT_EQ(meta(*item, "environment"), "Cloud");
-    EXPECT_EQ(meta(*item, "project"), "tolvi");
+    EXPECT_EQ(claudeCodeMeta(*item, "environment"), "Cloud");
+    EXPECT_EQ(claudeCodeMeta(*item, "project"), "tolvi");
 
     struct Case {
         const char* name;
@@ -185,8 +185,8 @@ TEST(ClaudeCode, CloudSessionTakesItsProjectFromTheSidebar) {
 
 TEST(ClaudeCode, GeneralLayoutTitleComesFromTheButtonBeforeItsAnchor) {
     const SemanticTree sessionOnly = tree({N("AXWindow", {.title = "Claude"},
-                                             {button("Sidebar"), button("Refactor parser"), popUp("Session actions menu"),
-                                              checkBox("Terminal"), checkBox("Diff"), checkBox("Browser")})});
+                                             {claudeCodeButton("Sidebar"), claudeCodeButton("Refactor parser"), claudeCodePopUp("Session actions menu"),
+                                              claudeCodeCheckBox("Terminal"), claudeCodeCheckBox("Diff"), claudeCodeCheckBox("Browser")})});
     auto item = claudeCode(sessionOnly);
     ASSERT_TRUE(item);
     EXPECT_EQ(item->title, "Refactor parser");
@@ -195,24 +195,24 @@ TEST(ClaudeCode, GeneralLayoutTitleComesFromTheButtonBeforeItsAnchor) {
     EXPECT_EQ(item->status, "ready");
 
     const SemanticTree withRemote = tree({N("AXWindow", {.title = "Claude"},
-                                            {button("Refactor parser"), popUp("Session actions"), button("Share link"),
-                                             button("Remote Control"), checkBox("Terminal"), checkBox("Diff"),
-                                             checkBox("Browser")})});
+                                            {claudeCodeButton("Refactor parser"), claudeCodePopUp("Session actions"), claudeCodeButton("Share link"),
+                                             claudeCodeButton("Remote Control"), claudeCodeCheckBox("Terminal"), claudeCodeCheckBox("Diff"),
+                                             claudeCodeCheckBox("Browser")})});
     item = claudeCode(withRemote);
     ASSERT_TRUE(item);
     EXPECT_EQ(item->title, "Share link");
 
     const SemanticTree missingDiff = tree({N("AXWindow", {.title = "Claude"},
-                                             {button("Refactor parser"), popUp("Session actions"), checkBox("Terminal"),
-                                              checkBox("Browser")})});
+                                             {claudeCodeButton("Refactor parser"), claudeCodePopUp("Session actions"), claudeCodeCheckBox("Terminal"),
+                                              claudeCodeCheckBox("Browser")})});
     EXPECT_FALSE(claudeCode(missingDiff));
 }
 
 TEST(ClaudeCode, LocalLayoutWithoutAnchorIsANewTask) {
     const SemanticTree t = tree({N("AXWindow", {},
-                                   {popUp("Local"), popUp("No project"), N("AXComboBox", {.value = "main"}),
-                                    checkBox("worktree"), popUp("Sonnet 4.5"), popUp("Opus 4.1"),
-                                    popUp("Effort: high"), button("Stop")})});
+                                   {claudeCodePopUp("Local"), claudeCodePopUp("No project"), N("AXComboBox", {.value = "main"}),
+                                    claudeCodeCheckBox("worktree"), claudeCodePopUp("Sonnet 4.5"), claudeCodePopUp("Opus 4.1"),
+                                    claudeCodePopUp("Effort: high"), claudeCodeButton("Stop")})});
     const auto item = claudeCode(t);
     ASSERT_TRUE(item);
     EXPECT_EQ(item->title, "New task");
@@ -229,7 +229,7 @@ TEST(ClaudeCode, LocalLayoutWithoutAnchorIsANewTask) {
                                                                   {"effort", "high"}}));
 
     // Without the branch the layout is not recognised.
-    const SemanticTree noBranch = tree({N("AXWindow", {}, {popUp("Local"), N("AXComboBox"), checkBox("worktree")})});
+    const SemanticTree noBranch = tree({N("AXWindow", {}, {claudeCodePopUp("Local"), N("AXComboBox"), claudeCodeCheckBox("worktree")})});
     EXPECT_FALSE(claudeCode(noBranch));
 }
 
@@ -246,14 +246,14 @@ TEST(ClaudeCode, ProjectPickerAndEffortAreReadByCharacters) {
     };
     for (const Case& c : cases) {
         const SemanticTree t = tree({N("AXWindow", {},
-                                       {popUp("Local"), popUp(c.picker), N("AXComboBox", {.value = "main"}),
-                                        checkBox("worktree"), popUp("Effort: \u0301low"), N("AXStaticText", {.value = "Claude is responding"})})});
+                                       {claudeCodePopUp("Local"), claudeCodePopUp(c.picker), N("AXComboBox", {.value = "main"}),
+                                        claudeCodeCheckBox("worktree"), claudeCodePopUp("Effort: \u0301low"), N("AXStaticText", {.value = "Claude is responding"})})});
         const auto item = claudeCode(t);
         ASSERT_TRUE(item) << c.picker;
-        EXPECT_EQ(meta(*item, "project"), c.project) << c.picker;
-        EXPECT_EQ(meta(*item, "project_state"), c.projectState) << c.picker;
+        EXPECT_EQ(claudeCodeMeta(*item, "project"), c.project) << c.picker;
+        EXPECT_EQ(claudeCodeMeta(*item, "project_state"), c.projectState) << c.picker;
         // "Effort: " is eight characters; a combining mark after it belongs to the eighth.
-        EXPECT_EQ(meta(*item, "effort"), "low");
+        EXPECT_EQ(claudeCodeMeta(*item, "effort"), "low");
         EXPECT_EQ(item->status, "working");
     }
 }

@@ -14,10 +14,10 @@ using namespace semantic::testing;
 
 namespace {
 
-const ClaudeParser parser;
-const std::string localURL = "https://claude.ai/epitaxy/local_6F1C2A3B-4D5E-4F60-8A7B-9C0D1E2F3A4B";
+const ClaudeParser claudeParser;
+const std::string claudeLocalURL = "https://claude.ai/epitaxy/local_6F1C2A3B-4D5E-4F60-8A7B-9C0D1E2F3A4B";
 
-AppIdentity claudeApp(std::optional<std::string> url = {}, semantic::Platform platform = semantic::Platform::linux) {
+AppIdentity claudeDesktopApp(std::optional<std::string> url = {}, semantic::Platform platform = semantic::Platform::linux) {
     AppIdentity app;
     app.platform = platform;
     app.appID = "com.anthropic.claudefordesktop";
@@ -45,7 +45,7 @@ std::vector<N> codingControls() {
             popUp("Opus 4.1")};
 }
 
-ParseOutcome parse(const SemanticTree& t, AppIdentity app = claudeApp()) { return runParser(parser, contextFor(std::move(app), t), t); }
+ParseOutcome parse(const SemanticTree& t, AppIdentity app = claudeDesktopApp()) { return runParser(claudeParser, contextFor(std::move(app), t), t); }
 
 std::string meta(const SemanticItem& item, const std::string& key) {
     const auto found = item.metadata.find(key);
@@ -53,7 +53,7 @@ std::string meta(const SemanticItem& item, const std::string& key) {
 }
 
 TEST(ClaudeParser, Manifest) {
-    const ParserManifest& m = parser.manifest();
+    const ParserManifest& m = claudeParser.manifest();
     EXPECT_EQ(m.id, "app.claude.message_dom");
     EXPECT_EQ(m.parserVersion, "10");
     EXPECT_EQ(m.schemaVersion, 1);
@@ -212,7 +212,7 @@ TEST(ClaudeParser, DesignHomeAndOtherScreens) {
 
     // A current-session window whose session is not recognised records nothing.
     const SemanticTree bare = tree({page({text("Loading")})});
-    EXPECT_EQ(parse(bare, claudeApp(localURL, semantic::Platform::macos)).outcomeCase(), ParseOutcome::Case::empty);
+    EXPECT_EQ(parse(bare, claudeDesktopApp(claudeLocalURL, semantic::Platform::macos)).outcomeCase(), ParseOutcome::Case::empty);
 }
 
 TEST(ClaudeParser, LongMarkedConversationKeepsItsFirstTurnsInsideTheBudget) {
@@ -236,7 +236,7 @@ TEST(ClaudeParser, LongMarkedConversationKeepsItsFirstTurnsInsideTheBudget) {
     ASSERT_EQ(items.size(), 1u + 49152 / whole + 1);
     EXPECT_LT(items.back().body->size(), whole);
     EXPECT_EQ(items[1].body->size(), std::string(4000, 'a').size() + std::string("\ncode line 0").size());
-    const ValidatedParseOutcome validated = parser.parseValidated(contextFor(claudeApp(), t), t, runtimeOutputBudget);
+    const ValidatedParseOutcome validated = claudeParser.parseValidated(contextFor(claudeDesktopApp(), t), t, runtimeOutputBudget);
     ASSERT_TRUE(validated.projection());
     EXPECT_EQ(validated.projection()->items().size(), items.size());
 }
@@ -249,7 +249,7 @@ TEST(ClaudeParser, ALongUnsentPromptKeepsItsBeginningOnACharacterBoundary) {
     ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
     ASSERT_EQ(outcome.items().size(), 2u);
     EXPECT_EQ(outcome.items()[1].body, std::string(49151, 'a'));
-    const ValidatedParseOutcome validated = parser.parseValidated(contextFor(claudeApp(), t), t, runtimeOutputBudget);
+    const ValidatedParseOutcome validated = claudeParser.parseValidated(contextFor(claudeDesktopApp(), t), t, runtimeOutputBudget);
     ASSERT_TRUE(validated.projection()) << "the frame is kept";
     EXPECT_EQ(validated.projection()->items().size(), 2u);
 }
@@ -282,47 +282,47 @@ TEST(ClaudeParser, ActivityOfCodingWindows) {
         ActivityPolicy::Attribution::Case expected;
     };
     const Case cases[] = {
-        {"current session, new chat", semantic::Platform::macos, localURL, selected("New chat"),
+        {"current session, new chat", semantic::Platform::macos, claudeLocalURL, selected("New chat"),
          ActivityPolicy::Attribution::Case::omit},
-        {"current session, nothing selected", semantic::Platform::macos, localURL, std::nullopt,
+        {"current session, nothing selected", semantic::Platform::macos, claudeLocalURL, std::nullopt,
          ActivityPolicy::Attribution::Case::omit},
-        {"current session with a project", semantic::Platform::macos, localURL,
+        {"current session with a project", semantic::Platform::macos, claudeLocalURL,
          selected("New chat", {{"project", "tolvi"}}), ActivityPolicy::Attribution::Case::object},
-        {"current session, named chat", semantic::Platform::macos, localURL, selected("Fix login - Claude Code"),
+        {"current session, named chat", semantic::Platform::macos, claudeLocalURL, selected("Fix login - Claude Code"),
          ActivityPolicy::Attribution::Case::automatic},
         {"not a session address", semantic::Platform::macos, "https://claude.ai/new", selected("New chat"),
          ActivityPolicy::Attribution::Case::automatic},
-        {"not the Mac desktop", semantic::Platform::windows, localURL, selected("New chat"),
+        {"not the Mac desktop", semantic::Platform::windows, claudeLocalURL, selected("New chat"),
          ActivityPolicy::Attribution::Case::automatic},
     };
     for (const Case& c : cases) {
-        ActivityInput input = activityFor(claudeApp(std::nullopt, c.platform), "Claude", c.url);
+        ActivityInput input = activityFor(claudeDesktopApp(std::nullopt, c.platform), "Claude", c.url);
         input.selected = c.item;
-        const auto policy = parser.activity(input);
+        const auto policy = claudeParser.activity(input);
         ASSERT_TRUE(policy) << c.name;
         EXPECT_EQ(policy->attribution.attributionCase(), c.expected) << c.name;
     }
-    const auto found = parser.activity([&] {
-        ActivityInput input = activityFor(claudeApp(std::nullopt, semantic::Platform::macos), "Claude", localURL);
+    const auto found = claudeParser.activity([&] {
+        ActivityInput input = activityFor(claudeDesktopApp(std::nullopt, semantic::Platform::macos), "Claude", claudeLocalURL);
         input.selected = selected("New chat", {{"project", "tolvi"}});
         return input;
     }());
     EXPECT_EQ(found->attribution, ActivityPolicy::Attribution::object("coding-project:tolvi", "tolvi"));
 
-    AppIdentity other = claudeApp();
+    AppIdentity other = claudeDesktopApp();
     other.appID = "com.openai.chat";
-    EXPECT_FALSE(parser.activity(activityFor(other, "ChatGPT", localURL)));
-    EXPECT_FALSE(parser.activityKind(other, "coding-project:tolvi", {}));
-    EXPECT_EQ(parser.activityKind(claudeApp(), "coding-project:tolvi", {}), ActivityKind::object(SemanticKind::task));
-    EXPECT_EQ(parser.activityKind(claudeApp(), "coding-chat:Fix", {}), ActivityKind::object(SemanticKind::conversation));
-    EXPECT_FALSE(parser.activityKind(claudeApp(), "chat:Fix", {}));
+    EXPECT_FALSE(claudeParser.activity(activityFor(other, "ChatGPT", claudeLocalURL)));
+    EXPECT_FALSE(claudeParser.activityKind(other, "coding-project:tolvi", {}));
+    EXPECT_EQ(claudeParser.activityKind(claudeDesktopApp(), "coding-project:tolvi", {}), ActivityKind::object(SemanticKind::task));
+    EXPECT_EQ(claudeParser.activityKind(claudeDesktopApp(), "coding-chat:Fix", {}), ActivityKind::object(SemanticKind::conversation));
+    EXPECT_FALSE(claudeParser.activityKind(claudeDesktopApp(), "chat:Fix", {}));
 }
 
 TEST(ClaudeParser, RealisticWindows) {
     const auto load = [](const std::string& name) {
         const CapturedWindow window = loadWindow(name);
         const SemanticTree t = window.tree();
-        return runParser(parser, window.context(t), t);
+        return runParser(claudeParser, window.context(t), t);
     };
 
     ParseOutcome outcome = load("app-claude-web");

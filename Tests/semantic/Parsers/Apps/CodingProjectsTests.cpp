@@ -12,15 +12,15 @@ using namespace semantic::testing;
 
 namespace {
 
-const std::vector<std::string> selectedRow{"sidebar-item",
+const std::vector<std::string> codingProjectsSelectedRow{"sidebar-item",
                                            "data-[app-action-sidebar-thread-selected=true]:bg-primary-ghost-hover",
                                            "bg-primary-ghost-hover"};
 
-N text(std::string value) { return N("AXStaticText", {.value = std::move(value)}); }
-N button(std::string label, std::vector<std::string> classes = {}) {
+N codingProjectsText(std::string value) { return N("AXStaticText", {.value = std::move(value)}); }
+N codingProjectsButton(std::string label, std::vector<std::string> classes = {}) {
     return N("AXButton", {.description = std::move(label), .classes = std::move(classes)});
 }
-N popUp(std::string label) { return N("AXPopUpButton", {.description = std::move(label)}); }
+N codingProjectsPopUp(std::string label) { return N("AXPopUpButton", {.description = std::move(label)}); }
 
 // A coding chat window: the sidebar with the chat's row in a project folder (or in the chat section),
 // and the chat toolbar of project image, title group and actions group.
@@ -30,7 +30,7 @@ struct Layout {
     bool controlBeforeTitle = false;
     bool secondToolbar = false;
     bool inSheet = false;
-    std::vector<std::string> rowClasses = selectedRow;
+    std::vector<std::string> rowClasses = codingProjectsSelectedRow;
     int folderActions = 1;
     bool rowInFolder = true;
     std::vector<N> extra = {};
@@ -39,18 +39,18 @@ struct Layout {
 N toolbar(const Layout& l) {
     std::vector<N> items;
     if (l.projectImage) items.push_back(N("AXImage", {.description = "Project: tolvi"}));
-    if (l.controlBeforeTitle) items.push_back(button("Back"));
-    items.push_back(N("AXGroup", {}, {text("Refactor store")}));
-    if (l.cloudChat) items.push_back(button("Cloud chat"));
-    items.push_back(N("AXGroup", {}, {popUp("Chat actions")}));
+    if (l.controlBeforeTitle) items.push_back(codingProjectsButton("Back"));
+    items.push_back(N("AXGroup", {}, {codingProjectsText("Refactor store")}));
+    if (l.cloudChat) items.push_back(codingProjectsButton("Cloud chat"));
+    items.push_back(N("AXGroup", {}, {codingProjectsPopUp("Chat actions")}));
     return N("AXToolbar", {.description = "Chat toolbar"}, items);
 }
 
 SemanticTree window(const Layout& l) {
-    std::vector<N> folder{popUp("Project actions for tolvi")};
-    if (l.folderActions == 2) folder.push_back(popUp("Project actions for tolvi"));
-    std::vector<N> section{popUp("Chat sidebar options"), button("New chat")};
-    (l.rowInFolder ? folder : section).push_back(button("Refactor store", l.rowClasses));
+    std::vector<N> folder{codingProjectsPopUp("Project actions for tolvi")};
+    if (l.folderActions == 2) folder.push_back(codingProjectsPopUp("Project actions for tolvi"));
+    std::vector<N> section{codingProjectsPopUp("Chat sidebar options"), codingProjectsButton("New chat")};
+    (l.rowInFolder ? folder : section).push_back(codingProjectsButton("Refactor store", l.rowClasses));
     std::vector<N> page{
         N("AXGroup", {.classes = {"app-shell-sidebar"}},
           {N("AXGroup", {.classes = {"group/nav-section"}}, section),
@@ -61,7 +61,7 @@ SemanticTree window(const Layout& l) {
     return tree({N("AXWindow", {.title = "Codex"}, {N("AXWebArea", {}, page)})});
 }
 
-std::string describe(const CodingProject& p) {
+std::string codingProjectsDescribe(const CodingProject& p) {
     switch (p.projectCase) {
     case CodingProject::Case::named: return "named:" + p.name;
     case CodingProject::Case::noProject: return "none";
@@ -78,7 +78,7 @@ TEST(SelectedProject, PickerTexts) {
         {"Sonnet 4", "unknown"},  {"Opus 4.1", "unknown"},   {"Haiku 3", "unknown"},
         {"Effort: high", "unknown"}, {"Sonnet", "named:Sonnet"},
     };
-    for (const auto& [input, expected] : cases) EXPECT_EQ(describe(selectedProject(input)), expected) << input;
+    for (const auto& [input, expected] : cases) EXPECT_EQ(codingProjectsDescribe(selectedProject(input)), expected) << input;
 }
 
 TEST(CodexToolbarProject, TheImageBeforeTheTitleGroup) {
@@ -99,16 +99,16 @@ TEST(CodexToolbarProject, TheImageBeforeTheTitleGroup) {
     for (const auto& c : cases) {
         const SemanticTree t = window(c.layout);
         const auto found = codexToolbarProject(t, title, t.outermostWebAreas());
-        EXPECT_EQ(found ? std::optional(describe(*found)) : std::nullopt, c.expected) << c.name;
+        EXPECT_EQ(found ? std::optional(codingProjectsDescribe(*found)) : std::nullopt, c.expected) << c.name;
     }
     const SemanticTree t = window({});
-    EXPECT_EQ(describe(*codexToolbarProject(t, std::nullopt, t.outermostWebAreas())), "unknown");
-    EXPECT_EQ(describe(*codexToolbarProject(t, std::string("Other chat"), t.outermostWebAreas())), "unknown");
-    EXPECT_EQ(describe(*codexToolbarProject(t, title, {})), "unknown");
+    EXPECT_EQ(codingProjectsDescribe(*codexToolbarProject(t, std::nullopt, t.outermostWebAreas())), "unknown");
+    EXPECT_EQ(codingProjectsDescribe(*codexToolbarProject(t, std::string("Other chat"), t.outermostWebAreas())), "unknown");
+    EXPECT_EQ(codingProjectsDescribe(*codexToolbarProject(t, title, {})), "unknown");
 }
 
 TEST(CodexCloudChatControl, AChildlessButton) {
-    const SemanticTree t = tree({N("AXGroup", {}, {button("Cloud chat"), N("AXButton", {.description = "Cloud chat"}, {text("x")}),
+    const SemanticTree t = tree({N("AXGroup", {}, {codingProjectsButton("Cloud chat"), N("AXButton", {.description = "Cloud chat"}, {codingProjectsText("x")}),
                                                     N("AXStaticText", {.value = "Cloud chat"})})});
     EXPECT_TRUE(codexCloudChatControl(t, NodeId(1)));
     EXPECT_FALSE(codexCloudChatControl(t, NodeId(2)));
@@ -124,22 +124,22 @@ TEST(CodexProject, PopUpElseTheSelectedRowsFolder) {
         std::string expected;
     };
     const Case cases[] = {
-        {"one pop-up", {.extra = {popUp("Change project: harbour")}}, "named:harbour"},
-        {"pop-up saying no project", {.extra = {popUp("Change project: No project")}}, "none"},
+        {"one pop-up", {.extra = {codingProjectsPopUp("Change project: harbour")}}, "named:harbour"},
+        {"pop-up saying no project", {.extra = {codingProjectsPopUp("Change project: No project")}}, "none"},
         {"two pop-ups, the sidebar not consulted",
-         {.extra = {popUp("Change project: harbour"), popUp("Change project: tolvi")}}, "unknown"},
+         {.extra = {codingProjectsPopUp("Change project: harbour"), codingProjectsPopUp("Change project: tolvi")}}, "unknown"},
         {"pop-up inside a message body is ignored",
-         {.extra = {N("AXGroup", {.classes = {"message-body"}}, {popUp("Change project: harbour")})}}, "named:tolvi"},
+         {.extra = {N("AXGroup", {.classes = {"message-body"}}, {codingProjectsPopUp("Change project: harbour")})}}, "named:tolvi"},
         {"pop-up inside a nested page is ignored",
-         {.extra = {N("AXWebArea", {}, {popUp("Change project: harbour")})}}, "named:tolvi"},
+         {.extra = {N("AXWebArea", {}, {codingProjectsPopUp("Change project: harbour")})}}, "named:tolvi"},
         {"the selected row's folder", {}, "named:tolvi"},
         {"two folder actions", {.folderActions = 2}, "unknown"},
         {"row only hovered", {.rowClasses = {"sidebar-item", "bg-primary-ghost-hover"}}, "unknown"},
         {"row outside every folder", {.rowInFolder = false}, "unknown"},
     };
-    for (const auto& c : cases) EXPECT_EQ(describe(codexProject(window(c.layout), title)), c.expected) << c.name;
-    EXPECT_EQ(describe(codexProject(window({}), std::nullopt)), "unknown");
-    EXPECT_EQ(describe(codexProject(window({}), std::string())), "unknown");
+    for (const auto& c : cases) EXPECT_EQ(codingProjectsDescribe(codexProject(window(c.layout), title)), c.expected) << c.name;
+    EXPECT_EQ(codingProjectsDescribe(codexProject(window({}), std::nullopt)), "unknown");
+    EXPECT_EQ(codingProjectsDescribe(codexProject(window({}), std::string())), "unknown");
 }
 
 SemanticItem conversation(std::optional<std::string> title, std::map<std::string, std::string> metadata) {
@@ -152,7 +152,7 @@ SemanticItem conversation(std::optional<std::string> title, std::map<std::string
     return item;
 }
 
-std::string describe(const ActivityPolicy& policy) {
+std::string codingProjectsDescribe(const ActivityPolicy& policy) {
     EXPECT_EQ(policy.sourceName, std::nullopt);
     EXPECT_FALSE(policy.requiresPlayback);
     switch (policy.attribution.attributionCase()) {
@@ -195,7 +195,7 @@ TEST(CodingActivity, ProjectThenChatThenOmission) {
         ActivityInput input = activityFor(app, "Codex");
         input.selected = c.selected;
         input.documentPath = c.documentPath;
-        EXPECT_EQ(describe(codingActivity(input, c.omitUnknown)), c.expected) << c.name;
+        EXPECT_EQ(codingProjectsDescribe(codingActivity(input, c.omitUnknown)), c.expected) << c.name;
     }
 }
 

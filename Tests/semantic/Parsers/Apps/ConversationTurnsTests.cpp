@@ -14,9 +14,9 @@ using namespace semantic::testing;
 
 namespace {
 
-N heading(std::string text) { return N("AXHeading", {.value = std::move(text)}); }
-N text(std::string value) { return N("AXStaticText", {.value = std::move(value)}); }
-N button(std::string label) { return N("AXButton", {.description = std::move(label)}); }
+N conversationTurnsHeading(std::string text) { return N("AXHeading", {.value = std::move(text)}); }
+N conversationTurnsText(std::string value) { return N("AXStaticText", {.value = std::move(value)}); }
+N conversationTurnsButton(std::string label) { return N("AXButton", {.description = std::move(label)}); }
 
 std::vector<ActorTurn> chatTurns(const SemanticTree& t, bool requireBoth = false) {
     return delimitedTurns(t, "ChatGPT", "You said", "ChatGPT said", requireBoth);
@@ -30,11 +30,11 @@ std::vector<std::string> bodies(const std::vector<ActorTurn>& turns) {
 
 TEST(DelimitedTurns, BodiesFromTheTextBetweenHeadings) {
     const SemanticTree t = tree({N("AXWebArea", {}, {
-        heading("You said"), text("Plan the trip"), text("Plan the trip"), button("Copy"), text("10:42"),
-        heading("ChatGPT said: Sure"),
-        heading("You said:"),
-        heading("ChatGPT said"), text("Day one: the coast\n\n  Day two: the hills  "), text("Good response"),
-        N("AXGroup", {}, {text("Edit"), N("AXParagraph"), text("Pack light")}),
+        conversationTurnsHeading("You said"), conversationTurnsText("Plan the trip"), conversationTurnsText("Plan the trip"), conversationTurnsButton("Copy"), conversationTurnsText("10:42"),
+        conversationTurnsHeading("ChatGPT said: Sure"),
+        conversationTurnsHeading("You said:"),
+        conversationTurnsHeading("ChatGPT said"), conversationTurnsText("Day one: the coast\n\n  Day two: the hills  "), conversationTurnsText("Good response"),
+        N("AXGroup", {}, {conversationTurnsText("Edit"), N("AXParagraph"), conversationTurnsText("Pack light")}),
     })});
     const auto turns = chatTurns(t);
     EXPECT_EQ(bodies(turns), (std::vector<std::string>{"[user]|Plan the trip", "ChatGPT|Sure",
@@ -43,7 +43,7 @@ TEST(DelimitedTurns, BodiesFromTheTextBetweenHeadings) {
 }
 
 TEST(DelimitedTurns, RequireBothWantsBothSpeakers) {
-    const SemanticTree onlyUser = tree({N("AXWebArea", {}, {heading("You said"), text("One"), heading("You said"), text("Two")})});
+    const SemanticTree onlyUser = tree({N("AXWebArea", {}, {conversationTurnsHeading("You said"), conversationTurnsText("One"), conversationTurnsHeading("You said"), conversationTurnsText("Two")})});
     EXPECT_TRUE(chatTurns(onlyUser, true).empty());
     EXPECT_EQ(bodies(chatTurns(onlyUser, false)), (std::vector<std::string>{"[user]|One", "[user]|Two"}));
 }
@@ -56,24 +56,24 @@ TEST(DelimitedTurns, ControlsThatEndOrSkipABody) {
     };
     const auto composer = [](std::vector<std::string> classes) { return N("AXTextArea", {.value = "draft", .classes = std::move(classes)}); };
     const Case cases[] = {
-        {"ChatGPT", button("Send"), "before"},
-        {"ChatGPT", button("Stop"), "before"},
+        {"ChatGPT", conversationTurnsButton("Send"), "before"},
+        {"ChatGPT", conversationTurnsButton("Stop"), "before"},
         {"ChatGPT", N("AXPopUpButton", {.description = "Add files and more"}), "before"},
-        {"ChatGPT", button("Show more"), "before\nafter"},
-        {"Claude", button("Show more"), "before"},
+        {"ChatGPT", conversationTurnsButton("Show more"), "before\nafter"},
+        {"Claude", conversationTurnsButton("Show more"), "before"},
         {"ChatGPT", composer({"prompt-textarea"}), "before"},
         {"ChatGPT", composer({"notes"}), "before\nafter"},
         {"Claude", composer({"notes"}), "before"},
-        {"Claude", text("Claude is responding"), "before"},
-        {"ChatGPT", text("Claude is responding"), "before\nafter"},
-        {"ChatGPT", text("Chat mode"), "before"},
-        {"ChatGPT", text("Claude is AI and can make mistakes. Please double-check."), "before"},
-        {"ChatGPT", text("just now"), "before\nafter"},
+        {"Claude", conversationTurnsText("Claude is responding"), "before"},
+        {"ChatGPT", conversationTurnsText("Claude is responding"), "before\nafter"},
+        {"ChatGPT", conversationTurnsText("Chat mode"), "before"},
+        {"ChatGPT", conversationTurnsText("Claude is AI and can make mistakes. Please double-check."), "before"},
+        {"ChatGPT", conversationTurnsText("just now"), "before\nafter"},
     };
     for (const auto& c : cases) {
         const std::string marker = c.assistant + " said";
-        const SemanticTree t = tree({N("AXWebArea", {}, {heading(marker), text("before"), c.node, text("after"),
-                                                          heading("You said"), text("next")})});
+        const SemanticTree t = tree({N("AXWebArea", {}, {conversationTurnsHeading(marker), conversationTurnsText("before"), c.node, conversationTurnsText("after"),
+                                                          conversationTurnsHeading("You said"), conversationTurnsText("next")})});
         const auto turns = delimitedTurns(t, c.assistant, "You said", marker, false);
         ASSERT_EQ(turns.size(), 2u) << c.assistant << " " << c.node.role;
         EXPECT_EQ(turns[0].body, c.expected) << c.assistant << " " << c.node.role << " " << c.expected;
@@ -81,15 +81,15 @@ TEST(DelimitedTurns, ControlsThatEndOrSkipABody) {
 }
 
 TEST(DelimitedTurns, AQueuedPromptIsNoPartOfABody) {
-    const SemanticTree t = tree({N("AXWebArea", {}, {heading("ChatGPT said"), text("Answer"), text("Also check the tides"),
-                                                      button("Steer"), text("Tail")})});
+    const SemanticTree t = tree({N("AXWebArea", {}, {conversationTurnsHeading("ChatGPT said"), conversationTurnsText("Answer"), conversationTurnsText("Also check the tides"),
+                                                      conversationTurnsButton("Steer"), conversationTurnsText("Tail")})});
     EXPECT_EQ(bodies(chatTurns(t)), (std::vector<std::string>{"ChatGPT|Answer"}));
     // The queued prompt is skipped, not an end: text after it (before the ending control) is kept.
-    const SemanticTree queued = tree({N("AXWebArea", {}, {heading("ChatGPT said"), text("Answer"), text("Queued idea"),
-                                                           button("Queued message actions"), text("Tail")})});
+    const SemanticTree queued = tree({N("AXWebArea", {}, {conversationTurnsHeading("ChatGPT said"), conversationTurnsText("Answer"), conversationTurnsText("Queued idea"),
+                                                           conversationTurnsButton("Queued message actions"), conversationTurnsText("Tail")})});
     EXPECT_EQ(bodies(chatTurns(queued)), (std::vector<std::string>{"ChatGPT|Answer"}));
-    const SemanticTree sent = tree({N("AXWebArea", {}, {heading("ChatGPT said"), text("Answer"), text("Kept"),
-                                                         button("Share"), text("Tail")})});
+    const SemanticTree sent = tree({N("AXWebArea", {}, {conversationTurnsHeading("ChatGPT said"), conversationTurnsText("Answer"), conversationTurnsText("Kept"),
+                                                         conversationTurnsButton("Share"), conversationTurnsText("Tail")})});
     EXPECT_EQ(bodies(chatTurns(sent)), (std::vector<std::string>{"ChatGPT|Answer\nKept\nTail"}));
 }
 
@@ -98,9 +98,9 @@ TEST(DelimitedTurns, BodiesShareOneBudgetCutOnAScalar) {
     const std::string big(10'000 * 2, 'x');
     std::string wide;
     for (int i = 0; i < 10'000; ++i) wide += "é";
-    const SemanticTree t = tree({N("AXWebArea", {}, {heading("You said"), text(big), heading("ChatGPT said"), text(big),
-                                                      heading("You said"), text("é" + wide), heading("ChatGPT said"),
-                                                      text("never read")})});
+    const SemanticTree t = tree({N("AXWebArea", {}, {conversationTurnsHeading("You said"), conversationTurnsText(big), conversationTurnsHeading("ChatGPT said"), conversationTurnsText(big),
+                                                      conversationTurnsHeading("You said"), conversationTurnsText("é" + wide), conversationTurnsHeading("ChatGPT said"),
+                                                      conversationTurnsText("never read")})});
     const auto turns = chatTurns(t);
     ASSERT_EQ(turns.size(), 3u);
     const std::size_t total = std::accumulate(turns.begin(), turns.end(), std::size_t{0},
@@ -112,8 +112,8 @@ TEST(DelimitedTurns, BodiesShareOneBudgetCutOnAScalar) {
 TEST(DelimitedTurns, The128thTurnEndsAtTheNextHeading) {
     std::vector<N> column;
     for (int i = 0; i < 130; ++i) {
-        column.push_back(heading(i % 2 == 0 ? "You said" : "ChatGPT said"));
-        column.push_back(text("turn " + std::to_string(i)));
+        column.push_back(conversationTurnsHeading(i % 2 == 0 ? "You said" : "ChatGPT said"));
+        column.push_back(conversationTurnsText("turn " + std::to_string(i)));
     }
     const SemanticTree t = tree({N("AXWebArea", {}, column)});
     const auto turns = chatTurns(t);
@@ -123,8 +123,8 @@ TEST(DelimitedTurns, The128thTurnEndsAtTheNextHeading) {
 }
 
 TEST(TurnProjection, ConversationThenPositionalMessages) {
-    const SemanticTree t = tree({N("AXWebArea", {}, {heading("You said"), text("Hi"), heading("ChatGPT said"), text("Hello"),
-                                                      heading("You said"), text("Bye")})});
+    const SemanticTree t = tree({N("AXWebArea", {}, {conversationTurnsHeading("You said"), conversationTurnsText("Hi"), conversationTurnsHeading("ChatGPT said"), conversationTurnsText("Hello"),
+                                                      conversationTurnsHeading("You said"), conversationTurnsText("Bye")})});
     const auto turns = chatTurns(t);
     ASSERT_EQ(turns.size(), 3u);
     const auto items = turnProjection(turns, "chatgpt", "ChatGPT", "Trip plan",

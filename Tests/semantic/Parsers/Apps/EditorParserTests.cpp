@@ -27,7 +27,7 @@ AppIdentity appWith(std::string appID, std::string name) {
 const AppIdentity vscode = appWith("com.microsoft.VSCode", "Visual Studio Code");
 const AppIdentity notes = appWith("md.obsidian", "Obsidian");
 
-std::string meta(const SemanticItem& item, const std::string& key) {
+std::string editorMeta(const SemanticItem& item, const std::string& key) {
     const auto found = item.metadata.find(key);
     return found == item.metadata.end() ? std::string("<none>") : found->second;
 }
@@ -80,13 +80,13 @@ TEST(EditorFamilyParser, ViewLabels) {
         EXPECT_EQ(item.title, c.title) << c.label;
         EXPECT_EQ(item.itemKey, c.key) << c.label;
         EXPECT_EQ(item.identityQuality, IdentityQuality::derived);
-        EXPECT_EQ(meta(item, "editor_group"), c.group) << c.label;
-        EXPECT_EQ(meta(item, "preview"), c.preview) << c.label;
-        EXPECT_EQ(meta(item, "content"), c.content) << c.label;
+        EXPECT_EQ(editorMeta(item, "editor_group"), c.group) << c.label;
+        EXPECT_EQ(editorMeta(item, "preview"), c.preview) << c.label;
+        EXPECT_EQ(editorMeta(item, "content"), c.content) << c.label;
         EXPECT_EQ(item.body.has_value(), c.content == "<none>") << c.label;
-        EXPECT_EQ(meta(item, "family"), "vscode");
-        EXPECT_EQ(meta(item, "surface"), "editor");
-        EXPECT_EQ(meta(item, "app"), "VS Code");
+        EXPECT_EQ(editorMeta(item, "family"), "vscode");
+        EXPECT_EQ(editorMeta(item, "surface"), "editor");
+        EXPECT_EQ(editorMeta(item, "app"), "VS Code");
     }
 }
 
@@ -144,8 +144,8 @@ TEST(EditorFamilyParser, SelectedTabOfAPersistedTree) {
         EXPECT_EQ(item.localID, "editor-0");
         EXPECT_EQ(item.title, c.tab);
         EXPECT_EQ(item.body, c.text);
-        EXPECT_EQ(meta(item, "family"), "editor");
-        EXPECT_EQ(meta(item, "surface"), "persisted_accessibility_tree");
+        EXPECT_EQ(editorMeta(item, "family"), "editor");
+        EXPECT_EQ(editorMeta(item, "surface"), "persisted_accessibility_tree");
         EXPECT_EQ(item.sourceNodes.size(), 2u);
     }
 
@@ -169,7 +169,7 @@ TEST(EditorFamilyParser, TerminalsKeepTheirPositions) {
     EXPECT_EQ(term.identityQuality, IdentityQuality::ephemeral);
     EXPECT_EQ(term.title, "Terminal");
     EXPECT_EQ(term.body, "$ npm test\nok");
-    EXPECT_EQ(meta(term, "surface"), "terminal");
+    EXPECT_EQ(editorMeta(term, "surface"), "terminal");
 
     EXPECT_EQ(editor.activityKind(vscode, "x", outcome.items()), ActivityKind::hidden());
     EXPECT_EQ(editor.activityKind(vscode, "x", {outcome.items()[0]}), std::nullopt);
@@ -192,9 +192,9 @@ TEST(EditorFamilyParser, ViewsAndTerminalsShareOneTextBudget) {
     const auto& items = outcome.items();
     ASSERT_EQ(items.size(), 2u);  // the terminal has no share left
     EXPECT_EQ(items[0].body->size(), 24576u);
-    EXPECT_EQ(meta(items[0], "content_status"), "<none>");
+    EXPECT_EQ(editorMeta(items[0], "content_status"), "<none>");
     EXPECT_EQ(items[1].body->size(), 24576u);
-    EXPECT_EQ(meta(items[1], "content_status"), "<none>");
+    EXPECT_EQ(editorMeta(items[1], "content_status"), "<none>");
 
     // A smaller second view leaves the terminal part of the budget, and the terminal is marked cut.
     const SemanticTree smaller = tree({N("AXWindow", {}, {view({area("a.js", full)}), view({area("b.js", "short text")}),
@@ -202,7 +202,7 @@ TEST(EditorFamilyParser, ViewsAndTerminalsShareOneTextBudget) {
     const ParseOutcome shared = runParser(editor, contextFor(vscode, smaller), smaller);
     ASSERT_EQ(shared.items().size(), 3u);
     EXPECT_EQ(shared.items()[2].body->size(), 49152u - 24576u - 10u);
-    EXPECT_EQ(meta(shared.items()[2], "content_status"), "partial");
+    EXPECT_EQ(editorMeta(shared.items()[2], "content_status"), "partial");
 }
 
 TEST(EditorFamilyParser, Workbench) {
@@ -215,7 +215,7 @@ TEST(EditorFamilyParser, Workbench) {
     EXPECT_EQ(keys, (std::vector<std::string>{"vscode:editor:1:server.js", "vscode:editor:2:readme.md", "vscode:terminal:0",
                                               "vscode:terminal:1"}));
     EXPECT_EQ(outcome.items()[1].title, "README.md (preview)");
-    EXPECT_EQ(meta(outcome.items()[1], "preview"), "true");
+    EXPECT_EQ(editorMeta(outcome.items()[1], "preview"), "true");
 }
 
 ParseOutcome parseNote(const std::vector<N>& roots) {
@@ -264,7 +264,7 @@ TEST(ObsidianParser, FourReadingsOfTheNote) {
     for (const auto& c : cases) {
         const ParseOutcome outcome = parseNote({N("AXWindow", {.title = "Note - Obsidian"}, {leaf(c.pane)})});
         ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled) << c.name;
-        EXPECT_EQ(meta(outcome.items().front(), "surface"), c.surface) << c.name;
+        EXPECT_EQ(editorMeta(outcome.items().front(), "surface"), c.surface) << c.name;
         EXPECT_EQ(outcome.items().front().body, c.body) << c.name;
     }
 
@@ -277,7 +277,7 @@ TEST(ObsidianParser, FourReadingsOfTheNote) {
     EXPECT_EQ(accessible("Quick SEARCH box").outcomeCase(), ParseOutcome::Case::notHandled);
     const ParseOutcome area = accessible("Note body");
     ASSERT_EQ(area.outcomeCase(), ParseOutcome::Case::handled);
-    EXPECT_EQ(meta(area.items().front(), "surface"), "accessible_text_area");
+    EXPECT_EQ(editorMeta(area.items().front(), "surface"), "accessible_text_area");
     EXPECT_EQ(parseNote({N("AXWindow", {}, {N("AXTextArea", {.value = std::string(31, 'n')})})}).outcomeCase(),
               ParseOutcome::Case::notHandled);
 }
@@ -291,7 +291,7 @@ TEST(ObsidianParser, TitleFromTheHeaderElseTheWindow) {
     EXPECT_EQ(item.itemKey, "obsidian:document:daily-note");
     EXPECT_EQ(item.localID, "document");
     EXPECT_EQ(item.identityQuality, IdentityQuality::derived);
-    EXPECT_EQ(meta(item, "app"), "Obsidian");
+    EXPECT_EQ(editorMeta(item, "app"), "Obsidian");
 
     const ParseOutcome fromHeader = parseNote({N("AXWindow", {.title = "Other - Obsidian"},
                                                  {N("AXStaticText", {.value = "Tide tables", .classes = {"inline-title"}}), source})});
@@ -304,7 +304,7 @@ TEST(ObsidianParser, TitleFromTheHeaderElseTheWindow) {
     const ParseOutcome vault = runParser(obsidian, window.context(t), t);
     ASSERT_EQ(vault.outcomeCase(), ParseOutcome::Case::handled);
     EXPECT_EQ(vault.items().front().title, "Tide tables");
-    EXPECT_EQ(meta(vault.items().front(), "surface"), "codemirror_source");
+    EXPECT_EQ(editorMeta(vault.items().front(), "surface"), "codemirror_source");
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ ParseOutcome parseMail(const AppIdentity& app, const SemanticTree& t) {
     return runParser(FamilyParser(AppFamily::mail), contextFor(app, t), t);
 }
 
-std::string meta(const SemanticItem& item, const std::string& key) {
+std::string familyMailMeta(const SemanticItem& item, const std::string& key) {
     const auto found = item.metadata.find(key);
     return found == item.metadata.end() ? std::string("<none>") : found->second;
 }
@@ -67,9 +67,9 @@ TEST(FamilyMailProton, EachHeaderFindsItsWrappersMessage) {
     EXPECT_EQ(items[0].kind, SemanticKind::conversation);
     EXPECT_EQ(items[0].itemKey, "protonmail:mail:quarterly-numbers");
     EXPECT_EQ(items[0].title, "Quarterly numbers");
-    EXPECT_EQ(meta(items[0], "surface"), "proton_message");
-    EXPECT_EQ(meta(items[0], "app"), "Proton Mail");
-    EXPECT_EQ(meta(items[0], "family"), "mail");
+    EXPECT_EQ(familyMailMeta(items[0], "surface"), "proton_message");
+    EXPECT_EQ(familyMailMeta(items[0], "app"), "Proton Mail");
+    EXPECT_EQ(familyMailMeta(items[0], "family"), "mail");
     EXPECT_TRUE(items[0].sourceNodes.empty());
 
     // Node ids: 0 window, 1 heading, 2 first wrapper (header 3..6, content 7..8), 9 second wrapper.
@@ -144,8 +144,8 @@ TEST(FamilyMailRows, SubjectSnippetSenderTimeAndStatus) {
     EXPECT_EQ(items[0].localID, "thread-list");
     EXPECT_EQ(items[0].itemKey, "thunderbird:mail-list");
     EXPECT_EQ(items[0].title, "Thunderbird");
-    EXPECT_EQ(meta(items[0], "view"), "list");
-    EXPECT_EQ(meta(items[0], "family"), "mail");
+    EXPECT_EQ(familyMailMeta(items[0], "view"), "list");
+    EXPECT_EQ(familyMailMeta(items[0], "family"), "mail");
 
     struct Expected {
         std::string localID;
@@ -192,7 +192,7 @@ TEST(FamilyMailRows, AtMost128Rows) {
 
 // ---- Marked messages ----
 
-N marked(std::string sender, std::vector<std::string> lines, std::string bodyClass = "message-body") {
+N familyMailMarked(std::string sender, std::vector<std::string> lines, std::string bodyClass = "message-body") {
     std::vector<N> body;
     for (auto& line : lines) body.push_back(N("AXStaticText", {.value = std::move(line)}));
     return N("AXGroup", {.classes = {"thread-message"}},
@@ -203,18 +203,18 @@ N marked(std::string sender, std::vector<std::string> lines, std::string bodyCla
 TEST(FamilyMailMarked, SenderLinesLeaveTheBody) {
     const SemanticTree t = tree({N("AXWindow", {},
                                    {N("AXGroup", {.title = "Trip", .classes = {"thread-title"}}),
-                                    marked("Ann", {"Ann", "Ann", "Tickets booked", "Ann"}),
-                                    marked("Bob", {"Bob"}),
+                                    familyMailMarked("Ann", {"Ann", "Ann", "Tickets booked", "Ann"}),
+                                    familyMailMarked("Bob", {"Bob"}),
                                     N("AXGroup", {.classes = {"mail-message"}}, {N("AXStaticText", {.value = "No sender"})}),
-                                    marked("Carol", {"Carol", "Fallback text"}, "unrelated"),
-                                    marked("Dan", {"See you"})})});
+                                    familyMailMarked("Carol", {"Carol", "Fallback text"}, "unrelated"),
+                                    familyMailMarked("Dan", {"See you"})})});
     const ParseOutcome outcome = parseMail(thunderbird(), t);
     ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
     const auto& items = outcome.items();
     ASSERT_EQ(items.size(), 4u);
     EXPECT_EQ(items[0].itemKey, "thunderbird:mail:trip");
     EXPECT_EQ(items[0].title, "Trip");
-    EXPECT_EQ(meta(items[0], "surface"), "<none>");
+    EXPECT_EQ(familyMailMeta(items[0], "surface"), "<none>");
     EXPECT_EQ(items[1].localID, "mail-0");
     EXPECT_EQ(items[1].actor, "Ann");
     EXPECT_EQ(items[1].body, "Tickets booked\nAnn");
@@ -229,9 +229,9 @@ TEST(FamilyMailMarked, SenderLinesLeaveTheBody) {
 }
 
 TEST(FamilyMailMarked, ThreadTitleFallsBackToHeadingThenDisplayName) {
-    const SemanticTree heading = tree({N("AXHeading", {.value = "Weekly sync"}), marked("Ann", {"Hello"})});
+    const SemanticTree heading = tree({N("AXHeading", {.value = "Weekly sync"}), familyMailMarked("Ann", {"Hello"})});
     EXPECT_EQ(parseMail(thunderbird(), heading).items().at(0).title, "Weekly sync");
-    const SemanticTree bare = tree({marked("Ann", {"Hello"})});
+    const SemanticTree bare = tree({familyMailMarked("Ann", {"Hello"})});
     EXPECT_EQ(parseMail(thunderbird(), bare).items().at(0).title, "Thunderbird");
     EXPECT_EQ(parseMail(thunderbird(), bare).items().at(0).itemKey, "thunderbird:mail:thunderbird");
 }
@@ -246,7 +246,7 @@ TEST(FamilyMailBudget, ALongThreadPassesValidation) {
     };
     std::vector<N> markedMessages, protonWrappers;
     for (int i = 0; i < 30; ++i) {
-        markedMessages.push_back(marked("Sender " + std::to_string(i), {chunk}));
+        markedMessages.push_back(familyMailMarked("Sender " + std::to_string(i), {chunk}));
         protonWrappers.push_back(N("AXGroup", {}, {protonHeader("Sender " + std::to_string(i)), protonContent(chunk)}));
     }
     std::vector<Case> cases;
@@ -265,7 +265,7 @@ TEST(FamilyMailBudget, ALongThreadPassesValidation) {
 
     // Many short messages stop at 127, inside the item budget.
     std::vector<N> many;
-    for (int i = 0; i < 300; ++i) many.push_back(marked("S", {"Body " + std::to_string(i)}));
+    for (int i = 0; i < 300; ++i) many.push_back(familyMailMarked("S", {"Body " + std::to_string(i)}));
     const SemanticTree t = tree({N("AXWindow", {}, many)});
     const ParseOutcome outcome = parseMail(thunderbird(), t);
     ASSERT_EQ(outcome.items().size(), 128u);
@@ -322,7 +322,7 @@ TEST(FamilyMailGmail, PersistedListFromLongLinks) {
     const auto& items = outcome.items();
     ASSERT_EQ(items.size(), 128u);
     EXPECT_EQ(items[0].itemKey, "gmail:mail-list:persisted");
-    EXPECT_EQ(meta(items[0], "view"), "persisted_list");
+    EXPECT_EQ(familyMailMeta(items[0], "view"), "persisted_list");
     EXPECT_EQ(items[0].title, "Gmail");
     // Node ids: 0 area, 1-3 texts, 4 and 5 the refused links, 6 the first row.
     EXPECT_EQ(items[0].sourceNodes, std::vector<NodeId>{NodeId(6)});

@@ -15,7 +15,7 @@ using namespace semantic::testing;
 
 namespace {
 
-AppIdentity appWith(std::string appID, std::string displayName = "App") {
+AppIdentity familyAppWith(std::string appID, std::string displayName = "App") {
     AppIdentity app;
     app.platform = semantic::Platform::linux;
     app.appID = std::move(appID);
@@ -24,19 +24,19 @@ AppIdentity appWith(std::string appID, std::string displayName = "App") {
 }
 
 // Catalog applications of each family, as the Linux identity mapping names them.
-const AppIdentity teams = appWith("com.microsoft.teams2", "Microsoft Teams");
-const AppIdentity discord = appWith("com.hnc.Discord", "Discord");
-const AppIdentity notion = appWith("notion.id", "Notion");
-const AppIdentity todoist = appWith("com.todoist.mac.Todoist", "Todoist");
-const AppIdentity fantastical = appWith("com.flexibits.fantastical2.mac", "Fantastical");
-const AppIdentity warp = appWith("dev.warp.Warp-Stable", "Warp");
-const AppIdentity unknown = appWith("org.example.unknown", "Unknown");
+const AppIdentity familyTeams = familyAppWith("com.microsoft.teams2", "Microsoft Teams");
+const AppIdentity discord = familyAppWith("com.hnc.Discord", "Discord");
+const AppIdentity notion = familyAppWith("notion.id", "Notion");
+const AppIdentity todoist = familyAppWith("com.todoist.mac.Todoist", "Todoist");
+const AppIdentity fantastical = familyAppWith("com.flexibits.fantastical2.mac", "Fantastical");
+const AppIdentity warp = familyAppWith("dev.warp.Warp-Stable", "Warp");
+const AppIdentity unknown = familyAppWith("org.example.unknown", "Unknown");
 
 ParseOutcome parseAs(AppFamily family, const AppIdentity& app, const SemanticTree& t) {
     return runParser(FamilyParser(family), contextFor(app, t), t);
 }
 
-std::string meta(const SemanticItem& item, const std::string& key) {
+std::string familyMeta(const SemanticItem& item, const std::string& key) {
     const auto found = item.metadata.find(key);
     return found == item.metadata.end() ? std::string("<none>") : found->second;
 }
@@ -78,7 +78,7 @@ TEST(FamilyParser, AnApplicationOfNoProfileIsNotHandled) {
         EXPECT_EQ(parser.activityKind(unknown, "", {}), std::nullopt);
     }
     // The application of another family is no match either.
-    EXPECT_EQ(parseAs(AppFamily::terminal, teams, t).outcomeCase(), ParseOutcome::Case::notHandled);
+    EXPECT_EQ(parseAs(AppFamily::terminal, familyTeams, t).outcomeCase(), ParseOutcome::Case::notHandled);
 }
 
 // ---- Conversation ----
@@ -109,7 +109,7 @@ SemanticTree chatTree() {
 
 TEST(FamilyConversation, BubblesInsideRowsAreTheTurns) {
     const SemanticTree t = chatTree();
-    const ParseOutcome outcome = parseAs(AppFamily::conversation, teams, t);
+    const ParseOutcome outcome = parseAs(AppFamily::conversation, familyTeams, t);
     ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
     const auto& items = outcome.items();
     ASSERT_EQ(items.size(), 7u);
@@ -120,8 +120,8 @@ TEST(FamilyConversation, BubblesInsideRowsAreTheTurns) {
     EXPECT_EQ(chat.itemKey, "microsoftteams:conversation");
     EXPECT_EQ(chat.identityQuality, IdentityQuality::derived);
     EXPECT_EQ(chat.title, "Design review");
-    EXPECT_EQ(meta(chat, "app"), "Microsoft Teams");
-    EXPECT_EQ(meta(chat, "family"), "conversation");
+    EXPECT_EQ(familyMeta(chat, "app"), "Microsoft Teams");
+    EXPECT_EQ(familyMeta(chat, "family"), "conversation");
     EXPECT_EQ(chat.metadata.size(), 2u);
     // The parent of the first turn (the bubble) is its row.
     EXPECT_EQ(chat.sourceNodes, std::vector<NodeId>{NodeId(2)});
@@ -146,9 +146,9 @@ TEST(FamilyConversation, BubblesInsideRowsAreTheTurns) {
         EXPECT_EQ(message.parentLocalID, "conversation");
         EXPECT_EQ(message.kind, SemanticKind::message);
         EXPECT_EQ(message.actor, expected[i].actor) << i;
-        EXPECT_EQ(meta(message, "actor_evidence"), expected[i].evidence) << i;
+        EXPECT_EQ(familyMeta(message, "actor_evidence"), expected[i].evidence) << i;
         EXPECT_EQ(message.body, expected[i].body) << i;
-        EXPECT_EQ(meta(message, "raw_time_label"), expected[i].time.value_or("<none>")) << i;
+        EXPECT_EQ(familyMeta(message, "raw_time_label"), expected[i].time.value_or("<none>")) << i;
         EXPECT_TRUE(message.itemKey.starts_with("microsoftteams:message:")) << message.itemKey;
     }
     EXPECT_EQ(items[1].sourceNodes, std::vector<NodeId>{NodeId(3)});
@@ -159,7 +159,7 @@ TEST(FamilyConversation, ActorLinesInOtherCaseAreRemovedFromTheStart) {
     const SemanticTree t = tree({N("AXGroup", {.classes = {"chat-message"}},
                                    {N("AXStaticText", {.value = "Ann", .classes = {"author"}}),
                                     N("AXStaticText", {.value = "ANN\nann\nHi\nAnn"})})});
-    const ParseOutcome outcome = parseAs(AppFamily::conversation, teams, t);
+    const ParseOutcome outcome = parseAs(AppFamily::conversation, familyTeams, t);
     ASSERT_EQ(outcome.items().size(), 2u);
     EXPECT_EQ(outcome.items()[1].body, "Hi\nAnn");
     // The title falls back to the profile's display name when no root has one.
@@ -172,7 +172,7 @@ TEST(FamilyConversation, NothingFoundIsNotHandled) {
     const SemanticTree t = tree({N("AXWindow", {.title = "Teams"},
                                    {N("AXGroup", {.classes = {"chat-turn"}}, {N("AXStaticText", {.value = "Text without author"})}),
                                     N("AXGroup", {.classes = {"chat-turn", "outgoing"}})})});
-    EXPECT_EQ(parseAs(AppFamily::conversation, teams, t).outcomeCase(), ParseOutcome::Case::notHandled);
+    EXPECT_EQ(parseAs(AppFamily::conversation, familyTeams, t).outcomeCase(), ParseOutcome::Case::notHandled);
 }
 
 TEST(FamilyConversation, DiscordReadsActionContainersUnderHeadings) {
@@ -199,15 +199,15 @@ TEST(FamilyConversation, DiscordReadsActionContainersUnderHeadings) {
     EXPECT_EQ(items[0].itemKey, "discord:conversation");
     EXPECT_EQ(items[1].actor, "Ann");
     EXPECT_EQ(items[1].body, "Morning all\nCoffee?");
-    EXPECT_EQ(meta(items[1], "raw_time_label"), "10:42");
-    EXPECT_EQ(meta(items[1], "actor_evidence"), "control_anchor");
+    EXPECT_EQ(familyMeta(items[1], "raw_time_label"), "10:42");
+    EXPECT_EQ(familyMeta(items[1], "actor_evidence"), "control_anchor");
     EXPECT_EQ(items[1].sourceNodes, std::vector<NodeId>{NodeId(2)});
     EXPECT_EQ(items[2].actor, "[contact]");
     EXPECT_EQ(items[2].body, "Just one line");
-    EXPECT_EQ(meta(items[2], "actor_evidence"), "control_anchor");
+    EXPECT_EQ(familyMeta(items[2], "actor_evidence"), "control_anchor");
 
     // The same window in another chat application is not read through action containers.
-    EXPECT_EQ(parseAs(AppFamily::conversation, teams, t).outcomeCase(), ParseOutcome::Case::notHandled);
+    EXPECT_EQ(parseAs(AppFamily::conversation, familyTeams, t).outcomeCase(), ParseOutcome::Case::notHandled);
     // Marked turns come first in Discord too.
     const SemanticTree marked = tree({N("AXGroup", {.classes = {"chat-message", "message-out"}}, {N("AXStaticText", {.value = "Mine"})}),
                                       N("AXHeading", {},
@@ -253,8 +253,8 @@ TEST(FamilyDocument, MarkedCandidateOutscoresLongerText) {
     EXPECT_EQ(item.title, "Roadmap");
     EXPECT_EQ(item.body, "Ten bytes.");
     EXPECT_EQ(item.sourceNodes, std::vector<NodeId>{NodeId(2)});
-    EXPECT_EQ(meta(item, "app"), "Notion");
-    EXPECT_EQ(meta(item, "family"), "document");
+    EXPECT_EQ(familyMeta(item, "app"), "Notion");
+    EXPECT_EQ(familyMeta(item, "family"), "document");
 }
 
 TEST(FamilyDocument, ShortOrInaccessibleTextIsNeverChosen) {
@@ -319,8 +319,8 @@ TEST(FamilyTasks, TheFirst128RowsWithGapsKept) {
     EXPECT_EQ(items.back().localID, "task-127");
     EXPECT_EQ(items.back().title, "Task 127");
     EXPECT_EQ(items.back().itemKey, "todoist:task:task-127");
-    EXPECT_EQ(meta(items[0], "family"), "task");
-    EXPECT_EQ(meta(items[0], "app"), "Todoist");
+    EXPECT_EQ(familyMeta(items[0], "family"), "task");
+    EXPECT_EQ(familyMeta(items[0], "app"), "Todoist");
 }
 
 TEST(FamilyTasks, LongTitlesKeepTheFirstRowsInsideTheOutputBudget) {
@@ -380,19 +380,19 @@ TEST(FamilyTasks, StatusAndMetadataFromExactMarkers) {
     const auto& items = outcome.items();
     EXPECT_EQ(items[0].title, "Write report");
     EXPECT_EQ(items[0].status, "Blocked");
-    EXPECT_EQ(meta(items[0], "assignee"), "Ann");
-    EXPECT_EQ(meta(items[0], "due"), "Friday");
-    EXPECT_EQ(meta(items[0], "priority"), "<none>");
+    EXPECT_EQ(familyMeta(items[0], "assignee"), "Ann");
+    EXPECT_EQ(familyMeta(items[0], "due"), "Friday");
+    EXPECT_EQ(familyMeta(items[0], "priority"), "<none>");
 
     EXPECT_EQ(items[1].title, "Book flights");
     EXPECT_EQ(items[1].status, "completed");
-    EXPECT_EQ(meta(items[1], "assignee"), "<none>");
-    EXPECT_EQ(meta(items[1], "priority"), "<none>");
+    EXPECT_EQ(familyMeta(items[1], "assignee"), "<none>");
+    EXPECT_EQ(familyMeta(items[1], "priority"), "<none>");
 
     // A status node without content, and no completed marker: no status. Only the first assignee
     // node counts.
     EXPECT_EQ(items[2].status, std::nullopt);
-    EXPECT_EQ(meta(items[2], "assignee"), "Carol");
+    EXPECT_EQ(familyMeta(items[2], "assignee"), "Carol");
 }
 
 TEST(FamilyCalendar, EventsWithTheirSchedule) {
@@ -410,10 +410,10 @@ TEST(FamilyCalendar, EventsWithTheirSchedule) {
     EXPECT_EQ(items[0].kind, SemanticKind::calendarEvent);
     EXPECT_EQ(items[0].itemKey, "fantastical:event:standup");
     EXPECT_EQ(items[0].title, "Standup");
-    EXPECT_EQ(meta(items[0], "schedule"), "Monday 9:00 to 9:30");
-    EXPECT_EQ(meta(items[0], "family"), "calendar");
+    EXPECT_EQ(familyMeta(items[0], "schedule"), "Monday 9:00 to 9:30");
+    EXPECT_EQ(familyMeta(items[0], "family"), "calendar");
     EXPECT_EQ(items[1].title, "Retro");
-    EXPECT_EQ(meta(items[1], "schedule"), "<none>");
+    EXPECT_EQ(familyMeta(items[1], "schedule"), "<none>");
 }
 
 // ---- Terminal ----
@@ -437,7 +437,7 @@ TEST(FamilyTerminal, AllRootTextAsOneEphemeralItem) {
 
     EXPECT_EQ(parser.activityKind(warp, "", outcome.items()), ActivityKind::hidden());
     EXPECT_EQ(parser.activityKind(warp, "", {}), std::nullopt);
-    EXPECT_EQ(parser.activityKind(teams, "", outcome.items()), std::nullopt);
+    EXPECT_EQ(parser.activityKind(familyTeams, "", outcome.items()), std::nullopt);
     for (AppFamily family : {AppFamily::conversation, AppFamily::mail, AppFamily::document, AppFamily::task,
                              AppFamily::calendar})
         EXPECT_EQ(FamilyParser(family).activityKind(warp, "", outcome.items()), std::nullopt) << rawValue(family);
@@ -496,12 +496,12 @@ TEST(FamilyWindows, CapturedWindowDetails) {
         const auto items = FamilyParser(AppFamily::conversation).parse(window.context(t), t).items();
         ASSERT_EQ(items.size(), 61u);
         EXPECT_EQ(items[1].actor, "Ann Lee");
-        EXPECT_EQ(meta(items[1], "actor_evidence"), "explicit_author");
-        EXPECT_EQ(meta(items[1], "raw_time_label"), "9:00");
+        EXPECT_EQ(familyMeta(items[1], "actor_evidence"), "explicit_author");
+        EXPECT_EQ(familyMeta(items[1], "raw_time_label"), "9:00");
         EXPECT_EQ(items[1].body->find("Ann Lee"), std::string::npos);
         EXPECT_EQ(items[1].body->find("9:00"), std::string::npos);
         EXPECT_EQ(items[3].actor, "[user]");
-        EXPECT_EQ(meta(items[3], "actor_evidence"), "direction_state");
+        EXPECT_EQ(familyMeta(items[3], "actor_evidence"), "direction_state");
     }
     {
         const CapturedWindow window = loadWindow("app-gmail-inbox");
@@ -520,9 +520,9 @@ TEST(FamilyWindows, CapturedWindowDetails) {
         const SemanticTree t = window.tree();
         const auto items = FamilyParser(AppFamily::task).parse(window.context(t), t).items();
         ASSERT_EQ(items.size(), 60u);
-        EXPECT_EQ(meta(items[0], "assignee"), "Ann Lee");
-        EXPECT_EQ(meta(items[0], "due"), "1 Dec");
-        EXPECT_EQ(meta(items[0], "priority"), "P1");
+        EXPECT_EQ(familyMeta(items[0], "assignee"), "Ann Lee");
+        EXPECT_EQ(familyMeta(items[0], "due"), "1 Dec");
+        EXPECT_EQ(familyMeta(items[0], "priority"), "P1");
         EXPECT_EQ(items[0].status, std::nullopt);
         EXPECT_EQ(items[15].status, "In progress");
         EXPECT_EQ(items[45].status, "completed");

@@ -14,12 +14,12 @@ using namespace semantic::testing;
 
 namespace {
 
-const GhosttyParser parser;
+const GhosttyParser ghosttyParser;
 
 AppIdentity ghostty(std::optional<std::string> appID = "com.mitchellh.ghostty", std::optional<std::string> executable = {},
-                    semantic::Platform platform = semantic::Platform::macos) {
+                    semantic::Platform ghosttyPlatform = semantic::Platform::macos) {
     AppIdentity app;
-    app.platform = platform;
+    app.platform = ghosttyPlatform;
     app.appID = std::move(appID);
     app.executable = std::move(executable);
     app.displayName = "Ghostty";
@@ -37,11 +37,11 @@ N surface(std::string value, std::uint16_t flags = 0, std::string description = 
 
 ParseOutcome parseWindow(std::string title, std::vector<N> surfaces, const AppIdentity& app = ghostty()) {
     const SemanticTree t = tree({N("AXWindow", {.title = std::move(title)}, std::move(surfaces))});
-    return runParser(parser, contextFor(app, t), t);
+    return runParser(ghosttyParser, contextFor(app, t), t);
 }
 
 TEST(GhosttyParser, ManifestAndRecognition) {
-    const ParserManifest& m = parser.manifest();
+    const ParserManifest& m = ghosttyParser.manifest();
     EXPECT_EQ(m.id, "app.ghostty.terminal");
     EXPECT_EQ(m.parserVersion, "1");
     EXPECT_EQ(m.platforms, (std::vector<semantic::Platform>{semantic::Platform::macos, semantic::Platform::linux}));
@@ -122,7 +122,7 @@ TEST(GhosttyParser, SessionTitleAndBody) {
     // A blank value leaves no body even when the node has text.
     const SemanticTree blank = tree({N("AXWindow", {.title = "vim"},
                                        {N("AXTextArea", {.text = "visible", .value = "   ", .description = "Terminal content area"})})});
-    const ParseOutcome unavailable = runParser(parser, contextFor(ghostty(), blank), blank);
+    const ParseOutcome unavailable = runParser(ghosttyParser, contextFor(ghostty(), blank), blank);
     EXPECT_EQ(unavailable.items().front().body, std::nullopt);
     EXPECT_EQ(meta(unavailable.items().front(), "content"), "unavailable");
 }
@@ -130,7 +130,7 @@ TEST(GhosttyParser, SessionTitleAndBody) {
 TEST(GhosttyParser, SplitsFixture) {
     const CapturedWindow window = loadWindow("app-ghostty-splits");
     const SemanticTree t = window.tree();
-    const ParseOutcome outcome = runParser(parser, window.context(t), t);
+    const ParseOutcome outcome = runParser(ghosttyParser, window.context(t), t);
     ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
     EXPECT_EQ(meta(outcome.items().front(), "focused"), "true");
     EXPECT_EQ(outcome.items().front().title, "vim server.js");
@@ -151,7 +151,7 @@ TEST(GhosttyParser, ActivityFollowsTheWorkingDirectory) {
     for (const auto& [path, expected] : cases) {
         ActivityInput input = activityFor(ghostty(), "vim");
         input.documentPath = path;
-        const auto policy = parser.activity(input);
+        const auto policy = ghosttyParser.activity(input);
         ASSERT_TRUE(policy);
         EXPECT_EQ(policy->sourceName, "Ghostty");
         EXPECT_FALSE(policy->requiresPlayback);
@@ -160,11 +160,11 @@ TEST(GhosttyParser, ActivityFollowsTheWorkingDirectory) {
                   expected)
             << path.value_or("<none>");
     }
-    EXPECT_EQ(parser.activity(activityFor(ghostty("org.example.term"), "vim")), std::nullopt);
-    EXPECT_EQ(parser.activityKind(ghostty(), "ghostty:terminal:unknown", {}), ActivityKind::hidden());
-    EXPECT_EQ(parser.activityKind(ghostty(), "ghostty:directory:/src", {}), ActivityKind::hidden());
-    EXPECT_EQ(parser.activityKind(ghostty(), "coding-project:x", {}), std::nullopt);
-    EXPECT_EQ(parser.activityKind(ghostty("org.example.term"), "ghostty:terminal:unknown", {}), std::nullopt);
+    EXPECT_EQ(ghosttyParser.activity(activityFor(ghostty("org.example.term"), "vim")), std::nullopt);
+    EXPECT_EQ(ghosttyParser.activityKind(ghostty(), "ghostty:terminal:unknown", {}), ActivityKind::hidden());
+    EXPECT_EQ(ghosttyParser.activityKind(ghostty(), "ghostty:directory:/src", {}), ActivityKind::hidden());
+    EXPECT_EQ(ghosttyParser.activityKind(ghostty(), "coding-project:x", {}), std::nullopt);
+    EXPECT_EQ(ghosttyParser.activityKind(ghostty("org.example.term"), "ghostty:terminal:unknown", {}), std::nullopt);
 }
 
 }  // namespace

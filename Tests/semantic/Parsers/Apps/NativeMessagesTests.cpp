@@ -13,7 +13,7 @@ using namespace semantic::testing;
 
 namespace {
 
-AppIdentity macApp(std::string bundle) {
+AppIdentity nativeMessagesMacApp(std::string bundle) {
     AppIdentity app;
     app.platform = semantic::Platform::macos;
     app.appID = std::move(bundle);
@@ -21,16 +21,16 @@ AppIdentity macApp(std::string bundle) {
     return app;
 }
 
-ParseOutcome parseAs(NativeMacKind kind, const SemanticTree& t) {
-    return runParser(NativeMacParser(kind), contextFor(macApp("com.example.app"), t), t);
+ParseOutcome nativeMessagesParseAs(NativeMacKind kind, const SemanticTree& t) {
+    return runParser(NativeMacParser(kind), contextFor(nativeMessagesMacApp("com.example.app"), t), t);
 }
 
-std::string meta(const SemanticItem& item, const std::string& key) {
+std::string nativeMessagesMeta(const SemanticItem& item, const std::string& key) {
     const auto found = item.metadata.find(key);
     return found == item.metadata.end() ? std::string("<none>") : found->second;
 }
 
-N text(std::string value, std::vector<std::string> classes = {}) {
+N nativeMessagesText(std::string value, std::vector<std::string> classes = {}) {
     return N("AXStaticText", {.value = std::move(value), .classes = std::move(classes)});
 }
 
@@ -78,7 +78,7 @@ TEST(NativeMessages, NativeMessageID) {
 
 TEST(NativeMessages, ExtractMessageWithAuthorTimeAndIgnoredLabels) {
     const SemanticTree t = tree({N("AXGroup", {.domIdentifier = "message-42"},
-                                   {text("Ann", {"sender-name"}), text("Hello there"), text("10:42"), text("Read")})});
+                                   {nativeMessagesText("Ann", {"sender-name"}), nativeMessagesText("Hello there"), nativeMessagesText("10:42"), nativeMessagesText("Read")})});
     const auto message = extractMessage(t, NodeId(0), NodeId(1), std::string("[contact]"), std::string("direction_state"),
                                         false, {"Read"});
     ASSERT_TRUE(message.has_value());
@@ -103,21 +103,21 @@ TEST(NativeMessages, ExtractMessageLeadingAuthorAndFallbacks) {
         std::optional<std::string> time;
     };
     const Case cases[] = {
-        {{text("Ann"), text("Hello")}, true, "Ann", "leading_author_label", "Hello", std::nullopt},
-        {{text("Ann")}, true, contact, evidence, "Ann", std::nullopt},
-        {{text("Ann"), text("Hello")}, false, contact, evidence, "Ann\nHello", std::nullopt},
-        {{text("Hi"), text("Hi"), text("There")}, false, contact, evidence, "Hi\nThere", std::nullopt},
-        {{text("Hi"), text("There"), text("Hi")}, false, contact, evidence, "Hi\nThere\nHi", std::nullopt},
+        {{nativeMessagesText("Ann"), nativeMessagesText("Hello")}, true, "Ann", "leading_author_label", "Hello", std::nullopt},
+        {{nativeMessagesText("Ann")}, true, contact, evidence, "Ann", std::nullopt},
+        {{nativeMessagesText("Ann"), nativeMessagesText("Hello")}, false, contact, evidence, "Ann\nHello", std::nullopt},
+        {{nativeMessagesText("Hi"), nativeMessagesText("Hi"), nativeMessagesText("There")}, false, contact, evidence, "Hi\nThere", std::nullopt},
+        {{nativeMessagesText("Hi"), nativeMessagesText("There"), nativeMessagesText("Hi")}, false, contact, evidence, "Hi\nThere\nHi", std::nullopt},
         // A time-like line after the time is a body line, but a line equal to the time goes.
-        {{text("Yesterday"), text("Body"), text("Monday"), text("Yesterday")}, false, contact, evidence,
+        {{nativeMessagesText("Yesterday"), nativeMessagesText("Body"), nativeMessagesText("Monday"), nativeMessagesText("Yesterday")}, false, contact, evidence,
          "Body\nMonday", "Yesterday"},
-        {{text("Delivered"), text("10:42")}, false, contact, evidence, std::nullopt, "10:42"},
+        {{nativeMessagesText("Delivered"), nativeMessagesText("10:42")}, false, contact, evidence, std::nullopt, "10:42"},
         // The time marker takes a line that is no time label; a no-break space becomes a space.
-        {{text("about\u00A0noon", {"message-time"}), text("Lunch?")}, false, contact, evidence, "Lunch?", "about noon"},
+        {{nativeMessagesText("about\u00A0noon", {"message-time"}), nativeMessagesText("Lunch?")}, false, contact, evidence, "Lunch?", "about noon"},
         // The actor's own name in other case leaves the front of the body.
-        {{text("[CONTACT]"), text("Text")}, false, contact, evidence, "Text", std::nullopt},
+        {{nativeMessagesText("[CONTACT]"), nativeMessagesText("Text")}, false, contact, evidence, "Text", std::nullopt},
         // A sender-marked line that is no plausible name is body text.
-        {{text("Sent from my phone.", {"author"}), text("Ok")}, true, "", "", "", std::nullopt},
+        {{nativeMessagesText("Sent from my phone.", {"author"}), nativeMessagesText("Ok")}, true, "", "", "", std::nullopt},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -163,17 +163,17 @@ TEST(NativeChats, MessagesBalloonGeometryAndRows) {
         "AXWindow", {},
         {N("AXStaticText", {.value = "Ann Lee", .identifier = "ConversationTitle"}),
          N("AXScrollArea", {.identifier = "TranscriptCollectionView", .bounds = NodeBounds{0, 0, 1, 1}},
-           {N("AXGroup", {}, {balloon("Mine", 0.6f), text("Delivered")}),
-            N("AXGroup", {}, {balloon("Close to the middle", 0.55f), text("10:42")}),
-            N("AXGroup", {}, {balloon("Theirs", 0.3f), balloon("Second of the row", 0.3f), text("Row label")}),
-            N("AXGroup", {}, {N("AXTextArea", {.identifier = "CKBalloonTextView"}), text("Delivered"), text("9:15")})})})});
-    const ParseOutcome outcome = parseAs(NativeMacKind::messages, t);
+           {N("AXGroup", {}, {balloon("Mine", 0.6f), nativeMessagesText("Delivered")}),
+            N("AXGroup", {}, {balloon("Close to the middle", 0.55f), nativeMessagesText("10:42")}),
+            N("AXGroup", {}, {balloon("Theirs", 0.3f), balloon("Second of the row", 0.3f), nativeMessagesText("Row label")}),
+            N("AXGroup", {}, {N("AXTextArea", {.identifier = "CKBalloonTextView"}), nativeMessagesText("Delivered"), nativeMessagesText("9:15")})})})});
+    const ParseOutcome outcome = nativeMessagesParseAs(NativeMacKind::messages, t);
     ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
     const auto& items = outcome.items();
     ASSERT_EQ(items.size(), 5u);
     EXPECT_EQ(items[0].itemKey, "messages:conversation:ann-lee");
     EXPECT_EQ(items[0].title, "Ann Lee");
-    EXPECT_EQ(meta(items[0], "app"), "messages");
+    EXPECT_EQ(nativeMessagesMeta(items[0], "app"), "messages");
 
     struct Expected {
         std::optional<std::string> actor;
@@ -188,11 +188,11 @@ TEST(NativeChats, MessagesBalloonGeometryAndRows) {
     };
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         EXPECT_EQ(items[i + 1].actor, expected[i].actor) << i;
-        EXPECT_EQ(meta(items[i + 1], "actor_evidence"), expected[i].evidence) << i;
+        EXPECT_EQ(nativeMessagesMeta(items[i + 1], "actor_evidence"), expected[i].evidence) << i;
         EXPECT_EQ(items[i + 1].body, expected[i].body) << i;
     }
     // A balloon alone in its row reads the row: its time label is the message's.
-    EXPECT_EQ(meta(items[2], "raw_time_label"), "10:42");
+    EXPECT_EQ(nativeMessagesMeta(items[2], "raw_time_label"), "10:42");
     // The conversation's source is the first balloon.
     EXPECT_EQ(items[0].sourceNodes, std::vector<NodeId>{NodeId(4)});
 }
@@ -201,16 +201,16 @@ TEST(NativeChats, MessagesWithoutTranscript) {
     const SemanticTree named = tree({N("AXWindow", {},
                                        {N("AXStaticText", {.value = "Family", .identifier = "ConversationNameText"}),
                                         N("AXGroup", {}, {balloon("Dinner at 7", 0.3f)})})});
-    const ParseOutcome outcome = parseAs(NativeMacKind::messages, named);
+    const ParseOutcome outcome = nativeMessagesParseAs(NativeMacKind::messages, named);
     ASSERT_EQ(outcome.items().size(), 2u);
     EXPECT_EQ(outcome.items()[0].title, "Family");
     EXPECT_EQ(outcome.items()[1].actor, std::nullopt);
 
     const SemanticTree bare = tree({N("AXWindow", {}, {N("AXGroup", {}, {balloon("Dinner", 0.3f)})})});
-    EXPECT_EQ(parseAs(NativeMacKind::messages, bare).outcomeCase(), ParseOutcome::Case::notHandled);
+    EXPECT_EQ(nativeMessagesParseAs(NativeMacKind::messages, bare).outcomeCase(), ParseOutcome::Case::notHandled);
     // A title without any message is not handled either.
     const SemanticTree quiet = tree({N("AXStaticText", {.value = "Family", .identifier = "ConversationTitle"})});
-    EXPECT_EQ(parseAs(NativeMacKind::messages, quiet).outcomeCase(), ParseOutcome::Case::notHandled);
+    EXPECT_EQ(nativeMessagesParseAs(NativeMacKind::messages, quiet).outcomeCase(), ParseOutcome::Case::notHandled);
 }
 
 // ---- WhatsApp ----
@@ -221,27 +221,27 @@ TEST(NativeChats, WhatsAppMessageTable) {
     };
     const SemanticTree t = tree({N("AXWindow", {},
                                    {N("AXTable", {.identifier = "ChatMessagesTableView"},
-                                      {cell({"message-out"}, {text("On my way"), text("Read")}),
-                                       cell({}, {text("Forwarded"), text("See you"), text("Edited")})})})});
-    const ParseOutcome outcome = parseAs(NativeMacKind::whatsapp, t);
+                                      {cell({"message-out"}, {nativeMessagesText("On my way"), nativeMessagesText("Read")}),
+                                       cell({}, {nativeMessagesText("Forwarded"), nativeMessagesText("See you"), nativeMessagesText("Edited")})})})});
+    const ParseOutcome outcome = nativeMessagesParseAs(NativeMacKind::whatsapp, t);
     ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
     const auto& items = outcome.items();
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].title, "Whatsapp");
     EXPECT_EQ(items[0].itemKey, "whatsapp:conversation:whatsapp");
     EXPECT_EQ(items[1].actor, "[user]");
-    EXPECT_EQ(meta(items[1], "actor_evidence"), "direction_state");
+    EXPECT_EQ(nativeMessagesMeta(items[1], "actor_evidence"), "direction_state");
     EXPECT_EQ(items[1].body, "On my way");
     EXPECT_EQ(items[2].actor, std::nullopt);
     EXPECT_EQ(items[2].body, "See you");
 
     const SemanticTree titled = tree({N("AXWindow", {.title = "Window"},
                                         {N("AXButton", {.value = "Ann", .identifier = "NavigationBar_HeaderViewButton"}),
-                                         N("AXTable", {.identifier = "ChatMessagesTableView"}, {cell({}, {text("Hi")})})})});
-    EXPECT_EQ(parseAs(NativeMacKind::whatsapp, titled).items().at(0).title, "Ann");
+                                         N("AXTable", {.identifier = "ChatMessagesTableView"}, {cell({}, {nativeMessagesText("Hi")})})})});
+    EXPECT_EQ(nativeMessagesParseAs(NativeMacKind::whatsapp, titled).items().at(0).title, "Ann");
 
-    const SemanticTree noTable = tree({N("AXWindow", {}, {cell({}, {text("Hi")})})});
-    EXPECT_EQ(parseAs(NativeMacKind::whatsapp, noTable).outcomeCase(), ParseOutcome::Case::notHandled);
+    const SemanticTree noTable = tree({N("AXWindow", {}, {cell({}, {nativeMessagesText("Hi")})})});
+    EXPECT_EQ(nativeMessagesParseAs(NativeMacKind::whatsapp, noTable).outcomeCase(), ParseOutcome::Case::notHandled);
 }
 
 // ---- Discord ----
@@ -249,27 +249,27 @@ TEST(NativeChats, WhatsAppMessageTable) {
 TEST(NativeChats, DiscordContentListAndHeadings) {
     const SemanticTree listed = tree({N(
         "AXWindow", {.title = "#general"},
-        {N("AXList", {.subrole = "AXContentList"}, {N("AXGroup", {}, {text("Not an article")})}),
+        {N("AXList", {.subrole = "AXContentList"}, {N("AXGroup", {}, {nativeMessagesText("Not an article")})}),
          N("AXList", {.subrole = "AXContentList"},
-           {N("AXGroup", {.subrole = "AXDocument"}, {text("Ann"), text("Morning"), text("10:42"), text("Edited")}),
-            N("AXDocumentArticle", {.classes = {"message-out"}}, {text("Solo line")})})})});
-    const ParseOutcome outcome = parseAs(NativeMacKind::discord, listed);
+           {N("AXGroup", {.subrole = "AXDocument"}, {nativeMessagesText("Ann"), nativeMessagesText("Morning"), nativeMessagesText("10:42"), nativeMessagesText("Edited")}),
+            N("AXDocumentArticle", {.classes = {"message-out"}}, {nativeMessagesText("Solo line")})})})});
+    const ParseOutcome outcome = nativeMessagesParseAs(NativeMacKind::discord, listed);
     ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
     const auto& items = outcome.items();
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].itemKey, "discord:conversation:general");
     EXPECT_EQ(items[1].actor, "Ann");
-    EXPECT_EQ(meta(items[1], "actor_evidence"), "leading_author_label");
+    EXPECT_EQ(nativeMessagesMeta(items[1], "actor_evidence"), "leading_author_label");
     EXPECT_EQ(items[1].body, "Morning");
-    EXPECT_EQ(meta(items[1], "raw_time_label"), "10:42");
+    EXPECT_EQ(nativeMessagesMeta(items[1], "raw_time_label"), "10:42");
     EXPECT_EQ(items[2].actor, "[user]");
     EXPECT_EQ(items[2].body, "Solo line");
 
     const SemanticTree headings = tree({N("AXWindow", {},
                                           {N("AXHeading", {},
-                                             {text("Bob"), text("Lunch?"), N("AXButton", {.title = "Reply"}),
+                                             {nativeMessagesText("Bob"), nativeMessagesText("Lunch?"), N("AXButton", {.title = "Reply"}),
                                               N("AXButton", {.title = "Add reaction"})})})});
-    const ParseOutcome fromHeadings = parseAs(NativeMacKind::discord, headings);
+    const ParseOutcome fromHeadings = nativeMessagesParseAs(NativeMacKind::discord, headings);
     ASSERT_EQ(fromHeadings.items().size(), 2u);
     EXPECT_EQ(fromHeadings.items()[0].title, "Discord");
     EXPECT_EQ(fromHeadings.items()[1].actor, "Bob");
@@ -277,9 +277,9 @@ TEST(NativeChats, DiscordContentListAndHeadings) {
 
     const SemanticTree neither = tree({N("AXWindow", {},
                                          {N("AXGroup", {},
-                                            {text("Bob"), text("Lunch?"), N("AXButton", {.title = "Reply"}),
+                                            {nativeMessagesText("Bob"), nativeMessagesText("Lunch?"), N("AXButton", {.title = "Reply"}),
                                              N("AXButton", {.title = "Add reaction"})})})});
-    EXPECT_EQ(parseAs(NativeMacKind::discord, neither).outcomeCase(), ParseOutcome::Case::notHandled);
+    EXPECT_EQ(nativeMessagesParseAs(NativeMacKind::discord, neither).outcomeCase(), ParseOutcome::Case::notHandled);
 }
 
 // ---- Gemini ----
@@ -290,24 +290,24 @@ TEST(NativeChats, GeminiRowsByResponseActions) {
     };
     const SemanticTree t = tree({N("AXWindow", {.title = "Gemini chat"},
                                    {N("AXTable", {},
-                                      {row({text("Ann Lee")}),
-                                       row({text("Here is a summary"), N("AXButton", {.title = "Copy response"}),
-                                            text("Good response")}),
+                                      {row({nativeMessagesText("Ann Lee")}),
+                                       row({nativeMessagesText("Here is a summary"), N("AXButton", {.title = "Copy response"}),
+                                            nativeMessagesText("Good response")}),
                                        row({N("AXButton", {.title = "Regenerate"})}),
-                                       N("AXRow", {}, {text("Not a table row")})})})});
-    const ParseOutcome outcome = parseAs(NativeMacKind::gemini, t);
+                                       N("AXRow", {}, {nativeMessagesText("Not a table row")})})})});
+    const ParseOutcome outcome = nativeMessagesParseAs(NativeMacKind::gemini, t);
     ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
     const auto& items = outcome.items();
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].title, "Gemini chat");
     EXPECT_EQ(items[1].actor, "[user]");
     EXPECT_EQ(items[1].body, "Ann Lee");
-    EXPECT_EQ(meta(items[1], "actor_evidence"), "response_action_state");
+    EXPECT_EQ(nativeMessagesMeta(items[1], "actor_evidence"), "response_action_state");
     EXPECT_EQ(items[2].actor, "Gemini");
     EXPECT_EQ(items[2].body, "Here is a summary");
 
-    const SemanticTree noResponse = tree({row({text("Question")})});
-    EXPECT_EQ(parseAs(NativeMacKind::gemini, noResponse).outcomeCase(), ParseOutcome::Case::notHandled);
+    const SemanticTree noResponse = tree({row({nativeMessagesText("Question")})});
+    EXPECT_EQ(nativeMessagesParseAs(NativeMacKind::gemini, noResponse).outcomeCase(), ParseOutcome::Case::notHandled);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ using namespace semantic::testing;
 
 namespace {
 
-const PDFExpertParser parser;
+const PDFExpertParser pdfExpertParser;
 
 AppIdentity pdfExpert(std::optional<std::string> appID = "com.readdle.PDFExpert-Mac") {
     AppIdentity app;
@@ -32,14 +32,14 @@ N document(std::string path, std::string role = "AXUnknown") {
 
 ParseOutcome parseRoots(std::vector<N> roots, const AppIdentity& app = pdfExpert()) {
     const SemanticTree t = tree(roots);
-    return runParser(parser, contextFor(app, t), t);
+    return runParser(pdfExpertParser, contextFor(app, t), t);
 }
-ParseOutcome parseWindow(std::vector<N> children, const AppIdentity& app = pdfExpert()) {
+ParseOutcome pdfExpertParseWindow(std::vector<N> children, const AppIdentity& app = pdfExpert()) {
     return parseRoots({N("AXWindow", {.title = "PDF Expert"}, std::move(children))}, app);
 }
 
 TEST(PDFExpertParser, Manifest) {
-    const ParserManifest& m = parser.manifest();
+    const ParserManifest& m = pdfExpertParser.manifest();
     EXPECT_EQ(m.id, "app.pdfexpert.document");
     EXPECT_EQ(m.parserVersion, "1");
     EXPECT_EQ(m.platforms, (std::vector<semantic::Platform>{semantic::Platform::macos, semantic::Platform::linux}));
@@ -50,7 +50,7 @@ TEST(PDFExpertParser, Manifest) {
 
 TEST(PDFExpertParser, FrontTabDocument) {
     const ParseOutcome outcome =
-        parseWindow({N("AXTabGroup"), tab("/a/./b.pdf", {N("AXGroup", {}, {document("/a/b.pdf")})})});
+        pdfExpertParseWindow({N("AXTabGroup"), tab("/a/./b.pdf", {N("AXGroup", {}, {document("/a/b.pdf")})})});
     ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
     const SemanticItem& item = outcome.items().front();
     EXPECT_EQ(item.localID, "document");
@@ -65,7 +65,7 @@ TEST(PDFExpertParser, FrontTabDocument) {
                                                                  {"body_status", "unavailable"}}));
     EXPECT_EQ(item.sourceNodes, (std::vector<NodeId>{NodeId(2), NodeId(4)}));
     // Opened again on another occasion (and through a "." segment or not): the same key.
-    const ParseOutcome again = parseWindow({tab("/a/b.pdf", {document("/a/./b.pdf")})});
+    const ParseOutcome again = pdfExpertParseWindow({tab("/a/b.pdf", {document("/a/./b.pdf")})});
     EXPECT_EQ(again.items().front().itemKey, item.itemKey);
 }
 
@@ -87,7 +87,7 @@ TEST(PDFExpertParser, DocumentPaths) {
         {"", std::nullopt},
     };
     for (const Case& c : cases) {
-        const ParseOutcome outcome = parseWindow({tab(c.path, {document(c.path)})});
+        const ParseOutcome outcome = pdfExpertParseWindow({tab(c.path, {document(c.path)})});
         if (!c.title) {
             EXPECT_EQ(outcome.outcomeCase(), ParseOutcome::Case::notHandled) << c.path;
             continue;
@@ -135,7 +135,7 @@ TEST(PDFExpertParser, ViewsThatDoNotNameOneFileAreNotHandled) {
     };
     for (const Case& c : cases) EXPECT_EQ(parseRoots(c.roots, c.app).outcomeCase(), ParseOutcome::Case::notHandled) << c.name;
     // Roles are compared ignoring case.
-    EXPECT_EQ(parseWindow({tab("/a.pdf", {document("/a.pdf", "axgroup")}, "AXUNKNOWN")}).outcomeCase(),
+    EXPECT_EQ(pdfExpertParseWindow({tab("/a.pdf", {document("/a.pdf", "axgroup")}, "AXUNKNOWN")}).outcomeCase(),
               ParseOutcome::Case::handled);
 }
 
@@ -143,7 +143,7 @@ TEST(PDFExpertParser, TabsFixture) {
     CapturedWindow window = loadWindow("app-pdfexpert-tabs");
     window.app.platform = semantic::Platform::linux;
     const SemanticTree t = window.tree();
-    const ParseOutcome outcome = runParser(parser, window.context(t), t);
+    const ParseOutcome outcome = runParser(pdfExpertParser, window.context(t), t);
     ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
     EXPECT_EQ(outcome.items().front().title, "tide-tables-2026.pdf");
     EXPECT_EQ(outcome.items().front().itemKey,
@@ -153,14 +153,14 @@ TEST(PDFExpertParser, TabsFixture) {
 TEST(PDFExpertParser, Activity) {
     using Case = ActivityPolicy::Attribution::Case;
     ActivityInput input = activityFor(pdfExpert(), "b.pdf");
-    EXPECT_EQ(parser.activity(input), ActivityPolicy(ActivityPolicy::Attribution::omit(), std::nullopt, false));
+    EXPECT_EQ(pdfExpertParser.activity(input), ActivityPolicy(ActivityPolicy::Attribution::omit(), std::nullopt, false));
     input.documentPath = "/a/b.pdf";
-    EXPECT_EQ(parser.activity(input)->attribution.attributionCase(), Case::automatic);
+    EXPECT_EQ(pdfExpertParser.activity(input)->attribution.attributionCase(), Case::automatic);
     input.documentPath.reset();
     input.selected = SemanticItem{};
-    EXPECT_EQ(parser.activity(input), ActivityPolicy::defaultPolicy());
-    EXPECT_EQ(parser.activity(activityFor(pdfExpert("com.readdle.pdfexpert-mac"), "b.pdf")), std::nullopt);
-    EXPECT_EQ(parser.activityKind(pdfExpert(), "pdfexpert:document:x", {}), std::nullopt);
+    EXPECT_EQ(pdfExpertParser.activity(input), ActivityPolicy::defaultPolicy());
+    EXPECT_EQ(pdfExpertParser.activity(activityFor(pdfExpert("com.readdle.pdfexpert-mac"), "b.pdf")), std::nullopt);
+    EXPECT_EQ(pdfExpertParser.activityKind(pdfExpert(), "pdfexpert:document:x", {}), std::nullopt);
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ using namespace semantic::testing;
 
 namespace {
 
-const PosticoParser parser;
-const std::string dash = " \u2013 ";
+const PosticoParser posticoParser;
+const std::string posticoDash = " \u2013 ";
 
 AppIdentity postico(std::string appID = "at.eggerapps.Postico", semantic::Platform platform = semantic::Platform::linux) {
     AppIdentity app;
@@ -27,7 +27,7 @@ AppIdentity postico(std::string appID = "at.eggerapps.Postico", semantic::Platfo
 
 // The parts of a table window that a case may change.
 struct Screen {
-    std::string title = "users" + dash + "mydb";
+    std::string title = "users" + posticoDash + "mydb";
     std::vector<std::string> selectedRows = {"users"};
     std::vector<std::string> titleTexts = {};
     std::vector<std::string> switches = {"Content", "Structure", "DDL"};
@@ -38,7 +38,7 @@ struct Screen {
     std::string subrole = "AXStandardWindow";
 };
 
-N sidebar(const Screen& s) {
+N posticoSidebar(const Screen& s) {
     std::vector<N> rows;
     for (const std::string name : {"accounts", "users", "orders"}) {
         const bool selected = std::find(s.selectedRows.begin(), s.selectedRows.end(), name) != s.selectedRows.end();
@@ -56,7 +56,7 @@ SemanticTree tableWindow(const Screen& s) {
     std::vector<N> children;
     for (const std::string& text : s.titleTexts) children.push_back(N("AXStaticText", {.text = text}));
     children.push_back(N(s.toolbarDisconnect ? "AXToolbar" : "AXGroup", {}, {N("AXButton", {.text = "Disconnect"})}));
-    children.push_back(sidebar(s));
+    children.push_back(posticoSidebar(s));
     for (const std::string& label : s.switches) children.push_back(N("AXRadioButton", {.text = label}));
     for (const N& node : s.extra) children.push_back(node);
     return tree({N("AXWindow", {.subrole = s.subrole, .title = s.title, .identifier = "PGEDatabaseWindow"},
@@ -64,7 +64,7 @@ SemanticTree tableWindow(const Screen& s) {
 }
 
 ParseOutcome parseTree(const SemanticTree& t, const AppIdentity& app = postico()) {
-    return runParser(parser, contextFor(app, t), t);
+    return runParser(posticoParser, contextFor(app, t), t);
 }
 
 SemanticTree serverList(bool manage = true, std::vector<N> extra = {}) {
@@ -76,7 +76,7 @@ SemanticTree serverList(bool manage = true, std::vector<N> extra = {}) {
 }
 
 TEST(PosticoParser, ManifestAndApplication) {
-    const ParserManifest& m = parser.manifest();
+    const ParserManifest& m = posticoParser.manifest();
     EXPECT_EQ(m.id, "app.postico.connection");
     EXPECT_EQ(m.parserVersion, "1");
     EXPECT_EQ(m.platforms, (std::vector<semantic::Platform>{semantic::Platform::macos, semantic::Platform::linux}));
@@ -122,7 +122,7 @@ TEST(PosticoParser, TableFromTheSelectedRow) {
     EXPECT_EQ(item.itemKey, "postico:table-name:930225c4f793efe3baeb8c7d324de1bb");
     EXPECT_EQ(item.itemKey, "postico:table-name:" + fingerprint({"mydb", "users"}));
     EXPECT_EQ(item.identityQuality, IdentityQuality::derived);
-    EXPECT_EQ(item.title, "users" + dash + "mydb");
+    EXPECT_EQ(item.title, "users" + posticoDash + "mydb");
     EXPECT_EQ(item.metadata, (std::map<std::string, std::string>{{"app", "Postico"},
                                                                  {"surface", "table"},
                                                                  {"connection_name", "mydb"},
@@ -165,11 +165,11 @@ TEST(PosticoParser, IncompleteScreensAreNotHandled) {
         {"title texts that disagree with the window",
          with([](Screen& s) { s.titleTexts = {"users", "otherdb"}; })},
         {"title texts that disagree with the row",
-         with([](Screen& s) { s.titleTexts = {"orders", "mydb"}, s.title = "orders" + dash + "mydb"; })},
+         with([](Screen& s) { s.titleTexts = {"orders", "mydb"}, s.title = "orders" + posticoDash + "mydb"; })},
         {"one title text", with([](Screen& s) { s.titleTexts = {"users"}; })},
         {"three title texts", with([](Screen& s) { s.titleTexts = {"users", "mydb", "x"}; })},
-        {"connection of spaces", with([](Screen& s) { s.title = "users" + dash + "   "; })},
-        {"window title of another object", with([](Screen& s) { s.title = "orders" + dash + "mydb"; })},
+        {"connection of spaces", with([](Screen& s) { s.title = "users" + posticoDash + "   "; })},
+        {"window title of another object", with([](Screen& s) { s.title = "orders" + posticoDash + "mydb"; })},
         {"hyphen instead of en dash", with([](Screen& s) { s.title = "users - mydb"; })},
         {"check boxes not directly before the outline",
          with([](Screen& s) { s.beforeScroll = {"Tables", "Functions", "Views"}; })},
@@ -184,7 +184,7 @@ TEST(PosticoParser, IncompleteScreensAreNotHandled) {
         EXPECT_EQ(parseTree(tableWindow(screen)).outcomeCase(), ParseOutcome::Case::notHandled) << name;
     }
     // The connection name is trimmed.
-    const ParseOutcome padded = parseTree(tableWindow(with([](Screen& s) { s.title = "users" + dash + " mydb  "; })));
+    const ParseOutcome padded = parseTree(tableWindow(with([](Screen& s) { s.title = "users" + posticoDash + " mydb  "; })));
     ASSERT_EQ(padded.outcomeCase(), ParseOutcome::Case::handled);
     EXPECT_EQ(padded.items().front().metadata.at("connection_name"), "mydb");
 }
@@ -193,7 +193,7 @@ TEST(PosticoParser, TableWindowFixture) {
     CapturedWindow window = loadWindow("app-postico-table");
     window.app.platform = semantic::Platform::linux;
     const SemanticTree t = window.tree();
-    const ParseOutcome outcome = runParser(parser, window.context(t), t);
+    const ParseOutcome outcome = runParser(posticoParser, window.context(t), t);
     ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
     EXPECT_EQ(outcome.items().front().itemKey, "postico:table-name:" + fingerprint({"harbour_db", "users"}));
     EXPECT_EQ(outcome.items().front().metadata.at("object_name"), "users");
@@ -217,7 +217,7 @@ TEST(PosticoParser, ActivityCountsForTheConnection) {
     const SemanticItem users = selectedItem(tableWindow({}));
     Screen orders;
     orders.selectedRows = {"orders"};
-    orders.title = "orders" + dash + "mydb";
+    orders.title = "orders" + posticoDash + "mydb";
     const SemanticItem ordersItem = selectedItem(tableWindow(orders));
     const SemanticItem servers = selectedItem(serverList());
     const std::string connection = "postico:connection-name:bcf7a0a2f0186307e7be55077726c5d4|mydb";
@@ -240,25 +240,25 @@ TEST(PosticoParser, ActivityCountsForTheConnection) {
         {"no selection", std::nullopt, "Servers", "automatic"},
         {"server list", servers, "Servers", "postico:servers|数据库连接列表"},
         {"server list under another title", servers, "Postico", "automatic"},
-        {"a table", users, "users" + dash + "mydb", connection},
-        {"another table of the same connection", ordersItem, "orders" + dash + "mydb", connection},
-        {"a table whose title is not the window's", users, "orders" + dash + "mydb", "automatic"},
-        {"an item of another application", foreign, "users" + dash + "mydb", "automatic"},
-        {"a blank connection", blankConnection, "users" + dash + "mydb", "automatic"},
-        {"no connection", noConnection, "users" + dash + "mydb", "automatic"},
-        {"no title", untitled, "users" + dash + "mydb", "automatic"},
+        {"a table", users, "users" + posticoDash + "mydb", connection},
+        {"another table of the same connection", ordersItem, "orders" + posticoDash + "mydb", connection},
+        {"a table whose title is not the window's", users, "orders" + posticoDash + "mydb", "automatic"},
+        {"an item of another application", foreign, "users" + posticoDash + "mydb", "automatic"},
+        {"a blank connection", blankConnection, "users" + posticoDash + "mydb", "automatic"},
+        {"no connection", noConnection, "users" + posticoDash + "mydb", "automatic"},
+        {"no title", untitled, "users" + posticoDash + "mydb", "automatic"},
     };
     for (const Case& c : cases) {
         ActivityInput input = activityFor(postico(), c.window);
         input.selected = c.selected;
-        EXPECT_EQ(describe(parser.activity(input)), c.expected) << c.name;
+        EXPECT_EQ(describe(posticoParser.activity(input)), c.expected) << c.name;
     }
-    EXPECT_EQ(describe(parser.activity(activityFor(postico("com.example.db"), "Servers"))), "none");
+    EXPECT_EQ(describe(posticoParser.activity(activityFor(postico("com.example.db"), "Servers"))), "none");
 
-    EXPECT_EQ(parser.activityKind(postico(), "postico:servers", {}), ActivityKind::hidden());
-    EXPECT_EQ(parser.activityKind(postico(), "postico:connection-name:abc", {}), ActivityKind::hidden());
-    EXPECT_EQ(parser.activityKind(postico(), "postico:table-name:abc", {}), std::nullopt);
-    EXPECT_EQ(parser.activityKind(postico("com.example.db"), "postico:servers", {}), std::nullopt);
+    EXPECT_EQ(posticoParser.activityKind(postico(), "postico:servers", {}), ActivityKind::hidden());
+    EXPECT_EQ(posticoParser.activityKind(postico(), "postico:connection-name:abc", {}), ActivityKind::hidden());
+    EXPECT_EQ(posticoParser.activityKind(postico(), "postico:table-name:abc", {}), std::nullopt);
+    EXPECT_EQ(posticoParser.activityKind(postico("com.example.db"), "postico:servers", {}), std::nullopt);
 }
 
 }  // namespace

@@ -19,8 +19,8 @@ N group(Attrs attrs, std::vector<N> children) {
     return N("AXGroup", std::move(attrs), std::move(children));
 }
 
-N staticText(std::string text) { return N("AXStaticText", {.text = std::move(text)}); }
-N section(std::vector<N> children) { return N("AXGroup", {.classes = {"p-rich_text_section"}}, std::move(children)); }
+N slackMessagesStaticText(std::string text) { return N("AXStaticText", {.text = std::move(text)}); }
+N slackMessagesSection(std::vector<N> children) { return N("AXGroup", {.classes = {"p-rich_text_section"}}, std::move(children)); }
 N sender(std::string name) { return N("AXButton", {.text = std::move(name), .classes = {"c-message__sender_button"}}); }
 N timestamp(std::string label) { return N("AXLink", {.text = std::move(label), .classes = {"c-timestamp"}}); }
 
@@ -37,7 +37,7 @@ std::string bodyOf(const N& message) {
 TEST(SlackMessage, SenderTimeAndBody) {
     const SemanticTree t = tree({group({.domIdentifier = "message-1702-0042"},
                                        {sender("Ana"), timestamp("10:42 AM. Open in channel"),
-                                        N("AXGroup", {.classes = {"c-message_kit__blocks"}}, {section({staticText("See you")})})})});
+                                        N("AXGroup", {.classes = {"c-message_kit__blocks"}}, {slackMessagesSection({slackMessagesStaticText("See you")})})})});
     const auto data = slack::message(t, NodeId(0));
     ASSERT_TRUE(data);
     EXPECT_EQ(data->node, NodeId(0));
@@ -62,7 +62,7 @@ TEST(SlackMessage, TimeLabels) {
         {std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
-        std::vector<N> children{staticText("Hello")};
+        std::vector<N> children{slackMessagesStaticText("Hello")};
         if (c.label) children.push_back(timestamp(*c.label));
         const auto data = read(group({}, children));
         ASSERT_TRUE(data);
@@ -72,44 +72,44 @@ TEST(SlackMessage, TimeLabels) {
 }
 
 TEST(SlackMessage, DraftsAndEmptyGroupsAreNoMessages) {
-    EXPECT_EQ(read(group({.classes = {"p-drafts_page__draft"}}, {section({staticText("Unsent words")})})), std::nullopt);
+    EXPECT_EQ(read(group({.classes = {"p-drafts_page__draft"}}, {slackMessagesSection({slackMessagesStaticText("Unsent words")})})), std::nullopt);
     EXPECT_EQ(read(group({}, {sender("Ana"), timestamp("10:42 AM")})), std::nullopt);
-    EXPECT_EQ(read(group({}, {staticText("  \n ")})), std::nullopt);
+    EXPECT_EQ(read(group({}, {slackMessagesStaticText("  \n ")})), std::nullopt);
     // The class must be the draft class itself.
-    EXPECT_EQ(bodyOf(group({.classes = {"p-drafts_page__draft_list"}}, {staticText("Listed")})), "Listed");
+    EXPECT_EQ(bodyOf(group({.classes = {"p-drafts_page__draft_list"}}, {slackMessagesStaticText("Listed")})), "Listed");
 }
 
 TEST(SlackMessage, ActionLabelsAndTimesOutsideSections) {
-    const std::vector<N> texts{staticText("Ship it"), staticText("Reply"), staticText("Add reaction\u2026"),
-                               staticText("Open in channel"), staticText("10:42 AM"), staticText("Looks good")};
+    const std::vector<N> texts{slackMessagesStaticText("Ship it"), slackMessagesStaticText("Reply"), slackMessagesStaticText("Add reaction\u2026"),
+                               slackMessagesStaticText("Open in channel"), slackMessagesStaticText("10:42 AM"), slackMessagesStaticText("Looks good")};
     // Without a body section the interface's labels and time labels are left out...
     EXPECT_EQ(bodyOf(group({}, texts)), "Ship it\nLooks good");
     // ...inside one they are the message's own words.
-    EXPECT_EQ(bodyOf(group({}, {section(texts)})), "Ship it\nReply\nAdd reaction\u2026\nOpen in channel\n10:42 AM\nLooks good");
+    EXPECT_EQ(bodyOf(group({}, {slackMessagesSection(texts)})), "Ship it\nReply\nAdd reaction\u2026\nOpen in channel\n10:42 AM\nLooks good");
 }
 
 TEST(SlackMessage, ControlsAndChromeStayOut) {
     const std::vector<N> parts{
-        staticText("Hello"),
-        N("AXButton", {}, {staticText("in button")}),
-        N("AXCheckBox", {}, {staticText("in check box")}),
-        N("AXPopUpButton", {}, {staticText("in pop-up")}),
-        N("AXToolbar", {}, {N("AXGroup", {}, {staticText("in toolbar")})}),
-        N("AXGroup", {.classes = {"c-reaction"}}, {staticText("12")}),
-        N("AXGroup", {.identifier = "c-message_actions__container"}, {staticText("in actions")}),
-        N("AXGroup", {.domIdentifier = "Composer-box"}, {staticText("in composer")}),
-        staticText("World"),
+        slackMessagesStaticText("Hello"),
+        N("AXButton", {}, {slackMessagesStaticText("in button")}),
+        N("AXCheckBox", {}, {slackMessagesStaticText("in check box")}),
+        N("AXPopUpButton", {}, {slackMessagesStaticText("in pop-up")}),
+        N("AXToolbar", {}, {N("AXGroup", {}, {slackMessagesStaticText("in toolbar")})}),
+        N("AXGroup", {.classes = {"c-reaction"}}, {slackMessagesStaticText("12")}),
+        N("AXGroup", {.identifier = "c-message_actions__container"}, {slackMessagesStaticText("in actions")}),
+        N("AXGroup", {.domIdentifier = "Composer-box"}, {slackMessagesStaticText("in composer")}),
+        slackMessagesStaticText("World"),
     };
     EXPECT_EQ(bodyOf(group({}, parts)), "Hello\nWorld");
-    EXPECT_EQ(bodyOf(group({}, {section(parts)})), "Hello\nWorld");
+    EXPECT_EQ(bodyOf(group({}, {slackMessagesSection(parts)})), "Hello\nWorld");
     // The message group itself may carry such a marker: only nodes between it and a text count.
-    EXPECT_EQ(bodyOf(group({.classes = {"composer-thread-reply"}}, {staticText("Reply text")})), "Reply text");
+    EXPECT_EQ(bodyOf(group({.classes = {"composer-thread-reply"}}, {slackMessagesStaticText("Reply text")})), "Reply text");
 }
 
 TEST(SlackMessage, SenderAndTimestampTextsNeverEnterTheBody) {
-    const N message = group({}, {N("AXGroup", {.classes = {"c-message__sender"}}, {staticText("Ana"), staticText("Lee")}),
+    const N message = group({}, {N("AXGroup", {.classes = {"c-message__sender"}}, {slackMessagesStaticText("Ana"), slackMessagesStaticText("Lee")}),
                                  N("AXGroup", {.identifier = "message-time"}, {N("AXLink", {.text = "Posted at noon"})}),
-                                 staticText("Hi Ana"), staticText("See you Monday")});
+                                 slackMessagesStaticText("Hi Ana"), slackMessagesStaticText("See you Monday")});
     const auto data = read(message);
     ASSERT_TRUE(data);
     // The sender's name is read from the sender node itself, here a group without text of its own.
@@ -119,11 +119,11 @@ TEST(SlackMessage, SenderAndTimestampTextsNeverEnterTheBody) {
 }
 
 TEST(SlackMessage, LinksAndRepeatedLines) {
-    const N message = group({}, {section({
-        N("AXLink", {.text = "docs.example/plan"}, {staticText("docs.example/plan")}),
-        N("AXLink", {.text = "the plan"}, {staticText("plan")}),
+    const N message = group({}, {slackMessagesSection({
+        N("AXLink", {.text = "docs.example/plan"}, {slackMessagesStaticText("docs.example/plan")}),
+        N("AXLink", {.text = "the plan"}, {slackMessagesStaticText("plan")}),
         N("AXLink", {.description = "Open"}),
-        staticText("a"), staticText("a"), staticText("b"), staticText("a"),
+        slackMessagesStaticText("a"), slackMessagesStaticText("a"), slackMessagesStaticText("b"), slackMessagesStaticText("a"),
     })});
     EXPECT_EQ(bodyOf(message), "docs.example/plan\nthe plan\nplan\nOpen\na\nb\na");
 }
@@ -164,7 +164,7 @@ TEST(SlackMessage, ActorFromSenderOrDirection) {
         {{"outgoing"}, true, "Ana", "explicit_author"},
     };
     for (const Case& c : cases) {
-        std::vector<N> children{staticText("Hello")};
+        std::vector<N> children{slackMessagesStaticText("Hello")};
         if (c.withSender) children.insert(children.begin(), sender("Ana"));
         const auto data = read(group({.classes = c.classes}, children));
         ASSERT_TRUE(data);

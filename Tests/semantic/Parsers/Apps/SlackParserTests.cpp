@@ -36,8 +36,8 @@ ParseOutcome parseSlack(const SemanticTree& t, const AppIdentity& app = slackApp
     return runParser(SlackParser(), contextFor(app, t), t);
 }
 
-N window(std::string title, std::vector<N> children) { return N("AXWindow", {.title = std::move(title)}, std::move(children)); }
-N page(std::optional<std::string> url, std::vector<N> children = {}) {
+N slackWindow(std::string title, std::vector<N> children) { return N("AXWindow", {.title = std::move(title)}, std::move(children)); }
+N slackPage(std::optional<std::string> url, std::vector<N> children = {}) {
     return N("AXWebArea", {.url = std::move(url)}, std::move(children));
 }
 N contentList(std::optional<std::string> label, std::vector<N> children) {
@@ -91,7 +91,7 @@ TEST(SlackParser, Manifest) {
 }
 
 TEST(SlackParser, OtherApplicationsAreNotItsOwn) {
-    const SemanticTree t = tree({window("general (Channel) - Acme - Slack", {page(channelURL, {contentList("general", threeMessages())})})});
+    const SemanticTree t = tree({slackWindow("general (Channel) - Acme - Slack", {slackPage(channelURL, {contentList("general", threeMessages())})})});
     for (const std::string id : {"com.tinyspeck.SlackMacGap", "com.tinyspeck.slackmacgap.helper", "com.hnc.Discord"}) {
         EXPECT_EQ(parseSlack(t, slackApp(id)).outcomeCase(), ParseOutcome::Case::notHandled) << id;
         EXPECT_EQ(SlackParser().activity(activityFor(slackApp(id), "Slack")), std::nullopt) << id;
@@ -104,7 +104,7 @@ TEST(SlackParser, OtherApplicationsAreNotItsOwn) {
 // ---- Conversations ----
 
 TEST(SlackConversation, ChannelWithItsRoute) {
-    const SemanticTree t = tree({window("general (Channel) - Acme - Slack", {page(channelURL, {contentList("general", threeMessages())})})});
+    const SemanticTree t = tree({slackWindow("general (Channel) - Acme - Slack", {slackPage(channelURL, {contentList("general", threeMessages())})})});
     const ParseOutcome outcome = parseSlack(t);
     ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
     ASSERT_EQ(outcome.items().size(), 4u);
@@ -129,7 +129,7 @@ TEST(SlackConversation, ChannelWithItsRoute) {
 }
 
 TEST(SlackConversation, WithoutAnAddressTheNameIsTheIdentity) {
-    const SemanticTree t = tree({window("general (Channel) - Acme - Slack", {contentList("general", threeMessages())})});
+    const SemanticTree t = tree({slackWindow("general (Channel) - Acme - Slack", {contentList("general", threeMessages())})});
     const ParseOutcome outcome = parseSlack(t);
     ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
     const SemanticItem& item = outcome.items()[0];
@@ -165,9 +165,9 @@ TEST(SlackConversation, TitleFormsAndAddresses) {
     };
     for (const Case& c : cases) {
         std::vector<N> children;
-        for (const auto& url : c.pages) children.push_back(page(url));
+        for (const auto& url : c.pages) children.push_back(slackPage(url));
         children.push_back(contentList(std::nullopt, threeMessages()));
-        const SemanticTree t = tree({window(c.title, std::move(children))});
+        const SemanticTree t = tree({slackWindow(c.title, std::move(children))});
         const ParseOutcome outcome = parseSlack(t);
         ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled) << c.title;
         EXPECT_EQ(outcome.items()[0].itemKey, c.key) << c.title;
@@ -178,21 +178,21 @@ TEST(SlackConversation, TitleFormsAndAddresses) {
 }
 
 TEST(SlackConversation, ARecognisedTitleNeedsNoMessages) {
-    const SemanticTree t = tree({window("general (Channel) - Acme - Slack", {page(channelURL)})});
+    const SemanticTree t = tree({slackWindow("general (Channel) - Acme - Slack", {slackPage(channelURL)})});
     const ParseOutcome outcome = parseSlack(t);
     ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
     EXPECT_EQ(outcome.items().size(), 1u);
 }
 
 TEST(SlackConversation, TwoWindowsAreNoConversation) {
-    const SemanticTree t = tree({window("general (Channel) - Acme - Slack", {}), window("random (Channel) - Acme - Slack", {})});
+    const SemanticTree t = tree({slackWindow("general (Channel) - Acme - Slack", {}), slackWindow("random (Channel) - Acme - Slack", {})});
     EXPECT_EQ(parseSlack(t).outcomeCase(), ParseOutcome::Case::notHandled);
 }
 
 TEST(SlackConversation, ManyPagesStayWithinTheSourceNodeBudget) {
     std::vector<N> pages;
-    for (int i = 0; i < 40; ++i) pages.push_back(page(std::nullopt));
-    const SemanticTree t = tree({window("general (Channel) - Acme - Slack", std::move(pages))});
+    for (int i = 0; i < 40; ++i) pages.push_back(slackPage(std::nullopt));
+    const SemanticTree t = tree({slackWindow("general (Channel) - Acme - Slack", std::move(pages))});
     const ParseOutcome outcome = parseSlack(t);
     ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
     EXPECT_EQ(outcome.items()[0].sourceNodes.size(), 32u);
@@ -205,8 +205,8 @@ TEST(SlackConversation, LongNamesAndFullListsStayWithinTheTextBudget) {
     std::vector<N> groups;
     for (int i = 0; i < 127; ++i)
         groups.push_back(message("Ana", "10:42 AM", "Message " + std::to_string(i) + " " + std::string(600, 'x')));
-    const SemanticTree t = tree({window("general (Channel) - " + std::string(3000, 'W') + " - Slack",
-                                        {page(channelURL, {contentList("general", std::move(groups))})})});
+    const SemanticTree t = tree({slackWindow("general (Channel) - " + std::string(3000, 'W') + " - Slack",
+                                        {slackPage(channelURL, {contentList("general", std::move(groups))})})});
     const ParseOutcome outcome = parseSlack(t);
     ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
     EXPECT_GT(outcome.items().size(), 50u);
@@ -231,7 +231,7 @@ SemanticTree huddleWindow(const Huddle& h) {
     for (int i = 0; i < h.threadPanes; ++i)
         panes.push_back(N("AXGroup", {.text = h.paneText, .classes = {"p-view_contents", "p-view_contents--secondary"}},
                           {contentList(h.label, threeMessages())}));
-    return tree({window(h.title, {page("https://app.slack.com/client/T012AB/" + h.route, std::move(panes))})});
+    return tree({slackWindow(h.title, {slackPage("https://app.slack.com/client/T012AB/" + h.route, std::move(panes))})});
 }
 
 TEST(SlackHuddle, ThreadOfADirectMessage) {
@@ -292,7 +292,7 @@ TEST(SlackHuddle, AnythingElseIsNoHuddleConversation) {
 // ---- Workspace views ----
 
 TEST(SlackView, ActivityWithItsMessages) {
-    const SemanticTree t = tree({window("Activity - Acme - Slack", {page("https://app.slack.com/client/T012AB/activity",
+    const SemanticTree t = tree({slackWindow("Activity - Acme - Slack", {slackPage("https://app.slack.com/client/T012AB/activity",
                                                                            {contentList("Activity", threeMessages())})})});
     const ParseOutcome outcome = parseSlack(t);
     ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
@@ -313,7 +313,7 @@ TEST(SlackView, ActivityWithItsMessages) {
 }
 
 TEST(SlackView, DraftsViewWithoutMessages) {
-    const SemanticTree t = tree({window("Drafts & sent - Acme - 1 new item - Slack", {})});
+    const SemanticTree t = tree({slackWindow("Drafts & sent - Acme - 1 new item - Slack", {})});
     const ParseOutcome outcome = parseSlack(t);
     ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
     ASSERT_EQ(outcome.items().size(), 1u);
@@ -323,8 +323,8 @@ TEST(SlackView, DraftsViewWithoutMessages) {
 
 TEST(SlackView, TheMainWindowMarkerMakesNoView) {
     const std::string title = "Threads - Acme - Slack [Main] \U0001F3E0";
-    EXPECT_EQ(parseSlack(tree({window(title, {})})).outcomeCase(), ParseOutcome::Case::notHandled);
-    const ParseOutcome withMessages = parseSlack(tree({window(title, {contentList("Threads", threeMessages())})}));
+    EXPECT_EQ(parseSlack(tree({slackWindow(title, {})})).outcomeCase(), ParseOutcome::Case::notHandled);
+    const ParseOutcome withMessages = parseSlack(tree({slackWindow(title, {contentList("Threads", threeMessages())})}));
     ASSERT_EQ(withMessages.outcomeCase(), ParseOutcome::Case::handled);
     EXPECT_EQ(withMessages.items()[0].itemKey, "slack:conversation:threads");
 }
@@ -332,7 +332,7 @@ TEST(SlackView, TheMainWindowMarkerMakesNoView) {
 // ---- The fallback conversation ----
 
 TEST(SlackFallback, ConversationNamedAfterTheMessageList) {
-    const SemanticTree t = tree({window("Slack", {contentList("design-team", threeMessages())})});
+    const SemanticTree t = tree({slackWindow("Slack", {contentList("design-team", threeMessages())})});
     const ParseOutcome outcome = parseSlack(t);
     ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
     ASSERT_EQ(outcome.items().size(), 4u);
@@ -357,21 +357,21 @@ TEST(SlackFallback, NamesAndCandidates) {
     std::vector<Case> cases;
     // The first list with a label names the conversation.
     cases.push_back({"second list labelled",
-                     {window("Slack", {contentList(std::nullopt, {}), contentList("Design Team!", threeMessages())})},
+                     {slackWindow("Slack", {contentList(std::nullopt, {}), contentList("Design Team!", threeMessages())})},
                      "slack:conversation:design-team",
                      3});
     // Without a label, the first root title; without a window, still read.
-    cases.push_back({"root title", {window("Preferences", {contentList(std::nullopt, threeMessages())})},
+    cases.push_back({"root title", {slackWindow("Preferences", {contentList(std::nullopt, threeMessages())})},
                      "slack:conversation:preferences", 3});
     cases.push_back({"no window", {N("AXGroup", {}, {contentList("ops", threeMessages())})}, "slack:conversation:ops", 3});
     // Lists without message groups: every group of the window is a candidate.
     cases.push_back({"groups outside the list",
-                     {window("Slack", {contentList("ops", {N("AXStaticText", {.text = "x"})}), N("AXGroup", {}, threeMessages())})},
+                     {slackWindow("Slack", {contentList("ops", {N("AXStaticText", {.text = "x"})}), N("AXGroup", {}, threeMessages())})},
                      "slack:conversation:ops",
                      3});
     // Groups in lists of another kind are candidates only beside a content list.
-    cases.push_back({"no content list", {window("Slack", {N("AXList", {}, threeMessages())})}, std::nullopt, 0});
-    cases.push_back({"groups without text", {window("Slack", {contentList("ops", {N("AXGroup", {.subrole = "AXDocument"})})})},
+    cases.push_back({"no content list", {slackWindow("Slack", {N("AXList", {}, threeMessages())})}, std::nullopt, 0});
+    cases.push_back({"groups without text", {slackWindow("Slack", {contentList("ops", {N("AXGroup", {.subrole = "AXDocument"})})})},
                      std::nullopt, 0});
     for (const Case& c : cases) {
         const ParseOutcome outcome = parseSlack(tree(c.roots));
@@ -390,7 +390,7 @@ TEST(SlackFallback, OnlyTheFirst127GroupsAreRead) {
     std::vector<N> groups;
     for (int i = 0; i < 10; ++i) groups.push_back(N("AXGroup", {.subrole = "AXDocument"}, {N("AXButton", {.text = "Reply"})}));
     for (int i = 0; i < 190; ++i) groups.push_back(message("Ana", "10:42 AM", "Note " + std::to_string(i)));
-    const ParseOutcome outcome = parseSlack(tree({window("Slack", {contentList("ops", std::move(groups))})}));
+    const ParseOutcome outcome = parseSlack(tree({slackWindow("Slack", {contentList("ops", std::move(groups))})}));
     ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
     ASSERT_EQ(outcome.items().size(), 1u + 117u);
     EXPECT_EQ(outcome.items().back().body, "Note 116");
@@ -398,7 +398,7 @@ TEST(SlackFallback, OnlyTheFirst127GroupsAreRead) {
 
 TEST(SlackFallback, GroupsOfNestedListsCountOncePerList) {
     const N inner = contentList("inner", {message("Ana", "10:42 AM", "Nested")});
-    const ParseOutcome outcome = parseSlack(tree({window("Slack", {contentList("outer", {inner})})}));
+    const ParseOutcome outcome = parseSlack(tree({slackWindow("Slack", {contentList("outer", {inner})})}));
     ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
     ASSERT_EQ(outcome.items().size(), 3u);
     EXPECT_EQ(outcome.items()[1].body, "Nested");
@@ -452,9 +452,9 @@ SemanticTree fileWindow(const Canvas& c) {
     std::vector<N> switcher;
     for (int i = 0; i < 3; ++i) switcher.push_back(radio(i == 0 ? "Acme" : "Other " + std::to_string(i), i < c.selectedWorkspaces));
     const std::string url = "https://app.slack.com/client/T012AB/unified-files/" + c.type + "/F056EF";
-    return tree({window("Q3 plan - Acme - Slack",
+    return tree({slackWindow("Q3 plan - Acme - Slack",
                         {N("AXTabGroup", {.text = "Workspaces"}, std::move(switcher)),
-                         page(url, {N("AXGroup", {.text = "Files"}, std::move(sidebar)),
+                         slackPage(url, {N("AXGroup", {.text = "Files"}, std::move(sidebar)),
                                     N("AXGroup", {.classes = {"p-view_contents", "p-view_contents--primary"}}, std::move(pane))})})});
 }
 
@@ -562,8 +562,8 @@ TEST(SlackFile, WorkspaceNameOnlyWhenOneIsSelected) {
 
 TEST(SlackFile, LongCanvasesAreCut) {
     const std::string text(70000, 'x');
-    const SemanticTree t = tree({window("Plan - Acme - Slack",
-                                        {page("https://app.slack.com/client/T012AB/unified-files/doc/F056EF",
+    const SemanticTree t = tree({slackWindow("Plan - Acme - Slack",
+                                        {slackPage("https://app.slack.com/client/T012AB/unified-files/doc/F056EF",
                                               {N("AXGroup", {.description = "Plan, Canvas, Selected, 1 of 1", .domIdentifier = "F056EF",
                                                              .classes = {"p-browse_sidebar__item_container"}}),
                                                N("AXGroup", {.classes = {"p-view_contents--primary"}},

@@ -204,7 +204,7 @@ TEST(SlackAddresses, Files) {
     for (const Case& c : cases) EXPECT_EQ(SlackFile::fromAddress(c.address), c.expected) << c.address;
 }
 
-AppIdentity slackApp(std::optional<std::string> browserURL = std::nullopt) {
+AppIdentity slackWindowsSlackApp(std::optional<std::string> browserURL = std::nullopt) {
     AppIdentity app;
     app.platform = semantic::Platform::linux;
     app.appID = "com.tinyspeck.slackmacgap";
@@ -213,7 +213,7 @@ AppIdentity slackApp(std::optional<std::string> browserURL = std::nullopt) {
     return app;
 }
 
-N page(std::optional<std::string> url, std::vector<N> children = {}) {
+N slackWindowsPage(std::optional<std::string> url, std::vector<N> children = {}) {
     return N("AXWebArea", {.url = std::move(url)}, std::move(children));
 }
 
@@ -221,18 +221,18 @@ TEST(SlackAddresses, PagesOfAWindow) {
     const std::string channel = "https://app.slack.com/client/T012AB/C034CD";
     // A frame inside the page is part of that page.
     const SemanticTree nested = tree({N("AXWindow", {.text = "w"},
-                                        {N("AXGroup", {}, {page(channel, {N("AXGroup", {}, {page("https://frame.example/")})})})})});
+                                        {N("AXGroup", {}, {slackWindowsPage(channel, {N("AXGroup", {}, {slackWindowsPage("https://frame.example/")})})})})});
     const auto nestedPages = slack::pages(nested, NodeId(0));
     EXPECT_EQ(nestedPages, std::vector<NodeId>{NodeId(2)});
-    EXPECT_EQ(slack::address(contextFor(slackApp(), nested), nested, nestedPages), channel);
+    EXPECT_EQ(slack::address(contextFor(slackWindowsSlackApp(), nested), nested, nestedPages), channel);
 
-    const SemanticTree siblings = tree({N("AXWindow", {.text = "w"}, {page(channel), page(std::nullopt)})});
+    const SemanticTree siblings = tree({N("AXWindow", {.text = "w"}, {slackWindowsPage(channel), slackWindowsPage(std::nullopt)})});
     const auto siblingPages = slack::pages(siblings, NodeId(0));
     EXPECT_EQ(siblingPages, (std::vector<NodeId>{NodeId(1), NodeId(2)}));
-    EXPECT_EQ(slack::address(contextFor(slackApp(), siblings), siblings, siblingPages), std::nullopt);
+    EXPECT_EQ(slack::address(contextFor(slackWindowsSlackApp(), siblings), siblings, siblingPages), std::nullopt);
 
     // Web areas outside the window are not its pages.
-    const SemanticTree outside = tree({N("AXWindow", {.text = "w"}), page(channel)});
+    const SemanticTree outside = tree({N("AXWindow", {.text = "w"}), slackWindowsPage(channel)});
     EXPECT_TRUE(slack::pages(outside, NodeId(0)).empty());
 }
 
@@ -256,10 +256,10 @@ TEST(SlackAddresses, AddressAgainstTheBrowserAddress) {
     };
     for (const Case& c : cases) {
         std::vector<N> pages;
-        for (const auto& url : c.pageAddresses) pages.push_back(page(url));
+        for (const auto& url : c.pageAddresses) pages.push_back(slackWindowsPage(url));
         const SemanticTree t = tree({N("AXWindow", {.text = "w"}, std::move(pages))});
         const auto found = slack::pages(t, NodeId(0));
-        EXPECT_EQ(slack::address(contextFor(slackApp(c.browser), t), t, found), c.expected)
+        EXPECT_EQ(slack::address(contextFor(slackWindowsSlackApp(c.browser), t), t, found), c.expected)
             << c.browser.value_or("-") << " " << c.pageAddresses.size();
     }
 }

@@ -13,7 +13,7 @@ using namespace semantic::testing;
 
 namespace {
 
-const TyporaParser parser;
+const TyporaParser typoraParser;
 
 AppIdentity typora(std::optional<std::string> appID = "abnerworks.Typora") {
     AppIdentity app;
@@ -23,17 +23,17 @@ AppIdentity typora(std::optional<std::string> appID = "abnerworks.Typora") {
     return app;
 }
 
-N surface(std::optional<std::string> value, std::optional<std::string> text = std::nullopt, std::string dom = "write") {
+N typoraSurface(std::optional<std::string> value, std::optional<std::string> text = std::nullopt, std::string dom = "write") {
     return N("AXTextArea", {.text = std::move(text), .value = std::move(value), .domIdentifier = std::move(dom)});
 }
 
-ParseOutcome parseRoots(std::vector<N> roots, const AppIdentity& app = typora()) {
+ParseOutcome typoraParseRoots(std::vector<N> roots, const AppIdentity& app = typora()) {
     const SemanticTree t = tree(roots);
-    return runParser(parser, contextFor(app, t), t);
+    return runParser(typoraParser, contextFor(app, t), t);
 }
 
 TEST(TyporaParser, ManifestAndDocument) {
-    const ParserManifest& m = parser.manifest();
+    const ParserManifest& m = typoraParser.manifest();
     EXPECT_EQ(m.id, "app.typora.document");
     EXPECT_EQ(m.parserVersion, "1");
     EXPECT_EQ(m.platforms, (std::vector<semantic::Platform>{semantic::Platform::macos, semantic::Platform::linux}));
@@ -41,7 +41,7 @@ TEST(TyporaParser, ManifestAndDocument) {
     EXPECT_EQ(m.supportedKinds, std::vector<SemanticKind>{SemanticKind::document});
 
     const ParseOutcome outcome =
-        parseRoots({N("AXWindow", {.title = " notes.md "}, {N("AXGroup", {}, {surface("\n# Notes\n\ntext  ")})})});
+        typoraParseRoots({N("AXWindow", {.title = " notes.md "}, {N("AXGroup", {}, {typoraSurface("\n# Notes\n\ntext  ")})})});
     ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
     const SemanticItem& item = outcome.items().front();
     EXPECT_EQ(item.localID, "document");
@@ -54,16 +54,16 @@ TEST(TyporaParser, ManifestAndDocument) {
     EXPECT_EQ(item.sourceNodes, std::vector<NodeId>{NodeId(2)});
 
     // Renaming the file renames the window and changes the key.
-    const ParseOutcome renamed = parseRoots({N("AXWindow", {.title = "plan.md"}, {surface("# Notes")})});
+    const ParseOutcome renamed = typoraParseRoots({N("AXWindow", {.title = "plan.md"}, {typoraSurface("# Notes")})});
     EXPECT_NE(renamed.items().front().itemKey, item.itemKey);
 }
 
 TEST(TyporaParser, UntitledDocumentsShareOneKey) {
-    const ParseOutcome first = parseRoots({N("AXWindow", {}, {surface("one")})});
+    const ParseOutcome first = typoraParseRoots({N("AXWindow", {}, {typoraSurface("one")})});
     ASSERT_EQ(first.outcomeCase(), ParseOutcome::Case::handled);
     EXPECT_EQ(first.items().front().title, "Untitled");
     EXPECT_EQ(first.items().front().itemKey, "typora:document:093c53fe2bd7b7871c4d75dbe8e38ca3");
-    EXPECT_EQ(parseRoots({N("AXWindow", {}, {surface("two")})}).items().front().itemKey, first.items().front().itemKey);
+    EXPECT_EQ(typoraParseRoots({N("AXWindow", {}, {typoraSurface("two")})}).items().front().itemKey, first.items().front().itemKey);
 }
 
 TEST(TyporaParser, SurfaceChoiceAndBlankText) {
@@ -73,20 +73,20 @@ TEST(TyporaParser, SurfaceChoiceAndBlankText) {
         ParseOutcome::Case expected;
     };
     const Case cases[] = {
-        {"surface of another DOM id case", {surface("text", std::nullopt, "Write")}, ParseOutcome::Case::notHandled},
+        {"surface of another DOM id case", {typoraSurface("text", std::nullopt, "Write")}, ParseOutcome::Case::notHandled},
         {"no surface", {N("AXTextArea", {.value = "text"})}, ParseOutcome::Case::notHandled},
-        {"two surfaces", {surface("a"), surface("b")}, ParseOutcome::Case::notHandled},
+        {"two surfaces", {typoraSurface("a"), typoraSurface("b")}, ParseOutcome::Case::notHandled},
         {"surface of another role", {N("AXTextField", {.value = "a", .domIdentifier = "write"})}, ParseOutcome::Case::notHandled},
-        {"blank value with text", {surface("   ", "words")}, ParseOutcome::Case::empty},
-        {"no value, no text", {surface(std::nullopt)}, ParseOutcome::Case::empty},
-        {"no value, text", {surface(std::nullopt, "words")}, ParseOutcome::Case::handled},
+        {"blank value with text", {typoraSurface("   ", "words")}, ParseOutcome::Case::empty},
+        {"no value, no text", {typoraSurface(std::nullopt)}, ParseOutcome::Case::empty},
+        {"no value, text", {typoraSurface(std::nullopt, "words")}, ParseOutcome::Case::handled},
         {"role in another case", {N("axtextarea", {.value = "a", .domIdentifier = "write"})}, ParseOutcome::Case::handled},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(parseRoots({N("AXWindow", {.title = "a.md"}, c.children)}).outcomeCase(), c.expected) << c.name;
+        EXPECT_EQ(typoraParseRoots({N("AXWindow", {.title = "a.md"}, c.children)}).outcomeCase(), c.expected) << c.name;
     }
     for (const char* other : {"abnerworks.typora", "com.example.md"}) {
-        EXPECT_EQ(parseRoots({N("AXWindow", {.title = "a.md"}, {surface("a")})}, typora(other)).outcomeCase(),
+        EXPECT_EQ(typoraParseRoots({N("AXWindow", {.title = "a.md"}, {typoraSurface("a")})}, typora(other)).outcomeCase(),
                   ParseOutcome::Case::notHandled)
             << other;
     }
@@ -95,7 +95,7 @@ TEST(TyporaParser, SurfaceChoiceAndBlankText) {
 TEST(TyporaParser, LongBodyIsCutOnAScalarBoundary) {
     std::string body = "a";
     while (body.size() < 100'000) body += "\u00e9";  // two bytes each
-    const ParseOutcome outcome = parseRoots({N("AXWindow", {.title = "a.md"}, {surface(body)})});
+    const ParseOutcome outcome = typoraParseRoots({N("AXWindow", {.title = "a.md"}, {typoraSurface(body)})});
     ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
     EXPECT_EQ(outcome.items().front().body, body.substr(0, 49151));
 }
@@ -104,7 +104,7 @@ TEST(TyporaParser, DocumentFixture) {
     CapturedWindow window = loadWindow("app-typora-document");
     window.app.platform = semantic::Platform::linux;
     const SemanticTree t = window.tree();
-    const ParseOutcome outcome = runParser(parser, window.context(t), t);
+    const ParseOutcome outcome = runParser(typoraParser, window.context(t), t);
     ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
     EXPECT_EQ(outcome.items().front().title, "harbour-notes.md");
     EXPECT_EQ(outcome.items().front().body->rfind("# Harbour notes\n\n", 0), 0u);
@@ -112,13 +112,13 @@ TEST(TyporaParser, DocumentFixture) {
 
 TEST(TyporaParser, Activity) {
     ActivityInput input = activityFor(typora(), "a.md");
-    EXPECT_EQ(parser.activity(input), ActivityPolicy(ActivityPolicy::Attribution::omit(), std::nullopt, false));
+    EXPECT_EQ(typoraParser.activity(input), ActivityPolicy(ActivityPolicy::Attribution::omit(), std::nullopt, false));
     input.documentPath = "/a.md";
-    EXPECT_EQ(parser.activity(input), ActivityPolicy::defaultPolicy());
+    EXPECT_EQ(typoraParser.activity(input), ActivityPolicy::defaultPolicy());
     input.documentPath.reset();
     input.selected = SemanticItem{};
-    EXPECT_EQ(parser.activity(input), ActivityPolicy::defaultPolicy());
-    EXPECT_EQ(parser.activity(activityFor(typora("com.example.md"), "a.md")), std::nullopt);
+    EXPECT_EQ(typoraParser.activity(input), ActivityPolicy::defaultPolicy());
+    EXPECT_EQ(typoraParser.activity(activityFor(typora("com.example.md"), "a.md")), std::nullopt);
 }
 
 }  // namespace

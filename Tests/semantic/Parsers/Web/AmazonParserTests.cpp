@@ -21,7 +21,7 @@ SemanticTree storeTree(const std::string& url, std::vector<N> children = {}) {
                    {N("AXWebArea", {.text = "Amazon.co.jp: Harbour lantern", .url = url}, std::move(children))})});
 }
 
-ParseOutcome parseAt(const std::string& url, std::vector<N> children = {}, std::string appID = "com.google.Chrome") {
+ParseOutcome amazonParseAt(const std::string& url, std::vector<N> children = {}, std::string appID = "com.google.Chrome") {
     const auto t = storeTree(url, std::move(children));
     AppIdentity app = chromeApp(url);
     app.appID = std::move(appID);
@@ -72,7 +72,7 @@ TEST(AmazonParser, CanonicalAddresses) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.url);
-        const auto outcome = parseAt(row.url);
+        const auto outcome = amazonParseAt(row.url);
         ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
         const SemanticItem& item = outcome.items().front();
         EXPECT_EQ(item.itemKey, "amazon:page:" + fingerprint({row.canonical}));
@@ -83,7 +83,7 @@ TEST(AmazonParser, CanonicalAddresses) {
 
 TEST(AmazonParser, ProductTitle) {
     const std::string url = "https://www.amazon.co.jp/Harbour-Lantern/dp/B0ABCDEFGH?ref=x";
-    const auto titled = parseAt(url, {N("AXGroup", {.domIdentifier = "centerCol"},
+    const auto titled = amazonParseAt(url, {N("AXGroup", {.domIdentifier = "centerCol"},
                                         {N("AXHeading", {.domIdentifier = "productTitle"},
                                            {N("AXStaticText", {.text = "  Harbour lantern, brass  "})})}),
                                       N("AXStaticText", {.text = "¥4,980"})});
@@ -98,13 +98,13 @@ TEST(AmazonParser, ProductTitle) {
     for (const std::vector<N>& children :
          {std::vector<N>{N("AXStaticText", {.text = "¥4,980"})},
           std::vector<N>{N("AXHeading", {.domIdentifier = "productTitle"}), N("AXStaticText", {.text = "¥4,980"})}}) {
-        const auto plain = parseAt(url, children);
+        const auto plain = amazonParseAt(url, children);
         ASSERT_EQ(plain.outcomeCase(), ParseOutcome::Case::handled);
         EXPECT_EQ(plain.items().front().title, "Amazon.co.jp: Harbour lantern");
         EXPECT_EQ(plain.items().front().body, "¥4,980");
     }
     // A title node on a page that is not a product page changes nothing.
-    const auto search = parseAt("https://www.amazon.co.jp/s?k=lantern",
+    const auto search = amazonParseAt("https://www.amazon.co.jp/s?k=lantern",
                                 {N("AXHeading", {.text = "Lantern", .domIdentifier = "productTitle"})});
     EXPECT_EQ(search.items().front().title, "Amazon.co.jp: Harbour lantern");
 }
@@ -112,9 +112,9 @@ TEST(AmazonParser, ProductTitle) {
 TEST(AmazonParser, OtherPagesAndBrowsersAreNotHandled) {
     for (const std::string url : {"https://www.amazon.com/dp/B0ABCDEFGH", "https://smile.amazon.co.jp/dp/B0ABCDEFGH",
                                   "ftp://www.amazon.co.jp/dp/B0ABCDEFGH"}) {
-        EXPECT_EQ(parseAt(url).outcomeCase(), ParseOutcome::Case::notHandled) << url;
+        EXPECT_EQ(amazonParseAt(url).outcomeCase(), ParseOutcome::Case::notHandled) << url;
     }
-    EXPECT_EQ(parseAt("https://www.amazon.co.jp/dp/B0ABCDEFGH", {}, "org.mozilla.firefox").outcomeCase(),
+    EXPECT_EQ(amazonParseAt("https://www.amazon.co.jp/dp/B0ABCDEFGH", {}, "org.mozilla.firefox").outcomeCase(),
               ParseOutcome::Case::notHandled);
 }
 

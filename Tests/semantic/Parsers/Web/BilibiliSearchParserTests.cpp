@@ -15,7 +15,7 @@ namespace {
 
 const BilibiliSearchParser search;
 
-ParseOutcome parseAt(const std::string& url, std::optional<std::string> areaText = "港口 - 哔哩哔哩搜索") {
+ParseOutcome bilibiliSearchParseAt(const std::string& url, std::optional<std::string> areaText = "港口 - 哔哩哔哩搜索") {
     const auto t = tree({N("AXWindow", {.title = "搜索 - Google Chrome"},
                            {N("AXWebArea", {.text = std::move(areaText), .url = url},
                               {N("AXStaticText", {.text = "港口散步"})})})});
@@ -61,7 +61,7 @@ TEST(BilibiliSearchParser, Keywords) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.url);
-        const auto outcome = parseAt(row.url);
+        const auto outcome = bilibiliSearchParseAt(row.url);
         if (!row.title) {
             EXPECT_EQ(outcome.outcomeCase(), ParseOutcome::Case::notHandled);
             continue;
@@ -79,13 +79,13 @@ TEST(BilibiliSearchParser, Keywords) {
 
 TEST(BilibiliSearchParser, FallbackTitlesAndLongKeywords) {
     // A web area without a usable title would give the address as fallback title; the keyword wins.
-    const auto plain = parseAt("https://search.bilibili.com/all?keyword=x", std::nullopt);
+    const auto plain = bilibiliSearchParseAt("https://search.bilibili.com/all?keyword=x", std::nullopt);
     ASSERT_EQ(plain.outcomeCase(), ParseOutcome::Case::handled);
     EXPECT_FALSE(plain.items().front().metadata.contains("title_source"));
 
     std::string encoded;
     for (int i = 0; i < 700; ++i) encoded += "%E6%B8%AF";  // 700 × "港", 2100 bytes
-    const auto outcome = parseAt("https://search.bilibili.com/all?keyword=" + encoded);
+    const auto outcome = bilibiliSearchParseAt("https://search.bilibili.com/all?keyword=" + encoded);
     ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
     const SemanticItem& item = outcome.items().front();
     // "搜索「" takes 9 bytes, so 679 whole characters fit in 2048 bytes.

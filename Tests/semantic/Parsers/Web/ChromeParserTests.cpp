@@ -13,7 +13,7 @@ namespace {
 
 const ChromeParser chrome;
 
-ParseOutcome parseWith(const SemanticTree& tree, std::optional<std::string> url, semantic::Platform platform = semantic::Platform::linux) {
+ParseOutcome chromeParseWith(const SemanticTree& tree, std::optional<std::string> url, semantic::Platform platform = semantic::Platform::linux) {
     return runParser(chrome, contextFor(chromeApp(std::move(url), platform), tree), tree);
 }
 
@@ -91,13 +91,13 @@ TEST(ChromeParser, RanksAfterAnAppParserOfTheSameWindow) {
 
 TEST(ChromeParser, NewTabIsEmptyAndOtherBrowserPagesAreNotHandled) {
     const auto t = tree({N("AXWindow", {.title = "New Tab - Google Chrome"}, {N("AXWebArea", {.text = "New Tab"})})});
-    EXPECT_EQ(parseWith(t, "chrome://newtab/").outcomeCase(), ParseOutcome::Case::empty);
-    EXPECT_EQ(parseWith(t, "chrome://newtab").outcomeCase(), ParseOutcome::Case::empty);
+    EXPECT_EQ(chromeParseWith(t, "chrome://newtab/").outcomeCase(), ParseOutcome::Case::empty);
+    EXPECT_EQ(chromeParseWith(t, "chrome://newtab").outcomeCase(), ParseOutcome::Case::empty);
     for (const char* other : {"chrome://settings/", "chrome://extensions/", "chrome://newtab/x", "about:blank",
                               "file:///home/u/a.html"}) {
-        EXPECT_EQ(parseWith(t, other).outcomeCase(), ParseOutcome::Case::notHandled) << other;
+        EXPECT_EQ(chromeParseWith(t, other).outcomeCase(), ParseOutcome::Case::notHandled) << other;
     }
-    EXPECT_EQ(parseWith(t, std::nullopt).outcomeCase(), ParseOutcome::Case::notHandled);
+    EXPECT_EQ(chromeParseWith(t, std::nullopt).outcomeCase(), ParseOutcome::Case::notHandled);
     // Another browser's window with the same address is no new tab of Chrome's.
     AppIdentity other = chromeApp("chrome://newtab/");
     other.appID = "org.chromium.Chromium";
@@ -108,7 +108,7 @@ TEST(ChromeParser, OrdinaryPageGivesThePageItem) {
     const std::string url = "https://www.youtube.com/watch?v=x";
     const auto t = tree({N("AXWindow", {.title = "Clip - YouTube - Google Chrome"},
                            {N("AXWebArea", {.text = "Clip - YouTube", .url = url}, {N("AXHeading", {.text = "Clip"})})})});
-    const auto outcome = parseWith(t, "HTTPS://WWW.YOUTUBE.COM:443/watch?v=x");
+    const auto outcome = chromeParseWith(t, "HTTPS://WWW.YOUTUBE.COM:443/watch?v=x");
     ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
     const SemanticItem& item = outcome.items().front();
     EXPECT_EQ(item.itemKey, "chrome:page:" + fingerprint({url}));
@@ -120,7 +120,7 @@ TEST(ChromeParser, OrdinaryPageGivesThePageItem) {
 TEST(ChromeParser, NotificationPromptOnlyWithoutAnAddress) {
     const auto t = promptTree({});
     for (semantic::Platform platform : {semantic::Platform::linux, semantic::Platform::macos}) {
-        const auto outcome = parseWith(t, std::nullopt, platform);
+        const auto outcome = chromeParseWith(t, std::nullopt, platform);
         ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
         ASSERT_EQ(outcome.items().size(), 1u);
         const SemanticItem& item = outcome.items().front();
@@ -136,9 +136,9 @@ TEST(ChromeParser, NotificationPromptOnlyWithoutAnAddress) {
         EXPECT_EQ(item.sourceNodes, (std::vector<NodeId>{NodeId(1), NodeId(5)}));
     }
     // Windows keeps apart from the desktop rule.
-    EXPECT_EQ(parseWith(t, std::nullopt, semantic::Platform::windows).outcomeCase(), ParseOutcome::Case::notHandled);
+    EXPECT_EQ(chromeParseWith(t, std::nullopt, semantic::Platform::windows).outcomeCase(), ParseOutcome::Case::notHandled);
     // With a web address the same tree is an ordinary page resting on the address.
-    const auto withAddress = parseWith(t, "https://news.example/");
+    const auto withAddress = chromeParseWith(t, "https://news.example/");
     ASSERT_EQ(withAddress.outcomeCase(), ParseOutcome::Case::handled);
     EXPECT_EQ(withAddress.items().front().metadata.at("surface"), "browser_address");
 
@@ -147,7 +147,7 @@ TEST(ChromeParser, NotificationPromptOnlyWithoutAnAddress) {
     other.window = "mail.example wants to: Show notifications";
     other.heading = "mail.example wants to";
     other.buttons = {"Allow", "Block"};
-    const auto second = parseWith(promptTree(other), std::nullopt);
+    const auto second = chromeParseWith(promptTree(other), std::nullopt);
     ASSERT_EQ(second.outcomeCase(), ParseOutcome::Case::handled);
     EXPECT_EQ(second.items().front().itemKey, "chrome:permission-prompt");
 }
@@ -178,20 +178,20 @@ TEST(ChromeParser, NearMissesAreNoPrompt) {
     cases.push_back({"a web area in the window", p});
     for (const auto& [name, prompt] : cases) {
         // Without an address and without a prompt there is nothing to read.
-        EXPECT_EQ(parseWith(promptTree(prompt), std::nullopt).outcomeCase(), ParseOutcome::Case::notHandled) << name;
+        EXPECT_EQ(chromeParseWith(promptTree(prompt), std::nullopt).outcomeCase(), ParseOutcome::Case::notHandled) << name;
     }
     // A button without any label does not count as a third one.
     p = {};
     p.buttons = {"Block", "Allow", "  "};
-    EXPECT_EQ(parseWith(promptTree(p), std::nullopt).outcomeCase(), ParseOutcome::Case::handled);
+    EXPECT_EQ(chromeParseWith(promptTree(p), std::nullopt).outcomeCase(), ParseOutcome::Case::handled);
 }
 
 namespace {
 
 std::optional<ActivityPolicy> activityOf(std::optional<std::string> url, std::optional<std::string> browserURL,
                                          std::string window = "Page - Google Chrome",
-                                         std::vector<SemanticItem> items = {}, semantic::Platform platform = semantic::Platform::linux) {
-    return chrome.activity(activityFor(chromeApp(std::move(browserURL), platform), std::move(window), std::move(url),
+                                         std::vector<SemanticItem> items = {}, semantic::Platform chromePlatform = semantic::Platform::linux) {
+    return chrome.activity(activityFor(chromeApp(std::move(browserURL), chromePlatform), std::move(window), std::move(url),
                                        std::move(items)));
 }
 

@@ -15,17 +15,17 @@ using namespace semantic::testing;
 
 namespace {
 
-const NotionPageParser notion;
+const NotionPageParser notionPageNotion;
 const std::string pageID = "0123456789abcdef0123456789ABCDEF";
 const std::string shared = "https://app.notion.com/p/harbour/Roadmap-" + pageID;
 
 AppIdentity macChrome(const std::string& url) { return chromeApp(url, semantic::Platform::macos); }
 
-ParseOutcome parseAt(const SemanticTree& t, AppIdentity app) {
-    return runParser(notion, contextFor(std::move(app), t), t);
+ParseOutcome notionPageParseAt(const SemanticTree& t, AppIdentity app) {
+    return runParser(notionPageNotion, contextFor(std::move(app), t), t);
 }
 
-N area(std::string_view role, std::string text) { return N(std::string(role), {.value = std::move(text)}); }
+N notionPageArea(std::string_view role, std::string text) { return N(std::string(role), {.value = std::move(text)}); }
 N textBlock(std::vector<N> children) { return N("AXGroup", {.classes = {"notion-text-block"}}, std::move(children)); }
 N titleBlock(std::string title) {
     return N("AXGroup", {.classes = {"notion-page-block"}},
@@ -41,13 +41,13 @@ SemanticTree notionTree(std::optional<std::string> areaTitle, std::vector<N> chi
                    {N("AXWebArea", {.text = std::move(areaTitle), .url = std::move(areaURL)}, std::move(children))})});
 }
 
-SemanticItem itemOf(const ParseOutcome& outcome) {
+SemanticItem notionPageItemOf(const ParseOutcome& outcome) {
     EXPECT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
     if (outcome.outcomeCase() != ParseOutcome::Case::handled || outcome.items().size() != 1) return {};
     return outcome.items().front();
 }
 
-std::optional<std::string> meta(const SemanticItem& item, const std::string& key) {
+std::optional<std::string> notionPageMeta(const SemanticItem& item, const std::string& key) {
     const auto found = item.metadata.find(key);
     return found == item.metadata.end() ? std::nullopt : std::optional<std::string>(found->second);
 }
@@ -55,7 +55,7 @@ std::optional<std::string> meta(const SemanticItem& item, const std::string& key
 }  // namespace
 
 TEST(NotionPageParser, Manifest) {
-    const ParserManifest& m = notion.manifest();
+    const ParserManifest& m = notionPageNotion.manifest();
     EXPECT_EQ(m.id, "web.notion.page");
     EXPECT_EQ(m.parserVersion, "1");
     EXPECT_EQ(m.platforms, (std::vector<semantic::Platform>{semantic::Platform::macos, semantic::Platform::linux}));
@@ -85,15 +85,15 @@ TEST(NotionPageParser, SharedPageAddresses) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.url);
-        EXPECT_EQ(parseAt(t, macChrome(row.url)).outcomeCase(),
+        EXPECT_EQ(notionPageParseAt(t, macChrome(row.url)).outcomeCase(),
                   row.handled ? ParseOutcome::Case::handled : ParseOutcome::Case::notHandled);
     }
     // Chrome on the Mac desktop only: macOS, or Linux capturing the same browser; never Windows.
-    EXPECT_EQ(parseAt(t, chromeApp(shared)).outcomeCase(), ParseOutcome::Case::handled);
-    EXPECT_EQ(parseAt(t, chromeApp(shared, semantic::Platform::windows)).outcomeCase(), ParseOutcome::Case::notHandled);
+    EXPECT_EQ(notionPageParseAt(t, chromeApp(shared)).outcomeCase(), ParseOutcome::Case::handled);
+    EXPECT_EQ(notionPageParseAt(t, chromeApp(shared, semantic::Platform::windows)).outcomeCase(), ParseOutcome::Case::notHandled);
     AppIdentity other = macChrome(shared);
     other.appID = "com.apple.Safari";
-    EXPECT_EQ(parseAt(t, other).outcomeCase(), ParseOutcome::Case::notHandled);
+    EXPECT_EQ(notionPageParseAt(t, other).outcomeCase(), ParseOutcome::Case::notHandled);
 }
 
 TEST(NotionPageParser, PageTitles) {
@@ -111,29 +111,29 @@ TEST(NotionPageParser, PageTitles) {
 TEST(NotionPageParser, TitleAndBody) {
     const std::vector<N> content{
         titleBlock("Roadmap 2027"),
-        textBlock({area("AXTextArea", "First paragraph")}),
-        textBlock({area("AXTextArea", "First paragraph")}),
-        N("AXGroup", {.classes = {"notion-bulleted_list-block"}}, {area("AXTextArea", "A point")}),
-        N("AXGroup", {.classes = {"notion-sub_sub_header-block"}}, {area("AXTextArea", "Heading")}),
+        textBlock({notionPageArea("AXTextArea", "First paragraph")}),
+        textBlock({notionPageArea("AXTextArea", "First paragraph")}),
+        N("AXGroup", {.classes = {"notion-bulleted_list-block"}}, {notionPageArea("AXTextArea", "A point")}),
+        N("AXGroup", {.classes = {"notion-sub_sub_header-block"}}, {notionPageArea("AXTextArea", "Heading")}),
         // Never page text: tables, cells, buttons, menus, collections and the discussion.
-        N("AXTable", {}, {textBlock({area("AXTextArea", "In a table")})}),
-        textBlock({N("AXCell", {}, {area("AXTextArea", "In a cell")})}),
-        textBlock({N("AXButton", {}, {area("AXTextArea", "In a button")})}),
-        textBlock({N("AXMenuItem", {}, {area("AXTextArea", "In a menu")})}),
-        N("AXGroup", {.classes = {"notion-collection-item"}}, {textBlock({area("AXTextArea", "In a collection")})}),
+        N("AXTable", {}, {textBlock({notionPageArea("AXTextArea", "In a table")})}),
+        textBlock({N("AXCell", {}, {notionPageArea("AXTextArea", "In a cell")})}),
+        textBlock({N("AXButton", {}, {notionPageArea("AXTextArea", "In a button")})}),
+        textBlock({N("AXMenuItem", {}, {notionPageArea("AXTextArea", "In a menu")})}),
+        N("AXGroup", {.classes = {"notion-collection-item"}}, {textBlock({notionPageArea("AXTextArea", "In a collection")})}),
         N("AXGroup", {.classes = {"notion-page-view-discussion"}},
-          {textBlock({area("AXTextArea", "In the discussion")}), titleBlock("Discussion title")}),
-        textBlock({area("AXStaticText", "Not a text area"), area("AXTextArea", "Last")}),
+          {textBlock({notionPageArea("AXTextArea", "In the discussion")}), titleBlock("Discussion title")}),
+        textBlock({notionPageArea("AXStaticText", "Not a text area"), notionPageArea("AXTextArea", "Last")}),
     };
     const auto t = notionTree("(3) Roadmap | Notion",
-                              {N("AXGroup", {.classes = {"notion-sidebar"}}, {area("AXTextArea", "Sidebar")}),
+                              {N("AXGroup", {.classes = {"notion-sidebar"}}, {notionPageArea("AXTextArea", "Sidebar")}),
                                frame(content)});
-    const SemanticItem item = itemOf(parseAt(t, macChrome(shared)));
+    const SemanticItem item = notionPageItemOf(notionPageParseAt(t, macChrome(shared)));
     EXPECT_EQ(item.title, "Roadmap 2027");
     EXPECT_EQ(item.body, "First paragraph\nA point\nHeading\nLast");
-    EXPECT_EQ(meta(item, "body_status"), "partial");
-    EXPECT_EQ(meta(item, "title_source"), std::nullopt);
-    EXPECT_EQ(meta(item, "site_name"), "Notion");
+    EXPECT_EQ(notionPageMeta(item, "body_status"), "partial");
+    EXPECT_EQ(notionPageMeta(item, "title_source"), std::nullopt);
+    EXPECT_EQ(notionPageMeta(item, "site_name"), "Notion");
     // Chrome's key for the address.
     EXPECT_EQ(item.itemKey, "chrome:page:" + fingerprint({shared}));
     ASSERT_EQ(item.sourceNodes.size(), 1u);
@@ -148,39 +148,39 @@ TEST(NotionPageParser, FallbacksAndUnreadablePages) {
     // Two title blocks: the web area's title decides.
     {
         const auto t = notionTree("(3) Roadmap | Notion", {frame({titleBlock("A"), titleBlock("B")})});
-        const SemanticItem item = itemOf(parseAt(t, macChrome(shared)));
+        const SemanticItem item = notionPageItemOf(notionPageParseAt(t, macChrome(shared)));
         EXPECT_EQ(item.title, "Roadmap");
         EXPECT_EQ(item.sourceNodes, std::vector<NodeId>{NodeId(1)});
         EXPECT_EQ(item.body, std::nullopt);
-        EXPECT_EQ(meta(item, "body_status"), "unavailable");
+        EXPECT_EQ(notionPageMeta(item, "body_status"), "unavailable");
     }
     // No usable title anywhere: the placeholder title; two frames: no body.
     {
-        const auto t = notionTree("Roadmap", {frame({textBlock({area("AXTextArea", "a")})}),
-                                              frame({textBlock({area("AXTextArea", "b")})})});
-        const SemanticItem item = itemOf(parseAt(t, macChrome(shared)));
+        const auto t = notionTree("Roadmap", {frame({textBlock({notionPageArea("AXTextArea", "a")})}),
+                                              frame({textBlock({notionPageArea("AXTextArea", "b")})})});
+        const SemanticItem item = notionPageItemOf(notionPageParseAt(t, macChrome(shared)));
         EXPECT_EQ(item.title, "Notion 页面");
-        EXPECT_EQ(meta(item, "title_source"), "fallback");
+        EXPECT_EQ(notionPageMeta(item, "title_source"), "fallback");
         EXPECT_EQ(item.body, std::nullopt);
-        EXPECT_EQ(meta(item, "body_status"), "unavailable");
+        EXPECT_EQ(notionPageMeta(item, "body_status"), "unavailable");
     }
     // A web area that shows another address keeps the placeholder, even with a title block.
     {
         const auto t = notionTree("Roadmap | Notion", {frame({titleBlock("A")})},
                                   "https://app.notion.com/p/harbour/" + std::string(32, 'f'));
-        const SemanticItem item = itemOf(parseAt(t, macChrome(shared)));
+        const SemanticItem item = notionPageItemOf(notionPageParseAt(t, macChrome(shared)));
         EXPECT_EQ(item.title, "Notion 页面");
-        EXPECT_EQ(meta(item, "title_source"), "fallback");
+        EXPECT_EQ(notionPageMeta(item, "title_source"), "fallback");
     }
     // Two web areas that cannot be told apart end the chain with nothing to record.
     {
         const auto t = tree({N("AXWindow", {}, {N("AXWebArea", {.text = "a"}), N("AXWebArea", {.text = "b"})})});
-        EXPECT_EQ(parseAt(t, macChrome(shared)).outcomeCase(), ParseOutcome::Case::empty);
+        EXPECT_EQ(notionPageParseAt(t, macChrome(shared)).outcomeCase(), ParseOutcome::Case::empty);
     }
     // No page and two windows: no page item, still nothing for the next parser.
     {
         const auto t = tree({N("AXWindow"), N("AXWindow")});
-        EXPECT_EQ(parseAt(t, macChrome(shared)).outcomeCase(), ParseOutcome::Case::empty);
+        EXPECT_EQ(notionPageParseAt(t, macChrome(shared)).outcomeCase(), ParseOutcome::Case::empty);
     }
 }
 
@@ -188,7 +188,7 @@ TEST(NotionPageParser, Activity) {
     const auto ask = [](AppIdentity app, std::optional<SemanticItem> selected) {
         ActivityInput input = activityFor(std::move(app), "Roadmap - Google Chrome");
         input.selected = std::move(selected);
-        return notion.activity(input);
+        return notionPageNotion.activity(input);
     };
     const auto omitted = ask(macChrome(shared), std::nullopt);
     ASSERT_TRUE(omitted);
@@ -204,9 +204,9 @@ TEST(NotionPageParser, Activity) {
 TEST(NotionPageParser, RealisticSharedPage) {
     const CapturedWindow window = loadWindow("chrome-notion-page");
     const SemanticTree t = window.tree();
-    const SemanticItem item = itemOf(runParser(notion, window.context(t), t));
+    const SemanticItem item = notionPageItemOf(runParser(notionPageNotion, window.context(t), t));
     EXPECT_EQ(item.title, "Promenade Roadmap");
-    EXPECT_EQ(meta(item, "body_status"), "partial");
+    EXPECT_EQ(notionPageMeta(item, "body_status"), "partial");
     ASSERT_TRUE(item.body);
     EXPECT_EQ(std::count(item.body->begin(), item.body->end(), '\n'), 29);
     for (const char* left : {"Cell", "Collection card", "Discussion", "Workspace page", "Share"}) {

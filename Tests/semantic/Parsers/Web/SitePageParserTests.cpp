@@ -20,12 +20,12 @@ const SitePageParser bilibili(Site::bilibili);
 const SitePageParser youtube(Site::youtube);
 
 // A Chrome window whose one web area shows `url` with the page text `pageText` and `children`.
-SemanticTree pageTree(const std::string& url, std::optional<std::string> pageText, std::vector<N> children = {}) {
+SemanticTree sitePagePageTree(const std::string& url, std::optional<std::string> pageText, std::vector<N> children = {}) {
     return tree({N("AXWindow", {.title = "Page - Google Chrome"},
                    {N("AXWebArea", {.text = std::move(pageText), .url = url}, std::move(children))})});
 }
 
-ParseOutcome parseWith(const SitePageParser& parser, const std::string& url, const SemanticTree& t,
+ParseOutcome sitePageParseWith(const SitePageParser& parser, const std::string& url, const SemanticTree& t,
                        std::string appID = "com.google.Chrome") {
     AppIdentity app = chromeApp(url);
     app.appID = std::move(appID);
@@ -34,11 +34,11 @@ ParseOutcome parseWith(const SitePageParser& parser, const std::string& url, con
 
 ParseOutcome parsePage(const SitePageParser& parser, const std::string& url, std::optional<std::string> pageText,
                        std::vector<N> children = {}) {
-    return parseWith(parser, url, pageTree(url, std::move(pageText), std::move(children)));
+    return sitePageParseWith(parser, url, sitePagePageTree(url, std::move(pageText), std::move(children)));
 }
 
 // The one item of a handled answer.
-SemanticItem itemOf(const ParseOutcome& outcome) {
+SemanticItem sitePageItemOf(const ParseOutcome& outcome) {
     EXPECT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
     if (outcome.outcomeCase() != ParseOutcome::Case::handled || outcome.items().size() != 1) {
         ADD_FAILURE() << "no single item";
@@ -72,7 +72,7 @@ void check(const SitePageParser& parser, const std::vector<PageCase>& cases) {
             EXPECT_EQ(outcome.outcomeCase(), ParseOutcome::Case::notHandled);
             continue;
         }
-        const SemanticItem item = itemOf(outcome);
+        const SemanticItem item = sitePageItemOf(outcome);
         const std::string address = c.pageAddress.value_or(c.url);
         EXPECT_EQ(item.title, *c.title);
         EXPECT_EQ(item.itemKey, c.keyNamespace + ":page:" + fingerprint({address}));
@@ -147,10 +147,10 @@ TEST(SitePageParser, SitesAndManifests) {
 
 TEST(SitePageParser, CommonSteps) {
     const std::string watch = "https://www.youtube.com/watch?v=abc";
-    const auto t = pageTree(watch, "Clip - YouTube");
+    const auto t = sitePagePageTree(watch, "Clip - YouTube");
     // Chrome only, compared exactly.
-    EXPECT_EQ(parseWith(youtube, watch, t, "com.google.chrome").outcomeCase(), ParseOutcome::Case::notHandled);
-    EXPECT_EQ(parseWith(youtube, watch, t, "org.chromium.Chromium").outcomeCase(), ParseOutcome::Case::notHandled);
+    EXPECT_EQ(sitePageParseWith(youtube, watch, t, "com.google.chrome").outcomeCase(), ParseOutcome::Case::notHandled);
+    EXPECT_EQ(sitePageParseWith(youtube, watch, t, "org.chromium.Chromium").outcomeCase(), ParseOutcome::Case::notHandled);
     // Another site's host, the mobile host and a host without a display name are not this parser's.
     EXPECT_EQ(parsePage(youtube, "https://m.youtube.com/watch?v=abc", "Clip - YouTube").outcomeCase(),
               ParseOutcome::Case::notHandled);
@@ -163,11 +163,11 @@ TEST(SitePageParser, CommonSteps) {
     // Two web areas showing the page cannot be told apart.
     const auto twice = tree({N("AXWindow", {}, {N("AXWebArea", {.text = "Clip - YouTube", .url = watch}),
                                                 N("AXWebArea", {.text = "Clip - YouTube", .url = watch})})});
-    EXPECT_EQ(parseWith(youtube, watch, twice).outcomeCase(), ParseOutcome::Case::notHandled);
+    EXPECT_EQ(sitePageParseWith(youtube, watch, twice).outcomeCase(), ParseOutcome::Case::notHandled);
 
     // Zero-width spaces and byte-order marks leave title and body; the key and the item rest on the
     // canonical address.
-    const SemanticItem item = itemOf(parsePage(youtube, "HTTPS://WWW.YOUTUBE.COM:443/watch?v=abc",
+    const SemanticItem item = sitePageItemOf(parsePage(youtube, "HTTPS://WWW.YOUTUBE.COM:443/watch?v=abc",
                                                "Cl\u200Bip\uFEFF - YouTube"));
     EXPECT_EQ(item.title, "Clip");
     EXPECT_EQ(item.body, "Clip");
@@ -180,13 +180,13 @@ TEST(SitePageParser, CommonSteps) {
     EXPECT_EQ(item.sourceNodes, std::vector<NodeId>{NodeId(1)});
 
     // No title: the site's name, marked as fallback, without a body.
-    const SemanticItem untitled = itemOf(parsePage(youtube, watch, "Clip"));
+    const SemanticItem untitled = sitePageItemOf(parsePage(youtube, watch, "Clip"));
     EXPECT_EQ(untitled.title, "YouTube");
     EXPECT_TRUE(isFallback(untitled));
     EXPECT_EQ(untitled.body, std::nullopt);
 
     // An empty query is dropped from an address rebuilt from the components.
-    const SemanticItem home = itemOf(parsePage(bilibili, "https://www.bilibili.com/?", "哔哩哔哩"));
+    const SemanticItem home = sitePageItemOf(parsePage(bilibili, "https://www.bilibili.com/?", "哔哩哔哩"));
     EXPECT_EQ(home.metadata.at("url"), "https://www.bilibili.com/");
 }
 
@@ -194,12 +194,12 @@ TEST(SitePageParser, LongTitlesAreCutInTitleAndBody) {
     const std::string url = "https://www.youtube.com/watch?v=abc";
     // 2049 bytes: cut in the title, whole in the body.
     const std::string name = std::string(2047, 'a') + "é";
-    const SemanticItem item = itemOf(parsePage(youtube, url, name + " - YouTube"));
+    const SemanticItem item = sitePageItemOf(parsePage(youtube, url, name + " - YouTube"));
     EXPECT_TRUE(item.title == std::string(2047, 'a'));
     EXPECT_TRUE(item.body == name);
     // A body never runs past the page-body limit, so the item stays within the output budget.
     const std::string huge(40000, 'b');
-    const SemanticItem big = itemOf(parsePage(youtube, url, huge + " - YouTube"));
+    const SemanticItem big = sitePageItemOf(parsePage(youtube, url, huge + " - YouTube"));
     EXPECT_EQ(big.title->size(), 2048u);
     EXPECT_TRUE(big.body == std::string(32768, 'b'));
 }
@@ -255,8 +255,8 @@ TEST(SitePageParser, OlevodPages) {
     check(olevod, cases);
 
     // The title node becomes the item's source.
-    const auto t = pageTree(player, "x", {N("AXHeading", {.text = "某剧 第3集", .domIdentifier = "vodTitle"})});
-    EXPECT_EQ(itemOf(parseWith(olevod, player, t)).sourceNodes, std::vector<NodeId>{NodeId(2)});
+    const auto t = sitePagePageTree(player, "x", {N("AXHeading", {.text = "某剧 第3集", .domIdentifier = "vodTitle"})});
+    EXPECT_EQ(sitePageItemOf(sitePageParseWith(olevod, player, t)).sourceNodes, std::vector<NodeId>{NodeId(2)});
 }
 
 TEST(SitePageParser, BilibiliPages) {
@@ -342,7 +342,7 @@ TEST(SitePageParser, YouTubeChannelHeader) {
                                {N("AXWebArea", {.text = "Coastal Walks - YouTube", .url = c.areaURL},
                                   {N("AXGroup", {.domIdentifier = "page-header", .classes = {"ytd-tabbed-page-header"}},
                                      c.header)})})});
-        const SemanticItem item = itemOf(parseWith(youtube, url, t));
+        const SemanticItem item = sitePageItemOf(sitePageParseWith(youtube, url, t));
         EXPECT_EQ(item.itemKey, "chrome:page:" + fingerprint({url}));
         if (c.headerWins) {
             EXPECT_EQ(item.title, "Coastal Walks");
@@ -362,7 +362,7 @@ TEST(SitePageParser, YouTubeChannelHeaderOfAnEncodedHandle) {
                               {N("AXGroup", {.domIdentifier = "page-header", .classes = {"ytd-tabbed-page-header"}},
                                  {N("AXHeading", {.text = "日本チャンネル", .classes = {"dynamicTextViewModelH1"}}),
                                   N("AXStaticText", {.text = "@日本"})})})})});
-    const SemanticItem item = itemOf(parseWith(youtube, url, t));
+    const SemanticItem item = sitePageItemOf(sitePageParseWith(youtube, url, t));
     EXPECT_EQ(item.title, "日本チャンネル");
     EXPECT_EQ(item.sourceNodes, std::vector<NodeId>{NodeId(3)});
 }
@@ -370,7 +370,7 @@ TEST(SitePageParser, YouTubeChannelHeaderOfAnEncodedHandle) {
 TEST(SitePageParser, RealisticYouTubeWatchWindow) {
     const CapturedWindow window = loadWindow("chrome-youtube-watch");
     const SemanticTree t = window.tree();
-    const SemanticItem item = itemOf(runParser(youtube, window.context(t), t));
+    const SemanticItem item = sitePageItemOf(runParser(youtube, window.context(t), t));
     EXPECT_EQ(item.title, "Harbour walk at dusk, 4K");
     EXPECT_EQ(item.body, "Harbour walk at dusk, 4K");
     EXPECT_EQ(item.itemKey, "site:page:" + fingerprint({"https://www.youtube.com/watch?v=M7lc1UVf-VE"}));
@@ -381,7 +381,7 @@ TEST(SitePageParser, RealisticBilibiliAndOlevodWindows) {
     {
         const CapturedWindow window = loadWindow("chrome-bilibili-video");
         const SemanticTree t = window.tree();
-        const SemanticItem item = itemOf(runParser(bilibili, window.context(t), t));
+        const SemanticItem item = sitePageItemOf(runParser(bilibili, window.context(t), t));
         EXPECT_EQ(item.title, "港口散步 · P3");
         EXPECT_EQ(item.body, "港口散步 · P3");
         EXPECT_EQ(item.itemKey, "site:page:" + fingerprint({"https://www.bilibili.com/video/BV1GJ411x7h7/?p=3"}));
@@ -391,7 +391,7 @@ TEST(SitePageParser, RealisticBilibiliAndOlevodWindows) {
     {
         const CapturedWindow window = loadWindow("chrome-olevod-player");
         const SemanticTree t = window.tree();
-        const SemanticItem item = itemOf(runParser(olevod, window.context(t), t));
+        const SemanticItem item = sitePageItemOf(runParser(olevod, window.context(t), t));
         EXPECT_EQ(item.title, "港湾往事 · 第3集");
         EXPECT_EQ(item.itemKey, "site:page:" + fingerprint({"https://www.olevod.com/player/vod/2-45678-3.html"}));
         ASSERT_EQ(item.sourceNodes.size(), 1u);
@@ -426,7 +426,7 @@ void checkSite(const SitePageParser& parser, const std::vector<SiteCase>& cases)
             EXPECT_EQ(outcome.outcomeCase(), ParseOutcome::Case::notHandled);
             continue;
         }
-        const SemanticItem item = itemOf(outcome);
+        const SemanticItem item = sitePageItemOf(outcome);
         const std::string address = c.pageAddress.value_or(c.url);
         EXPECT_EQ(item.title, *c.title);
         EXPECT_EQ(item.metadata.at("url"), address);
@@ -440,7 +440,7 @@ void checkSite(const SitePageParser& parser, const std::vector<SiteCase>& cases)
             EXPECT_EQ(item.body, c.title);
         } else {
             // The page's own text, as the generic page item reads it.
-            const auto t = pageTree(c.url, c.pageText, c.children);
+            const auto t = sitePagePageTree(c.url, c.pageText, c.children);
             EXPECT_EQ(item.body, browserBody(t, NodeId(1)));
         }
     }
@@ -548,8 +548,8 @@ TEST(SitePageParser, GitHubPages) {
     checkSite(githubSite, cases);
 
     // The title node is the item's source node.
-    const auto t = pageTree(pull, "x", thread);
-    EXPECT_EQ(itemOf(parseWith(githubSite, pull, t)).sourceNodes, std::vector<NodeId>{NodeId(2)});
+    const auto t = sitePagePageTree(pull, "x", thread);
+    EXPECT_EQ(sitePageItemOf(sitePageParseWith(githubSite, pull, t)).sourceNodes, std::vector<NodeId>{NodeId(2)});
 }
 
 TEST(SitePageParser, GitHubKeysAgreeWithTheThreadReader) {
@@ -558,7 +558,7 @@ TEST(SitePageParser, GitHubKeysAgreeWithTheThreadReader) {
     const WebContentParser threads("github");
     for (const std::string& url : {pull, pull + "/commits?x=1#c"}) {
         SCOPED_TRACE(url);
-        const auto t = pageTree(url, "x",
+        const auto t = sitePagePageTree(url, "x",
                                 {N("AXHeading", {.text = "Widen the promenade", .classes = {"markdown-title"}}),
                                  N("AXGroup", {.domIdentifier = "issue-1", .classes = {"timeline-comment"}},
                                    {N("AXGroup", {.classes = {"markdown-body"}}, {N("AXStaticText", {.text = "Body"})})})});
@@ -575,7 +575,7 @@ TEST(SitePageParser, RealisticGoogleAndXWindows) {
     {
         const CapturedWindow window = loadWindow("chrome-google-results");
         const SemanticTree t = window.tree();
-        const SemanticItem item = itemOf(runParser(google, window.context(t), t));
+        const SemanticItem item = sitePageItemOf(runParser(google, window.context(t), t));
         EXPECT_EQ(item.title, "harbour promenade walk · Google 搜索");
         EXPECT_EQ(item.metadata.at("url"), "https://www.google.com/search?q=harbour%20promenade%20walk");
         ASSERT_TRUE(item.body);
@@ -584,7 +584,7 @@ TEST(SitePageParser, RealisticGoogleAndXWindows) {
     {
         const CapturedWindow window = loadWindow("chrome-x-post");
         const SemanticTree t = window.tree();
-        const SemanticItem item = itemOf(runParser(xSite, window.context(t), t));
+        const SemanticItem item = sitePageItemOf(runParser(xSite, window.context(t), t));
         const std::string post = "https://x.com/harbourcouncil/status/1867000000000000001";
         EXPECT_EQ(item.title, "Harbour Council on X: \"The promenade extension is approved.\"");
         EXPECT_EQ(item.body, item.title);

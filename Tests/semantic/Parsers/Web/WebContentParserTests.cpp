@@ -25,7 +25,7 @@ const std::string pullRequest = "https://github.com/harbour/promenade/pull/42";
 
 std::string sha256(std::string_view text) { return ::Platform::digestHex(::Platform::Sha256::digest(text)); }
 
-ParseOutcome parseAt(const WebContentParser& parser, const std::string& url, const std::vector<N>& page) {
+ParseOutcome webContentParseAt(const WebContentParser& parser, const std::string& url, const std::vector<N>& page) {
     const auto t = tree({N("AXWindow", {.title = "Page - Google Chrome"}, {N("AXWebArea", {.url = url}, page)})});
     return runParser(parser, contextFor(chromeApp(url), t), t);
 }
@@ -38,7 +38,7 @@ N comment(std::optional<std::string> id, std::string author, std::vector<N> body
               N("AXGroup", {.classes = {"comment-body", "markdown-body", "js-comment-body"}}, std::move(body))});
 }
 
-N text(std::string line) { return N("AXStaticText", {.text = std::move(line)}); }
+N webContentText(std::string line) { return N("AXStaticText", {.text = std::move(line)}); }
 
 const std::vector<SemanticItem>& itemsOf(const ParseOutcome& outcome) {
     EXPECT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
@@ -124,25 +124,25 @@ TEST(WebContentParser, CanonicalAddressesAndKeys) {
 TEST(WebContentParser, PullRequestThread) {
     const std::vector<N> page{
         N("AXHeading", {.text = "Widen the promenade", .classes = {"markdown-title"}}),
-        N("AXGroup", {.classes = {"Layout-sidebar"}}, {comment("sidebar-1", "bot", {text("Reviewers")})}),
-        comment("issue-1", "mara", {text("First line"), text("First line"), text("Second line"), text("First line"),
+        N("AXGroup", {.classes = {"Layout-sidebar"}}, {comment("sidebar-1", "bot", {webContentText("Reviewers")})}),
+        comment("issue-1", "mara", {webContentText("First line"), webContentText("First line"), webContentText("Second line"), webContentText("First line"),
                                     N("AXButton", {.text = "Copy"})}),
         // A post inside another post is read as part of the outer one only.
         N("AXGroup", {.domIdentifier = "pullrequestreview-5", .classes = {"timeline-comment-group"}},
-          {comment("discussion_r6", "jon", {text("Nested review comment")}),
-           N("AXGroup", {.classes = {"markdown-body"}}, {text("Review summary")})}),
+          {comment("discussion_r6", "jon", {webContentText("Nested review comment")}),
+           N("AXGroup", {.classes = {"markdown-body"}}, {webContentText("Review summary")})}),
         // The author link in the body is not the author; this post has no header.
         N("AXGroup", {.domIdentifier = "issuecomment-7", .classes = {"timeline-comment"}},
           {N("AXGroup", {.classes = {"markdown-body"}},
-             {text("Thanks"), N("AXLink", {.text = "@mara", .classes = {"user-mention", "author"}})})}),
+             {webContentText("Thanks"), N("AXLink", {.text = "@mara", .classes = {"user-mention", "author"}})})}),
         // A repeated DOM id is read once; a blank one gives a positional key.
-        comment("issue-1", "mara", {text("Shown twice")}),
-        comment("  ", "lee", {text("No id")}),
+        comment("issue-1", "mara", {webContentText("Shown twice")}),
+        comment("  ", "lee", {webContentText("No id")}),
         // A post without a readable body is skipped.
         comment("issuecomment-8", "kai", {N("AXButton", {.text = "Load more"})}),
-        N("AXGroup", {.classes = {"timeline-new-comment"}}, {comment("new", "me", {text("Draft")})}),
+        N("AXGroup", {.classes = {"timeline-new-comment"}}, {comment("new", "me", {webContentText("Draft")})}),
     };
-    const auto outcome = parseAt(github, pullRequest + "/files#top", page);
+    const auto outcome = webContentParseAt(github, pullRequest + "/files#top", page);
     const auto& items = itemsOf(outcome);
     ASSERT_EQ(items.size(), 5u);
     const std::string key = githubPageKey(pullRequest);
@@ -186,8 +186,8 @@ TEST(WebContentParser, PullRequestThread) {
 
 TEST(WebContentParser, PostsStopAtSixtyFourOrWhenTheBudgetRunsOut) {
     std::vector<N> many{N("AXHeading", {.text = "Long thread", .classes = {"markdown-title"}})};
-    for (int i = 0; i < 65; ++i) many.push_back(comment("c" + std::to_string(i), "u", {text("Post " + std::to_string(i))}));
-    const auto outcome = parseAt(github, pullRequest, many);
+    for (int i = 0; i < 65; ++i) many.push_back(comment("c" + std::to_string(i), "u", {webContentText("Post " + std::to_string(i))}));
+    const auto outcome = webContentParseAt(github, pullRequest, many);
     const auto& items = itemsOf(outcome);
     ASSERT_EQ(items.size(), 65u);
     EXPECT_EQ(items.back().body, "Post 63");
@@ -195,15 +195,15 @@ TEST(WebContentParser, PostsStopAtSixtyFourOrWhenTheBudgetRunsOut) {
 
     // Exactly 64 posts are all read, without the mark.
     many.pop_back();
-    const auto all = parseAt(github, pullRequest, many);
+    const auto all = webContentParseAt(github, pullRequest, many);
     EXPECT_EQ(itemsOf(all).size(), 65u);
     EXPECT_FALSE(itemsOf(all).front().metadata.contains("truncated"));
 
     // The bodies share 32768 bytes: the second is cut to what remains, the third finds none.
-    const std::vector<N> long_{comment("a", "u", {text(std::string(20000, 'a'))}),
-                               comment("b", "u", {text(std::string(19999, 'b') + "é")}),
-                               comment("c", "u", {text("short")})};
-    const auto cut = parseAt(github, pullRequest, long_);
+    const std::vector<N> long_{comment("a", "u", {webContentText(std::string(20000, 'a'))}),
+                               comment("b", "u", {webContentText(std::string(19999, 'b') + "é")}),
+                               comment("c", "u", {webContentText("short")})};
+    const auto cut = webContentParseAt(github, pullRequest, long_);
     const auto& cutItems = itemsOf(cut);
     ASSERT_EQ(cutItems.size(), 3u);
     EXPECT_EQ(cutItems[1].body->size(), 20000u);
@@ -215,9 +215,9 @@ TEST(WebContentParser, OverlongDomIdentifiersAreNoIdentity) {
     // Page content chooses the identifiers: 64 posts with identifiers of 1000 bytes must not push the
     // thread past the frame's output budget (runParser checks the runtime budget).
     std::vector<N> posts;
-    for (int i = 0; i < 64; ++i) posts.push_back(comment(std::to_string(i) + std::string(1000, 'x'), "u", {text("Post")}));
-    posts.push_back(comment(std::string(128, 'y'), "u", {text("Longest identity")}));
-    const auto outcome = parseAt(github, pullRequest, posts);
+    for (int i = 0; i < 64; ++i) posts.push_back(comment(std::to_string(i) + std::string(1000, 'x'), "u", {webContentText("Post")}));
+    posts.push_back(comment(std::string(128, 'y'), "u", {webContentText("Longest identity")}));
+    const auto outcome = webContentParseAt(github, pullRequest, posts);
     const auto& items = itemsOf(outcome);
     ASSERT_EQ(items.size(), 65u);
     const std::string key = githubPageKey(pullRequest);
@@ -225,17 +225,17 @@ TEST(WebContentParser, OverlongDomIdentifiersAreNoIdentity) {
     EXPECT_EQ(items[1].identityQuality, IdentityQuality::ephemeral);
     EXPECT_EQ(items[0].metadata.at("truncated"), "true");
 
-    const auto kept = parseAt(github, pullRequest, {comment(std::string(128, 'y'), "u", {text("Longest identity")})});
+    const auto kept = webContentParseAt(github, pullRequest, {comment(std::string(128, 'y'), "u", {webContentText("Longest identity")})});
     EXPECT_EQ(itemsOf(kept)[1].itemKey, key + ":" + std::string(128, 'y'));
     EXPECT_EQ(itemsOf(kept)[1].identityQuality, IdentityQuality::stable);
 }
 
 TEST(WebContentParser, ThreadsWithoutReadablePostsAreNotHandled) {
-    EXPECT_EQ(parseAt(github, pullRequest, {N("AXHeading", {.text = "Title", .classes = {"markdown-title"}})})
+    EXPECT_EQ(webContentParseAt(github, pullRequest, {N("AXHeading", {.text = "Title", .classes = {"markdown-title"}})})
                   .outcomeCase(),
               ParseOutcome::Case::notHandled);
     // A post whose only body lies in excluded matter.
-    EXPECT_EQ(parseAt(github, pullRequest, {N("AXGroup", {.classes = {"sidebar"}}, {comment("x", "u", {text("a")})})})
+    EXPECT_EQ(webContentParseAt(github, pullRequest, {N("AXGroup", {.classes = {"sidebar"}}, {comment("x", "u", {webContentText("a")})})})
                   .outcomeCase(),
               ParseOutcome::Case::notHandled);
 }
@@ -246,16 +246,16 @@ TEST(WebContentParser, HackerNewsItem) {
         N("AXGroup", {.domIdentifier = "4242", .classes = {"fatitem"}},
           {N("AXGroup", {.classes = {"titleline"}}, {N("AXLink", {.text = "Harbour promenade opens"})}),
            N("AXLink", {.text = "mara", .classes = {"hnuser"}}),
-           N("AXGroup", {.classes = {"toptext"}}, {text("Story text")})}),
+           N("AXGroup", {.classes = {"toptext"}}, {webContentText("Story text")})}),
         N("AXRow", {.domIdentifier = "4243", .classes = {"athing", "comtr"}},
           {N("AXLink", {.text = "jon", .classes = {"hnuser"}}),
-           N("AXGroup", {.classes = {"commtext", "c00"}}, {text("Comment one")})}),
+           N("AXGroup", {.classes = {"commtext", "c00"}}, {webContentText("Comment one")})}),
         N("AXRow", {.domIdentifier = "4244", .classes = {"athing", "comtr"}},
           {N("AXLink", {.text = "lee", .classes = {"hnuser"}}),
-           N("AXGroup", {.classes = {"commtext", "c00"}}, {text("Comment two")}),
+           N("AXGroup", {.classes = {"commtext", "c00"}}, {webContentText("Comment two")}),
            N("AXGroup", {.classes = {"reply"}}, {N("AXLink", {.text = "reply"})})}),
     };
-    const auto outcome = parseAt(hackernews, url, page);
+    const auto outcome = webContentParseAt(hackernews, url, page);
     const auto& items = itemsOf(outcome);
     ASSERT_EQ(items.size(), 4u);
     const std::string key = "hackernews:" + sha256("https://news.ycombinator.com/item?id=4242");
@@ -275,18 +275,18 @@ TEST(WebContentParser, WikipediaArticle) {
     const std::string url = "https://en.wikipedia.org/wiki/Harbour_promenade?useskin=vector#History";
     const std::string canonical = "https://en.wikipedia.org/wiki/Harbour_promenade";
     const auto article = [](std::vector<N> extra = {}) {
-        std::vector<N> children{N("AXGroup", {.domIdentifier = "toc", .classes = {"vector-toc"}}, {text("Contents")}),
+        std::vector<N> children{N("AXGroup", {.domIdentifier = "toc", .classes = {"vector-toc"}}, {webContentText("Contents")}),
                                 N("AXHeading", {.text = "History"}),
                                 N("AXLink", {.text = "edit", .classes = {"mw-editsection"}}),
-                                text("The promenade was built in 1890."),
-                                N("AXGroup", {.classes = {"navbox"}}, {text("Harbours of the coast")}),
-                                N("AXGroup", {.classes = {"reflist"}}, {text("1. A reference")})};
+                                webContentText("The promenade was built in 1890."),
+                                N("AXGroup", {.classes = {"navbox"}}, {webContentText("Harbours of the coast")}),
+                                N("AXGroup", {.classes = {"reflist"}}, {webContentText("1. A reference")})};
         for (N& node : extra) children.push_back(std::move(node));
         return N("AXGroup", {.classes = {"mw-content-ltr", "mw-parser-output"}}, std::move(children));
     };
     const N heading("AXHeading", {.text = "Harbour promenade", .domIdentifier = "firstHeading"});
 
-    const auto outcome = parseAt(wikipedia, url, {heading, article()});
+    const auto outcome = webContentParseAt(wikipedia, url, {heading, article()});
     const auto& items = itemsOf(outcome);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].kind, SemanticKind::document);
@@ -297,25 +297,25 @@ TEST(WebContentParser, WikipediaArticle) {
     EXPECT_EQ(items[0].sourceNodes, (std::vector<NodeId>{NodeId(2), NodeId(3)}));
 
     // The main page, a page without an article container, and a first container inside a navbox.
-    EXPECT_EQ(parseAt(wikipedia, "https://en.wikipedia.org/wiki/Main_Page#x", {heading, article()}).outcomeCase(),
+    EXPECT_EQ(webContentParseAt(wikipedia, "https://en.wikipedia.org/wiki/Main_Page#x", {heading, article()}).outcomeCase(),
               ParseOutcome::Case::notHandled);
-    EXPECT_EQ(parseAt(wikipedia, url, {heading, N("AXGroup", {.domIdentifier = "bodyContent"}, {text("x")})})
+    EXPECT_EQ(webContentParseAt(wikipedia, url, {heading, N("AXGroup", {.domIdentifier = "bodyContent"}, {webContentText("x")})})
                   .outcomeCase(),
               ParseOutcome::Case::notHandled);
-    EXPECT_EQ(parseAt(wikipedia, url, {heading, N("AXGroup", {.classes = {"navbox"}}, {article()}), article()})
+    EXPECT_EQ(webContentParseAt(wikipedia, url, {heading, N("AXGroup", {.classes = {"navbox"}}, {article()}), article()})
                   .outcomeCase(),
               ParseOutcome::Case::notHandled);
     // The other container form.
-    const auto vector = parseAt(wikipedia, url,
+    const auto vector = webContentParseAt(wikipedia, url,
                                 {N("AXGroup", {.domIdentifier = "bodyContent", .classes = {"vector-body"}},
-                                   {text("Body text")})});
+                                   {webContentText("Body text")})});
     EXPECT_EQ(itemsOf(vector).front().body, "Body text");
     EXPECT_EQ(itemsOf(vector).front().title, std::nullopt);
 }
 
 TEST(WebContentParser, LongAddressesKeepTheirKeyButNoUrl) {
     const std::string url = "https://en.wikipedia.org/wiki/" + std::string(3000, 'a');
-    const auto outcome = parseAt(wikipedia, url, {N("AXGroup", {.classes = {"mw-parser-output"}}, {text("x")})});
+    const auto outcome = webContentParseAt(wikipedia, url, {N("AXGroup", {.classes = {"mw-parser-output"}}, {webContentText("x")})});
     const SemanticItem& item = itemsOf(outcome).front();
     EXPECT_FALSE(item.metadata.contains("url"));
     EXPECT_EQ(item.itemKey, "wikipedia:" + sha256(url));

@@ -157,7 +157,7 @@ TEST(BrowserPageSelection, NestedWebAreasAreNeverSelected) {
 
 namespace {
 
-std::optional<std::string> bodyOf(const std::vector<N>& roots) {
+std::optional<std::string> websiteBodyOf(const std::vector<N>& roots) {
     const auto t = tree(roots);
     return browserBody(t, nodeWith(t, "AXWebArea"));
 }
@@ -169,7 +169,7 @@ N landmark(const char* className, std::vector<N> children) {
 }  // namespace
 
 TEST(BrowserBody, LeavesOutLandmarksAndNestedWebAreas) {
-    const auto body = bodyOf({N(
+    const auto body = websiteBodyOf({N(
         "AXWindow", {},
         {N("AXWebArea", {.text = "Page title"},
            {landmark("AXLandmarkBanner", {N("AXLink", {.text = "Banner link"})}),
@@ -184,26 +184,26 @@ TEST(BrowserBody, LeavesOutLandmarksAndNestedWebAreas) {
 }
 
 TEST(BrowserBody, OneMainLandmarkIsReadAlone) {
-    const auto one = bodyOf({N("AXWindow", {},
+    const auto one = websiteBodyOf({N("AXWindow", {},
                                {N("AXWebArea", {},
                                   {N("AXStaticText", {.text = "Outside"}),
                                    N("AXGroup", {.subrole = "AXLandmarkMain", .classes = {"AXLandmarkMain"}},
                                      {N("AXStaticText", {.text = "Inside main"})})})})});
     EXPECT_EQ(one, "Inside main");
-    const auto byRole = bodyOf({N("AXWindow", {},
+    const auto byRole = websiteBodyOf({N("AXWindow", {},
                                   {N("AXWebArea", {},
                                      {N("AXStaticText", {.text = "Outside"}),
                                       N("Main", {}, {N("AXStaticText", {.text = "Inside main"})})})})});
     EXPECT_EQ(byRole, "Inside main");
     // Two main landmarks: the whole web area is read.
-    const auto two = bodyOf({N("AXWindow", {},
+    const auto two = websiteBodyOf({N("AXWindow", {},
                                {N("AXWebArea", {},
                                   {N("AXStaticText", {.text = "Outside"}),
                                    landmark("AXLandmarkMain", {N("AXStaticText", {.text = "First"})}),
                                    N("AXLandmarkMain", {}, {N("AXStaticText", {.text = "Second"})})})})});
     EXPECT_EQ(two, "Outside\nFirst\nSecond");
     // A main landmark inside a nested frame does not count.
-    const auto nested = bodyOf({N("AXWindow", {},
+    const auto nested = websiteBodyOf({N("AXWindow", {},
                                   {N("AXWebArea", {},
                                      {N("AXStaticText", {.text = "Outside"}),
                                       N("AXWebArea", {}, {landmark("AXLandmarkMain", {N("AXStaticText", {.text = "F"})})}),
@@ -212,19 +212,19 @@ TEST(BrowserBody, OneMainLandmarkIsReadAlone) {
 }
 
 TEST(BrowserBody, DropsOnlyConsecutiveRepeats) {
-    const auto body = bodyOf({N("AXWindow", {},
+    const auto body = websiteBodyOf({N("AXWindow", {},
                                 {N("AXWebArea", {},
                                    {N("AXStaticText", {.text = "Same"}), N("AXLink", {.text = "Same"}),
                                     N("AXStaticText", {.text = "Other"}), N("AXStaticText", {.text = "Same"}),
                                     N("AXStaticText", {.text = "   "})})})});
     EXPECT_EQ(body, "Same\nOther\nSame");
-    EXPECT_EQ(bodyOf({N("AXWindow", {}, {N("AXWebArea", {}, {N("AXImage")})})}), std::nullopt);
+    EXPECT_EQ(websiteBodyOf({N("AXWindow", {}, {N("AXWebArea", {}, {N("AXImage")})})}), std::nullopt);
 }
 
 TEST(BrowserBody, CutsAt32768BytesBeforeTrimming) {
     // 32766 bytes of "a", a line feed, then a three-byte character: the cut falls inside it, so the
     // line feed is the last byte kept and trimming removes it.
-    const auto body = bodyOf({N("AXWindow", {},
+    const auto body = websiteBodyOf({N("AXWindow", {},
                                 {N("AXWebArea", {},
                                    {N("AXStaticText", {.text = std::string(32766, 'a')}),
                                     N("AXStaticText", {.text = "界" + std::string(100, 'b')})})})});

@@ -14,18 +14,18 @@ namespace {
 
 const Zip0Parser zip0;
 
-ParseOutcome parseAt(const std::string& url, const SemanticTree& t, std::string appID = "com.google.Chrome") {
+ParseOutcome zip0ParseAt(const std::string& url, const SemanticTree& t, std::string appID = "com.google.Chrome") {
     AppIdentity app = chromeApp(url);
     app.appID = std::move(appID);
     return runParser(zip0, contextFor(std::move(app), t), t);
 }
 
-SemanticTree pageTree(const std::string& url, std::optional<std::string> documentTitle) {
+SemanticTree zip0PageTree(const std::string& url, std::optional<std::string> documentTitle) {
     return tree({N("AXWindow", {}, {N("AXWebArea", {.text = std::move(documentTitle), .url = url},
                                         {N("AXStaticText", {.text = "Episode list"})})})});
 }
 
-SemanticItem itemOf(const ParseOutcome& outcome) {
+SemanticItem zip0ItemOf(const ParseOutcome& outcome) {
     EXPECT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
     if (outcome.outcomeCase() != ParseOutcome::Case::handled || outcome.items().size() != 1) return {};
     return outcome.items().front();
@@ -68,13 +68,13 @@ TEST(Zip0Parser, RefusedAddresses) {
              "https://zip0.com/watch?source=a&source=b&id=1&episode=1",
              "https://zip0.com/watch",
          }) {
-        EXPECT_EQ(parseAt(url, pageTree(url, "x")).outcomeCase(), ParseOutcome::Case::notHandled) << url;
+        EXPECT_EQ(zip0ParseAt(url, zip0PageTree(url, "x")).outcomeCase(), ParseOutcome::Case::notHandled) << url;
     }
     const std::string url = "https://zip0.com/watch?source=a&id=1&episode=1";
-    EXPECT_EQ(parseAt(url, pageTree(url, "x"), "com.google.chrome").outcomeCase(), ParseOutcome::Case::notHandled);
+    EXPECT_EQ(zip0ParseAt(url, zip0PageTree(url, "x"), "com.google.chrome").outcomeCase(), ParseOutcome::Case::notHandled);
     const auto twice = tree({N("AXWindow", {}, {N("AXWebArea", {.text = "a", .url = url}),
                                                 N("AXWebArea", {.text = "b", .url = url})})});
-    EXPECT_EQ(parseAt(url, twice).outcomeCase(), ParseOutcome::Case::notHandled);
+    EXPECT_EQ(zip0ParseAt(url, twice).outcomeCase(), ParseOutcome::Case::notHandled);
 }
 
 TEST(Zip0Parser, QueryOrderDoesNotChangeTheKey) {
@@ -82,18 +82,18 @@ TEST(Zip0Parser, QueryOrderDoesNotChangeTheKey) {
     for (const std::string& url : std::vector<std::string>{canonical, std::string("https://zip0.com/watch?t=90&episode=3&id=42&source=s1"),
                                   std::string("https://ZIP0.com:443/watch?id=42&t=90&source=s1&episode=3")}) {
         SCOPED_TRACE(url);
-        const SemanticItem item = itemOf(parseAt(url, pageTree(url, "x")));
+        const SemanticItem item = zip0ItemOf(zip0ParseAt(url, zip0PageTree(url, "x")));
         EXPECT_EQ(item.itemKey, "chrome:page:" + fingerprint({canonical}));
         EXPECT_EQ(item.metadata.at("url"), browserAddress(url)->string);
         EXPECT_EQ(item.metadata.at("site_name"), "ZIP0");
     }
     // Escaped values are read decoded but kept as written in the address.
     const std::string escaped = "https://zip0.com/watch?episode=%32&source=a%2Bb&id=%34";
-    EXPECT_EQ(itemOf(parseAt(escaped, pageTree(escaped, "Film 第 2 集在线播放｜ZIP0"))).itemKey,
+    EXPECT_EQ(zip0ItemOf(zip0ParseAt(escaped, zip0PageTree(escaped, "Film 第 2 集在线播放｜ZIP0"))).itemKey,
               "chrome:page:" + fingerprint({"https://zip0.com/watch?source=a%2Bb&id=%34&episode=%32"}));
     // Another item after the three changes the key.
     const std::string other = "https://zip0.com/watch?source=s1&id=42&episode=3";
-    EXPECT_NE(itemOf(parseAt(other, pageTree(other, "x"))).itemKey, "chrome:page:" + fingerprint({canonical}));
+    EXPECT_NE(zip0ItemOf(zip0ParseAt(other, zip0PageTree(other, "x"))).itemKey, "chrome:page:" + fingerprint({canonical}));
 }
 
 TEST(Zip0Parser, Titles) {
@@ -117,7 +117,7 @@ TEST(Zip0Parser, Titles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string url = "https://zip0.com/watch?source=a&id=1&episode=" + std::to_string(c.episode);
-        const SemanticItem item = itemOf(parseAt(url, pageTree(url, c.documentTitle)));
+        const SemanticItem item = zip0ItemOf(zip0ParseAt(url, zip0PageTree(url, c.documentTitle)));
         const std::string fallback = "看片 · 第" + std::to_string(c.episode) + "集";
         EXPECT_EQ(item.title, c.title.value_or(fallback));
         EXPECT_EQ(item.body, c.title);
@@ -125,7 +125,7 @@ TEST(Zip0Parser, Titles) {
     }
     // Without a page node the default title stands.
     const std::string url = "https://zip0.com/watch?source=a&id=1&episode=5";
-    const SemanticItem bare = itemOf(parseAt(url, tree({N("AXWindow", {}, {N("AXGroup")})})));
+    const SemanticItem bare = zip0ItemOf(zip0ParseAt(url, tree({N("AXWindow", {}, {N("AXGroup")})})));
     EXPECT_EQ(bare.title, "看片 · 第5集");
     EXPECT_EQ(bare.metadata.at("title_source"), "fallback");
 }
@@ -149,7 +149,7 @@ TEST(Zip0Parser, Activity) {
 TEST(Zip0Parser, RealisticWatchWindow) {
     const CapturedWindow window = loadWindow("chrome-zip0-watch");
     const SemanticTree t = window.tree();
-    const SemanticItem item = itemOf(runParser(zip0, window.context(t), t));
+    const SemanticItem item = zip0ItemOf(runParser(zip0, window.context(t), t));
     EXPECT_EQ(item.title, "港湾往事 · 第3集");
     EXPECT_EQ(item.body, "港湾往事 · 第3集");
     EXPECT_EQ(item.itemKey, "chrome:page:" + fingerprint({"https://zip0.com/watch?source=hls2&id=10086&episode=3&t=120"}));
