@@ -175,6 +175,12 @@ function(tolvi_module target folder)
       endif()
       set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/Benchmarks")
       tolvi_resources_beside(${name} ${target} ${ARG_DEPS})
+      # The sanitizer trees build the benchmarks to keep them compiling and linking, never to run them
+      # (their figures come from `make bench`): their own sources skip the instrumentation, a third
+      # of their compile time, and link against the instrumented libraries all the same.
+      if(TOLVI_SANITIZE OR TOLVI_TSAN)
+        target_compile_options(${name} PRIVATE -fno-sanitize=all)
+      endif()
     endforeach()
   endif()
 endfunction()
