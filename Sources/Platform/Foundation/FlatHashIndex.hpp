@@ -13,7 +13,8 @@ namespace Platform {
 // the slot its Fibonacci multiply picks and goes on slot by slot to the first empty one; the table
 // doubles when three quarters full. The index holds neither keys nor hashes: a probe asks the caller
 // whether the entry at a slot is the one sought, and a growing table asks for each entry's hash.
-// Adding an entry allocates nothing but the table's growth.
+// Adding an entry allocates nothing but the table's growth. An index moved from is only assigned
+// to or destroyed.
 class FlatHashIndex {
 public:
     static constexpr std::uint32_t none = 0xFFFFFFFF;
