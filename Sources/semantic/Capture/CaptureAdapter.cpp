@@ -98,39 +98,9 @@ std::uint16_t flagsOf(const CapturedNodeView& node) {
     return flags;
 }
 
-}  // namespace
-
-AdaptedSemanticTree adaptCapturedAccessibilityTree(const std::vector<CapturedAccessibilityNode>& nodes,
-                                                   TreeBudget budget) {
-    std::vector<CapturedNodeView> views;
-    views.reserve(nodes.size());
-    for (const CapturedAccessibilityNode& node : nodes) {
-        views.push_back(CapturedNodeView{.role = node.role,
-                                         .text = node.text,
-                                         .depth = node.depth,
-                                         .bounds = node.bounds,
-                                         .onScreen = node.onScreen,
-                                         .offscreenGeometry = node.offscreenGeometry,
-                                         .automationID = viewOf(node.automationID),
-                                         .domIdentifier = viewOf(node.domIdentifier),
-                                         .className = viewOf(node.className),
-                                         .moreClassNames = {},
-                                         .value = viewOf(node.value),
-                                         .helpText = viewOf(node.helpText),
-                                         .url = viewOf(node.url),
-                                         .roleDescription = viewOf(node.roleDescription),
-                                         .subrole = viewOf(node.subrole),
-                                         .isEnabled = node.isEnabled,
-                                         .isFocused = node.isFocused,
-                                         .isSelected = node.isSelected,
-                                         .isExpanded = node.isExpanded,
-                                         .isPassword = node.isPassword,
-                                         .isKeyboardFocusable = node.isKeyboardFocusable});
-    }
-    return adaptCapturedNodeViews(views, budget);
-}
-
-AdaptedSemanticTree adaptCapturedNodeViews(std::span<const CapturedNodeView> nodes, TreeBudget budget) {
+// The adaptation of `nodes`, each read through `viewOf` as a CapturedNodeView.
+template <class Node, class ViewOf>
+AdaptedSemanticTree adaptNodes(std::span<const Node> nodes, TreeBudget budget, ViewOf viewOf) {
     SemanticTreeBuilder builder(budget);
     CaptureAdapterStats stats;
     stats.inputNodes = static_cast<std::int64_t>(nodes.size());
@@ -140,7 +110,8 @@ AdaptedSemanticTree adaptCapturedNodeViews(std::span<const CapturedNodeView> nod
     std::vector<std::string_view> classes;
     std::string joinedClasses;
 
-    for (const CapturedNodeView& record : nodes) {
+    for (const Node& node : nodes) {
+        const CapturedNodeView& record = viewOf(node);
         if (isBlank(record.role)) continue;
 
         std::size_t depth = record.depth;
@@ -212,6 +183,40 @@ AdaptedSemanticTree adaptCapturedNodeViews(std::span<const CapturedNodeView> nod
         if (value && !suppressed) stats.valueNodes += 1;
     }
     return AdaptedSemanticTree{builder.finish(), stats};
+}
+
+}  // namespace
+
+AdaptedSemanticTree adaptCapturedAccessibilityTree(const std::vector<CapturedAccessibilityNode>& nodes,
+                                                   TreeBudget budget) {
+    return adaptNodes(std::span<const CapturedAccessibilityNode>(nodes), budget,
+                      [](const CapturedAccessibilityNode& node) {
+                          return CapturedNodeView{.role = node.role,
+                                                  .text = node.text,
+                                                  .depth = node.depth,
+                                                  .bounds = node.bounds,
+                                                  .onScreen = node.onScreen,
+                                                  .offscreenGeometry = node.offscreenGeometry,
+                                                  .automationID = viewOf(node.automationID),
+                                                  .domIdentifier = viewOf(node.domIdentifier),
+                                                  .className = viewOf(node.className),
+                                                  .moreClassNames = {},
+                                                  .value = viewOf(node.value),
+                                                  .helpText = viewOf(node.helpText),
+                                                  .url = viewOf(node.url),
+                                                  .roleDescription = viewOf(node.roleDescription),
+                                                  .subrole = viewOf(node.subrole),
+                                                  .isEnabled = node.isEnabled,
+                                                  .isFocused = node.isFocused,
+                                                  .isSelected = node.isSelected,
+                                                  .isExpanded = node.isExpanded,
+                                                  .isPassword = node.isPassword,
+                                                  .isKeyboardFocusable = node.isKeyboardFocusable};
+                      });
+}
+
+AdaptedSemanticTree adaptCapturedNodeViews(std::span<const CapturedNodeView> nodes, TreeBudget budget) {
+    return adaptNodes(nodes, budget, [](const CapturedNodeView& node) -> const CapturedNodeView& { return node; });
 }
 
 }  // namespace semantic
