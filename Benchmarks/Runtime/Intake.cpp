@@ -152,8 +152,8 @@ void receiveOnRecordedDay(benchmark::State& state) {
         // The parts, each on a batch of its own at this instant.
         Capture::CaptureBatch batch = slackBatch(nodes, clock->now());
         Clock::time_point start = Clock::now();
-        semantic::SemanticTree tree = semantic::adaptCapturedAccessibilityTree(
-                                          Runtime::CaptureTreeAdapter::nodes(*batch.snapshot), Runtime::Runtime::treeBudget)
+        semantic::SemanticTree tree = semantic::adaptCapturedNodeViews(Runtime::CaptureTreeAdapter::views(*batch.snapshot),
+                                                                       Runtime::Runtime::treeBudget)
                                           .tree;
         build.push_back(seconds(Clock::now() - start) * 1000);
         const LocalStore::Store::CaptureParse parse = Runtime::RuntimeProbe::parse(runtimeState, batch, 0);

@@ -191,7 +191,7 @@ void walkToStore(benchmark::State& state) {
         Capture::CaptureBatch part = batchOf(taken);
         start = processSeconds();
         const semantic::SemanticTree tree =
-            semantic::adaptCapturedAccessibilityTree(Runtime::CaptureTreeAdapter::nodes(*part.snapshot), Runtime::Runtime::treeBudget)
+            semantic::adaptCapturedNodeViews(Runtime::CaptureTreeAdapter::views(*part.snapshot), Runtime::Runtime::treeBudget)
                 .tree;
         build.push_back((processSeconds() - start) * 1000);
         const LocalStore::Store::CaptureParse parse = Runtime::RuntimeProbe::parse(runtimeState, part, 0);

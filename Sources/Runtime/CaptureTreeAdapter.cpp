@@ -1,6 +1,8 @@
 #include "Runtime/CaptureTreeAdapter.hpp"
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace Runtime::CaptureTreeAdapter {
 
@@ -13,6 +15,11 @@ std::string classes(const ruvuzavoreduvoz::AccessibilityTreeNode& node) {
         joined += domClass;
     }
     return joined;
+}
+
+std::optional<std::string_view> viewOf(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    return std::string_view(*text);
 }
 
 }  // namespace
@@ -50,6 +57,45 @@ std::vector<semantic::CapturedAccessibilityNode> nodes(const ruvuzavoreduvoz::Tr
         captured.isPassword = node.isPassword;
         captured.isKeyboardFocusable = node.isKeyboardFocusable;
         result.push_back(std::move(captured));
+    }
+    return result;
+}
+
+std::vector<semantic::CapturedNodeView> views(const ruvuzavoreduvoz::TreeSnapshot& snapshot) {
+    const auto& source = snapshot.semanticNodes.get();
+    std::vector<semantic::CapturedNodeView> result;
+    result.reserve(source.size());
+    for (const auto& node : source) {
+        std::optional<semantic::NodeBounds> bounds;
+        if (node.bounds) {
+            bounds = semantic::NodeBounds{.left = node.bounds->left,
+                                          .top = node.bounds->top,
+                                          .width = node.bounds->width,
+                                          .height = node.bounds->height};
+        }
+        result.push_back(semantic::CapturedNodeView{
+            .role = node.role,
+            .text = node.text,
+            .depth = node.depth,
+            .bounds = bounds,
+            .onScreen = node.onScreen,
+            .offscreenGeometry = node.offscreenGeometry,
+            .automationID = viewOf(node.identifier),
+            .domIdentifier = viewOf(node.domIdentifier),
+            .className = viewOf(node.className),
+            .moreClassNames = node.domClasses,
+            .value = viewOf(node.value),
+            .helpText = viewOf(node.description ? node.description : node.helpText),
+            .url = viewOf(node.url),
+            .roleDescription = viewOf(node.roleDescription),
+            .subrole = viewOf(node.subrole),
+            .isEnabled = node.isEnabled,
+            .isFocused = node.isFocused,
+            .isSelected = node.isSelected,
+            .isExpanded = node.isExpanded,
+            .isPassword = node.isPassword,
+            .isKeyboardFocusable = node.isKeyboardFocusable,
+        });
     }
     return result;
 }

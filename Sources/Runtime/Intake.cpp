@@ -54,7 +54,7 @@ LocalStore::Store::CaptureParse Runtime::parse(const semantic::ParserRegistry& r
     using Parse = LocalStore::Store::CaptureParse;
     semantic::SemanticTree tree;
     try {
-        tree = semantic::adaptCapturedAccessibilityTree(CaptureTreeAdapter::nodes(snapshot), treeBudget).tree;
+        tree = semantic::adaptCapturedNodeViews(CaptureTreeAdapter::views(snapshot), treeBudget).tree;
     } catch (...) {
         return Parse{Parse::Failed{Domain::ErrorIdentity::text(Domain::ErrorIdentity::chain(std::current_exception()))}};
     }

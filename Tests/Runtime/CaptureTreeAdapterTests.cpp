@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,48 @@ TEST(CaptureTreeAdapter, MapsEachSemanticNodeInOrder) {
     const std::vector<CapturedAccessibilityNode> nodes = CaptureTreeAdapter::nodes(snapshot);
     ASSERT_EQ(nodes.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(nodes[i], expected[i]) << cases[i].name;
+}
+
+TEST(CaptureTreeAdapter, ViewsAdaptToTheTreeOfTheCopiedNodes) {
+    std::vector<AccessibilityTreeNode> inputs;
+    for (const auto& c : adapterCases()) inputs.push_back(c.input);
+    // Class names split as one text joined by spaces: ASCII and not, empty pieces, and more names
+    // than a node keeps.
+    struct Classes {
+        std::optional<std::string> className;
+        std::vector<std::string> domClasses;
+    };
+    std::vector<std::string> many;
+    for (int i = 0; i < 40; ++i) many.push_back("c" + std::to_string(i));
+    const std::vector<Classes> classes = {
+        {"a  b\tc", {"d", "", " e "}},
+        {std::nullopt, {"", "d1", ""}},
+        {"", {"d1"}},
+        {std::nullopt, {"caf\u00e9\u00a0menu", "x"}},
+        {"\u00e9t\u00e9", {}},
+        {"wide\u3000gap", {"\u0301mark"}},
+        {"c", many},
+        {std::nullopt, many},
+    };
+    for (std::size_t i = 0; i < classes.size(); ++i) {
+        AccessibilityTreeNode made = node("AXGroup", "text " + std::to_string(i), 1);
+        made.className = classes[i].className;
+        made.domClasses = classes[i].domClasses;
+        inputs.push_back(std::move(made));
+    }
+    inputs.front().depth = 0;
+    ruvuzavoreduvoz::TreeSnapshot snapshot =
+        LocalStore::Testing::snapshotOf({LocalStore::Testing::nodeOf("AXStaticText", "not read")});
+    snapshot.semanticNodes = inputs;
+
+    const semantic::TreeBudget budget{.maxNodes = 100, .maxStringBytes = 100000, .maxClasses = 1000};
+    const semantic::AdaptedSemanticTree copied =
+        semantic::adaptCapturedAccessibilityTree(CaptureTreeAdapter::nodes(snapshot), budget);
+    const semantic::AdaptedSemanticTree viewed =
+        semantic::adaptCapturedNodeViews(CaptureTreeAdapter::views(snapshot), budget);
+    EXPECT_EQ(viewed.tree, copied.tree);
+    EXPECT_EQ(viewed.stats, copied.stats);
+    EXPECT_EQ(viewed.stats.classOverflowNodes, 2);
 }
 
 TEST(CaptureTreeAdapter, TellsTheParsersTheSnapshotsApplicationOnThisDesktop) {

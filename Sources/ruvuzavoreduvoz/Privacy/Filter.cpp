@@ -3,7 +3,6 @@
 #include "ruvuzavoreduvoz/Privacy/Redaction.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -69,34 +68,17 @@ std::string_view Filter::Values::at(std::string_view text) const {
 const std::string_view* Filter::Values::find(std::string_view text) const {
     if (entries_.empty()) return nullptr;
     const std::size_t hash = std::hash<std::string_view>{}(text);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = start(hash); slots_[at] != empty_; at = (at + 1) & mask) {
-        const Entry& entry = entries_[slots_[at]];
-        if (entry.hash == hash && entry.text == text) return &entry.result;
-    }
-    return nullptr;
+    const std::uint32_t found = index_.find(hash, [&](std::uint32_t at) {
+        const Entry& entry = entries_[at];
+        return entry.hash == hash && entry.text == text;
+    });
+    return found == Platform::FlatHashIndex::none ? nullptr : &entries_[found].result;
 }
 
 void Filter::Values::add(std::string_view text, std::string_view result) {
-    if ((entries_.size() + 1) * 4 > slots_.size() * 3) grow();
     const std::size_t hash = std::hash<std::string_view>{}(text);
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t at = start(hash);
-    while (slots_[at] != empty_) at = (at + 1) & mask;
-    slots_[at] = static_cast<std::uint32_t>(entries_.size());
     entries_.push_back(Entry{text, result, hash});
-}
-
-void Filter::Values::grow() {
-    const std::size_t count = slots_.empty() ? 64 : slots_.size() * 2;
-    slots_.assign(count, empty_);
-    shift_ = 64 - static_cast<unsigned>(std::countr_zero(count));
-    const std::size_t mask = count - 1;
-    for (std::uint32_t i = 0; i < entries_.size(); ++i) {
-        std::size_t at = start(entries_[i].hash);
-        while (slots_[at] != empty_) at = (at + 1) & mask;
-        slots_[at] = i;
-    }
+    index_.add(hash, [this](std::uint32_t at) { return entries_[at].hash; });
 }
 
 }  // namespace ruvuzavoreduvoz::Privacy

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/FlatHashIndex.hpp"
 #include "ruvuzavoreduvoz/Privacy/Recent.hpp"
 
 #include <cstddef>
@@ -35,8 +36,8 @@ public:
     // The redacted form of `text`. An empty text is returned at once and remembered nowhere.
     std::string redact(std::string_view text);
 
-    // The results of one walk by input text: the entries in the order remembered, and a table of
-    // their positions probed in order from each text's hash. Both texts of an entry live in the
+    // The results of one walk by input text: the entries in the order remembered, and an index of
+    // them by each text's hash. Both texts of an entry live in the
     // filter's own blocks, as long as the filter.
     class Values {
     public:
@@ -55,14 +56,9 @@ public:
             std::string_view result;
             std::size_t hash;
         };
-        static constexpr std::uint32_t empty_ = 0xFFFFFFFF;
-
-        std::size_t start(std::size_t hash) const { return (hash * 0x9E3779B97F4A7C15ull) >> shift_; }
-        void grow();
 
         std::vector<Entry> entries_;
-        std::vector<std::uint32_t> slots_;
-        unsigned shift_ = 64;
+        Platform::FlatHashIndex index_;
     };
 
     // The results of this walk so far, by input text.

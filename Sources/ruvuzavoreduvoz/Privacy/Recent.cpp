@@ -5,11 +5,11 @@
 namespace ruvuzavoreduvoz::Privacy {
 
 std::optional<std::string> Recent::value(const Digest& digest) {
-    if (auto found = current_.find(digest); found != current_.end()) return found->second;
-    auto found = previous_.find(digest);
-    if (found == previous_.end()) return std::nullopt;
+    if (const std::string* found = current_.find(digest)) return *found;
+    const std::string* found = previous_.find(digest);
+    if (!found) return std::nullopt;
     // Copied first: the insertion may turn the generations and drop the entry it came from.
-    std::string text = found->second;
+    std::string text = *found;
     insert(digest, text);
     return text;
 }
@@ -23,7 +23,7 @@ void Recent::insert(const Digest& digest, std::string text) {
         current_ = Generation();
         bytes_ = 0;
     }
-    current_.emplace(digest, std::move(text));
+    current_.add(digest, std::move(text));
     bytes_ += cost;
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "Platform/Foundation/Crypto.hpp"
+#include "Platform/Foundation/FlatHashIndex.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 namespace ruvuzavoreduvoz::Privacy {
 
@@ -44,15 +46,39 @@ public:
     std::size_t previousCount() const { return previous_.size(); }
 
 private:
-    struct DigestHash {
-        std::size_t operator()(const Digest& digest) const noexcept {
-            // The digest is uniformly distributed: its first bytes are a good hash.
-            std::size_t hash = 0;
+    // One generation's results: the entries in the order cached and an index of them by digest. A
+    // lookup reads one slot of a flat table, not a chain of nodes.
+    class Generation {
+    public:
+        // The result cached for `digest`, or none; valid until the next insertion.
+        const std::string* find(const Digest& digest) const {
+            const std::uint32_t found =
+                index_.find(hashOf(digest), [&](std::uint32_t entry) { return entries_[entry].digest == digest; });
+            return found == Platform::FlatHashIndex::none ? nullptr : &entries_[found].text;
+        }
+        bool contains(const Digest& digest) const { return find(digest) != nullptr; }
+        std::size_t size() const { return entries_.size(); }
+        // Caches a result for a digest that has none here.
+        void add(const Digest& digest, std::string text) {
+            entries_.push_back(Entry{digest, std::move(text)});
+            index_.add(hashOf(digest), [this](std::uint32_t entry) { return hashOf(entries_[entry].digest); });
+        }
+
+    private:
+        struct Entry {
+            Digest digest;
+            std::string text;
+        };
+        // The digest is uniformly distributed: its first bytes are a good hash.
+        static std::uint64_t hashOf(const Digest& digest) {
+            std::uint64_t hash = 0;
             std::memcpy(&hash, digest.data(), sizeof hash);
             return hash;
         }
+
+        std::vector<Entry> entries_;
+        Platform::FlatHashIndex index_;
     };
-    using Generation = std::unordered_map<Digest, std::string, DigestHash>;
 
     Generation current_;
     Generation previous_;

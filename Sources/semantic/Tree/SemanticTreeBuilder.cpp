@@ -1,7 +1,6 @@
 #include "semantic/Tree/SemanticTreeBuilder.hpp"
 
 #include <algorithm>
-#include <bit>
 
 #include "Platform/Foundation/Text.hpp"
 #include "semantic/Tree/TreeBuildError.hpp"
@@ -20,19 +19,7 @@ SemanticTreeBuilder::SemanticTreeBuilder(TreeBudget budget) : budget_(budget) {
     lastChild_.reserve(expected);
     hashes_.reserve(expected * 2);
     keys_.reserve(expected * 2);
-    growLookup(expected * 2);
-}
-
-void SemanticTreeBuilder::growLookup(std::size_t count) {
-    const std::size_t size = std::bit_ceil(std::max<std::size_t>(count * 2, 64));
-    lookup_.assign(size, semanticTreeBuilderNone);
-    lookupShift_ = 64 - static_cast<unsigned>(std::countr_zero(size));
-    const std::size_t mask = size - 1;
-    for (std::uint32_t index = 0; index < hashes_.size(); ++index) {
-        std::size_t at = (hashes_[index] * 0x9E3779B97F4A7C15ull) >> lookupShift_;
-        while (lookup_[at] != semanticTreeBuilderNone) at = (at + 1) & mask;
-        lookup_[at] = index;
-    }
+    lookup_.reset(expected * 2);
 }
 
 std::uint32_t SemanticTreeBuilder::intern(std::string_view text) {
@@ -45,12 +32,9 @@ std::uint32_t SemanticTreeBuilder::intern(std::string_view text) {
         lookupKey = key;
     }
     const std::size_t hash = std::hash<std::string_view>{}(lookupKey);
-    const std::size_t mask = lookup_.size() - 1;
-    std::size_t at = (hash * 0x9E3779B97F4A7C15ull) >> lookupShift_;
-    for (; lookup_[at] != semanticTreeBuilderNone; at = (at + 1) & mask) {
-        const std::uint32_t index = lookup_[at];
-        if (hashes_[index] == hash && keyOf(index) == lookupKey) return index;
-    }
+    const ::Platform::FlatHashIndex::Probe probe = lookup_.probe(
+        hash, [&](std::uint32_t index) { return hashes_[index] == hash && keyOf(index) == lookupKey; });
+    if (probe.entry != ::Platform::FlatHashIndex::none) return probe.entry;
     auto length = static_cast<std::int64_t>(text.size());
     if (bytes_ + length > budget_.maxStringBytes) throw TreeBuildError::stringBudgetExceeded(budget_.maxStringBytes);
     auto index = static_cast<std::uint32_t>(tree_.strings_.size());
@@ -58,9 +42,8 @@ std::uint32_t SemanticTreeBuilder::intern(std::string_view text) {
     hashes_.push_back(hash);
     // A canonical form equal to the text is the text itself.
     keys_.push_back(key == text ? std::string() : std::move(key));
-    lookup_[at] = index;
+    lookup_.add(probe, [this](std::uint32_t entry) { return hashes_[entry]; });
     bytes_ += length;
-    if (hashes_.size() * 4 > lookup_.size() * 3) growLookup(hashes_.size());
     return index;
 }
 
@@ -136,7 +119,7 @@ SemanticTree SemanticTreeBuilder::finish() {
     tree_ = SemanticTree();
     hashes_.clear();
     keys_.clear();
-    growLookup(0);
+    lookup_.reset();
     lastChild_.clear();
     bytes_ = 0;
     return tree;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/Foundation/FlatHashIndex.hpp"
 #include "semantic/Tree/NodeId.hpp"
 #include "semantic/Tree/SemanticNodeInput.hpp"
 #include "semantic/Tree/SemanticTree.hpp"
@@ -40,16 +41,13 @@ private:
     std::string_view keyOf(std::uint32_t index) const {
         return keys_[index].empty() ? std::string_view(tree_.strings_[index]) : std::string_view(keys_[index]);
     }
-    // A lookup table of twice `count` slots at least, filled from the strings stored so far.
-    void growLookup(std::size_t count);
 
     TreeBudget budget_;
     SemanticTree tree_;
-    // The stored strings are found by their canonical (NFC) form: a table of their indices, probed
-    // in order from the hash of that form. Per stored string: its hash, and its canonical form where
-    // that differs from the string itself (else empty).
-    std::vector<std::uint32_t> lookup_;
-    unsigned lookupShift_ = 64;
+    // The stored strings are found by their canonical (NFC) form: an index of them by the hash of
+    // that form. Per stored string: its hash, and its canonical form where that differs from the
+    // string itself (else empty).
+    ::Platform::FlatHashIndex lookup_;
     std::vector<std::size_t> hashes_;
     std::vector<std::string> keys_;
     std::vector<std::uint32_t> lastChild_;
