@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <future>
 #include <limits>
 #include <unordered_set>
@@ -84,6 +85,14 @@ std::optional<std::string> documentPathOf(const std::optional<std::string>& docu
                    [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
     if (scheme != "file") return std::nullopt;
     return Platform::Url::percentDecode(url->path()).value_or(url->path());
+}
+
+// What `reads` returns, its reads made as one series of the service's calls.
+template <class T>
+T readTogether(Platform::Accessibility& ax, const std::function<T()>& reads) {
+    std::optional<T> result;
+    ax.together([&] { result.emplace(reads()); });
+    return std::move(*result);
 }
 
 std::size_t capacityOf(std::int64_t maxBufferSize) {
@@ -326,7 +335,10 @@ Platform::Awaitable<std::vector<TreeSnapshot>> UiRecorder::playbackSnapshots() {
 
     auto self = shared_from_this();
     auto listing = reader_->worker().read<std::vector<std::string>>(
-        windowListTimeout, true, [self, pid = browser->pid] { return playbackWindowIDs(*self->ax_, pid); });
+        windowListTimeout, true, [self, pid = browser->pid] {
+            return readTogether<std::vector<std::string>>(*self->ax_,
+                                                          [&] { return playbackWindowIDs(*self->ax_, pid); });
+        });
     const std::vector<std::string> windowIDs = co_await std::move(listing);
 
     std::vector<TreeSnapshot> found;
@@ -336,7 +348,10 @@ Platform::Awaitable<std::vector<TreeSnapshot>> UiRecorder::playbackSnapshots() {
         try {
             auto walking = reader_->worker().read<TreeSnapshot>(
                 playbackWalkTimeout, true,
-                [self, browser = *browser, windowID] { return self->walk(browser, playbackConfig(), windowID); });
+                [self, browser = *browser, windowID] {
+                    return readTogether<TreeSnapshot>(*self->ax_,
+                                                      [&] { return self->walk(browser, playbackConfig(), windowID); });
+                });
             snapshot.emplace(co_await std::move(walking));
         } catch (const Platform::CancellationError&) {
             throw;
@@ -359,7 +374,7 @@ Platform::Awaitable<TreeSnapshot> UiRecorder::walkOnWorker(Foreground foreground
     auto reading = reader_->worker().read<TreeSnapshot>(
         walkTime + snapshotMargin, true,
         [self, foreground = std::move(foreground), config = std::move(config)] {
-            return self->walk(foreground, config, std::nullopt);
+            return readTogether<TreeSnapshot>(*self->ax_, [&] { return self->walk(foreground, config, std::nullopt); });
         });
     co_return co_await std::move(reading);
 }
@@ -642,7 +657,10 @@ Platform::Awaitable<bool> UiRecorder::pass(std::uint64_t generation) {
     try {
         const std::int32_t pid = foreground->pid;
         auto reading = reader_->worker().read<Identity>(identityTimeout, true,
-                                                        [ax = ax_, pid] { return readIdentity(*ax, pid); });
+                                                        [ax = ax_, pid] {
+                                                            return readTogether<Identity>(
+                                                                *ax, [&] { return readIdentity(*ax, pid); });
+                                                        });
         identity = co_await std::move(reading);
     } catch (...) {
         // A failed read emits nothing and changes nothing.
