@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <future>
 #include <limits>
 #include <unordered_set>
@@ -84,6 +85,14 @@ std::optional<std::string> documentPathOf(const std::optional<std::string>& docu
                    [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
     if (scheme != "file") return std::nullopt;
     return Platform::Url::percentDecode(url->path()).value_or(url->path());
+}
+
+// What `reads` returns, its reads made as one series of the service's calls.
+template <class T>
+T readTogether(Platform::Accessibility& ax, const std::function<T()>& reads) {
+    std::optional<T> result;
+    ax.together([&] { result.emplace(reads()); });
+    return std::move(*result);
 }
 
 std::size_t capacityOf(std::int64_t maxBufferSize) {
@@ -326,7 +335,10 @@ Platform::Awaitable<std::vector<TreeSnapshot>> UiRecorder::playbackSnapshots() {
 
     auto self = shared_from_this();
     auto listing = reader_->worker().read<std::vector<std::string>>(
-        windowListTimeout, true, [self, pid = browser->pid] { return playbackWindowIDs(*self->ax_, pid); });
+        windowListTimeout, true, [self, pid = browser->pid] {
+            return readTogether<std::vector<std::string>>(*self->ax_,
+                                                          [&] { return playbackWindowIDs(*self->ax_, pid); });
+        });
     const std::vector<std::string> windowIDs = co_await std::move(listing);
 
     std::vector<TreeSnapshot> found;
@@ -334,16 +346,19 @@ Platform::Awaitable<std::vector<TreeSnapshot>> UiRecorder::playbackSnapshots() {
         if (!reader_->permits(browser->pid, browser->name)) continue;
         std::optional<TreeSnapshot> snapshot;
         try {
-            auto walking = reader_->worker().read<TreeSnapshot>(
-                playbackWalkTimeout, true,
-                [self, browser = *browser, windowID] { return self->walk(browser, playbackConfig(), windowID); });
-            snapshot.emplace(co_await std::move(walking));
+            auto walking = reader_->worker().read<std::optional<TreeSnapshot>>(
+                playbackWalkTimeout, true, [self, browser = *browser, windowID] {
+                    return readTogether<std::optional<TreeSnapshot>>(
+                        *self->ax_, [&] { return self->walk(browser, playbackConfig(), windowID, true); });
+                });
+            snapshot = co_await std::move(walking);
         } catch (const Platform::CancellationError&) {
             throw;
         } catch (...) {
             // A window that cannot be walked, or must not be, is left out.
             continue;
         }
+        if (!snapshot) continue;
         const bool players = snapshot->players ? !snapshot->players->players.empty()
                                                : !PlayerInspection::inspect(*snapshot).players.empty();
         if (players) found.push_back(std::move(*snapshot));
@@ -359,7 +374,7 @@ Platform::Awaitable<TreeSnapshot> UiRecorder::walkOnWorker(Foreground foreground
     auto reading = reader_->worker().read<TreeSnapshot>(
         walkTime + snapshotMargin, true,
         [self, foreground = std::move(foreground), config = std::move(config)] {
-            return self->walk(foreground, config, std::nullopt);
+            return readTogether<TreeSnapshot>(*self->ax_, [&] { return *self->walk(foreground, config, std::nullopt); });
         });
     co_return co_await std::move(reading);
 }
@@ -371,8 +386,8 @@ void UiRecorder::pause(double seconds) const {
     ended.wait();
 }
 
-TreeSnapshot UiRecorder::walk(const Foreground& foreground, const TreeWalkerConfig& config,
-                              const std::optional<std::string>& windowID) {
+std::optional<TreeSnapshot> UiRecorder::walk(const Foreground& foreground, const TreeWalkerConfig& config,
+                                             const std::optional<std::string>& windowID, bool playback) {
     Platform::Accessibility& ax = *ax_;
 
     // Gates that need no read.
@@ -382,8 +397,8 @@ TreeSnapshot UiRecorder::walk(const Foreground& foreground, const TreeWalkerConf
         throw CaptureError::excluded();
     if (config_.skipSecureInput && secureInput_ && secureInput_->enabled()) throw CaptureError::protectedInput();
 
-    const Platform::Instant startInstant = clock_->now();
-    const double start = clock_->uptime();
+    Platform::Instant startInstant = clock_->now();
+    double start = clock_->uptime();
     const double walkTime = config.walkTimeoutOverride.value_or(config.timeout);
     const auto application = ax.application(foreground.pid);
     if (!application) throw CaptureError::noForeground();
@@ -401,11 +416,14 @@ TreeSnapshot UiRecorder::walk(const Foreground& foreground, const TreeWalkerConf
     }
     if (enhanced_->activate(ax, *application, foreground.pid)) pause(enhancedPause);
 
+    const auto prepare = [&](WalkState& state) {
+        state.config = config;
+        state.bundleIdentifier = foreground.id;
+        state.skipPasswordFields = config_.skipPasswordFields;
+        state.applyPIIRemoval = config_.applyPIIRemoval;
+    };
     WalkState state;
-    state.config = config;
-    state.bundleIdentifier = foreground.id;
-    state.skipPasswordFields = config_.skipPasswordFields;
-    state.applyPIIRemoval = config_.applyPIIRemoval;
+    prepare(state);
 
     MacTraversal scene;
     scene.isEditor = MacTraversal::isVSCodeLike(foreground.name);
@@ -437,12 +455,45 @@ TreeSnapshot UiRecorder::walk(const Foreground& foreground, const TreeWalkerConf
     if (!windowRules.shouldCapture(foreground.name, title, config.ignoreIncognitoWindows))
         throw CaptureError::excluded();
 
+    const auto clock = clock_;
+    const bool chrome = foreground.id == ChromeMetadata::bundleIdentifier;
+    if (playback && chrome && !ChromeMetadata::mayTellWebAddress(document, {})) {
+        // The window without its pages' content, in the walk's order and on the walk's budgets of
+        // its own, until a node may tell a web address (the pages come first, so a web page's area
+        // shows it within a few reads).
+        const double outlineStart = clock_->uptime();
+        WalkState outlineState;
+        prepare(outlineState);
+        outlineState.window = windowRect;
+        outlineState.reference = reference;
+        outlineState.lineBudget = LineGeometryBudget::forWalk(config, outlineStart);
+        NodeReader outlineReader(ax, *clock_, outlineState);
+        bool mayTell = false;
+        auto steps = outlineReader.steps([clock, outlineStart] { return clock->uptime() - outlineStart; });
+        steps.read = [&mayTell, read = std::move(steps.read)](const Platform::AccessibilityElement& element,
+                                                              std::int64_t depth, double timeout, bool includeTexts) {
+            auto found = read(element, depth, timeout, includeTexts);
+            if (!found) return found;
+            mayTell = mayTell || ChromeMetadata::mayTellWebAddress(found->node);
+            if (found->node.role == TreeWalker::webAreaRole) found->children.clear();
+            return found;
+        };
+        // The walk ends at the first such node, as if its text budget ran out.
+        steps.textLimitReached = [&mayTell, limit = std::move(steps.textLimitReached)] { return mayTell || limit(); };
+        const TreeWalkResult outline = TreeWalker::walk(*window, config, scene, steps);
+        if (!mayTell && !outline.truncated) return std::nullopt;
+        // The walk proper has the budget it has without the outline: its time is counted as if the
+        // outline had not been.
+        const double outlineTime = clock_->uptime() - outlineStart;
+        startInstant += outlineTime;
+        start += outlineTime;
+        state.lineBudget = LineGeometryBudget::forWalk(config, start);
+    }
+
     // The walk.
     NodeReader reader(ax, *clock_, state);
-    const auto clock = clock_;
     TreeWalkResult result =
         TreeWalker::walk(*window, config, scene, reader.steps([clock, start] { return clock->uptime() - start; }));
-    const bool chrome = foreground.id == ChromeMetadata::bundleIdentifier;
     if (chrome) state.browserURL = ChromeMetadata::currentURL(document, result.nodes);
     // Only the focused window's walks: the playback walks of other windows read less of them.
     if (!windowID) keepCompleteWalk(foreground.id, std::to_string(window->hash()), title, result, state.browserURL);
@@ -642,7 +693,10 @@ Platform::Awaitable<bool> UiRecorder::pass(std::uint64_t generation) {
     try {
         const std::int32_t pid = foreground->pid;
         auto reading = reader_->worker().read<Identity>(identityTimeout, true,
-                                                        [ax = ax_, pid] { return readIdentity(*ax, pid); });
+                                                        [ax = ax_, pid] {
+                                                            return readTogether<Identity>(
+                                                                *ax, [&] { return readIdentity(*ax, pid); });
+                                                        });
         identity = co_await std::move(reading);
     } catch (...) {
         // A failed read emits nothing and changes nothing.

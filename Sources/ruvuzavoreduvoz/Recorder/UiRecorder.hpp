@@ -151,9 +151,15 @@ private:
     static std::vector<std::string> playbackWindowIDs(Platform::Accessibility& ax, std::int32_t pid);
     // The worker read of a snapshot of `foreground`'s window.
     Platform::Awaitable<TreeSnapshot> walkOnWorker(Foreground foreground, TreeWalkerConfig config);
-    // Runs on the worker: the gates, the walk, the re-check and the assembly.
-    TreeSnapshot walk(const Foreground& foreground, const TreeWalkerConfig& config,
-                      const std::optional<std::string>& windowID);
+    // Runs on the worker: the gates, the walk, the re-check and the assembly. With `playback` a
+    // browser window whose document is no web address is first walked without its pages' content
+    // (on the walk's budgets, up to the first node that may tell a web address), and nothing comes
+    // back when that walk ends complete with nothing outside the pages that can name a web page
+    // (ChromeMetadata::mayTellWebAddress): a snapshot without a web address holds no players
+    // (PlayerInspection), so the walk of the pages could only be dropped. The walk proper, when it
+    // follows, has the time it has without the outline.
+    std::optional<TreeSnapshot> walk(const Foreground& foreground, const TreeWalkerConfig& config,
+                                     const std::optional<std::string>& windowID, bool playback = false);
     // After a walk of `app`'s window `windowID` titled `title`: a complete walk is remembered for the
     // window; a walk cut short keeps the nodes and address of the window's last complete walk under
     // the same title in place of its own when it lost the page that walk reached (its address or its

@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <future>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -289,6 +292,53 @@ TEST_F(AtspiAccessibilityTests, NumbersTheLinesOfALongTextWithoutACallPerLine) {
             EXPECT_LE(answer.requests, 40) << "line " << line;
         }
     }
+}
+
+// A series of calls runs on the layer's thread in one hand-off: it reads what the same calls read
+// one by one, with as many calls on the bus; between its calls the library's events still arrive and
+// other callers are answered; its exception reaches the caller.
+TEST_F(AtspiAccessibilityTests, ASeriesOfCallsAnswersAsTheCallsDoOneByOne) {
+    const auto application = fixtureApplication();
+    ASSERT_TRUE(application);
+    const auto window = focusedWindow(*application);
+    ASSERT_TRUE(window);
+    walk(*window);  // what the layer keeps of the elements is in place for both walks below
+    const std::uint64_t start = layer->messagesSent();
+    const std::vector<Node> alone = walk(*window);
+    const std::uint64_t aloneCalls = layer->messagesSent() - start;
+    std::vector<Node> series;
+    layer->together([&] { series = walk(*window); });
+    EXPECT_EQ(layer->messagesSent() - start - aloneCalls, aloneCalls);
+    ASSERT_EQ(series.size(), alone.size());
+    for (std::size_t i = 0; i < alone.size(); ++i) {
+        EXPECT_EQ(series[i].element, alone[i].element) << "node " << i;
+        EXPECT_EQ(series[i].readings, alone[i].readings) << "node " << i << " " << alone[i].text(Attr::role);
+    }
+
+    const Node* address = find(alone, "AXTextField", "Address");
+    ASSERT_TRUE(address);
+    bool focusFollowed = false;
+    bool otherAnswered = false;
+    std::future<AccessibilityReading> other;  // outlives the series, which it may wait for
+    layer->together([&] {
+        session->command("focus address");
+        focusFollowed = Testing::DesktopSession::waitUntil(
+            [&] { return layer->value(*application, Attr::focusedUIElement) == AccessibilityReading(address->element); },
+            10.0);
+        other = std::async(std::launch::async, [&] { return layer->value(*window, Attr::title); });
+        otherAnswered = Testing::DesktopSession::waitUntil(
+            [&] {
+                layer->value(*window, Attr::role);
+                return other.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+            },
+            10.0);
+    });
+    EXPECT_TRUE(focusFollowed);
+    EXPECT_TRUE(otherAnswered);
+    EXPECT_EQ(other.get(), AccessibilityReading(std::string("Fixture Form")));
+
+    EXPECT_THROW(layer->together([] { throw std::runtime_error("stopped"); }), std::runtime_error);
+    EXPECT_EQ(layer->value(*window, Attr::title), AccessibilityReading(std::string("Fixture Form")));
 }
 
 TEST_F(AtspiAccessibilityTests, AHiddenWindowIsNoLongerActiveAndAnEndedApplicationGivesNoValues) {

@@ -705,16 +705,20 @@ struct Browser : UiRecorderSnapshotFixture {
         };
     }
 
-    AccessibilityElement addWindow(const std::string& title, bool player, bool minimized = false) {
+    // The page's address is "https://video.example/<title>" unless `document` gives another.
+    AccessibilityElement addWindow(const std::string& title, bool player, bool minimized = false,
+                                   std::optional<std::string> document = std::nullopt) {
         auto window = ax->addElement(chrome, at({{"AXRole", std::string("AXWindow")},
                                                  {"AXTitle", title},
                                                  {"AXMinimized", minimized},
-                                                 {"AXDocument", std::string("https://video.example/" + title)}},
+                                                 {"AXDocument", document.value_or("https://video.example/" + title)}},
                                                 0, 0, 800, 600));
         auto page = ax->addElement(window, at({{"AXRole", std::string("AXWebArea")}, {"AXTitle", title}}, 0, 0, 800, 600));
         Attributes frame{{"AXRole", std::string("AXGroup")}};
         if (player) frame.insert_or_assign("AXDOMClassList", std::vector<std::string>{"html5-video-player"});
         auto group = ax->addElement(page, at(std::move(frame), 0, 0, 640, 360));
+        lastPage = page;
+        lastGroup = group;
         if (player) {
             ax->addElement(group, at({{"AXRole", std::string("AXVideo")}}, 0, 0, 640, 360));
         } else {
@@ -757,6 +761,9 @@ struct Browser : UiRecorderSnapshotFixture {
     }
 
     AccessibilityElement chrome{"", ""};
+    // The web area of the window added last, and the element below it.
+    AccessibilityElement lastPage{"", ""};
+    AccessibilityElement lastGroup{"", ""};
     std::mutex mutex;
     std::vector<AccessibilityElement> read;
 };
@@ -822,6 +829,23 @@ TEST(UiRecorderPlaybackTests, APageWithoutPlayersAPrivateWindowAndARetitledWindo
     const auto outcome = b.playback();
     EXPECT_TRUE(b.walked(article));
     EXPECT_EQ(b.titles(outcome), (std::vector<std::string>{"Last"}));
+}
+
+// A window where nothing outside the pages names a web page (a local file's page) can hold no
+// players: its pages are read up to their web areas and no further, and it is left out as before;
+// a window beside it with a web page is walked whole.
+TEST(UiRecorderPlaybackTests, ALocalPageIsNotReadBelowItsWebArea) {
+    Browser b;
+    b.addWindow("Local", true, false, "file:///tmp/harbour/page.html");
+    const AccessibilityElement localPage = b.lastPage;
+    const AccessibilityElement localContent = b.lastGroup;
+    b.addWindow("Web", true);
+    const AccessibilityElement webContent = b.lastGroup;
+    const auto outcome = b.playback();
+    EXPECT_EQ(b.titles(outcome), (std::vector<std::string>{"Web"}));
+    EXPECT_TRUE(b.walked(localPage));
+    EXPECT_FALSE(b.walked(localContent));
+    EXPECT_TRUE(b.walked(webContent));
 }
 
 TEST(UiRecorderPlaybackTests, RefusalsAndTheBrowserNotRunning) {

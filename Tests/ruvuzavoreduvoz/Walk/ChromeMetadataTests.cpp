@@ -52,9 +52,9 @@ struct ChromeMetadataCase {
     std::optional<std::string> expected;
 };
 
-TEST(ChromeMetadataTests, CurrentUrlFollowsTheDocumentThePagesAndTheAddressField) {
+std::vector<ChromeMetadataCase> currentUrlCases() {
     const std::string page = "https://example.com/inbox";
-    const std::vector<ChromeMetadataCase> cases{
+    return {
         {"the document wins over the page", "https://docs.example.org/a", {window(), webArea(2, page)},
          "https://docs.example.org/a"},
         {"a file document is ignored", "file:///Users/me/a.pdf", {window(), webArea(2, page)}, page},
@@ -118,9 +118,81 @@ TEST(ChromeMetadataTests, CurrentUrlFollowsTheDocumentThePagesAndTheAddressField
          {window(), webArea(1, "https://me:secret@example.com/x")}, "https://me@example.com/x"},
         {"no nodes and no document", std::nullopt, {}, std::nullopt},
     };
-    for (const ChromeMetadataCase& c : cases) {
+}
+
+TEST(ChromeMetadataTests, CurrentUrlFollowsTheDocumentThePagesAndTheAddressField) {
+    for (const ChromeMetadataCase& c : currentUrlCases()) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ChromeMetadata::currentURL(c.document, c.nodes), c.expected);
+    }
+}
+
+// The nodes of a walk that read every web area and nothing below one.
+std::vector<AccessibilityTreeNode> outlineOf(const std::vector<AccessibilityTreeNode>& nodes) {
+    std::vector<AccessibilityTreeNode> outline;
+    std::optional<std::uint8_t> page;  // the depth of the web area whose content is being left out
+    for (const AccessibilityTreeNode& node : nodes) {
+        if (page && node.depth > *page) continue;
+        page.reset();
+        if (node.role == "AXWebArea") page = node.depth;
+        outline.push_back(node);
+    }
+    return outline;
+}
+
+bool isHttp(const std::optional<std::string>& address) {
+    return address && (address->rfind("https://", 0) == 0 || address->rfind("http://", 0) == 0 ||
+                       address->rfind("HTTPS://", 0) == 0);
+}
+
+// What the outline of a window tells: whether a walk of the whole window may give a web address.
+// Whenever a walk gives one, its outline says it may.
+TEST(ChromeMetadataTests, AnOutlineTellsWhetherTheWalkMayGiveAWebAddress) {
+    for (const ChromeMetadataCase& c : currentUrlCases()) {
+        SCOPED_TRACE(c.name);
+        if (isHttp(c.expected)) {
+            EXPECT_TRUE(ChromeMetadata::mayTellWebAddress(c.document, outlineOf(c.nodes)));
+        }
+    }
+
+    const std::string file = "file:///tmp/harbour/page.html";
+    struct OutlineCase {
+        const char* name;
+        std::optional<std::string> document;
+        std::vector<AccessibilityTreeNode> outline;
+        bool may;
+    };
+    const std::vector<OutlineCase> cases{
+        {"a local page with its address in the field", std::nullopt, {window(), webArea(1, file), field(1, file)},
+         false},
+        {"the scheme in capitals", std::nullopt, {window(), webArea(1, "FILE:///tmp/a.html"), field(1, "FILE:///tmp/a")},
+         false},
+        {"a path in the field", std::nullopt, {window(), webArea(1, file), field(1, "/tmp/harbour/page.html")}, false},
+        {"an empty field", std::nullopt, {window(), webArea(1, file), field(1, "")}, false},
+        {"a field without a value", std::nullopt,
+         {window(), webArea(1, file), chromeMetadataNode("AXTextField", 1)}, false},
+        {"the new-tab page", std::nullopt, {window(), root("chrome://newtab/"), webArea(2, "chrome://new-tab-page/")},
+         false},
+        {"a local document", file, {window(), webArea(1, file)}, false},
+        {"a web document", "https://example.com/", {window(), webArea(1, file)}, true},
+        {"a web page", std::nullopt, {window(), webArea(1, "http://example.com/a")}, true},
+        {"a web page beside a local one", std::nullopt, {window(), webArea(1, file), webArea(1, "https://a.example/")},
+         true},
+        {"a typed web address", std::nullopt, {window(), webArea(1, file), field(1, "https://typed.example/")}, true},
+        {"a typed bare host", std::nullopt, {window(), webArea(1, file), field(1, "example.com/path")}, true},
+        {"any other text in a field", std::nullopt, {window(), webArea(1, file), field(1, "harbour notes")}, true},
+        {"a combo box's text", std::nullopt,
+         {window(), chromeMetadataNode("AXComboBox", 1, [](AccessibilityTreeNode& n) { n.value = "example.com"; })},
+         true},
+        {"a static text is no field", std::nullopt,
+         {window(), webArea(1, file),
+          chromeMetadataNode("AXStaticText", 1, [](AccessibilityTreeNode& n) { n.value = "https://a.example/"; })},
+         false},
+        {"nothing at all", std::nullopt, {}, false},
+    };
+    for (const OutlineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ChromeMetadata::mayTellWebAddress(c.document, c.outline), c.may);
     }
 }
 
