@@ -51,6 +51,15 @@ TEST(AnalysisVisits, CountsUnbrokenStaysByLength) {
         {"canonically equal ids are one task",
          {span("caf\u00E9", clock(10), clock(10, 10)), span("cafe\u0301", clock(10, 10), clock(10, 30))}, clock(12),
          {0, 1, 0, 0}},
+        {"an id whose canonical form is plain ASCII is that id",
+         {span("\u212A", clock(10), clock(10, 10)), span("K", clock(10, 10), clock(10, 30))}, clock(12), {0, 1, 0, 0}},
+        {"long ids differing only at the end are two tasks",
+         {span("abcdefgh-1", clock(10), clock(10, 10)), span("abcdefgh-2", clock(10, 10), clock(10, 30))},
+         clock(12), {1, 1, 0, 0}},
+        {"ids differing only in length are two tasks",
+         {span("abcdefgh", clock(10), clock(10, 10)),
+          span(std::string("abcdefgh\0", 9), clock(10, 10), clock(10, 30))},
+         clock(12), {1, 1, 0, 0}},
     };
     for (const auto& c : cases) EXPECT_EQ(bins(c.spans, c.asOf), c.expected) << c.name;
 }
