@@ -66,14 +66,18 @@ std::vector<Node> walk(Platform::Accessibility& layer, const AccessibilityElemen
 }
 
 // The window that holds the application's focused element, found from the element up, as a screen
-// reader finds a popup window; none while no element of it has the focus.
+// reader finds a popup window; none while no element of it has the focus, or when an element on the
+// way up cannot be read (on a busy desktop a read can time out, and the element below is no window).
 std::optional<AccessibilityElement> focusedWindow(Platform::Accessibility& layer, const AccessibilityElement& application) {
     const auto focused = layer.value(application, Attr::focusedUIElement);
     const auto* element = focused ? std::get_if<AccessibilityElement>(&*focused) : nullptr;
     if (!element) return std::nullopt;
     AccessibilityElement at = *element;
+    static constexpr std::string_view parentOnly[] = {Attr::parent};
     for (int depth = 0; depth < 64; ++depth) {
-        const auto parent = layer.value(at, Attr::parent);
+        const auto read = layer.values(at, parentOnly);
+        if (!read || read->empty()) return std::nullopt;
+        const auto& parent = read->front();
         const auto* up = parent ? std::get_if<AccessibilityElement>(&*parent) : nullptr;
         if (!up || *up == application) return at;
         at = *up;
@@ -197,9 +201,10 @@ protected:
     // Walks the shown popover until `found` holds of it, for at most `seconds`. The popover is a popup
     // window, which Qt leaves out of the application's windows: Tab moves the keyboard in it, and
     // the window is found from the focused element up, as a screen reader finds it.
+    // `walked`, when given, is set to the window whose walk was found.
     static std::vector<Node> walkPopoverUntil(const AccessibilityElement& application,
                                               const std::function<bool(const std::vector<Node>&)>& found,
-                                              double seconds) {
+                                              double seconds, std::optional<AccessibilityElement>* walked = nullptr) {
         std::vector<Node> nodes;
         DesktopSession::waitUntil(
             [&] {
@@ -208,6 +213,7 @@ protected:
                 session->pressKey("Tab");
                 const std::optional<AccessibilityElement> window = focusedWindow(*layer, application);
                 nodes = window ? walk(*layer, std::vector<AccessibilityElement>{*window}) : std::vector<Node>{};
+                if (walked) *walked = window;
                 return found(nodes);
             },
             seconds, 0.2);
@@ -490,10 +496,13 @@ TEST_F(TolviAppDesktopTests, TheModelNoticeAndRowFollowTheSettingAndItsServer) {
         // The server lists no model yet: the popover's notice says the model is not ready, and its
         // action leads a screen reader into the popover's window, which is kept to read it again.
         ASSERT_TRUE(openPopover(app)) << "no popover after a click on the icon\n" << logs();
-        std::vector<Node> nodes = walkPopoverUntil(*application, [&](const auto& all) { return find(all, notice).has_value(); }, 60);
+        // The window kept is the one whose walk showed the notice: the focus known a moment later
+        // may still be another window's on a busy desktop.
+        std::optional<AccessibilityElement> popover;
+        std::vector<Node> nodes = walkPopoverUntil(
+            *application, [&](const auto& all) { return find(all, notice).has_value(); }, 60, &popover);
         ASSERT_TRUE(find(nodes, notice)) << "no model notice in the popover while the model is not ready\n" << listing(nodes);
         EXPECT_TRUE(find(nodes, footerModel("需要处理"))) << listing(nodes);
-        const std::optional<AccessibilityElement> popover = focusedWindow(*layer, *application);
         ASSERT_TRUE(popover) << "no window holds the popover's focused element";
         session->pressKey("Escape");
         ASSERT_TRUE(waitUntil([&] { return events("panel.did-close") >= 1; }, 20)) << logs();
@@ -514,7 +523,8 @@ TEST_F(TolviAppDesktopTests, TheModelNoticeAndRowFollowTheSettingAndItsServer) {
                 return ready(nodes);
             },
             60, 0.2);
-        EXPECT_TRUE(find(nodes, footerShown)) << "the popover's footer cannot be read\n" << listing(nodes);
+        EXPECT_TRUE(find(nodes, footerShown))
+            << "the popover's footer cannot be read in " << popover->path() << "\n" << listing(nodes);
         EXPECT_FALSE(find(nodes, notice)) << "the popover still shows a model notice with the model ready\n" << listing(nodes);
         EXPECT_TRUE(ready(nodes)) << "the footer still marks the model\n" << listing(nodes);
         session->pressKey("Escape");
