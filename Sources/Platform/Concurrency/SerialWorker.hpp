@@ -87,7 +87,11 @@ Awaitable<T> SerialWorker::run(double timeout, bool waitForSlot, std::function<T
         std::rethrow_exception(timeoutError());
     }
     auto start = [&](std::shared_ptr<Resumer<T>> resumer) {
-        clock->schedule(remaining, [resumer, timeoutError] { resumer->fail(timeoutError()); });
+        // The timer does not keep an ended call's resumer, and finds nothing to do for it: the
+        // job holds the resumer until it has resumed it.
+        clock->schedule(remaining, [weak = std::weak_ptr<Resumer<T>>(resumer), timeoutError] {
+            if (auto waiting = weak.lock(); waiting && !waiting->resolved()) waiting->fail(timeoutError());
+        });
         submit(*core, [core, resumer, operation = std::move(operation)](bool run) {
             Outcome<T> outcome;
             if (run && !resumer->resolved()) {

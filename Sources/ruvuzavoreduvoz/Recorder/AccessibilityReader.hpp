@@ -5,8 +5,13 @@
 
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <string_view>
 
 namespace ruvuzavoreduvoz {
@@ -26,7 +31,8 @@ public:
     // Whether the process `pid`, an application named `app`, may be read: never this process
     // itself, nothing while capture is off, and no application whose name contains an entry of
     // `excludedApps` (case-insensitive, with the rules of the user's locale) and no password
-    // manager (`Privacy::PasswordManagers`).
+    // manager (`Privacy::PasswordManagers`). The verdict for a name is kept (the settings are fixed),
+    // for a bounded number of names; any thread.
     bool permits(std::int32_t pid, std::string_view app) const;
 
     const UiCaptureConfig& config() const { return config_; }
@@ -34,9 +40,13 @@ public:
     TreeWorker& worker() { return worker_; }
 
 private:
+    static constexpr std::size_t keptVerdicts = 64;
+
     UiCaptureConfig config_;
     std::int32_t processID_;
     TreeWorker worker_;
+    mutable std::mutex verdictsMutex_;
+    mutable std::map<std::string, bool, std::less<>> verdicts_;  // by application name
 };
 
 }  // namespace ruvuzavoreduvoz

@@ -716,26 +716,23 @@ UiRecorder::Identity UiRecorder::readIdentity(Platform::Accessibility& ax, std::
     Identity identity;
     auto application = ax.application(pid);
     if (!application) return identity;
+    // The window is read with the application's timeout.
     ax.setMessagingTimeout(*application, elementTimeout);
+    static constexpr std::string_view names[] = {Attr::title, Attr::identifier};
+    const Platform::FocusedWindowReading focused = ax.focusedWindowValues(*application, names);
     // An application that cannot be read is told apart from one without a window.
-    static constexpr std::string_view applicationNames[] = {Attr::focusedWindow};
-    const auto focused = ax.values(*application, applicationNames);
-    if (!focused) {
+    if (!focused.applicationRead) {
         identity.complete = false;
         return identity;
     }
-    const Platform::AccessibilityReading& reading = focused->empty() ? Platform::AccessibilityReading{} : focused->front();
-    const auto* window = reading ? std::get_if<Platform::AccessibilityElement>(&*reading) : nullptr;
-    if (!window) return identity;
-    ax.setMessagingTimeout(*window, elementTimeout);
-    static constexpr std::string_view names[] = {Attr::title, Attr::identifier};
-    if (auto readings = ax.values(*window, names)) {
+    if (!focused.window) return identity;
+    if (const auto& readings = focused.values) {
         if (readings->size() > 0) identity.title = textOf((*readings)[0]).value_or("");
         if (readings->size() > 1) identity.identifier = textOf((*readings)[1]);
     } else {
         identity.complete = false;
     }
-    identity.hash = window->hash();
+    identity.hash = focused.window->hash();
     return identity;
 }
 

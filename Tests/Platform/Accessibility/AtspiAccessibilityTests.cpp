@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <array>
 #include <chrono>
 #include <future>
@@ -341,6 +343,84 @@ TEST_F(AtspiAccessibilityTests, ASeriesOfCallsAnswersAsTheCallsDoOneByOne) {
     EXPECT_EQ(layer->value(*window, Attr::title), AccessibilityReading(std::string("Fixture Form")));
 }
 
+// The focused window's title and identifier in one request: what the two reads answer, with one call
+// to the window once the layer knows the window and the toolkit; a window asked for its title alone
+// takes one call too. A stopped application answers as it does to the two reads.
+TEST_F(AtspiAccessibilityTests, ReadsTheFocusedWindowsNamingWithOneCallAsTheTwoReadsDo) {
+    auto application = fixtureApplication();
+    ASSERT_TRUE(application);
+    std::optional<AccessibilityElement> window;
+    ASSERT_TRUE(Testing::DesktopSession::waitUntil([&] { return (window = focusedWindow(*application)).has_value(); }, 10.0));
+    constexpr std::array<std::string_view, 2> names{Attr::title, Attr::identifier};
+    const auto twoReads = [&] {
+        FocusedWindowReading reading;
+        const std::array<std::string_view, 1> focusedName{Attr::focusedWindow};
+        const auto focused = layer->values(*application, focusedName);
+        reading.applicationRead = focused.has_value();
+        const auto* found = focused && !focused->empty() && focused->front()
+                                ? std::get_if<AccessibilityElement>(&*focused->front())
+                                : nullptr;
+        if (found) {
+            reading.window = *found;
+            reading.values = layer->values(*found, names);
+        }
+        return reading;
+    };
+    const auto expectSame = [](const FocusedWindowReading& together, const FocusedWindowReading& apart) {
+        EXPECT_EQ(together.applicationRead, apart.applicationRead);
+        EXPECT_EQ(together.window, apart.window);
+        if (together.window && apart.window) {
+            EXPECT_EQ(together.window->hash(), apart.window->hash());
+        }
+        EXPECT_EQ(together.values, apart.values);
+    };
+
+    const FocusedWindowReading apart = twoReads();
+    ASSERT_TRUE(apart.values);
+    EXPECT_EQ(apart.values->front(), AccessibilityReading(std::string("Fixture Form")));
+    std::uint64_t before = layer->messagesSent();
+    const FocusedWindowReading together = layer->focusedWindowValues(*application, names);
+    EXPECT_EQ(layer->messagesSent() - before, 1u);
+    expectSame(together, apart);
+    // In a series, as the recorder reads it.
+    FocusedWindowReading inSeries;
+    layer->together([&] { inSeries = layer->focusedWindowValues(*application, names); });
+    expectSame(inSeries, apart);
+
+    // The full read of the window names it the same; the title alone takes one call.
+    const std::vector<Node> nodes = walk(*window);
+    ASSERT_FALSE(nodes.empty());
+    EXPECT_EQ(nodes.front()[Attr::title], apart.values->front());
+    EXPECT_EQ(nodes.front()[Attr::identifier], apart.values->back());
+    before = layer->messagesSent();
+    EXPECT_EQ(layer->value(*window, Attr::title), apart.values->front());
+    EXPECT_EQ(layer->messagesSent() - before, 1u);
+
+    // A renamed window answers its new title at once.
+    session->command("title Fixture Form renamed");
+    EXPECT_TRUE(Testing::DesktopSession::waitUntil(
+        [&] {
+            const auto renamed = layer->focusedWindowValues(*application, names);
+            return renamed.values && renamed.values->front() == AccessibilityReading(std::string("Fixture Form renamed"));
+        },
+        10.0));
+    expectSame(layer->focusedWindowValues(*application, names), twoReads());
+    session->command("title Fixture Form");
+
+    // A stopped application: the window's call and then the application's time out, and the
+    // application is the one that cannot be read, as for the two reads.
+    layer->setMessagingTimeout(*application, 0.2);
+    ASSERT_EQ(::kill(session->fixturePid(), SIGSTOP), 0);
+    const FocusedWindowReading stopped = layer->focusedWindowValues(*application, names);
+    const FocusedWindowReading stoppedApart = twoReads();
+    ASSERT_EQ(::kill(session->fixturePid(), SIGCONT), 0);
+    EXPECT_FALSE(stopped.applicationRead);
+    expectSame(stopped, stoppedApart);
+    EXPECT_TRUE(Testing::DesktopSession::waitUntil(
+        [&] { return layer->focusedWindowValues(*application, names).values.has_value(); }, 10.0));
+    expectSame(layer->focusedWindowValues(*application, names), twoReads());
+}
+
 TEST_F(AtspiAccessibilityTests, AHiddenWindowIsNoLongerActiveAndAnEndedApplicationGivesNoValues) {
     const auto application = fixtureApplication();
     ASSERT_TRUE(application);
@@ -352,6 +432,11 @@ TEST_F(AtspiAccessibilityTests, AHiddenWindowIsNoLongerActiveAndAnEndedApplicati
 
     session->command("hide");
     EXPECT_TRUE(Testing::DesktopSession::waitUntil([&] { return !focusedWindow(*application).has_value(); }, 10.0));
+    constexpr std::array<std::string_view, 2> names{Attr::title, Attr::identifier};
+    const FocusedWindowReading hidden = layer->focusedWindowValues(*application, names);
+    EXPECT_TRUE(hidden.applicationRead);
+    EXPECT_FALSE(hidden.window);
+    EXPECT_FALSE(hidden.values);
     // Below a hidden window nothing is showing, so nothing is read.
     EXPECT_TRUE(Testing::DesktopSession::waitUntil([&] { return !layer->values(label->element, walkAttributes); }, 10.0));
 
@@ -362,6 +447,7 @@ TEST_F(AtspiAccessibilityTests, AHiddenWindowIsNoLongerActiveAndAnEndedApplicati
     EXPECT_FALSE(layer->value(*window, Attr::title));
     EXPECT_FALSE(layer->values(*window, walkAttributes));
     EXPECT_FALSE(layer->value(*application, Attr::focusedWindow));
+    EXPECT_FALSE(layer->focusedWindowValues(*application, names).applicationRead);
     EXPECT_FALSE(layer->parameterizedValue(label->element, Attr::lineForIndex, std::int64_t{0}));
 }
 

@@ -129,6 +129,47 @@ TEST(ScriptedAccessibilityTests, HoldsReadsAtTheGateAndLogsEveryCall) {
     EXPECT_TRUE(scripted.calls().empty());
 }
 
+// The focused window and its attributes in one request answer as the two reads do, with the same
+// calls, also when the application or its window cannot be read or there is no window.
+TEST(ScriptedAccessibilityTests, ReadsTheFocusedWindowsAttributesAsTheTwoReadsDo) {
+    enum class Fault { none, application, window, noWindow };
+    const std::array<std::string_view, 2> names{Attr::title, Attr::identifier};
+    for (const Fault fault : {Fault::none, Fault::application, Fault::window, Fault::noWindow}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        auto scripted = ScriptedAccessibility::fromJsonText(fixture);
+        const auto application = scripted->application(501);
+        const auto main = scripted->element("main");
+        ASSERT_TRUE(application && main);
+        scripted->set(*main, Attr::identifier, std::string("notes-window"));
+        if (fault == Fault::application) scripted->setFailing(*application, true);
+        if (fault == Fault::window) scripted->setFailing(*main, true);
+        if (fault == Fault::noWindow) scripted->setFocusedWindow(*application, std::nullopt);
+        scripted->setMessagingTimeout(*application, 0.05);
+        scripted->clearCalls();
+
+        const FocusedWindowReading together = scripted->focusedWindowValues(*application, names);
+        const auto log = scripted->calls();
+        scripted->clearCalls();
+
+        const std::array<std::string_view, 1> focusedName{Attr::focusedWindow};
+        const auto focused = scripted->values(*application, focusedName);
+        EXPECT_EQ(together.applicationRead, focused.has_value());
+        const AccessibilityElement* window =
+            focused && !focused->empty() && focused->front() ? std::get_if<AccessibilityElement>(&*focused->front())
+                                                             : nullptr;
+        EXPECT_EQ(together.window.has_value(), window != nullptr);
+        if (window) {
+            EXPECT_EQ(*together.window, *window);
+            EXPECT_DOUBLE_EQ(together.window->messagingTimeout(), 0.05);
+            scripted->setMessagingTimeout(*window, 0.05);
+            EXPECT_EQ(together.values, scripted->values(*window, names));
+        } else {
+            EXPECT_FALSE(together.values);
+        }
+        EXPECT_EQ(log, scripted->calls());
+    }
+}
+
 TEST(ScriptedAccessibilityTests, RefusesMalformedFixturesWithThePathOfTheFault) {
     struct Case {
         const char* json;

@@ -4,7 +4,10 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace ruvuzavoreduvoz {
@@ -38,6 +41,32 @@ TEST(AccessibilityReaderTests, PermitsOtherProcessesUnlessCaptureIsOffOrTheAppli
         const AccessibilityReader reader({.config = config, .processID = self});
         EXPECT_EQ(reader.permits(c.pid, c.app), c.permitted);
     }
+}
+
+// Verdicts are kept by name: asked again, from several threads at once and for more names than are
+// kept, every name gets the verdict of the rules.
+TEST(AccessibilityReaderTests, AnswersTheSameVerdictsWhenAskedAgainFromSeveralThreads) {
+    UiCaptureConfig config;
+    config.excludedApps = {"keepass", "ÉDITEUR"};
+    const AccessibilityReader reader({.config = config, .processID = 4242});
+    std::vector<std::pair<std::string, bool>> names;
+    for (int i = 0; i < 100; ++i) {
+        names.emplace_back("Text Editor " + std::to_string(i), true);
+        names.emplace_back("KeePassXC " + std::to_string(i), false);
+        names.emplace_back("Mon éditeur " + std::to_string(i), false);
+    }
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round)
+                for (std::size_t i = static_cast<std::size_t>(t); i < names.size(); i += 2)
+                    if (reader.permits(77, names[i].first) != names[i].second) ++wrong;
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    // The recorder's own process is refused whatever verdict its name has.
+    EXPECT_FALSE(reader.permits(4242, names.front().first));
 }
 
 TEST(AccessibilityReaderTests, DefaultsToTheRunningProcessAndTheDefaultExclusions) {
