@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -95,11 +96,19 @@ TEST_F(BrowserFirefoxDesktopTests, ReadsParagraphTextsAndTheMainLandmarksBody) {
     ASSERT_TRUE(bringToFront(browser)) << session->logs();
     record();
     const ParsedFrame* found = nullptr;
+    const auto hasLink = [](const ParsedFrame& frame) {
+        return std::any_of(frame.snapshot().nodes.begin(), frame.snapshot().nodes.end(),
+                           [](const auto& node) { return node.role == "AXLink" && node.text == "a link"; });
+    };
     ASSERT_TRUE(settle(
         [&] {
             // Firefox names and fills a page a moment after it appears: its first frames may lack both.
+            // On a busy machine a walk can also end at its time budget before the paragraph's link:
+            // the frame looked at is one read to the link.
             for (const ParsedFrame* frame : framesTitled(firefoxID, windowTitle("Alpha Page")))
-                if (showsPage(*frame, "/alpha.html", "Alpha Page", "Alpha paragraph with bold words and")) found = frame;
+                if (showsPage(*frame, "/alpha.html", "Alpha Page", "Alpha paragraph with bold words and") &&
+                    hasLink(*frame))
+                    found = frame;
             return found != nullptr;
         },
         240.0))
