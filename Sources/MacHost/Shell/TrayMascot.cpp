@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -152,16 +153,32 @@ void TrayMascot::redraw() {
 
 std::optional<QIcon> TrayIconPainter::paint(MascotPicture& picture, const AppTheme& theme, const TolviFrame& frame,
                                             const QColor& color, double pixelRatio) {
+    const auto logical = [&](const QImage& image) {
+        return QRectF(0, 0, image.width() / pixelRatio, image.height() / pixelRatio);
+    };
+    if (!outline_ || outline_->shape != theme.shape || outline_->color != color || outline_->pixelRatio != pixelRatio) {
+        for (std::size_t index = 0; index < sizes.size(); ++index) {
+            const int pixels = static_cast<int>(std::lround(sizes[index] * pixelRatio));
+            QImage& image = outlines_[index];
+            image = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(pixelRatio);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            picture.paintOutline(painter, logical(image), theme.shape, color);
+        }
+        outline_ = Outline{theme.shape, color, pixelRatio};
+    }
+
     bool same = true;
     for (std::size_t index = 0; index < sizes.size(); ++index) {
-        const int pixels = static_cast<int>(std::lround(sizes[index] * pixelRatio));
+        const QImage& outline = outlines_[index];
         QImage& image = next_[index];
-        if (image.width() != pixels) image = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+        if (image.size() != outline.size()) image = QImage(outline.size(), QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(pixelRatio);
-        image.fill(Qt::transparent);
+        std::memcpy(image.bits(), outline.constBits(), static_cast<std::size_t>(image.sizeInBytes()));
         {
             QPainter painter(&image);
-            picture.paint(painter, QRectF(0, 0, pixels / pixelRatio, pixels / pixelRatio), theme, frame, color);
+            picture.paintEyes(painter, logical(image), frame, color);
         }
         same = same && shown_[index].devicePixelRatio() == pixelRatio && shown_[index] == image;
     }

@@ -16,7 +16,9 @@
 
 namespace MacHost {
 
-// Paints the mascot's tray icons, and keeps the images of the icon it returned last to compare with.
+// Paints the mascot's tray icons. Keeps the outline, painted once for each shape, colour and pixel
+// ratio, so that a frame paints only the eyes over a copy of it; and keeps the images of the icon it
+// returned last to compare with.
 class TrayIconPainter {
 public:
     // The pixel sizes of the icon's images, before the device pixel ratio.
@@ -32,7 +34,14 @@ public:
 
 private:
     using Images = std::array<QImage, sizes.size()>;
+    struct Outline {
+        TolviShape shape;
+        QColor color;
+        double pixelRatio = 0;
+    };
 
+    std::optional<Outline> outline_;  // what `outlines_` show
+    Images outlines_;
     Images shown_;  // those of the icon returned last
     Images next_;   // painted anew for each frame; unshared once the tray lets go of their icon
 };

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -299,20 +300,36 @@ TEST(MenuBarStatusView, UpdateKeepsEighteenWideForEveryThemeAndState) {
     EXPECT_EQ(status.icon().geometry(), QRect(0, 6, 18, 18));
 }
 
-// The images of `icon` at the tray's sizes.
+// The images of `icon`, one for each of its sizes, pixel for pixel.
 std::vector<QImage> iconImages(const QIcon& icon) {
     std::vector<QImage> images;
-    for (int side : TrayMascot::sizes) images.push_back(icon.pixmap(QSize(side, side)).toImage());
+    for (const QSize& size : icon.availableSizes()) images.push_back(icon.pixmap(size, 1.0).toImage());
     return images;
 }
 
-// The images of `frame` painted afresh, as the tray should show them.
-std::vector<QImage> freshImages(const AppTheme& theme, const TolviFrame& frame) {
+// The tray's images of `frame` as MascotPicture::paint draws them, each in one go.
+std::vector<QImage> pictureImages(const AppTheme& theme, const TolviFrame& frame, const QColor& color,
+                                  double ratio = 1) {
     MascotPicture picture;
-    TrayIconPainter painter;
-    const std::optional<QIcon> icon =
-        painter.paint(picture, theme, frame, mascotColor(theme, QGuiApplication::palette()), 1);
-    return icon ? iconImages(*icon) : std::vector<QImage>{};
+    std::vector<QImage> images;
+    for (int side : TrayMascot::sizes) {
+        const int pixels = static_cast<int>(std::lround(side * ratio));
+        QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            picture.paint(painter, QRectF(0, 0, pixels / ratio, pixels / ratio), theme, frame, color);
+        }
+        images.push_back(image);
+    }
+    return images;
+}
+
+// The images the tray should show for the mascot's frame on show.
+std::vector<QImage> trayImages(TrayMascot& mascot) {
+    const MascotAnimator& animator = mascot.animator();
+    return pictureImages(animator.theme(), animator.frame(), mascotColor(animator.theme(), QGuiApplication::palette()));
 }
 
 TEST(TrayMascot, SetsAnIconOnlyForADrawnFrameThatChangesThePicture) {
@@ -345,7 +362,7 @@ TEST(TrayMascot, SetsAnIconOnlyForADrawnFrameThatChangesThePicture) {
         EXPECT_EQ(mascot.framesDrawn() - frames, changed ? 1 : 0);
         const std::vector<QImage> now = iconImages(tray.icon());
         EXPECT_EQ(mascot.iconsSet() - icons, now != shown ? 1 : 0);
-        EXPECT_EQ(now, freshImages(mascot.animator().theme(), mascot.animator().frame()));
+        EXPECT_EQ(now, trayImages(mascot));
         (changed ? drawn : quiet) += 1;
     }
     EXPECT_GT(drawn, 0);
@@ -356,7 +373,7 @@ TEST(TrayMascot, SetsAnIconOnlyForADrawnFrameThatChangesThePicture) {
     mascot.setVisible(false);
     EXPECT_FALSE(timer.pending());
     EXPECT_EQ(mascot.framesDrawn(), frames + 1);
-    EXPECT_EQ(iconImages(tray.icon()), freshImages(mascot.animator().theme(), mascot.animator().frame()));
+    EXPECT_EQ(iconImages(tray.icon()), trayImages(mascot));
 
     // A palette change that leaves the mascot's colour as it was redraws the same picture: no icon.
     const QPalette palette = QGuiApplication::palette();
@@ -396,6 +413,31 @@ TEST(TrayMascot, PainterGivesNoIconForThePictureOnShow) {
     EXPECT_EQ(sharp->availableSizes(), (QList<QSize>{{32, 32}, {44, 44}, {64, 64}, {88, 88}}));
     EXPECT_FALSE(paint(0, 2));
     EXPECT_TRUE(paint(0));
+}
+
+// Frame after frame, through changes of shape, colour and pixel ratio, the painter's icons hold what
+// MascotPicture::paint draws.
+TEST(TrayMascot, PainterPaintsWhatThePicturePaints) {
+    MascotPicture picture;
+    TrayIconPainter painter;
+    std::vector<QImage> shown;
+    for (TolviShape shape : allShapes)
+        for (Expression expression : allExpressions)
+            for (double ratio : {1.0, 2.0})
+                for (const QColor& color : {QColor(30, 30, 30), QColor(200, 120, 20)}) {
+                    SCOPED_TRACE(::testing::Message() << static_cast<int>(shape) << " " << static_cast<int>(expression)
+                                                      << " " << ratio << " " << color.name().toStdString());
+                    const AppTheme theme{shape, TolviColor::ink};
+                    TolviMotion motion;
+                    motion.fullReset(expression);
+                    for (double step : {0.0, 0.7, 0.6}) {
+                        motion.advance(step);
+                        const TolviFrame frame = motion.sample(shape, true);
+                        if (const std::optional<QIcon> icon = painter.paint(picture, theme, frame, color, ratio))
+                            shown = iconImages(*icon);
+                        EXPECT_EQ(shown, pictureImages(theme, frame, color, ratio));
+                    }
+                }
 }
 
 // The painter's icons hand out the same pixmaps, and paint the same pixels, as a QIcon made of their
