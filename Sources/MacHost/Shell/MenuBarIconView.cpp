@@ -120,26 +120,44 @@ QColor mascotColor(const AppTheme& theme, const QPalette& palette) {
     return QColor::fromRgbF(static_cast<float>(rgb.red), static_cast<float>(rgb.green), static_cast<float>(rgb.blue));
 }
 
-void MascotPicture::paint(QPainter& painter, const QRectF& rect, const AppTheme& theme, const TolviFrame& frame,
-                          const QColor& color) {
-    if (shape_ != theme.shape) {
-        shape_ = theme.shape;
-        outline_ = qtPath(Avatar::body(theme.shape));
-    }
+namespace {
+
+// Places the y-up glyph box in `rect`, flipped back to y down and scaled about the rectangle's centre.
+void placeGlyphBox(QPainter& painter, const QRectF& rect) {
     const double scale = std::min(rect.width(), rect.height()) / 18;
-    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    // The y-up glyph box, flipped back to y down, scaled about the rectangle's centre.
     QTransform transform;
     transform.translate(rect.center().x(), rect.center().y());
     transform.scale(scale, scale);
     transform.translate(-9, -9);
     painter.setTransform(qtTransform(Avatar::webToQuartz) * transform, true);
+}
 
-    QPen pen(color, outlineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.setPen(pen);
+}  // namespace
+
+void MascotPicture::paint(QPainter& painter, const QRectF& rect, const AppTheme& theme, const TolviFrame& frame,
+                          const QColor& color) {
+    paintOutline(painter, rect, theme.shape, color);
+    paintEyes(painter, rect, frame, color);
+}
+
+void MascotPicture::paintOutline(QPainter& painter, const QRectF& rect, TolviShape shape, const QColor& color) {
+    if (shape_ != shape) {
+        shape_ = shape;
+        outline_ = qtPath(Avatar::body(shape));
+    }
+    painter.save();
+    placeGlyphBox(painter, rect);
+    painter.setPen(QPen(color, outlineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(outline_);
+    painter.restore();
+}
+
+void MascotPicture::paintEyes(QPainter& painter, const QRectF& rect, const TolviFrame& frame,
+                              const QColor& color) const {
+    painter.save();
+    placeGlyphBox(painter, rect);
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
     for (const TolviEyeSample& eye : frame.eyes) painter.drawPath(eyePath(eye));

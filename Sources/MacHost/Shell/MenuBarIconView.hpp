@@ -47,6 +47,11 @@ public:
     void paint(QPainter& painter, const QRectF& rect, const AppTheme& theme, const TolviFrame& frame,
                const QColor& color);
 
+    // The two layers of `paint`, for whoever keeps the outline between frames: the outline of
+    // `shape`, and the eyes of `frame` over it. One after the other they paint what `paint` does.
+    void paintOutline(QPainter& painter, const QRectF& rect, TolviShape shape, const QColor& color);
+    void paintEyes(QPainter& painter, const QRectF& rect, const TolviFrame& frame, const QColor& color) const;
+
 private:
     std::optional<TolviShape> shape_;
     QPainterPath outline_;

@@ -4,11 +4,17 @@
 
 #include <QEvent>
 #include <QGuiApplication>
-#include <QImage>
+#include <QIconEngine>
 #include <QPainter>
+#include <QPaintDevice>
 #include <QPixmap>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <optional>
 #include <utility>
 
 namespace MacHost {
@@ -18,6 +24,82 @@ namespace {
 std::unique_ptr<MascotTimerSource> timerOrDefault(std::unique_ptr<MascotTimerSource> timer) {
     return timer ? std::move(timer) : std::make_unique<QtMascotTimer>();
 }
+
+using FramePixmaps = std::array<QPixmap, TrayIconPainter::sizes.size()>;
+
+// The icon of one frame. For the normal mode it picks and scales its pixmaps as the icon of
+// QIcon::addPixmap does (the smallest at least as large as asked, else the largest, scaled down
+// smoothly to fit), but keeps no copy in Qt's pixmap cache. The other modes, which trays do not ask
+// for, come from such an icon.
+class FrameIconEngine final : public QIconEngine {
+public:
+    explicit FrameIconEngine(FramePixmaps pixmaps) : pixmaps_(std::move(pixmaps)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        if (mode != QIcon::Normal) {
+            plain().paint(painter, rect, Qt::AlignCenter, mode, state);
+            return;
+        }
+        const QPaintDevice* device = painter->device();
+        const qreal ratio = device ? device->devicePixelRatio() : qApp->devicePixelRatio();
+        painter->drawPixmap(rect, scaledPixmap(rect.size() * ratio, mode, state, ratio));
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        return fitted(best(size).size(), size);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return scaledPixmap(size, mode, state, 1);
+    }
+
+    // All pixmaps have one pixel ratio, so `scale` changes nothing about the choice.
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal) override {
+        if (mode != QIcon::Normal) return plain().pixmap(size, 1.0, mode, state);
+        const QPixmap& source = best(size);
+        const QSize fit = fitted(source.size(), size);
+        return fit == source.size() ? source : source.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        QList<QSize> sizes;
+        if (mode == QIcon::Normal && state == QIcon::Off)
+            for (const QPixmap& pixmap : pixmaps_) sizes.push_back(pixmap.size());
+        return sizes;
+    }
+
+    bool isNull() override { return false; }
+    QIconEngine* clone() const override { return new FrameIconEngine(*this); }
+
+private:
+    FrameIconEngine(const FrameIconEngine& other) = default;
+
+    static int area(const QSize& size) { return size.width() * size.height(); }
+
+    const QPixmap& best(const QSize& size) const {
+        const QPixmap* chosen = &pixmaps_.front();
+        for (const QPixmap& pixmap : pixmaps_) {
+            const int candidate = area(pixmap.size()), current = area(chosen->size()), wanted = area(size);
+            if (std::min(candidate, current) >= wanted ? candidate <= current : candidate >= current) chosen = &pixmap;
+        }
+        return *chosen;
+    }
+
+    // `size` scaled down, keeping its aspect, to fit in `bounds`.
+    static QSize fitted(QSize size, const QSize& bounds) {
+        if (size.width() > bounds.width() || size.height() > bounds.height()) size.scale(bounds, Qt::KeepAspectRatio);
+        return size;
+    }
+
+    const QIcon& plain() {
+        if (plain_.isNull())
+            for (const QPixmap& pixmap : pixmaps_) plain_.addPixmap(pixmap);
+        return plain_;
+    }
+
+    FramePixmaps pixmaps_;
+    QIcon plain_;
+};
 
 }  // namespace
 
@@ -60,26 +142,52 @@ void TrayMascot::observe(Platform::NotificationCenter& lifecycle, Platform::Appe
 }
 
 void TrayMascot::redraw() {
+    ++framesDrawn_;
     const QColor color = mascotColor(animator_.theme(), QGuiApplication::palette());
-    tray_.setIcon(trayIcon(picture_, animator_.theme(), animator_.frame(), color, qApp->devicePixelRatio()));
+    std::optional<QIcon> icon =
+        icons_.paint(picture_, animator_.theme(), animator_.frame(), color, qApp->devicePixelRatio());
+    if (!icon) return;
+    tray_.setIcon(*icon);
     ++iconsSet_;
 }
 
-QIcon trayIcon(MascotPicture& picture, const AppTheme& theme, const TolviFrame& frame, const QColor& color,
-               double pixelRatio) {
-    QIcon icon;
-    for (int size : TrayMascot::sizes) {
-        const int pixels = static_cast<int>(std::lround(size * pixelRatio));
-        QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+std::optional<QIcon> TrayIconPainter::paint(MascotPicture& picture, const AppTheme& theme, const TolviFrame& frame,
+                                            const QColor& color, double pixelRatio) {
+    const auto logical = [&](const QImage& image) {
+        return QRectF(0, 0, image.width() / pixelRatio, image.height() / pixelRatio);
+    };
+    if (!outline_ || outline_->shape != theme.shape || outline_->color != color || outline_->pixelRatio != pixelRatio) {
+        for (std::size_t index = 0; index < sizes.size(); ++index) {
+            const int pixels = static_cast<int>(std::lround(sizes[index] * pixelRatio));
+            QImage& image = outlines_[index];
+            image = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(pixelRatio);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            picture.paintOutline(painter, logical(image), theme.shape, color);
+        }
+        outline_ = Outline{theme.shape, color, pixelRatio};
+    }
+
+    bool same = true;
+    for (std::size_t index = 0; index < sizes.size(); ++index) {
+        const QImage& outline = outlines_[index];
+        QImage& image = next_[index];
+        if (image.size() != outline.size()) image = QImage(outline.size(), QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(pixelRatio);
-        image.fill(Qt::transparent);
+        std::memcpy(image.bits(), outline.constBits(), static_cast<std::size_t>(image.sizeInBytes()));
         {
             QPainter painter(&image);
-            picture.paint(painter, QRectF(0, 0, pixels / pixelRatio, pixels / pixelRatio), theme, frame, color);
+            picture.paintEyes(painter, logical(image), frame, color);
         }
-        icon.addPixmap(QPixmap::fromImage(std::move(image)));
+        same = same && shown_[index].devicePixelRatio() == pixelRatio && shown_[index] == image;
     }
-    return icon;
+    if (same) return std::nullopt;
+
+    std::swap(shown_, next_);
+    FramePixmaps pixmaps;
+    for (std::size_t index = 0; index < sizes.size(); ++index) pixmaps[index] = QPixmap::fromImage(shown_[index]);
+    return QIcon(new FrameIconEngine(std::move(pixmaps)));
 }
 
 }  // namespace MacHost

@@ -11,14 +11,20 @@
 
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
+#include <QPainter>
 #include <QPalette>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace MacHost {
 namespace {
@@ -294,13 +300,46 @@ TEST(MenuBarStatusView, UpdateKeepsEighteenWideForEveryThemeAndState) {
     EXPECT_EQ(status.icon().geometry(), QRect(0, 6, 18, 18));
 }
 
-TEST(TrayMascot, SetsAnIconForEachDrawnFrameOnly) {
+// The images of `icon`, one for each of its sizes, pixel for pixel.
+std::vector<QImage> iconImages(const QIcon& icon) {
+    std::vector<QImage> images;
+    for (const QSize& size : icon.availableSizes()) images.push_back(icon.pixmap(size, 1.0).toImage());
+    return images;
+}
+
+// The tray's images of `frame` as MascotPicture::paint draws them, each in one go.
+std::vector<QImage> pictureImages(const AppTheme& theme, const TolviFrame& frame, const QColor& color,
+                                  double ratio = 1) {
+    MascotPicture picture;
+    std::vector<QImage> images;
+    for (int side : TrayMascot::sizes) {
+        const int pixels = static_cast<int>(std::lround(side * ratio));
+        QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            picture.paint(painter, QRectF(0, 0, pixels / ratio, pixels / ratio), theme, frame, color);
+        }
+        images.push_back(image);
+    }
+    return images;
+}
+
+// The images the tray should show for the mascot's frame on show.
+std::vector<QImage> trayImages(TrayMascot& mascot) {
+    const MascotAnimator& animator = mascot.animator();
+    return pictureImages(animator.theme(), animator.frame(), mascotColor(animator.theme(), QGuiApplication::palette()));
+}
+
+TEST(TrayMascot, SetsAnIconOnlyForADrawnFrameThatChangesThePicture) {
     QSystemTrayIcon tray;
     auto source = std::make_unique<ManualTimerSource>();
     ManualTimerSource& timer = *source;
     auto clock = virtualClock();
     TrayMascot mascot(tray, {.timer = std::move(source), .clock = clock, .trayAvailable = [] { return true; }});
     EXPECT_EQ(mascot.iconsSet(), 1);  // the still first picture
+    EXPECT_EQ(mascot.framesDrawn(), 1);
     EXPECT_FALSE(timer.pending());
     const QList<QSize> sizes = tray.icon().availableSizes();
     for (int side : TrayMascot::sizes) EXPECT_TRUE(sizes.contains(QSize(side, side))) << side;
@@ -308,25 +347,151 @@ TEST(TrayMascot, SetsAnIconForEachDrawnFrameOnly) {
     mascot.setVisible(true);
     ASSERT_TRUE(timer.pending());
     EXPECT_TRUE(tray.isVisible());
-    // Five seconds of idle: each tick sets one icon when its frame was drawn and none otherwise.
+    // Five seconds of idle: each tick draws its frame when the frame changed and nothing otherwise; a
+    // drawn frame sets an icon exactly when its picture differs from the one on show, and the tray
+    // always shows the picture of the frame on show.
     int quiet = 0, drawn = 0;
     while (clock->uptime() < 55) {
         const TolviFrame before = mascot.animator().frame();
+        const long frames = mascot.framesDrawn();
         const long icons = mascot.iconsSet();
+        const std::vector<QImage> shown = iconImages(tray.icon());
         clock->advance(timer.pending()->seconds);
         ASSERT_TRUE(timer.fire());
         const bool changed = !(mascot.animator().frame() == before);
-        EXPECT_EQ(mascot.iconsSet() - icons, changed ? 1 : 0);
+        EXPECT_EQ(mascot.framesDrawn() - frames, changed ? 1 : 0);
+        const std::vector<QImage> now = iconImages(tray.icon());
+        EXPECT_EQ(mascot.iconsSet() - icons, now != shown ? 1 : 0);
+        EXPECT_EQ(now, trayImages(mascot));
         (changed ? drawn : quiet) += 1;
     }
     EXPECT_GT(drawn, 0);
     EXPECT_GT(quiet, 0);
 
     // Hidden: one still picture, no timer.
-    const long icons = mascot.iconsSet();
+    const long frames = mascot.framesDrawn();
     mascot.setVisible(false);
     EXPECT_FALSE(timer.pending());
-    EXPECT_EQ(mascot.iconsSet(), icons + 1);
+    EXPECT_EQ(mascot.framesDrawn(), frames + 1);
+    EXPECT_EQ(iconImages(tray.icon()), trayImages(mascot));
+
+    // A palette change that leaves the mascot's colour as it was redraws the same picture: no icon.
+    const QPalette palette = QGuiApplication::palette();
+    QPalette tinted = palette;
+    tinted.setColor(QPalette::ToolTipText, palette.color(QPalette::ToolTipText) == Qt::red ? Qt::blue : Qt::red);
+    const long icons = mascot.iconsSet();
+    QGuiApplication::setPalette(tinted);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(mascot.framesDrawn(), frames + 2);
+    EXPECT_EQ(mascot.iconsSet(), icons);
+    QGuiApplication::setPalette(palette);
+}
+
+TEST(TrayMascot, PainterGivesNoIconForThePictureOnShow) {
+    const AppTheme theme{TolviShape::frame, TolviColor::ink};
+    const TolviFrame frame = TolviMotion{}.sample(TolviShape::frame, false);
+    MascotPicture picture;
+    TrayIconPainter painter;
+    // Each colour makes a picture of its own.
+    const auto paint = [&](int red, double ratio = 1) {
+        return painter.paint(picture, theme, frame, QColor(red, 0, 0), ratio);
+    };
+
+    const std::optional<QIcon> first = paint(0);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(paint(0));
+    const std::optional<QIcon> second = paint(1);
+    ASSERT_TRUE(second);
+    EXPECT_NE(iconImages(*second), iconImages(*first));
+    EXPECT_FALSE(paint(1));
+    const std::optional<QIcon> back = paint(0);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(iconImages(*back), iconImages(*first));
+    // Another pixel ratio is another picture.
+    const std::optional<QIcon> sharp = paint(0, 2);
+    ASSERT_TRUE(sharp);
+    EXPECT_EQ(sharp->availableSizes(), (QList<QSize>{{32, 32}, {44, 44}, {64, 64}, {88, 88}}));
+    EXPECT_FALSE(paint(0, 2));
+    EXPECT_TRUE(paint(0));
+}
+
+// Frame after frame, through changes of shape, colour and pixel ratio, the painter's icons hold what
+// MascotPicture::paint draws.
+TEST(TrayMascot, PainterPaintsWhatThePicturePaints) {
+    MascotPicture picture;
+    TrayIconPainter painter;
+    std::vector<QImage> shown;
+    for (TolviShape shape : allShapes)
+        for (Expression expression : allExpressions)
+            for (double ratio : {1.0, 2.0})
+                for (const QColor& color : {QColor(30, 30, 30), QColor(200, 120, 20)}) {
+                    SCOPED_TRACE(::testing::Message() << static_cast<int>(shape) << " " << static_cast<int>(expression)
+                                                      << " " << ratio << " " << color.name().toStdString());
+                    const AppTheme theme{shape, TolviColor::ink};
+                    TolviMotion motion;
+                    motion.fullReset(expression);
+                    for (double step : {0.0, 0.7, 0.6}) {
+                        motion.advance(step);
+                        const TolviFrame frame = motion.sample(shape, true);
+                        if (const std::optional<QIcon> icon = painter.paint(picture, theme, frame, color, ratio))
+                            shown = iconImages(*icon);
+                        EXPECT_EQ(shown, pictureImages(theme, frame, color, ratio));
+                    }
+                }
+}
+
+// The painter's icons hand out the same pixmaps, and paint the same pixels, as a QIcon made of their
+// images with addPixmap, for every size, pixel ratio and mode.
+TEST(TrayMascot, PainterIconsLookAsQtIconsOfTheirImages) {
+    const AppTheme theme{TolviShape::cloud, TolviColor::blue};
+    TolviMotion motion;
+    motion.fullReset(Expression::failed);
+    const TolviFrame frame = motion.sample(TolviShape::cloud, true);
+    const QList<QSize> requests{{1, 1},   {8, 8},   {15, 15}, {16, 16}, {17, 17}, {22, 22}, {23, 23},
+                                {24, 24}, {32, 32}, {33, 33}, {44, 44}, {48, 48}, {64, 64}, {88, 88},
+                                {100, 100}, {22, 16}, {16, 40}};
+    for (double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        MascotPicture picture;
+        TrayIconPainter painter;
+        const std::optional<QIcon> icon = painter.paint(picture, theme, frame, QColor(20, 90, 200), ratio);
+        ASSERT_TRUE(icon);
+        QIcon qt;
+        for (const QSize& size : icon->availableSizes()) {
+            QPixmap pixmap = icon->pixmap(size, 1.0);
+            pixmap.setDevicePixelRatio(ratio);
+            qt.addPixmap(pixmap);
+        }
+        EXPECT_EQ(icon->availableSizes(), qt.availableSizes());
+        EXPECT_EQ(icon->availableSizes(QIcon::Disabled), qt.availableSizes(QIcon::Disabled));
+        EXPECT_FALSE(icon->isNull());
+
+        for (const QSize& size : requests)
+            for (QIcon::Mode mode : {QIcon::Normal, QIcon::Active, QIcon::Disabled, QIcon::Selected})
+                for (double display : {1.0, 1.5, 2.0}) {
+                    SCOPED_TRACE(::testing::Message() << size.width() << "x" << size.height() << " mode " << mode
+                                                    << " at " << display);
+                    EXPECT_EQ(icon->actualSize(size, mode), qt.actualSize(size, mode));
+                    const QPixmap ours = icon->pixmap(size, display, mode);
+                    const QPixmap theirs = qt.pixmap(size, display, mode);
+                    EXPECT_EQ(ours.devicePixelRatio(), theirs.devicePixelRatio());
+                    EXPECT_EQ(ours.toImage(), theirs.toImage());
+
+                    QImage oursPainted(QSize(120, 120) * display, QImage::Format_ARGB32_Premultiplied);
+                    oursPainted.setDevicePixelRatio(display);
+                    oursPainted.fill(Qt::transparent);
+                    QImage theirsPainted = oursPainted;
+                    {
+                        QPainter painter(&oursPainted);
+                        icon->paint(&painter, QRect(QPoint(3, 5), size), Qt::AlignCenter, mode);
+                    }
+                    {
+                        QPainter painter(&theirsPainted);
+                        qt.paint(&painter, QRect(QPoint(3, 5), size), Qt::AlignCenter, mode);
+                    }
+                    EXPECT_EQ(oursPainted, theirsPainted);
+                }
+    }
 }
 
 TEST(TrayMascot, AnUnavailableTrayNeverAnimates) {
