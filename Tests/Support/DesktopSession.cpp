@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -530,12 +531,57 @@ pid_t DesktopSession::startProgram(const std::string& name, const std::vector<st
     return programs_.back().pid;
 }
 
+namespace {
+
+// The stacks of every thread of `pid`, read by a debugger when the machine has one; a line saying so
+// otherwise.
+std::string threadStacks(pid_t pid) {
+    const char* debugger = "/usr/bin/gdb";
+    if (::access(debugger, X_OK) != 0) return "(no debugger on this machine to read them)\n";
+    int output[2];
+    if (::pipe2(output, O_CLOEXEC) != 0) return "(no pipe to read them)\n";
+    const std::string target = std::to_string(pid);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(output[1], STDOUT_FILENO);
+        ::dup2(output[1], STDERR_FILENO);
+        const char* arguments[] = {debugger, "-nx", "-batch", "-p", target.c_str(), "-ex", "thread apply all bt", nullptr};
+        ::execv(debugger, const_cast<char* const*>(arguments));
+        ::_exit(127);
+    }
+    ::close(output[1]);
+    std::string text;
+    if (child > 0) {
+        char buffer[4096];
+        // A debugger that hangs itself is given up after a minute.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < until) {
+            pollfd ready{output[0], POLLIN, 0};
+            if (::poll(&ready, 1, 1000) <= 0) continue;
+            const ssize_t count = ::read(output[0], buffer, sizeof buffer);
+            if (count <= 0) break;
+            text.append(buffer, static_cast<std::size_t>(count));
+        }
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    ::close(output[0]);
+    return text;
+}
+
+}  // namespace
+
 std::optional<int> DesktopSession::waitForExit(pid_t pid, double seconds) {
     const auto program = std::find_if(programs_.begin(), programs_.end(), [&](const Child& c) { return c.pid == pid; });
     if (pid <= 0 || program == programs_.end()) fail("no program " + std::to_string(pid) + " of this session runs");
     int status = 0;
     const bool ended = waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, seconds, 0.002);
-    if (!ended) return std::nullopt;
+    if (!ended) {
+        // What every thread of it is doing, for the failure's report.
+        std::cerr << "--- " << program->name << " still runs after " << seconds << " s; its threads:\n"
+                  << threadStacks(pid) << std::endl;
+        return std::nullopt;
+    }
     // Whatever it left in its group goes with it.
     ::kill(-pid, SIGKILL);
     programs_.erase(program);

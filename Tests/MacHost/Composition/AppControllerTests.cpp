@@ -901,8 +901,11 @@ struct Pipeline {
             settle([&] { return stopping.isDone(); });
         }
         // A sample still being read on the recorder's thread holds the collector until its answer has
-        // come back to the main thread: let it come back, so nothing is left for the leak check.
+        // come back to the main thread, and a read that queued behind it holds it until its next look
+        // at the worker's slot, on this clock: let time pass until both are back, so nothing is left
+        // for the leak check.
         controller.reset();
+        for (int step = 0; step < 600 && !collector.expired(); ++step) advance(0.1);
         settle([&] { return collector.expired(); });
         main.drain();
     }
