@@ -23,8 +23,15 @@ Instant analysisInstant(const TimeRange& day, Instant now) {
 }
 
 // The first index from `from` whose range ends after `instant`; ranges ascend, so ends do too.
+// The search gallops from `from` before it halves: the index sought is mostly a step or two on,
+// and its cost then grows with that distance rather than with the list.
 std::size_t firstEndingAfter(const std::vector<TimeRange>& ranges, std::size_t from, Instant instant) {
-    std::size_t low = from, high = ranges.size();
+    std::size_t low = from, high = from;
+    for (std::size_t step = 1; high < ranges.size() && !(ranges[high].end > instant); step *= 2) {
+        low = high + 1;
+        high = low + step;
+    }
+    high = std::min(high, ranges.size());
     while (low < high) {
         std::size_t middle = low + (high - low) / 2;
         if (ranges[middle].end > instant) {
