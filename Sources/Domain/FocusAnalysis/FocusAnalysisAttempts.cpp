@@ -75,6 +75,7 @@ AttemptsAndReasons attempts(const std::vector<Pair>& pairs, const FocusAnalysis:
     auto& reasons = result.reasons;
     reasons.causes.assign(FocusAnalysis::allCauses.size(), 0);
 
+    result.attempts.reserve(pairs.size());
     std::vector<TimeRange> proved;
     for (const auto& [proof, clipped] : pairs) {
         const Assessment& attempt = clipped.assessment();
@@ -107,14 +108,17 @@ AttemptsAndReasons attempts(const std::vector<Pair>& pairs, const FocusAnalysis:
         result.attempts.push_back(std::move(row));
     }
 
-    std::stable_sort(result.attempts.begin(), result.attempts.end(),
-                     [](const FocusAnalysis::Attempt& a, const FocusAnalysis::Attempt& b) {
-                         if (a.startedAt != b.startedAt) return a.startedAt < b.startedAt;
-                         return Platform::Text::canonicalCompare(a.id, b.id) < 0;
-                     });
+    const auto earlier = [](const FocusAnalysis::Attempt& a, const FocusAnalysis::Attempt& b) {
+        if (a.startedAt != b.startedAt) return a.startedAt < b.startedAt;
+        return Platform::Text::canonicalCompare(a.id, b.id) < 0;
+    };
+    // Proofs mostly come in order of their starts: a check in one pass spares the attempts the sort,
+    // which would move each of them and leave them as they are.
+    if (!std::is_sorted(result.attempts.begin(), result.attempts.end(), earlier))
+        std::stable_sort(result.attempts.begin(), result.attempts.end(), earlier);
 
     double foregroundSeconds = FocusAnalysis::seconds(foreground);
-    reasons.confirmedSeconds = FocusAnalysis::seconds(FocusAnalysis::intersect(foreground, TimeRange::union_(proved)));
+    reasons.confirmedSeconds = overlapSeconds(foreground, TimeRange::union_(proved));
     reasons.unconfirmedSeconds = std::max(0.0, foregroundSeconds - reasons.confirmedSeconds);
     return result;
 }

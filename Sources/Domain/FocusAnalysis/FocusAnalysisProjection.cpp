@@ -23,8 +23,15 @@ Instant analysisInstant(const TimeRange& day, Instant now) {
 }
 
 // The first index from `from` whose range ends after `instant`; ranges ascend, so ends do too.
+// The search gallops from `from` before it halves: the index sought is mostly a step or two on,
+// and its cost then grows with that distance rather than with the list.
 std::size_t firstEndingAfter(const std::vector<TimeRange>& ranges, std::size_t from, Instant instant) {
-    std::size_t low = from, high = ranges.size();
+    std::size_t low = from, high = from;
+    for (std::size_t step = 1; high < ranges.size() && !(ranges[high].end > instant); step *= 2) {
+        low = high + 1;
+        high = low + step;
+    }
+    high = std::min(high, ranges.size());
     while (low < high) {
         std::size_t middle = low + (high - low) / 2;
         if (ranges[middle].end > instant) {
@@ -57,13 +64,11 @@ std::optional<Instant> nextChange(const FocusAnalysis::Source& source, std::opti
     return std::min({nextWholeMinute(asOf), *earliest, source.day.end});
 }
 
-}  // namespace
-
-std::vector<TimeRange> FocusAnalysis::intersect(const std::vector<TimeRange>& first,
-                                                const std::vector<TimeRange>& second) {
-    // One forward sweep; runs of ranges lying wholly before the other list's current range are
-    // skipped by binary search, so a short list against a long one costs little.
-    std::vector<TimeRange> pieces;
+// The pieces both lists have in common, in order, each given to `piece` as its start and end. One
+// forward sweep; runs of ranges lying wholly before the other list's current range are skipped by
+// binary search, so a short list against a long one costs little.
+template <typename OnPiece>
+void sweepCommonPieces(const std::vector<TimeRange>& first, const std::vector<TimeRange>& second, OnPiece&& piece) {
     std::size_t i = 0, j = 0;
     while (i < first.size() && j < second.size()) {
         const TimeRange& a = first[i];
@@ -78,14 +83,30 @@ std::vector<TimeRange> FocusAnalysis::intersect(const std::vector<TimeRange>& fi
         }
         Instant start = std::max(a.start, b.start);
         Instant end = std::min(a.end, b.end);
-        if (end > start) pieces.emplace_back(start, end);
+        if (end > start) piece(start, end);
         if (a.end < b.end) {
             ++i;
         } else {
             ++j;
         }
     }
+}
+
+}  // namespace
+
+std::vector<TimeRange> FocusAnalysis::intersect(const std::vector<TimeRange>& first,
+                                                const std::vector<TimeRange>& second) {
+    std::vector<TimeRange> pieces;
+    sweepCommonPieces(first, second, [&](Instant start, Instant end) { pieces.emplace_back(start, end); });
     return TimeRange::union_(pieces);
+}
+
+double FocusAnalysisSteps::overlapSeconds(const std::vector<TimeRange>& first, const std::vector<TimeRange>& second) {
+    // With gaps between neighbours in both lists, pieces in common never touch: TimeRange::union_
+    // would keep them as they are, and their lengths are summed in the same order.
+    double total = 0;
+    sweepCommonPieces(first, second, [&](Instant start, Instant end) { total += end - start; });
+    return total;
 }
 
 Evaluation FocusAnalysis::clip(const Evaluation& evaluation, Instant at) {
@@ -127,29 +148,30 @@ FocusAnalysis::Result FocusAnalysis::project(const Source& source, std::optional
     const Instant asOf = result.asOf;
     const TimeRange window(source.day.start, asOf);
 
-    // The time lines, taken in the same pass.
-    SpanGroups foregroundGroups(source.foreground, window, asOf);
-    SpanGroups playbackGroups(source.playback, window, asOf);
-    result.timeline.foreground = foregroundGroups.takeTimeline();
-    result.timeline.playback = playbackGroups.takeTimeline();
-
     // Each proof as it stood at the analysis instant.
     std::vector<Pair> pairs;
     pairs.reserve(source.proofs.size());
     for (const auto& proof : source.proofs) pairs.push_back({&proof, clip(proof, asOf)});
 
-    // Deep work counts only while something was in the foreground.
+    // The deep-work sessions' time, which counts as deep work only while something was in the
+    // foreground: the spans' pass takes each task's share of it.
+    std::vector<TimeRange> sessions;
     {
         std::vector<TimeRange> pieces;
         for (const auto& pair : pairs) {
             for (const auto& piece : pair.clipped.sessions(window)) pieces.push_back(piece.range);
         }
-        result.timeline.deepWork = intersect(TimeRange::union_(pieces), result.timeline.foreground);
+        sessions = TimeRange::union_(pieces);
     }
 
-    ForegroundByGroup byGroup = foregroundByGroup(foregroundGroups, window, result.timeline.deepWork);
-    result.allocation = allocate(source.tasks, foregroundGroups, byGroup, playbackGroups, window);
-    result.visits = std::move(byGroup.visits);
+    // The time lines and each task's sums, taken in one pass over each kind of span.
+    SpanTotals foreground(source.foreground, window, asOf, sessions, true);
+    SpanTotals playback(source.playback, window, asOf, {}, false);
+    result.timeline.foreground = foreground.takeTimeline();
+    result.timeline.playback = playback.takeTimeline();
+    result.timeline.deepWork = intersect(sessions, result.timeline.foreground);
+    result.allocation = allocate(source.tasks, foreground, playback);
+    result.visits = foreground.takeVisits();
 
     auto story = attempts(pairs, source.endings, source.day, asOf, result.timeline.foreground, healthy);
     result.attempts = std::move(story.attempts);
@@ -160,7 +182,7 @@ FocusAnalysis::Result FocusAnalysis::project(const Source& source, std::optional
             return pair.clipped.running() && pair.proof->through() > asOf;
         });
         result.nextChange =
-            nextChange(source, foregroundGroups.earliestEndAfter(), playbackGroups.earliestEndAfter(), asOf);
+            nextChange(source, foreground.earliestEndAfter(), playback.earliestEndAfter(), asOf);
     }
 
     double allocated = 0;

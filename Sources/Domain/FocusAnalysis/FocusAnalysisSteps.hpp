@@ -14,87 +14,121 @@
 
 namespace Domain::FocusAnalysisSteps {
 
-// The spans' ranges grouped by task id (canonically equal ids share a group), each group in source
-// order. All ranges lie side by side in one list, group after group: a day's spans are read once
-// here, in order, and each group is then read from memory of its own, as are the ranges in source
-// order.
+// What a day's spans of one kind hold, task by task, taken in one pass over them in source order.
 //
-// The same pass also takes the union of the ranges cut to a window (as `cut` gives it) and the
-// earliest end after an instant: a large day is read in one pass rather than one for each.
-class SpanGroups {
+// The spans are grouped by task id (canonically equal ids share a group). Each group's stays (its
+// ranges cut at the window's end only) are merged as they come, as TimeRange::union_ would merge
+// them; as each stay closes, its part in the window adds to the group's time, with the deep work
+// within it, and a stay that reaches into the window counts into the visits. (A group's ranges cut
+// to the window and then merged give the same pieces as its stays cut to the window.) The same pass
+// takes the union of all the ranges cut to the window and the earliest end after an instant: a
+// large day is read once, and each group's state is all that is kept of it besides the union.
+//
+// Merging as the ranges come needs their starts to ascend, as a day's spans do; where they do not,
+// the stays are taken again in order of their starts and the union the long way, which gives the
+// same lists and sums.
+class SpanTotals {
 public:
-    SpanGroups(const std::vector<Activity::Span>& spans, const TimeRange& window, Platform::Instant after);
+    // What one group holds in the window.
+    struct Sums {
+        bool any = false;  // some time in the window
+        double time = 0;
+        double deepWork = 0;
+    };
 
-    // `cut(all(), window)`; the list is moved out.
+    // A task id as the groups are found by: its canonical form (Platform::Text::normalized), whose
+    // bytes are equal exactly when ids are canonically equal, and a hash of that form.
+    class Key {
+    public:
+        Key() = default;
+        // `storage` keeps the canonical form of an id that is not its own (not ASCII) while the
+        // key is in use.
+        Key(std::string_view taskID, std::string& storage);
+
+    private:
+        friend class SpanTotals;
+
+        std::string_view text_;  // the canonical form
+        std::uint32_t hash_ = 0;
+        // A canonical form of up to `packed` bytes: all its bytes, in two words (see `pack`).
+        std::uint64_t words_[2] = {0, 0};
+    };
+
+    // `sessions`: the deep-work sessions' time in the window, ascending with gaps between neighbours
+    // (as TimeRange::union_ gives it); empty where no deep work is wanted. A group's time lies within
+    // the union of all groups' time, so its time within the sessions is its time within the day's
+    // deep work (the sessions within that union), piece for piece. `visits`: whether to count stays.
+    SpanTotals(const std::vector<Activity::Span>& spans, const TimeRange& window, Platform::Instant after,
+               std::span<const TimeRange> sessions, bool visits);
+
+    // The union of the ranges cut to the window, ascending with gaps between neighbours; moved out.
     std::vector<TimeRange> takeTimeline() { return std::move(timeline_); }
     // The earliest end of a range that is later than `after`, if any.
     std::optional<Platform::Instant> earliestEndAfter() const { return earliestEnd_; }
+    // Stays that reach into the window, by length (no bins unless counted); moved out.
+    FocusAnalysis::Visits takeVisits() { return std::move(visits_); }
 
-    // The ranges of the group of `taskID`; empty when no span has it.
-    std::span<const TimeRange> find(std::string_view taskID) const;
-    // The index of the group of `taskID`, or `none` when no span has it.
-    static constexpr std::uint32_t none = static_cast<std::uint32_t>(-1);
-    std::uint32_t indexOf(std::string_view taskID) const;
-
-    // Every span's range, in source order.
-    const std::vector<TimeRange>& all() const { return all_; }
-
-    std::size_t size() const { return offsets_.size() - 1; }
-    // The ranges of the group at `index` (in order of first appearance).
-    std::span<const TimeRange> operator[](std::size_t index) const {
-        return std::span<const TimeRange>(ranges_).subspan(offsets_[index], offsets_[index + 1] - offsets_[index]);
-    }
+    // The sums of the group of the key's task; none when no span has that task.
+    Sums find(const Key& key) const;
 
 private:
-    // The group of `taskID`, or `none`.
-    std::uint32_t lookUp(std::string_view taskID, std::uint32_t hash) const;
-    // Room in the table for one more group.
-    void makeRoom();
+    // Canonical forms up to this many bytes are kept in their groups, longer ones in `idText_`.
+    static constexpr std::size_t packed = 16;
+    // How many spans ahead an id's key is made and its group fetched into the cache.
+    static constexpr std::size_t lookAhead = 8;
 
-    // Group index by task id: an open table of the ids' hashes (their low 32 bits), probed one slot
-    // after the other, and the groups' ids side by side in one text. A lookup reads a slot and, on a
-    // matching hash, the id; both stay small enough for the fastest cache while the spans stream past.
-    struct Slot {
+    // A group, in an open table by the hash of its id: its id and its state while the spans stream
+    // past, in one cache line. Groups are reached in no particular order; a lookup reads the line
+    // the pass then writes, and the pass fetches it a few spans ahead.
+    struct alignas(64) Group {
         std::uint32_t hash = 0;
-        std::uint32_t group = none;
+        std::uint32_t length = 0;
+        union {
+            std::uint64_t words[2];  // a canonical form of up to `packed` bytes
+            std::size_t start;       // else where it starts in `idText_`
+        } id{};
+        // The stay being merged, if `open`, and the first session that may overlap it.
+        Platform::Instant from, to;
+        double time = 0;
+        double deepWork = 0;
+        std::uint32_t session = 0;
+        bool used = false;
+        bool open = false;
+        bool any = false;
     };
-    std::string_view id(std::uint32_t group) const {
-        return std::string_view(idText_).substr(idStarts_[group], idStarts_[group + 1] - idStarts_[group]);
-    }
-    std::vector<Slot> slots_;
+
+    bool matches(const Group& group, const Key& key) const;
+    // The slot of the key's group, or else the empty slot where it would go.
+    std::size_t slotOf(const Key& key) const;
+    // The group of the key's task, added when new; valid until the next group is added.
+    Group& groupOf(const Key& key);
+
+    // A stay's piece of positive length, its start no earlier than the last one's.
+    void addStay(Group& group, Platform::Instant from, Platform::Instant to);
+    void closeStay(Group& group);
+    // The union and the stays taken again, for ranges out of order.
+    void replay(const std::vector<Activity::Span>& spans);
+
+    std::vector<Group> table_;  // a power of two of slots, at most half of them used
+    std::size_t groupCount_ = 0;
     std::string idText_;
-    std::vector<std::size_t> idStarts_{0};  // group `g`'s id is idText_[idStarts_[g], idStarts_[g + 1])
-    std::vector<TimeRange> all_;
-    std::vector<TimeRange> ranges_;
-    // Group `g` is `ranges_[offsets_[g], offsets_[g + 1])`.
-    std::vector<std::size_t> offsets_;
+
+    TimeRange window_;
+    std::span<const TimeRange> sessions_;
+    std::size_t nextSession_ = 0;  // the first session that ends after the last stay's start
     std::vector<TimeRange> timeline_;
     std::optional<Platform::Instant> earliestEnd_;
+    FocusAnalysis::Visits visits_;
 };
 
-// The union of `ranges` cut to `window`.
-std::vector<TimeRange> cut(std::span<const TimeRange> ranges, const TimeRange& window);
-
-// What each foreground group holds in `window` (which ends at the analysis instant): its foreground
-// time and the deep work within it, and its stays counted into the visits. One pass over the groups
-// serves both, each group read from memory once.
-struct ForegroundByGroup {
-    struct Sums {
-        bool any = false;  // some foreground time in the window
-        double foreground = 0;
-        double deepWork = 0;
-    };
-    std::vector<Sums> groups;  // by group index
-    // Foreground stays by length, for stays that reach into the window.
-    FocusAnalysis::Visits visits;
-};
-ForegroundByGroup foregroundByGroup(const SpanGroups& foreground, const TimeRange& window,
-                                    const std::vector<TimeRange>& deepWork);
-
-// Rows for the tasks with foreground or playback time in `window`, largest foreground time first.
+// Rows for the tasks with foreground or playback time in the window, largest foreground time first.
 std::vector<FocusAnalysis::Allocation> allocate(const std::vector<Activity::Task>& tasks,
-                                                const SpanGroups& foreground, const ForegroundByGroup& sums,
-                                                const SpanGroups& playback, const TimeRange& window);
+                                                const SpanTotals& foreground, const SpanTotals& playback);
+
+// `FocusAnalysis::seconds(FocusAnalysis::intersect(first, second))` without the list in between, for
+// lists with gaps between neighbours (as TimeRange::union_ gives them), whose pieces in common then
+// need no merging.
+double overlapSeconds(const std::vector<TimeRange>& first, const std::vector<TimeRange>& second);
 
 // A proof paired with its clipped form.
 struct Pair {

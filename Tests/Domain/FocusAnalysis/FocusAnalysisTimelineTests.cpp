@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
 using namespace Domain;
 using namespace Domain::AnalysisTesting;
 using Boundary = Evaluation::Boundary;
@@ -77,6 +82,40 @@ TEST(AnalysisFrame, TheSpansOrderChangesNothing) {
         EXPECT_EQ(result.allocation, expected.allocation);
         EXPECT_EQ(result.visits, expected.visits);
         EXPECT_EQ(result.nextChange, expected.nextChange);
+    }
+}
+
+TEST(AnalysisFrame, GeneratedDaysGiveTheSameResultInAnyOrder) {
+    // Spans by start are summed as they come, spans out of order are taken again by start: on busy
+    // generated days, with deep work, stays from before the day, canonically equal ids and ids of
+    // more than 16 bytes, both ways give the same time lines, rows and visits.
+    const std::vector<std::string> ids{"a", "b", "caf\u00E9", "cafe\u0301", "\u212A", "K",
+                                       "a task id of more than 16 bytes 1", "a task id of more than 16 bytes 2",
+                                       "caf\u00E9 and a task id of more than 16 bytes"};
+    for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+        auto day = source(clock(15));
+        for (const auto& id : ids) day.tasks.push_back(task(id));
+        for (int i = 0; i < 300; ++i) {
+            const double start = pick(-120, 24 * 60) * 60.0 + pick(0, 3) * 15;
+            day.foreground.push_back(span(ids[pick(0, ids.size() - 1)], Instant(start), Instant(start + pick(0, 90) * 60)));
+        }
+        for (int i = 0; i < 4; ++i) {
+            auto qualified = attempt("A" + std::to_string(i), clock(2 + 3 * i));
+            qualified.qualifiedAt = clock(2 + 3 * i, 30);
+            day.proofs.push_back(proof(qualified, {range(clock(2 + 3 * i), clock(3 + 3 * i, 30))}, clock(3 + 3 * i, 30)));
+        }
+        std::stable_sort(day.foreground.begin(), day.foreground.end(),
+                         [](const Activity::Span& x, const Activity::Span& y) { return x.range.start < y.range.start; });
+        const auto inOrder = FocusAnalysis::project(day, std::nullopt, true);
+        ASSERT_GT(inOrder.timeline.deepWorkSeconds(), 0);
+        std::shuffle(day.foreground.begin(), day.foreground.end(), random);
+        const auto shuffled = FocusAnalysis::project(day, std::nullopt, true);
+        EXPECT_EQ(shuffled.timeline, inOrder.timeline);
+        EXPECT_EQ(shuffled.allocation, inOrder.allocation);
+        EXPECT_EQ(shuffled.visits, inOrder.visits);
     }
 }
 
