@@ -11,6 +11,7 @@
 
 #include <array>
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -341,6 +342,67 @@ TEST_F(AtspiAccessibilityTests, ASeriesOfCallsAnswersAsTheCallsDoOneByOne) {
 
     EXPECT_THROW(layer->together([] { throw std::runtime_error("stopped"); }), std::runtime_error);
     EXPECT_EQ(layer->value(*window, Attr::title), AccessibilityReading(std::string("Fixture Form")));
+}
+
+// The change mark of an application: none while no event proved that it tells of its windows'
+// renames. The Qt fixture renames its window without an event, so it never has one, and each read
+// goes to the bus and answers the new name.
+TEST_F(AtspiAccessibilityTests, GivesNoChangeMarkToAnApplicationThatDoesNotTellOfRenames) {
+    const auto application = fixtureApplication();
+    ASSERT_TRUE(application);
+    ASSERT_TRUE(focusedWindow(*application));
+    const pid_t pid = session->fixturePid();
+    constexpr std::array<std::string_view, 2> names{Attr::title, Attr::identifier};
+    const auto title = [&] {
+        const FocusedWindowReading reading = layer->focusedWindowValues(*application, names);
+        return reading.values ? reading.values->front() : AccessibilityReading();
+    };
+    EXPECT_EQ(title(), AccessibilityReading(std::string("Fixture Form")));
+    EXPECT_FALSE(layer->changeMark(pid));
+    for (const std::string name : {"Fixture Form marked", "Fixture Form"}) {
+        session->command("title " + name);
+        EXPECT_TRUE(Testing::DesktopSession::waitUntil([&] { return title() == AccessibilityReading(name); }, 10.0))
+            << name;
+        EXPECT_FALSE(layer->changeMark(pid));
+    }
+}
+
+// A GTK application tells of its windows' renames: once an event has proved it, it has a change mark,
+// which reads leave as it is and the next rename moves; the read after that answers the new name.
+// The mark goes when the application leaves.
+TEST_F(AtspiAccessibilityTests, MarksTheChangesOfAnApplicationThatTellsOfRenames) {
+    const std::string trigger = session->dataHome() + "/rename-now";
+    const std::string script = "printf '\\033]0;first title\\007'; while [ ! -e " + trigger +
+                               " ]; do sleep 0.05; done; printf '\\033]0;second title\\007'; exec sleep 100000";
+    const pid_t terminal = session->startProgram(
+        "xfce4-terminal", {"/usr/bin/xfce4-terminal", "--disable-server", "-x", "sh", "-c", script});
+    std::optional<AccessibilityElement> window;
+    const auto title = [&] { return window ? layer->value(*window, Attr::title) : AccessibilityReading(); };
+    ASSERT_TRUE(Testing::DesktopSession::waitUntil(
+        [&] {
+            const auto application = layer->application(terminal);
+            if (!application) return false;
+            const auto windows = layer->value(*application, Attr::windows);
+            const auto* list = windows ? std::get_if<std::vector<AccessibilityElement>>(&*windows) : nullptr;
+            if (!list || list->empty()) return false;
+            window = list->front();
+            return title() == AccessibilityReading(std::string("Terminal - first title"));
+        },
+        30.0))
+        << session->programLog("xfce4-terminal") << ::testing::PrintToString(title());
+    const std::optional<std::uint64_t> before = layer->changeMark(terminal);
+    EXPECT_EQ(title(), AccessibilityReading(std::string("Terminal - first title")));
+    EXPECT_EQ(layer->changeMark(terminal), before);
+
+    { std::ofstream(trigger) << "now\n"; }
+    std::optional<std::uint64_t> after;
+    ASSERT_TRUE(Testing::DesktopSession::waitUntil(
+        [&] { return (after = layer->changeMark(terminal)).has_value() && after != before; }, 30.0));
+    EXPECT_EQ(title(), AccessibilityReading(std::string("Terminal - second title")));
+
+    ::kill(-terminal, SIGTERM);
+    session->waitForExit(terminal, 10.0);
+    EXPECT_TRUE(Testing::DesktopSession::waitUntil([&] { return !layer->changeMark(terminal); }, 10.0));
 }
 
 // The focused window's title and identifier in one request: what the two reads answer, with one call
