@@ -284,7 +284,8 @@ TEST_F(AtspiAccessibilityTests, NumbersTheLinesOfALongTextWithoutACallPerLine) {
     const std::int64_t last = utf16(text, text.size()) - 1;
     const CountedReading first = layer->countedParameterizedValue(notes->element, Attr::lineForIndex, last);
     EXPECT_EQ(first.reading, AccessibilityReading(std::int64_t{lineCount - 1}));
-    EXPECT_LE(first.requests, 40);
+    // The text, its 32 first lines (asked for together, counted one by one) and the last line.
+    EXPECT_EQ(first.requests, 34);
 
     for (const int line : {0, 1, 30, 31, 32, 33, 150, 298, 299}) {
         const std::int64_t start = starts[static_cast<std::size_t>(line)];
