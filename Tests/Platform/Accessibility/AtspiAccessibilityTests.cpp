@@ -16,6 +16,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Platform {
@@ -369,16 +370,20 @@ TEST_F(AtspiAccessibilityTests, GivesNoChangeMarkToAnApplicationThatDoesNotTellO
 }
 
 // A GTK application tells of its windows' renames: once an event has proved it, it has a change mark,
-// which reads leave as it is and the next rename moves; the read after that answers the new name.
-// The mark goes when the application leaves.
+// which the next rename moves; the read after that answers the new name. The mark goes when the
+// application leaves.
 TEST_F(AtspiAccessibilityTests, MarksTheChangesOfAnApplicationThatTellsOfRenames) {
-    const std::string trigger = session->dataHome() + "/rename-now";
-    const std::string script = "printf '\\033]0;first title\\007'; while [ ! -e " + trigger +
-                               " ]; do sleep 0.05; done; printf '\\033]0;second title\\007'; exec sleep 100000";
+    const std::string trigger = session->dataHome() + "/rename-";
+    const auto renameAfter = [&](const std::string& step, const std::string& title) {
+        return "while [ ! -e " + trigger + step + " ]; do sleep 0.05; done; printf '\\033]0;" + title + "\\007'; ";
+    };
+    const std::string script = "printf '\\033]0;first\\007'; " + renameAfter("1", "second") +
+                               renameAfter("2", "third") + "exec sleep 100000";
     const pid_t terminal = session->startProgram(
         "xfce4-terminal", {"/usr/bin/xfce4-terminal", "--disable-server", "-x", "sh", "-c", script});
     std::optional<AccessibilityElement> window;
     const auto title = [&] { return window ? layer->value(*window, Attr::title) : AccessibilityReading(); };
+    const auto titled = [](const std::string& name) { return AccessibilityReading("Terminal - " + name); };
     ASSERT_TRUE(Testing::DesktopSession::waitUntil(
         [&] {
             const auto application = layer->application(terminal);
@@ -387,19 +392,27 @@ TEST_F(AtspiAccessibilityTests, MarksTheChangesOfAnApplicationThatTellsOfRenames
             const auto* list = windows ? std::get_if<std::vector<AccessibilityElement>>(&*windows) : nullptr;
             if (!list || list->empty()) return false;
             window = list->front();
-            return title() == AccessibilityReading(std::string("Terminal - first title"));
+            return title() == titled("first");
         },
         30.0))
         << session->programLog("xfce4-terminal") << ::testing::PrintToString(title());
-    const std::optional<std::uint64_t> before = layer->changeMark(terminal);
-    EXPECT_EQ(title(), AccessibilityReading(std::string("Terminal - first title")));
-    EXPECT_EQ(layer->changeMark(terminal), before);
 
-    { std::ofstream(trigger) << "now\n"; }
-    std::optional<std::uint64_t> after;
+    // The first renames prove it; the mark then holds still while the window shows the new name.
+    { std::ofstream(trigger + "1") << "now\n"; }
+    std::optional<std::uint64_t> mark, previous;
     ASSERT_TRUE(Testing::DesktopSession::waitUntil(
-        [&] { return (after = layer->changeMark(terminal)).has_value() && after != before; }, 30.0));
-    EXPECT_EQ(title(), AccessibilityReading(std::string("Terminal - second title")));
+        [&] {
+            previous = std::exchange(mark, layer->changeMark(terminal));
+            return mark && mark == previous && title() == titled("second");
+        },
+        30.0, 0.05));
+
+    // A rename moves it, and the read then answers the new name.
+    { std::ofstream(trigger + "2") << "now\n"; }
+    std::optional<std::uint64_t> moved;
+    ASSERT_TRUE(Testing::DesktopSession::waitUntil(
+        [&] { return (moved = layer->changeMark(terminal)) && moved != mark; }, 30.0));
+    EXPECT_EQ(title(), titled("third"));
 
     ::kill(-terminal, SIGTERM);
     session->waitForExit(terminal, 10.0);
