@@ -37,6 +37,7 @@ std::optional<AccessibilityElement> AtspiAccessibility::Core::application(std::i
                 found = AccessibilityElement(application->owner, application->path);
         }
     }
+    if (!lookups.empty()) publishMarks();
     return found;
 }
 
@@ -84,7 +85,7 @@ std::optional<std::vector<std::string>> AtspiAccessibility::Core::refreshApplica
         if (auto window = activeWindow(owner, timeout); window && !active_) {
             active_ = Reference{owner, *window};
             activeKnown_ = true;
-            topLevels_[owner].insert(*window);
+            learnWindow(owner, *window);
             scheduleAnnouncement();
         }
     }
@@ -166,7 +167,7 @@ void AtspiAccessibility::Core::onEvent(AtspiEvent* event, void* data) {
                 core->focusedElements_.erase(focused);
             core->recentFocus_.clear();
             core->activeWindows_[owner] = path;
-            core->topLevels_[owner].insert(path);
+            core->learnWindow(owner, path);
             core->active_ = Reference{owner, path};
             core->activeKnown_ = true;
             core->scheduleAnnouncement();
@@ -184,9 +185,62 @@ void AtspiAccessibility::Core::onEvent(AtspiEvent* event, void* data) {
             } else {
                 forget(core->focusedElements_);
             }
+        } else if (type == "object:property-change:accessible-name") {
+            // A window renamed proves that the application tells of renames; an element not yet
+            // known as a window may turn out to be one.
+            const auto windowsOfOwner = core->topLevels_.find(owner);
+            const auto activeOfOwner = core->activeWindows_.find(owner);
+            if ((windowsOfOwner != core->topLevels_.end() && windowsOfOwner->second.contains(path)) ||
+                (activeOfOwner != core->activeWindows_.end() && activeOfOwner->second == path)) {
+                core->tellsRenames_.insert(owner);
+            } else if (!core->tellsRenames_.contains(owner)) {
+                auto& renamed = core->renamed_[owner];
+                if (renamed.size() >= 256) renamed.clear();
+                renamed.insert(path);
+            }
         }
+        core->changed(owner, type == "window:activate" || type == "window:deactivate");
     }
     if (event) g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+void AtspiAccessibility::Core::changed(const std::string& owner, bool desktop) {
+    changedAt_[owner] = ++changes_;
+    if (desktop) desktopChanged_ = changes_;
+    publishMarks();
+}
+
+void AtspiAccessibility::Core::desktopChanged(bool forgetting) {
+    desktopChanged_ = ++changes_;
+    if (forgetting) {
+        tellsRenames_.clear();
+        renamed_.clear();
+    }
+    publishMarks();
+}
+
+void AtspiAccessibility::Core::learnWindow(const std::string& owner, const std::string& path) {
+    topLevels_[owner].insert(path);
+    if (auto renamed = renamed_.find(owner); renamed != renamed_.end() && renamed->second.contains(path)) {
+        renamed_.erase(renamed);
+        tellsRenames_.insert(owner);
+        publishMarks();
+    }
+}
+
+void AtspiAccessibility::Core::publishMarks() {
+    // A process with two connections to the bus is answered for by neither: a read may go to either.
+    std::unordered_map<std::int32_t, int> connections;
+    for (const auto& [owner, pid] : pids_) ++connections[pid];
+    std::unordered_map<std::int32_t, std::uint64_t> marks;
+    for (const std::string& owner : tellsRenames_) {
+        const auto pid = pids_.find(owner);
+        if (pid == pids_.end() || connections[pid->second] > 1) continue;
+        const auto at = changedAt_.find(owner);
+        marks[pid->second] = std::max(at != changedAt_.end() ? at->second : std::uint64_t{0}, desktopChanged_);
+    }
+    std::lock_guard lock(publishedMutex_);
+    marks_ = std::move(marks);
 }
 
 // The application's top-level windows: all children of its root, whatever their role (a Qt window
@@ -200,7 +254,7 @@ std::vector<Reference> AtspiAccessibility::Core::windows(const std::string& owne
     std::vector<Reference> children = referencesAt(iter);
     auto& known = topLevels_[owner];
     if (known.size() > 4096) known.clear();
-    for (const Reference& child : children) known.insert(child.path);
+    for (const Reference& child : children) learnWindow(owner, child.path);
     return children;
 }
 
@@ -239,6 +293,7 @@ void AtspiAccessibility::Core::describe(const std::vector<std::string>& owners, 
         Message answer = collect(pending);
         if (auto number = numberIn(answer.get())) pids_[owner] = static_cast<std::int32_t>(*number);
     }
+    if (!pidLookups.empty()) publishMarks();
     for (auto& [owner, pending] : nameLookups) {
         Message answer = collect(pending);
         if (auto name = textIn(answer.get())) names_[owner] = std::move(*name);
@@ -274,7 +329,7 @@ void AtspiAccessibility::Core::scanForActive(double timeout) {
     if (activeKnown_) return;
     if (found) {
         activeWindows_[found->owner] = found->path;
-        topLevels_[found->owner].insert(found->path);
+        learnWindow(found->owner, found->path);
     }
     active_ = std::move(found);
     activeKnown_ = true;
@@ -339,6 +394,10 @@ void AtspiAccessibility::Core::left(const std::string& owner) {
     std::erase_if(hidden_, [&](const auto& entry) { return entry.starts_with(prefix); });
     std::erase_if(textRuns_, [&](const auto& entry) { return entry.first.starts_with(prefix); });
     pages_.erase(owner);
+    changedAt_.erase(owner);
+    tellsRenames_.erase(owner);
+    renamed_.erase(owner);
+    desktopChanged(false);
     registeredOwners_.erase(owner);
     joined_.erase(owner);
     if (active_ && active_->owner == owner) {
@@ -361,7 +420,11 @@ DBusHandlerResult AtspiAccessibility::Core::onBusMessage(DBusConnection*, DBusMe
     const char* after = nullptr;
     if (dbus_message_get_args(message, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &before, DBUS_TYPE_STRING,
                               &after, DBUS_TYPE_INVALID) &&
-        name && name[0] == ':' && before && after) {
+        name && std::string_view(name) == registryName && before && before[0] != '\0') {
+        // The registry went away, and with it the subscriptions to the applications' events.
+        auto* core = static_cast<Core*>(data);
+        core->post([core] { core->desktopChanged(true); });
+    } else if (name && name[0] == ':' && before && after) {
         auto* core = static_cast<Core*>(data);
         if (after[0] == '\0') {
             core->post([core, owner = std::string(name)] { core->left(owner); });

@@ -99,6 +99,7 @@ struct ScriptedAccessibility::Node {
     std::set<std::string, std::less<>> writable;
     bool failing = false;
     std::optional<std::string> focusedWindow;  // an application's
+    bool tellsChanges = false;                 // an application's
 
     AccessibilityElement element() const { return AccessibilityElement(ownerOf(pid), id); }
 };
@@ -136,6 +137,7 @@ AccessibilityElement ScriptedAccessibility::addElement(const AccessibilityElemen
     owner->children.push_back(id);
     AccessibilityElement element = node->element();
     nodes_[id] = std::move(node);
+    ++changes_;
     return element;
 }
 
@@ -147,6 +149,7 @@ void ScriptedAccessibility::set(const AccessibilityElement& element, std::string
         else if (auto entry = node->attributes.find(attribute); entry != node->attributes.end())
             node->attributes.erase(entry);
     }
+    ++changes_;
 }
 
 void ScriptedAccessibility::setFocusedWindow(const AccessibilityElement& application,
@@ -154,6 +157,12 @@ void ScriptedAccessibility::setFocusedWindow(const AccessibilityElement& applica
     std::lock_guard lock(mutex_);
     if (Node* node = find(application.path()))
         node->focusedWindow = window ? std::optional<std::string>(window->path()) : std::nullopt;
+    ++changes_;
+}
+
+void ScriptedAccessibility::tellChanges(const AccessibilityElement& application, bool telling) {
+    std::lock_guard lock(mutex_);
+    if (Node* node = find(application.path())) node->tellsChanges = telling;
 }
 
 void ScriptedAccessibility::setLines(const AccessibilityElement& element, std::vector<Line> lines) {
@@ -182,6 +191,7 @@ void ScriptedAccessibility::remove(const AccessibilityElement& element) {
         if (const Node* next = find(doomed[i])) doomed.insert(doomed.end(), next->children.begin(), next->children.end());
     for (const std::string& id : doomed) nodes_.erase(id);
     std::erase_if(applications_, [&](const auto& entry) { return !nodes_.contains(entry.second); });
+    ++changes_;
 }
 
 void ScriptedAccessibility::setTrusted(bool trusted) {
@@ -381,6 +391,15 @@ void ScriptedAccessibility::setMessagingTimeout(const AccessibilityElement& elem
     std::lock_guard lock(mutex_);
     log("setMessagingTimeout", &element, {});
     if (std::isfinite(seconds) && seconds > 0) element.setMessagingTimeout(seconds);
+}
+
+std::optional<std::uint64_t> ScriptedAccessibility::changeMark(std::int32_t pid) {
+    std::lock_guard lock(mutex_);
+    const auto application = applications_.find(pid);
+    if (application == applications_.end()) return std::nullopt;
+    const Node* node = find(application->second);
+    if (!node || !node->tellsChanges) return std::nullopt;
+    return changes_;
 }
 
 // ----- fixtures -----

@@ -69,6 +69,10 @@ public:
     // Sets or, with no value, removes one attribute.
     void set(const AccessibilityElement& element, std::string_view attribute, AccessibilityReading value);
     void setFocusedWindow(const AccessibilityElement& application, std::optional<AccessibilityElement> window);
+    // Whether the application tells of its changes: then changeMark() answers for it, with a count
+    // of the changes made to any tree (set, setFocusedWindow, addElement, remove; not setFailing,
+    // as a busy application tells nothing).
+    void tellChanges(const AccessibilityElement& application, bool telling);
     void setLines(const AccessibilityElement& element, std::vector<Line> lines);
     void allowWrite(const AccessibilityElement& element, std::string_view attribute);
     // Makes every read of `element` fail (as for an element that is gone) or work again.
@@ -105,6 +109,7 @@ public:
     bool setValue(const AccessibilityElement& element, std::string_view attribute,
                   const AccessibilityValue& value) override;
     void setMessagingTimeout(const AccessibilityElement& element, double seconds) override;
+    std::optional<std::uint64_t> changeMark(std::int32_t pid) override;
 
 private:
     struct Node;
@@ -125,6 +130,7 @@ private:
     std::map<std::string, std::unique_ptr<Node>, std::less<>> nodes_;  // by id
     std::map<std::int32_t, std::string> applications_;                 // pid -> id
     std::vector<Call> calls_;
+    std::uint64_t changes_ = 0;
 };
 
 }  // namespace Platform

@@ -147,6 +147,7 @@ Platform::Awaitable<RecordingHandle> UiRecorder::start() {
         ++epoch_;
         lastForeground_.reset();
         lastWindow_.reset();
+        unchanged_.reset();
         continuation_ = continuation;
         generation = epoch_;
     }
@@ -689,6 +690,17 @@ Platform::Awaitable<bool> UiRecorder::pass(std::uint64_t generation) {
     }
     if (!foreground || !reader_->permits(foreground->pid, foreground->name)) co_return true;
 
+    // The application's mark before the read. The mark it had before the last read, with that read
+    // complete and the application still in front, tells that a read would give the same identity
+    // again (or fail, as a busy application's does): either way the pass would emit nothing.
+    const std::optional<std::uint64_t> mark = ax_->changeMark(foreground->pid);
+    if (mark) {
+        std::lock_guard lock(mutex_);
+        if (unchanged_ && unchanged_->pid == foreground->pid && unchanged_->mark == *mark &&
+            lastForeground_ == foreground->id)
+            co_return true;
+    }
+
     std::optional<Identity> identity;
     try {
         const std::int32_t pid = foreground->pid;
@@ -709,6 +721,10 @@ Platform::Awaitable<bool> UiRecorder::pass(std::uint64_t generation) {
     if (!identity->complete && lastForegroundIs(foreground->id)) co_return true;
 
     compareAndEmit(generation, *foreground, *identity);
+    std::lock_guard lock(mutex_);
+    if (epoch_ != generation) co_return true;
+    if (mark && identity->complete) unchanged_ = Unchanged{foreground->pid, *mark};
+    else unchanged_.reset();
     co_return true;
 }
 

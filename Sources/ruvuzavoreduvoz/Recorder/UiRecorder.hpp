@@ -28,7 +28,9 @@ namespace ruvuzavoreduvoz {
 
 // The recorder: starts and stops recordings, and while one runs, looks every 100 ms at the
 // frontmost application and its focused window and puts "app_switch" and "window_focus" events on
-// the recording's stream; a "gap" ends it when the accessibility permission is withdrawn.
+// the recording's stream; a "gap" ends it when the accessibility permission is withdrawn. The window
+// is not read again while the application's change mark tells that nothing a read would find changed
+// since its last complete read.
 //
 // It also takes snapshots of a window: the focused window of the frontmost application, or of a
 // given process, walked on the accessibility worker after the gate checks.
@@ -195,6 +197,13 @@ private:
     bool stopping_ = false;
     std::optional<std::string> lastForeground_;
     std::optional<std::string> lastWindow_;
+    // The application in front at the last complete identity read, and its change mark before it
+    // (Platform::Accessibility::changeMark).
+    struct Unchanged {
+        std::int32_t pid = 0;
+        std::uint64_t mark = 0;
+    };
+    std::optional<Unchanged> unchanged_;
     std::uint64_t epoch_ = 0;
     Platform::Task<void> feedDrain_;
     std::vector<Platform::Task<void>> stoppingTasks_;  // what the stop in progress waits for

@@ -11,10 +11,12 @@
 
 #include <array>
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Platform {
@@ -283,7 +285,8 @@ TEST_F(AtspiAccessibilityTests, NumbersTheLinesOfALongTextWithoutACallPerLine) {
     const std::int64_t last = utf16(text, text.size()) - 1;
     const CountedReading first = layer->countedParameterizedValue(notes->element, Attr::lineForIndex, last);
     EXPECT_EQ(first.reading, AccessibilityReading(std::int64_t{lineCount - 1}));
-    EXPECT_LE(first.requests, 40);
+    // The text, its 32 first lines (asked for together, counted one by one) and the last line.
+    EXPECT_EQ(first.requests, 34);
 
     for (const int line : {0, 1, 30, 31, 32, 33, 150, 298, 299}) {
         const std::int64_t start = starts[static_cast<std::size_t>(line)];
@@ -341,6 +344,79 @@ TEST_F(AtspiAccessibilityTests, ASeriesOfCallsAnswersAsTheCallsDoOneByOne) {
 
     EXPECT_THROW(layer->together([] { throw std::runtime_error("stopped"); }), std::runtime_error);
     EXPECT_EQ(layer->value(*window, Attr::title), AccessibilityReading(std::string("Fixture Form")));
+}
+
+// The change mark of an application: none while no event proved that it tells of its windows'
+// renames. The Qt fixture renames its window without an event, so it never has one, and each read
+// goes to the bus and answers the new name.
+TEST_F(AtspiAccessibilityTests, GivesNoChangeMarkToAnApplicationThatDoesNotTellOfRenames) {
+    const auto application = fixtureApplication();
+    ASSERT_TRUE(application);
+    ASSERT_TRUE(focusedWindow(*application));
+    const pid_t pid = session->fixturePid();
+    constexpr std::array<std::string_view, 2> names{Attr::title, Attr::identifier};
+    const auto title = [&] {
+        const FocusedWindowReading reading = layer->focusedWindowValues(*application, names);
+        return reading.values ? reading.values->front() : AccessibilityReading();
+    };
+    EXPECT_EQ(title(), AccessibilityReading(std::string("Fixture Form")));
+    EXPECT_FALSE(layer->changeMark(pid));
+    for (const std::string name : {"Fixture Form marked", "Fixture Form"}) {
+        session->command("title " + name);
+        EXPECT_TRUE(Testing::DesktopSession::waitUntil([&] { return title() == AccessibilityReading(name); }, 10.0))
+            << name;
+        EXPECT_FALSE(layer->changeMark(pid));
+    }
+}
+
+// A GTK application tells of its windows' renames: once an event has proved it, it has a change mark,
+// which the next rename moves; the read after that answers the new name. The mark goes when the
+// application leaves.
+TEST_F(AtspiAccessibilityTests, MarksTheChangesOfAnApplicationThatTellsOfRenames) {
+    const std::string trigger = session->dataHome() + "/rename-";
+    const auto renameAfter = [&](const std::string& step, const std::string& title) {
+        return "while [ ! -e " + trigger + step + " ]; do sleep 0.05; done; printf '\\033]0;" + title + "\\007'; ";
+    };
+    const std::string script = "printf '\\033]0;first\\007'; " + renameAfter("1", "second") +
+                               renameAfter("2", "third") + "exec sleep 100000";
+    const pid_t terminal = session->startProgram(
+        "xfce4-terminal", {"/usr/bin/xfce4-terminal", "--disable-server", "-x", "sh", "-c", script});
+    std::optional<AccessibilityElement> window;
+    const auto title = [&] { return window ? layer->value(*window, Attr::title) : AccessibilityReading(); };
+    const auto titled = [](const std::string& name) { return AccessibilityReading("Terminal - " + name); };
+    ASSERT_TRUE(Testing::DesktopSession::waitUntil(
+        [&] {
+            const auto application = layer->application(terminal);
+            if (!application) return false;
+            const auto windows = layer->value(*application, Attr::windows);
+            const auto* list = windows ? std::get_if<std::vector<AccessibilityElement>>(&*windows) : nullptr;
+            if (!list || list->empty()) return false;
+            window = list->front();
+            return title() == titled("first");
+        },
+        30.0))
+        << session->programLog("xfce4-terminal") << ::testing::PrintToString(title());
+
+    // The first renames prove it; the mark then holds still while the window shows the new name.
+    { std::ofstream(trigger + "1") << "now\n"; }
+    std::optional<std::uint64_t> mark, previous;
+    ASSERT_TRUE(Testing::DesktopSession::waitUntil(
+        [&] {
+            previous = std::exchange(mark, layer->changeMark(terminal));
+            return mark && mark == previous && title() == titled("second");
+        },
+        30.0, 0.05));
+
+    // A rename moves it, and the read then answers the new name.
+    { std::ofstream(trigger + "2") << "now\n"; }
+    std::optional<std::uint64_t> moved;
+    ASSERT_TRUE(Testing::DesktopSession::waitUntil(
+        [&] { return (moved = layer->changeMark(terminal)) && moved != mark; }, 30.0));
+    EXPECT_EQ(title(), titled("third"));
+
+    ::kill(-terminal, SIGTERM);
+    session->waitForExit(terminal, 10.0);
+    EXPECT_TRUE(Testing::DesktopSession::waitUntil([&] { return !layer->changeMark(terminal); }, 10.0));
 }
 
 // The focused window's title and identifier in one request: what the two reads answer, with one call

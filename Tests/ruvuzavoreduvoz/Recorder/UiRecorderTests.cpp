@@ -13,7 +13,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace ruvuzavoreduvoz {
 namespace {
@@ -370,6 +373,66 @@ TEST(UiRecorderTests, AWindowOfTheFrontApplicationThatCannotBeReadIsNoSwitch) {
     f.nextPass();
     ASSERT_EQ(recording.events.size(), 3u);
     EXPECT_EQ(recording.events.back().windowTitle, "Draft");
+}
+
+// An application that tells of its changes is read again only after one, and the events are those
+// of a read at every pass: the same script, played with an application that tells and one that does
+// not, gives the same events, and the one that tells costs no read on a quiet pass.
+TEST(UiRecorderTests, AnApplicationThatTellsOfItsChangesIsReadOnlyAfterOne) {
+    struct Step {
+        std::string what;
+        std::function<void(UiRecorderFixture&)> change;
+        bool quiet;  // nothing changed: the application that tells is not read
+    };
+    const std::vector<Step> steps{
+        {"nothing", [](UiRecorderFixture&) {}, true},
+        {"another window", [](UiRecorderFixture& f) { f.ax->setFocusedWindow(f.mailApp, f.draft); }, false},
+        {"nothing again", [](UiRecorderFixture&) {}, true},
+        {"busy", [](UiRecorderFixture& f) { f.ax->setFailing(f.mailApp, true); }, true},
+        {"answering", [](UiRecorderFixture& f) { f.ax->setFailing(f.mailApp, false); }, true},
+        {"renamed", [](UiRecorderFixture& f) { f.ax->set(f.draft, "AXTitle", std::string("Draft 2")); }, false},
+        {"another application",
+         [](UiRecorderFixture& f) {
+             auto tool = f.ax->addApplication(400, "Tool");
+             f.ax->setFocusedWindow(tool, f.ax->addElement(tool, {{"AXTitle", std::string("Main")}}));
+             f.workspace->launch({.pid = 400, .localizedName = "Tool"});
+             f.workspace->activate(400);
+         },
+         false},
+        {"back", [](UiRecorderFixture& f) { f.workspace->activate(100); }, false},
+        {"back and quiet", [](UiRecorderFixture&) {}, true},
+    };
+    const auto play = [&](bool telling, std::vector<std::size_t>& reads) {
+        UiRecorderFixture f;
+        f.ax->tellChanges(f.mailApp, telling);
+        auto handle = f.start();
+        Recording recording;
+        auto consumer = f.consume(handle.events, recording);
+        f.pass();
+        for (const Step& step : steps) {
+            step.change(f);
+            f.ax->clearCalls();
+            f.nextPass();
+            reads.push_back(readsOf(*f.ax, "application"));
+        }
+        f.stop();
+        f.settle([&] { return recording.ended; });
+        std::vector<std::string> seen;
+        for (const UiEvent& event : recording.events)
+            seen.push_back(std::string(text(event.data.eventType)) + " " + event.appID.value_or("-") + " " +
+                           event.windowTitle.value_or("-") + " " +
+                           event.windowID.value_or("-"));
+        return seen;
+    };
+    std::vector<std::size_t> tellingReads, silentReads;
+    const std::vector<std::string> telling = play(true, tellingReads);
+    const std::vector<std::string> silent = play(false, silentReads);
+    EXPECT_EQ(telling, silent);
+    EXPECT_EQ(telling.size(), 8u) << ::testing::PrintToString(telling);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(silentReads[i], 1u) << steps[i].what;
+        EXPECT_EQ(tellingReads[i], steps[i].quiet ? 0u : 1u) << steps[i].what;
+    }
 }
 
 TEST(UiRecorderTests, AReleasedRecordersLoopEnds) {
