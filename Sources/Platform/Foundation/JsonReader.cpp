@@ -151,13 +151,13 @@ public:
     // UTF-8 without a further look.
     bool plain = false;
 
-    bool Null() {
+    [[gnu::always_inline]] bool Null() {
         begin();
         tokens_.push(Token::Type::null);
         return true;
     }
 
-    bool Bool(bool value) {
+    [[gnu::always_inline]] bool Bool(bool value) {
         begin();
         tokens_.push(Token::Type::boolean).flag = value;
         return true;
@@ -254,8 +254,8 @@ public:
         return true;
     }
 
-    bool StartObject() { return open(Token::Type::startObject); }
-    bool StartArray() { return open(Token::Type::startArray); }
+    [[gnu::always_inline]] bool StartObject() { return open(Token::Type::startObject); }
+    [[gnu::always_inline]] bool StartArray() { return open(Token::Type::startArray); }
 
     [[gnu::always_inline]] bool Key(const char* text, rapidjson::SizeType length, bool) {
         Level& level = levels_.back();
@@ -273,30 +273,34 @@ public:
         return true;
     }
 
-    bool EndObject(rapidjson::SizeType members) {
+    [[gnu::always_inline]] bool EndObject(rapidjson::SizeType members) {
         Level& level = levels_.back();
-        if (!level.sorted) {
-            // Keys out of order: look for a repeated one among them all.
-            scratch_.clear();
-            for (std::size_t key = level.start + 1; key != tokens_.size();) {
-                scratch_.emplace_back(tokens_[key].text, tokens_[key].size);
-                const Token& value = tokens_[key + 1];
-                const bool nested = value.type == Token::Type::startObject || value.type == Token::Type::startArray;
-                key = nested ? value.end + 1 : key + 2;
-            }
-            std::sort(scratch_.begin(), scratch_.end());
-            const auto repeated = std::adjacent_find(scratch_.begin(), scratch_.end());
-            if (repeated != scratch_.end()) return duplicate(*repeated);
-        }
+        if (!level.sorted && !unrepeated(level)) return false;
         return close(members, level.sorted);
     }
 
-    bool EndArray(rapidjson::SizeType elements) { return close(elements, false); }
+    [[gnu::always_inline]] bool EndArray(rapidjson::SizeType elements) { return close(elements, false); }
 
     // The failure that stopped the parser, if it was one of these rules.
     std::optional<DecodingError> failure;
 
 private:
+    struct Level;
+
+    // Keys out of order: look for a repeated one among them all.
+    [[gnu::noinline]] bool unrepeated(const Level& level) {
+        scratch_.clear();
+        for (std::size_t key = level.start + 1; key != tokens_.size();) {
+            scratch_.emplace_back(tokens_[key].text, tokens_[key].size);
+            const Token& value = tokens_[key + 1];
+            const bool nested = value.type == Token::Type::startObject || value.type == Token::Type::startArray;
+            key = nested ? value.end + 1 : key + 2;
+        }
+        std::sort(scratch_.begin(), scratch_.end());
+        const auto repeated = std::adjacent_find(scratch_.begin(), scratch_.end());
+        return repeated == scratch_.end() || duplicate(*repeated);
+    }
+
     struct Level {
         std::size_t start;            // the opening token
         std::size_t count = 0;        // members or elements begun so far
