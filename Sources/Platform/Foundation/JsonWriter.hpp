@@ -303,11 +303,30 @@ private:
     template <class T>
     [[gnu::always_inline]] void valueOf(std::string_view key, const T& value) {
         try {
-            this->value(value);
+            if constexpr (isScalar<T>) {
+                scalar(value);
+            } else {
+                this->value(value);
+            }
         } catch (const EncodingError& error) {
             throw error.within(CodingPath(key));
         }
     }
+    // The values `scalar` writes: each one call of the writer, put together where it is called.
+    template <class T>
+    static consteval bool scalarType() {
+        if constexpr (std::is_same_v<T, nlohmann::json> || std::is_same_v<T, nlohmann::ordered_json>) {
+            return false;
+        } else {
+            return std::is_same_v<T, bool> || std::is_convertible_v<const T&, std::string_view> ||
+                   std::is_integral_v<T> || std::is_floating_point_v<T> || std::is_same_v<T, Instant> ||
+                   std::is_same_v<T, ShortFloat> || (std::is_enum_v<T> && requires { EnumText<T>::cases; });
+        }
+    }
+    template <class T>
+    static constexpr bool isScalar = scalarType<T>();
+    template <class T>
+    [[gnu::always_inline]] void scalar(const T& value);
 
     std::unique_ptr<State> state_;
 };
@@ -531,10 +550,8 @@ inline void Writer::string(std::string_view text) {
 }
 
 template <class T>
-void Writer::value(const T& value) {
-    if constexpr (std::is_same_v<T, nlohmann::json>) {
-        json(value);
-    } else if constexpr (std::is_same_v<T, bool>) {
+inline void Writer::scalar(const T& value) {
+    if constexpr (std::is_same_v<T, bool>) {
         boolean(value);
     } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
         string(std::string_view(value));
@@ -548,8 +565,18 @@ void Writer::value(const T& value) {
         number(value.secondsSinceReference);
     } else if constexpr (std::is_same_v<T, ShortFloat>) {
         number(value);
-    } else if constexpr (std::is_enum_v<T> && requires { EnumText<T>::cases; }) {
+    } else {
+        static_assert(std::is_enum_v<T> && requires { EnumText<T>::cases; });
         string(detail::enumTextOf(value));
+    }
+}
+
+template <class T>
+void Writer::value(const T& value) {
+    if constexpr (std::is_same_v<T, nlohmann::json>) {
+        json(value);
+    } else if constexpr (isScalar<T>) {
+        scalar(value);
     } else if constexpr (detail::IsVectorForWriter<T>::value) {
         startArray();
         for (std::size_t i = 0; i < value.size(); ++i) {
