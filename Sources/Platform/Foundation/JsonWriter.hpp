@@ -327,6 +327,7 @@ private:
     static constexpr bool isScalar = scalarType<T>();
     template <class T>
     [[gnu::always_inline]] void scalar(const T& value);
+    static constexpr std::size_t prefetchAhead = 2;
 
     std::unique_ptr<State> state_;
 };
@@ -386,7 +387,8 @@ struct Writer::State {
 
     [[gnu::always_inline]] void close(bool object) {
         Level* level = top();
-        if (level == nullptr || level->object != object) detail::writerMisuse(object ? "no object to end" : "no array to end");
+        if (level == nullptr || level->object != object)
+            detail::writerMisuse(object ? "no object to end" : "no array to end");
         if (level->keyWritten) detail::writerMisuse("a key without a value");
         --depth;
         if (!checking) output.push_back(object ? '}' : ']');
@@ -580,6 +582,16 @@ void Writer::value(const T& value) {
     } else if constexpr (detail::IsVectorForWriter<T>::value) {
         startArray();
         for (std::size_t i = 0; i < value.size(); ++i) {
+            // Large records (tree nodes) are read field by field out of their memory order: their
+            // bytes are asked for a few records ahead.
+            using Element = typename T::value_type;
+            if constexpr (sizeof(Element) >= 256) {
+                if (i + prefetchAhead < value.size()) {
+                    const auto* ahead = reinterpret_cast<const char*>(&value[i + prefetchAhead]);
+                    for (std::size_t offset = 0; offset < sizeof(Element); offset += 64)
+                        __builtin_prefetch(ahead + offset);
+                }
+            }
             try {
                 this->value(value[i]);
             } catch (const EncodingError& error) {
