@@ -151,13 +151,13 @@ public:
     // UTF-8 without a further look.
     bool plain = false;
 
-    bool Null() {
+    [[gnu::always_inline]] bool Null() {
         begin();
         tokens_.push(Token::Type::null);
         return true;
     }
 
-    bool Bool(bool value) {
+    [[gnu::always_inline]] bool Bool(bool value) {
         begin();
         tokens_.push(Token::Type::boolean).flag = value;
         return true;
@@ -254,8 +254,8 @@ public:
         return true;
     }
 
-    bool StartObject() { return open(Token::Type::startObject); }
-    bool StartArray() { return open(Token::Type::startArray); }
+    [[gnu::always_inline]] bool StartObject() { return open(Token::Type::startObject); }
+    [[gnu::always_inline]] bool StartArray() { return open(Token::Type::startArray); }
 
     [[gnu::always_inline]] bool Key(const char* text, rapidjson::SizeType length, bool) {
         Level& level = levels_.back();
@@ -273,30 +273,34 @@ public:
         return true;
     }
 
-    bool EndObject(rapidjson::SizeType members) {
+    [[gnu::always_inline]] bool EndObject(rapidjson::SizeType members) {
         Level& level = levels_.back();
-        if (!level.sorted) {
-            // Keys out of order: look for a repeated one among them all.
-            scratch_.clear();
-            for (std::size_t key = level.start + 1; key != tokens_.size();) {
-                scratch_.emplace_back(tokens_[key].text, tokens_[key].size);
-                const Token& value = tokens_[key + 1];
-                const bool nested = value.type == Token::Type::startObject || value.type == Token::Type::startArray;
-                key = nested ? value.end + 1 : key + 2;
-            }
-            std::sort(scratch_.begin(), scratch_.end());
-            const auto repeated = std::adjacent_find(scratch_.begin(), scratch_.end());
-            if (repeated != scratch_.end()) return duplicate(*repeated);
-        }
+        if (!level.sorted && !unrepeated(level)) return false;
         return close(members, level.sorted);
     }
 
-    bool EndArray(rapidjson::SizeType elements) { return close(elements, false); }
+    [[gnu::always_inline]] bool EndArray(rapidjson::SizeType elements) { return close(elements, false); }
 
     // The failure that stopped the parser, if it was one of these rules.
     std::optional<DecodingError> failure;
 
 private:
+    struct Level;
+
+    // Keys out of order: look for a repeated one among them all.
+    [[gnu::noinline]] bool unrepeated(const Level& level) {
+        scratch_.clear();
+        for (std::size_t key = level.start + 1; key != tokens_.size();) {
+            scratch_.emplace_back(tokens_[key].text, tokens_[key].size);
+            const Token& value = tokens_[key + 1];
+            const bool nested = value.type == Token::Type::startObject || value.type == Token::Type::startArray;
+            key = nested ? value.end + 1 : key + 2;
+        }
+        std::sort(scratch_.begin(), scratch_.end());
+        const auto repeated = std::adjacent_find(scratch_.begin(), scratch_.end());
+        return repeated == scratch_.end() || duplicate(*repeated);
+    }
+
     struct Level {
         std::size_t start;            // the opening token
         std::size_t count = 0;        // members or elements begun so far
@@ -661,6 +665,223 @@ inline void GenericReader<UTF8<>, UTF8<>, CrtAllocator>::ParseNumber<
 
 namespace Platform::Json {
 
+namespace {
+
+// The tokens of a text the usual way, in one pass of its own over the reader's copy, for texts in
+// the forms the writer gives: every value read here is handed to the builder as the parser would
+// hand it over, so the tokens and the rules' checks are the same. The grammar is the parser's (one
+// value, white space between tokens, no comments, no trailing comma). Anything outside the forms
+// read here returns false: a \u escape, a number with more than 300 integer digits or a positive
+// exponent above 308 (where the parser's own reading may refuse it), a NUL byte or a byte order
+// mark, any failure of the grammar or of the builder's rules. The caller then reads the text again
+// with the parser, which gives the failure, if there is one, as it always has.
+// `text` is the reader's copy: its strings are unescaped in place, and `padding` NUL bytes follow
+// its `size` bytes.
+bool quickTape(char* const text, const std::size_t size, TapeBuilder& builder) {
+    struct Open {
+        std::uint32_t count;  // members or elements begun
+        bool object;
+    };
+    Open open[maximumDepth + 1];
+    std::size_t depth = 0;  // the builder refuses to open more than maximumDepth levels
+    char* const end = text + size;
+    char* p = text;
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto skipSpace = [&p] {
+        while (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t') ++p;
+    };
+    // The string whose opening quote is at `p`, as the parser's string reading gives it.
+    const auto string = [&p, &builder](bool isKey) __attribute__((always_inline)) {
+        char* const start = p + 1;
+        char* q = start;
+#ifdef RAPIDJSON_SSE2
+        unsigned high = 0;  // the bytes from 0x80 up, of the blocks passed
+        for (;;) {
+            const StringBlock block = stringBlock(q);
+            if (block.stops != 0) {
+                high |= block.high & (block.stops - 1);  // only the bytes before the stop
+                q += __builtin_ctz(block.stops);
+                break;
+            }
+            high |= block.high;
+            q += 16;
+        }
+        const bool ascii = high == 0;
+#else
+        bool ascii = true;
+        for (;; ++q) {
+            const auto c = static_cast<unsigned char>(*q);
+            if (c == '"' || c == '\\' || c < 0x20) break;
+            ascii = ascii && c < 0x80;
+        }
+#endif
+        char* written = q;
+        if (*q != '"') [[unlikely]] {
+#ifdef RAPIDJSON_SSE2
+            // Short escapes unescaped as the scan goes on, each run after one copied back to the
+            // write position: whole blocks, which hold only bytes already read, in one store. (A
+            // string with an escape is not plain, whatever its bytes.)
+            for (;;) {
+                if (*q == '"') break;
+                if (*q != '\\' || shortEscape(q[1]) == 0) return false;
+                *written++ = shortEscape(q[1]);
+                q += 2;
+                for (;;) {
+                    const StringBlock block = stringBlock(q);
+                    if (block.stops != 0) {
+                        const auto length = static_cast<unsigned>(__builtin_ctz(block.stops));
+                        std::memmove(written, q, length);
+                        written += length;
+                        q += length;
+                        break;
+                    }
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(written), block.bytes);
+                    written += 16;
+                    q += 16;
+                }
+            }
+#else
+            char* const quote = shortEscapesEnd(q);
+            if (quote == nullptr) return false;
+            written = unescapeShort(q, quote);
+            q = quote;
+#endif
+        }
+        *written = '\0';
+        p = q + 1;
+        builder.plain = ascii && written == q;
+        const auto length = static_cast<rapidjson::SizeType>(written - start);
+        return isKey ? builder.Key(start, length, false) : builder.String(start, length, false);
+    };
+    // The number that starts at `p`.
+    const auto number = [&p, &builder, &isDigit]() __attribute__((always_inline)) {
+        char* const start = p;
+        const bool negative = *p == '-';
+        p += negative ? 1 : 0;
+        const char* const integer = p;
+        std::uint64_t mantissa = 0;
+        if (*p == '0') {
+            ++p;
+        } else if (*p >= '1' && *p <= '9') {
+            for (; isDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+        } else {
+            return false;
+        }
+        const std::ptrdiff_t integerDigits = p - integer;
+        std::ptrdiff_t digits = integerDigits;
+        std::ptrdiff_t fractionDigits = -1;  // none: an integer
+        if (*p == '.') {
+            const char* const fraction = ++p;
+            for (; isDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+            fractionDigits = p - fraction;
+            if (fractionDigits == 0) return false;
+            digits += fractionDigits;
+        }
+        // 18 digits make at most 10^18 - 1, which the 64-bit mantissa holds.
+        if (digits <= 18 && *p != 'e' && *p != 'E')
+            return builder.ShortNumber(start, p, negative, mantissa, fractionDigits);
+        if (integerDigits > 300) return false;
+        if (*p == 'e' || *p == 'E') {
+            ++p;
+            const bool negativeExponent = *p == '-';
+            if (*p == '+' || *p == '-') ++p;
+            if (!isDigit(*p)) return false;
+            int exponent = 0;
+            for (; isDigit(*p); ++p) {
+                exponent = std::min(exponent * 10 + (*p - '0'), 1000);
+                if (!negativeExponent && exponent > 308) return false;
+            }
+        }
+        return builder.RawNumber(start, static_cast<rapidjson::SizeType>(p - start), false);
+    };
+
+    skipSpace();
+value:
+    switch (*p) {
+    case '"':
+        if (!string(false)) return false;
+        break;
+    case '{':
+        ++p;
+        if (!builder.StartObject()) return false;
+        skipSpace();
+        if (*p == '}') {
+            ++p;
+            if (!builder.EndObject(0)) return false;
+            break;
+        }
+        open[depth++] = {0, true};
+        goto member;
+    case '[':
+        ++p;
+        if (!builder.StartArray()) return false;
+        skipSpace();
+        if (*p == ']') {
+            ++p;
+            if (!builder.EndArray(0)) return false;
+            break;
+        }
+        open[depth++] = {1, false};
+        goto value;
+    case 'n':
+        if (std::memcmp(p, "null", 4) != 0) return false;
+        p += 4;
+        builder.Null();
+        break;
+    case 't':
+        if (std::memcmp(p, "true", 4) != 0) return false;
+        p += 4;
+        builder.Bool(true);
+        break;
+    case 'f':
+        if (std::memcmp(p, "false", 5) != 0) return false;
+        p += 5;
+        builder.Bool(false);
+        break;
+    case '-':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
+        if (!number()) return false;
+        break;
+    default: return false;
+    }
+    // After a value: the next element or member, or the end of the levels it closes.
+    for (;;) {
+        skipSpace();
+        if (depth == 0) return p == end;
+        Open& level = open[depth - 1];
+        if (*p == ',') {
+            ++p;
+            skipSpace();
+            if (level.object) goto member;
+            ++level.count;
+            goto value;
+        }
+        if (*p != (level.object ? '}' : ']')) return false;
+        ++p;
+        --depth;
+        if (!(level.object ? builder.EndObject(level.count) : builder.EndArray(level.count))) return false;
+    }
+member:
+    if (*p != '"' || !string(true)) return false;
+    ++open[depth - 1].count;
+    skipSpace();
+    if (*p != ':') return false;
+    ++p;
+    skipSpace();
+    goto value;
+}
+
+}  // namespace
+
 struct Reader::Spare {
     std::string buffer;
     Tokens tokens;
@@ -694,6 +915,17 @@ Reader::Reader(std::string_view text) {
     buffer_.append(padding, '\0');
     tokens_.reserve(text.size() / 8 + 16);
 
+    {
+        TapeBuilder builder(tokens_);
+        if (quickTape(buffer_.data(), text.size(), builder)) return;
+    }
+    // Read again by the parser, from the text as it was.
+    tokens_.clear();
+    buffer_.replace(0, text.size(), text);
+    parse(text);
+}
+
+void Reader::parse(std::string_view text) {
     TapeBuilder builder(tokens_);
     rapidjson::Reader parser;
     TapeStream stream(buffer_.data(), builder.plain);

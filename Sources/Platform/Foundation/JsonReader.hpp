@@ -327,6 +327,8 @@ private:
         return text.empty() ? 0 : word & ~(~std::uint64_t{0} >> (8 * text.size()));
     }
 
+    // Tokens of `text`, the reader's copy, through the parser; fails as the constructor does.
+    [[gnu::noinline]] void parse(std::string_view text);
     nlohmann::json tree(std::size_t position) const;
     [[noreturn]] void mismatch(std::string_view expected) const;
     [[noreturn]] void integerOutOfRange(int bits, bool isSigned) const;

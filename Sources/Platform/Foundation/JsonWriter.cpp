@@ -6,6 +6,10 @@
 
 #include <unicode/utf8.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -156,7 +160,9 @@ bool exactShortFloat(float value, Decimal& decimal) {
 // the float's own text has at most 15 significant digits, so the shortest text of the double nearest
 // to it has the same digits; any other decimal of at most 15 digits lies outside that double's
 // rounding interval.
-char* formatShortFloat(float value, char* out) {
+}  // namespace
+
+char* detail::formatShortFloat(float value, char* out) {
     if (Decimal decimal; value != 0 && exactShortFloat(value, decimal))
         return layout(std::signbit(value), decimal, out);
     char text[64];
@@ -164,83 +170,9 @@ char* formatShortFloat(float value, char* out) {
     return layout(std::signbit(value), decimalOf(text, result.ptr), out);
 }
 
-// The text being written. `text` is grown ahead of the writing in blocks that stay in the cache
-// until they are written over, and cut to the bytes written when the text is taken; bytes go in
-// through a plain store, with no check of the string's own size each time.
-class Output {
-public:
-    // Room for `bytes` more bytes at the end.
-    [[gnu::always_inline]] char* room(std::size_t bytes) {
-        if (text_.size() - used_ < bytes) [[unlikely]]
-            grow(bytes);
-        return text_.data() + used_;
-    }
-    [[gnu::always_inline]] void push_back(char c) {
-        *room(1) = c;
-        ++used_;
-    }
-    [[gnu::always_inline]] void append(const char* bytes, std::size_t count) {
-        if (count == 0) return;  // an empty view may have no bytes at all
-        copy(room(count), bytes, count);
-        used_ += count;
-    }
-    // `count` bytes (at least one) from `from` to `to`: short runs, most keys and many values,
-    // in two overlapping loads and stores rather than a call.
-    [[gnu::always_inline]] static void copy(char* to, const char* from, std::size_t count) {
-        if (count >= 16) {
-            std::memcpy(to, from, count);
-        } else if (count >= 8) {
-            std::uint64_t head;
-            std::uint64_t tail;
-            std::memcpy(&head, from, 8);
-            std::memcpy(&tail, from + count - 8, 8);
-            std::memcpy(to, &head, 8);
-            std::memcpy(to + count - 8, &tail, 8);
-        } else if (count >= 4) {
-            std::uint32_t head;
-            std::uint32_t tail;
-            std::memcpy(&head, from, 4);
-            std::memcpy(&tail, from + count - 4, 4);
-            std::memcpy(to, &head, 4);
-            std::memcpy(to + count - 4, &tail, 4);
-        } else {
-            to[0] = from[0];
-            to[count / 2] = from[count / 2];
-            to[count - 1] = from[count - 1];
-        }
-    }
-    void append(const char* from, const char* to) { append(from, static_cast<std::size_t>(to - from)); }
-    void append(std::string_view bytes) { append(bytes.data(), bytes.size()); }
-    Output& operator+=(std::string_view bytes) {
-        append(bytes);
-        return *this;
-    }
-    // Marks `count` bytes written at room()'s position.
-    void wrote(std::size_t count) { used_ += count; }
+namespace {
 
-    std::size_t size() const { return used_; }
-    const char* data() const { return text_.data(); }
-    void reserve(std::size_t bytes) { text_.reserve(bytes); }
-    std::string take() {
-        text_.resize(used_);
-        used_ = 0;
-        return std::move(text_);
-    }
-
-private:
-    // Doubling keeps appends amortised constant; a small first block keeps a small document cheap
-    // (the room is zero-filled as it grows). A doubling that would pass the reserved capacity stops
-    // at it while the bytes fit there: going past it would move the whole text to a new block.
-    [[gnu::noinline]] void grow(std::size_t bytes) {
-        const std::size_t needed = used_ + bytes;
-        std::size_t size = std::max({needed, text_.size() * 2, std::size_t{256}});
-        if (size > text_.capacity() && needed <= text_.capacity()) size = text_.capacity();
-        text_.resize(size);
-    }
-
-    std::string text_;
-    std::size_t used_ = 0;
-};
+using Output = detail::WriterOutput;
 
 // Whether any of the eight bytes of `word` must be escaped in a JSON string: '"', '\\' or a
 // control character below 0x20.
@@ -262,6 +194,22 @@ bool appendEscaped(Output& out, std::string_view text, std::size_t clean = 0) {
     const char* p = run + clean;
     const char* const end = run + text.size();
     while (p != end) {
+#ifdef __SSE2__
+        // Sixteen bytes at a time to the next byte to escape.
+        if (end - p >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i control = _mm_set1_epi8(0x1F);
+            const __m128i quoteOrBackslash =
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
+            const __m128i stop = _mm_or_si128(quoteOrBackslash, _mm_cmpeq_epi8(_mm_max_epu8(bytes, control), control));
+            const auto stops = static_cast<unsigned>(_mm_movemask_epi8(stop));
+            if (stops == 0) {
+                p += 16;
+                continue;
+            }
+            p += __builtin_ctz(stops);
+        }
+#endif
         if (end - p >= 8) {
             std::uint64_t word;
             std::memcpy(&word, p, sizeof word);
@@ -341,7 +289,9 @@ bool appendEscaped(Output& out, std::string_view text, std::size_t clean = 0) {
 
 // Appends `text` as a quoted JSON string in the stored form, bytes that are not valid UTF-8 written
 // as U+FFFD (one per maximal ill-formed subsequence). Returns whether the text went in as it is.
-bool appendQuoted(Output& out, std::string_view text) {
+}  // namespace
+
+bool detail::appendQuoted(WriterOutput& out, std::string_view text) {
     const std::size_t size = text.size();
     const std::size_t i = plainPrefix(text);
     if (i == size) {
@@ -355,281 +305,130 @@ bool appendQuoted(Output& out, std::string_view text) {
     return false;
 }
 
+namespace {
+
 [[noreturn]] void misuse(const char* what) { throw std::logic_error(std::string("Json::Writer: ") + what); }
 
 }  // namespace
 
-struct Writer::State {
-    struct Level {
-        bool object;
-        bool keyWritten;  // an object's key waits for its value
-        bool hasKey;      // the object has had a key; the array has had an element
-        bool ascending;   // the object's keys must come in ascending byte order
-        // The object's previous key: its bytes in the output when they went in as they are,
-        // otherwise a copy.
-        std::optional<std::size_t> lastKeyStart;
-        std::size_t lastKeySize = 0;
-        std::string lastKey;
-        std::uint64_t lastWord = 0;  // detail::leadingWord of the previous key
-    };
+void detail::writerMisuse(const char* what) { misuse(what); }
 
-    Output output;
-    std::vector<Level> levels;
-    std::size_t depth = 0;  // levels in use; `levels` keeps the others for their key buffers
-    bool rootWritten = false;
-    // Values are checked and nothing is written.
-    bool checking = false;
-    std::string scratch;
+void detail::WriterOutput::grow(std::size_t bytes) {
+    const std::size_t needed = used_ + bytes;
+    std::size_t size = std::max({needed, text_.size() * 2, std::size_t{256}});
+    if (size > text_.capacity() && needed <= text_.capacity()) size = text_.capacity();
+    text_.resize(size);
+}
 
-    Level* top() { return depth == 0 ? nullptr : &levels[depth - 1]; }
-
-    // Checks that a value may come here, marks its place as used and writes the comma before an
-    // array's second and later elements (an object's members get theirs with their keys).
-    [[gnu::always_inline]] void beforeValue() {
-        if (Level* level = top()) {
-            if (level->object) {
-                if (!level->keyWritten) misuse("a value inside an object needs a key first");
-                level->keyWritten = false;
-            } else {
-                if (level->hasKey && !checking) output.push_back(',');
-                level->hasKey = true;
-            }
-        } else {
-            if (rootWritten) misuse("only one value may be written");
-            rootWritten = true;
-        }
+void Writer::State::checkOrder(const Level& level, std::string_view key) const {
+    const std::string_view last = level.lastKeyStart
+                                      ? std::string_view(output.data() + *level.lastKeyStart, level.lastKeySize)
+                                      : std::string_view(level.lastKey);
+    if (detail::compareKeys(last, key) >= 0) {
+        throw EncodingError({}, "The key \"" + std::string(key) + "\" was written after \"" + std::string(last) +
+                                    "\": keys must come in ascending byte order, each once");
     }
+}
 
-    void open(bool object, bool ascending = true) {
-        beforeValue();
-        if (depth == levels.size()) levels.emplace_back();
-        Level& level = levels[depth++];
-        level.object = object;
-        level.keyWritten = false;
-        level.hasKey = false;
-        level.ascending = ascending;
-        if (!checking) output.push_back(object ? '{' : '[');
+void Writer::State::keepKey(Level& level, std::string_view key) {
+    level.lastKeyStart.reset();
+    level.lastKey.assign(key);
+}
+
+void Writer::State::key(std::string_view key) {
+    Level* level = top();
+    if (level == nullptr || !level->object) misuse("a key outside an object");
+    if (level->keyWritten) misuse("two keys in a row");
+    // Keys mostly differ in their first eight bytes, which order them as one number does.
+    const std::uint64_t word = detail::leadingWord(key);
+    if (level->hasKey && level->ascending && !(word > level->lastWord)) checkOrder(*level, key);
+    level->lastWord = word;
+    const bool first = !level->hasKey;
+    level->hasKey = true;
+    level->keyWritten = true;
+    if (checking) {
+        level->lastKeyStart.reset();
+        level->lastKey.assign(key);
+        return;
     }
-
-    void close(bool object) {
-        Level* level = top();
-        if (level == nullptr || level->object != object) misuse(object ? "no object to end" : "no array to end");
-        if (level->keyWritten) misuse("a key without a value");
-        --depth;
-        if (!checking) output.push_back(object ? '}' : ']');
-    }
-
-    // Fails unless `key` sorts after the level's previous key, whose first eight bytes tie with or
-    // come after its own.
-    [[gnu::noinline]] void checkOrder(const Level& level, std::string_view key) const {
-        const std::string_view last = level.lastKeyStart
-                                          ? std::string_view(output.data() + *level.lastKeyStart, level.lastKeySize)
-                                          : std::string_view(level.lastKey);
-        if (detail::compareKeys(last, key) >= 0) {
-            throw EncodingError({}, "The key \"" + std::string(key) + "\" was written after \"" + std::string(last) +
-                                        "\": keys must come in ascending byte order, each once");
-        }
-    }
-
-    void key(std::string_view key) {
-        Level* level = top();
-        if (level == nullptr || !level->object) misuse("a key outside an object");
-        if (level->keyWritten) misuse("two keys in a row");
-        // Keys mostly differ in their first eight bytes, which order them as one number does.
-        const std::uint64_t word = detail::leadingWord(key);
-        if (level->hasKey && level->ascending && !(word > level->lastWord)) checkOrder(*level, key);
-        level->lastWord = word;
-        const bool first = !level->hasKey;
-        level->hasKey = true;
-        level->keyWritten = true;
-        if (checking) {
-            level->lastKeyStart.reset();
-            level->lastKey.assign(key);
-            return;
-        }
-        const std::size_t size = key.size();
-        if (size != 0 && plainPrefix(key) == size) {
-            // The comma, the quoted key and the colon in one piece.
-            char* out = output.room(size + 4);
-            *out = ',';
-            out += first ? 0 : 1;
-            *out = '"';
-            Output::copy(out + 1, key.data(), size);
-            out[size + 1] = '"';
-            out[size + 2] = ':';
-            const std::size_t written = size + (first ? 3 : 4);
-            level->lastKeyStart = output.size() + written - size - 2;
-            level->lastKeySize = size;
-            output.wrote(written);
-            return;
-        }
-        if (!first) output.push_back(',');
-        const std::size_t start = output.size() + 1;
-        if (appendQuoted(output, key)) {
-            level->lastKeyStart = start;
-        } else {
-            level->lastKeyStart.reset();
-            level->lastKey.assign(key);
-        }
-        level->lastKeySize = key.size();
-        output.push_back(':');
-    }
-
-    // A plain key put together by the caller (detail::QuotedKey): one copy of a fixed size.
-    void key(const detail::QuotedKey& key) {
-        Level* level = top();
-        if (level == nullptr || !level->object) misuse("a key outside an object");
-        if (level->keyWritten) misuse("two keys in a row");
-        if (level->hasKey && level->ascending && !(key.word > level->lastWord)) checkOrder(*level, key.key());
-        level->lastWord = key.word;
-        const bool first = !level->hasKey;
-        level->hasKey = true;
-        level->keyWritten = true;
-        if (checking) {
-            level->lastKeyStart.reset();
-            level->lastKey.assign(key.key());
-            return;
-        }
-        char* out = output.room(sizeof key.bytes + 1);
+    const std::size_t size = key.size();
+    if (size != 0 && plainPrefix(key) == size) {
+        // The comma, the quoted key and the colon in one piece.
+        char* out = output.room(size + 4);
         *out = ',';
-        const std::size_t comma = first ? 0 : 1;
-        std::memcpy(out + comma, key.bytes, sizeof key.bytes);
-        level->lastKeyStart = output.size() + comma + 1;
-        level->lastKeySize = key.size - 3;
-        output.wrote(comma + key.size);
+        out += first ? 0 : 1;
+        *out = '"';
+        Output::copy(out + 1, key.data(), size);
+        out[size + 1] = '"';
+        out[size + 2] = ':';
+        const std::size_t written = size + (first ? 3 : 4);
+        level->lastKeyStart = output.size() + written - size - 2;
+        level->lastKeySize = size;
+        output.wrote(written);
+        return;
     }
-
-    void writeText(std::string_view text) {
-        if (!checking) appendQuoted(output, text);
+    if (!first) output.push_back(',');
+    const std::size_t start = output.size() + 1;
+    if (appendQuoted(output, key)) {
+        level->lastKeyStart = start;
+    } else {
+        level->lastKeyStart.reset();
+        level->lastKey.assign(key);
     }
+    level->lastKeySize = key.size();
+    output.push_back(':');
+}
 
-    // A literal ("null", "true", "false") in one store of a known size, its terminating NUL
-    // written past the end and left there.
-    template <std::size_t N>
-    [[gnu::always_inline]] void literal(const char (&text)[N]) {
-        std::memcpy(output.room(N), text, N);
-        output.wrote(N - 1);
-    }
-
-    template <class Integer>
-    void integer(Integer value) {
+template <class Dom>
+void Writer::State::writeDom(const Dom& value) {
+    switch (value.type()) {
+    case nlohmann::json::value_t::null: null(); return;
+    case nlohmann::json::value_t::boolean: boolean(value.template get<bool>()); return;
+    case nlohmann::json::value_t::number_integer: integer(value.template get<std::int64_t>()); return;
+    case nlohmann::json::value_t::number_unsigned: integer(value.template get<std::uint64_t>()); return;
+    case nlohmann::json::value_t::number_float: number(value.template get<double>()); return;
+    case nlohmann::json::value_t::string:
         beforeValue();
-        if (checking) return;
-        char* out = output.room(24);
-        output.wrote(static_cast<std::size_t>(std::to_chars(out, out + 24, value).ptr - out));
-    }
-
-    // A sorted tree's objects go out in ascending key order; an ordered tree's in insertion order.
-    template <class Dom>
-    void writeDom(const Dom& value) {
-        switch (value.type()) {
-        case nlohmann::json::value_t::null: null(); return;
-        case nlohmann::json::value_t::boolean: boolean(value.template get<bool>()); return;
-        case nlohmann::json::value_t::number_integer: integer(value.template get<std::int64_t>()); return;
-        case nlohmann::json::value_t::number_unsigned: integer(value.template get<std::uint64_t>()); return;
-        case nlohmann::json::value_t::number_float: number(value.template get<double>()); return;
-        case nlohmann::json::value_t::string:
-            beforeValue();
-            writeText(value.template get_ref<const std::string&>());
-            return;
-        case nlohmann::json::value_t::object:
-            open(true, !std::is_same_v<Dom, nlohmann::ordered_json>);
-            for (const auto& [name, member] : value.template get_ref<const typename Dom::object_t&>()) {
-                key(name);
-                try {
-                    writeDom(member);
-                } catch (const EncodingError& error) {
-                    throw error.within(CodingPath(name));
-                }
-            }
-            close(true);
-            return;
-        case nlohmann::json::value_t::array: {
-            open(false);
-            const auto& elements = value.template get_ref<const typename Dom::array_t&>();
-            for (std::size_t i = 0; i < elements.size(); ++i) {
-                try {
-                    writeDom(elements[i]);
-                } catch (const EncodingError& error) {
-                    throw error.within(CodingPath::index(i));
-                }
-            }
-            close(false);
-            return;
-        }
-        case nlohmann::json::value_t::binary:
-        case nlohmann::json::value_t::discarded:
-            throw EncodingError({}, std::string("A ") + value.type_name() + " value has no JSON text");
-        }
-    }
-
-    void null() {
-        beforeValue();
-        if (!checking) literal("null");
-    }
-
-    void boolean(bool value) {
-        beforeValue();
-        if (!checking) {
-            if (value) {
-                literal("true");
-            } else {
-                literal("false");
+        writeText(value.template get_ref<const std::string&>());
+        return;
+    case nlohmann::json::value_t::object:
+        open(true, !std::is_same_v<Dom, nlohmann::ordered_json>);
+        for (const auto& [name, member] : value.template get_ref<const typename Dom::object_t&>()) {
+            key(name);
+            try {
+                writeDom(member);
+            } catch (const EncodingError& error) {
+                throw error.within(CodingPath(name));
             }
         }
-    }
-
-    void number(double value) {
-        if (!std::isfinite(value)) detail::throwNonFinite(value);
-        beforeValue();
-        if (checking) return;
-        char* out = output.room(32);
-        output.wrote(static_cast<std::size_t>(formatNumber(value, out) - out));
-    }
-
-    // Near the top of the float range the double of a ShortFloat may be the float's own value
-    // instead; there it is taken the long way.
-    void number(ShortFloat value) {
-        if (!std::isfinite(value.value)) detail::throwNonFinite(value.value);
-        if (std::abs(value.value) > 1e38f) {
-            number(detail::shortFloatValue(value.value));
-            return;
+        close(true);
+        return;
+    case nlohmann::json::value_t::array: {
+        open(false);
+        const auto& elements = value.template get_ref<const typename Dom::array_t&>();
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            try {
+                writeDom(elements[i]);
+            } catch (const EncodingError& error) {
+                throw error.within(CodingPath::index(i));
+            }
         }
-        beforeValue();
-        if (checking) return;
-        const auto bits = std::bit_cast<std::uint32_t>(value.value);
-        const std::uint32_t index = (bits * 0x9E37'79B1u) >> (32 - floatTextBits);
-        FloatText& known = floatTexts[index];
-        char* out = output.room(sizeof known.text);
-        const std::uint64_t entry = std::uint64_t{1} << index;
-        if ((floatTextsUsed & entry) != 0 && known.bits == bits) {
-            std::memcpy(out, known.text, sizeof known.text);
-            output.wrote(known.size);
-            return;
-        }
-        const auto size = static_cast<std::size_t>(formatShortFloat(value.value, out) - out);
-        floatTextsUsed |= entry;
-        known.bits = bits;
-        known.size = static_cast<std::uint8_t>(size);
-        std::memcpy(known.text, out, size);
-        output.wrote(size);
+        close(false);
+        return;
     }
+    case nlohmann::json::value_t::binary:
+    case nlohmann::json::value_t::discarded:
+        throw EncodingError({}, std::string("A ") + value.type_name() + " value has no JSON text");
+    }
+}
 
-    // The texts of floats written lately, by a hash of their bits: the bounds of a tree's nodes
-    // repeat their neighbours' (a column's left edge and width, a line's height), and a text found
-    // here is copied rather than worked out again. A float's text (at most 18 bytes: a sign, nine
-    // digits and six zeros, a point and a zero) fits an entry.
-    // The entries are left as they are until used (the state is made without filling them), and
-    // `floatTextsUsed` has a bit for each entry that has been.
-    struct FloatText {
-        std::uint32_t bits;
-        std::uint8_t size;
-        char text[24];
-    };
-    static constexpr int floatTextBits = 6;
-    std::array<FloatText, std::size_t{1} << floatTextBits> floatTexts;
-    std::uint64_t floatTextsUsed = 0;
-};
+void Writer::State::number(double value) {
+    if (!std::isfinite(value)) detail::throwNonFinite(value);
+    beforeValue();
+    if (checking) return;
+    char* out = output.room(32);
+    output.wrote(static_cast<std::size_t>(formatNumber(value, out) - out));
+}
 
 // The size of the last text a writer on this thread gave: the next writer sets that much room
 // aside, as texts written one after the other (snapshots, batches) tend to be alike in size.
@@ -645,31 +444,9 @@ Writer::Writer(Mode mode) : state_(std::make_unique_for_overwrite<State>()) {
 }
 Writer::~Writer() = default;
 
-void Writer::startObject() { state_->open(true); }
-
-void Writer::startObjectInWrittenOrder() { state_->open(true, false); }
-
-void Writer::endObject() { state_->close(true); }
-
-void Writer::startArray() { state_->open(false); }
-
-void Writer::endArray() { state_->close(false); }
-
 void Writer::key(std::string_view key) { state_->key(key); }
 
-void Writer::key(const detail::QuotedKey& key) { state_->key(key); }
-
-void Writer::null() { state_->null(); }
-
-void Writer::boolean(bool value) { state_->boolean(value); }
-
-void Writer::integer(std::int64_t value) { state_->integer(value); }
-
-void Writer::unsignedInteger(std::uint64_t value) { state_->integer(value); }
-
 void Writer::number(double value) { state_->number(value); }
-
-void Writer::number(ShortFloat value) { state_->number(value); }
 
 void detail::throwNonFinite(double value) {
     const char* text = std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf";
@@ -686,11 +463,6 @@ double detail::shortFloatValue(float value) {
     // value there.
     const bool fits = std::abs(parsed) <= std::numeric_limits<float>::max();
     return fits && static_cast<float>(parsed) == value ? parsed : static_cast<double>(value);
-}
-
-void Writer::string(std::string_view text) {
-    state_->beforeValue();
-    state_->writeText(text);
 }
 
 void Writer::json(const nlohmann::json& value) { state_->writeDom(value); }

@@ -239,6 +239,17 @@ const std::vector<Rule>& rules() {
         rule<J>("second point", "[1.5.2]", failure(Kind::dataCorrupted)),
         rule<J>("exponent after a short fraction", "[2.5e1]", value("[25.0]")),
 
+        // Where the reader's own pass leaves a text to the parser, and where it does not.
+        rule<J>("white space around every token", " { \"a\" : [ 1 , true , null , \"s\" ] , \"b\" : { } } ",
+                value(R"({"a":[1,true,null,"s"],"b":{}})")),
+        rule<J>("exponents up to 308", "[1e308,1.5E0308,2e-5]", value("[1e+308,1.5e+308,2e-05]")),
+        rule<J>("exponent past 308, which the parser refuses", "[1e309]", failure(Kind::dataCorrupted)),
+        rule<J>("exponent past 308 beyond the double range", "[1.5e309]", failure(Kind::dataCorrupted, "[0]")),
+        rule<J>("long negative exponent", "[-1e-99999]", value("[-0.0]")),
+        rule<J>("integer of 301 digits", "[1" + std::string(300, '0') + "]", value("[1e+300]")),
+        rule<J>("integer of 401 digits", "[1" + std::string(400, '0') + "]", failure(Kind::dataCorrupted)),
+        rule<J>("exponent without digits", "[1e+]", failure(Kind::dataCorrupted)),
+
         // Strings: an escape past the first block, and keys written with escapes.
         rule<J>("escape after 20 plain bytes", "\"" + std::string(20, 'x') + "\\n\"",
                 value("\"" + std::string(20, 'x') + "\\n\"")),

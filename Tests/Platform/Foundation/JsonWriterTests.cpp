@@ -83,6 +83,19 @@ std::vector<double> randomDoubles(int count) {
     return result;
 }
 
+// An object whose members `body` writes.
+template <class Body>
+struct Members {
+    Body body;
+    void writeJson(Json::Writer& writer) const {
+        writer.startObject();
+        body(writer);
+        writer.endObject();
+    }
+};
+template <class Body>
+Members(Body) -> Members<Body>;
+
 }  // namespace
 
 TEST(JsonWriter, TextsAreWrittenAsTheStoredFormAlwaysWas) {
@@ -316,6 +329,57 @@ TEST(JsonWriter, KeysMustComeInAscendingOrderEachOnce) {
     }
     // A check leaves the next writer on the thread writing.
     EXPECT_EQ(Json::write(Keys{cases[0].keys}), R"({"a":1,"b":1,"c":1})");
+}
+
+TEST(JsonWriter, KeysGivenAsLiteralsAreWrittenAndOrderedAsAnyKey) {
+    // Keys of lengths around the edges of eight-byte words, up to and past the longest written in
+    // fixed-size pieces, keys that tie in their first eight bytes, and keys with bytes to escape.
+    const Members many{[](Json::Writer& w) {
+        w.set("a", 1);
+        w.set("abcdefg", 2);
+        w.set("abcdefgh", 3);
+        w.set("abcdefgh_", 4);
+        w.set("abcdefghi", 5);
+        w.set("abcdefghijklmnop", 6);
+        w.set("abcdefghijklmnopq", 7);
+        w.set("abcdefghijklmnopqrstuvwx", 8);
+        w.set("abcdefghijklmnopqrstuvwxy", 9);
+        w.set("b\"", 10);
+        w.set("b\\", 11);
+        w.set("caf\xC3\xA9", 12);
+    }};
+    const json tree = {
+        {"a", 1},
+        {"abcdefg", 2},
+        {"abcdefgh", 3},
+        {"abcdefgh_", 4},
+        {"abcdefghi", 5},
+        {"abcdefghijklmnop", 6},
+        {"abcdefghijklmnopq", 7},
+        {"abcdefghijklmnopqrstuvwx", 8},
+        {"abcdefghijklmnopqrstuvwxy", 9},
+        {"b\"", 10},
+        {"b\\", 11},
+        {"caf\xC3\xA9", 12},
+    };
+    EXPECT_EQ(Json::write(many), Json::dump(tree));
+    EXPECT_NO_THROW(Json::check(many));
+
+    const auto refused = [](const auto& members, const char* why) {
+        EXPECT_THROW((void)Json::write(members), EncodingError) << why;
+        EXPECT_THROW(Json::check(members), EncodingError) << why;
+    };
+    refused(Members{[](Json::Writer& w) { w.set("b", 1), w.set("a", 2); }}, "short keys out of order");
+    refused(Members{[](Json::Writer& w) { w.set("abcdefgh", 1), w.set("abcdefg", 2); }}, "a prefix after its key");
+    refused(Members{[](Json::Writer& w) { w.set("semantic_dom_identifier", 1), w.set("semantic_dom_classes", 2); }},
+            "a tie in the first eight bytes");
+    refused(Members{[](Json::Writer& w) { w.set("abcdefghijklmnopq", 1), w.set("abcdefghijklmnopq", 2); }},
+            "a long key twice");
+    refused(Members{[](Json::Writer& w) {
+                w.set("abcdefghijklmnopqrstuvwxyz", 1);
+                w.set("abcdefghijklmnopqrstuvwxy", 2);
+            }},
+            "keys past the longest written in pieces");
 }
 
 TEST(JsonWriter, AnObjectInWrittenOrderKeepsItsOrderWhileObjectsInsideStayAscending) {
