@@ -334,6 +334,15 @@ private:
     [[noreturn]] void integerOutOfRange(int bits, bool isSigned) const;
     [[noreturn]] void floatOutOfRange() const;
     double numberValue() const;
+    // A StreamDecodable record at the reading position. Kept apart from read, whose many returns
+    // kept the compiler from building the record in the caller's place: each was moved once more.
+    template <class T>
+    T readRecord() {
+        const std::size_t next = after(position_);
+        T result = T::readJson(*this);
+        position_ = next;
+        return result;
+    }
 
     std::string buffer_;  // the text, its strings unescaped in place
     Tokens tokens_;
@@ -408,10 +417,7 @@ T Reader::read() {
         position_ = end + 1;
         return result;
     } else if constexpr (StreamDecodable<T>) {
-        const std::size_t next = after(position_);
-        T result = T::readJson(*this);
-        position_ = next;
-        return result;
+        return readRecord<T>();
     } else if constexpr (Decodable<T>) {
         return decode<T>(read<nlohmann::json>());
     } else {
