@@ -149,25 +149,25 @@ public:
         copy(room(count), bytes, count);
         used_ += count;
     }
+    // `count` bytes, at least one Word and at most two, as the Word at each end (they may overlap).
+    template <class Word>
+    [[gnu::always_inline]] static void copyEnds(char* to, const char* from, std::size_t count) {
+        Word head;
+        Word tail;
+        std::memcpy(&head, from, sizeof(Word));
+        std::memcpy(&tail, from + count - sizeof(Word), sizeof(Word));
+        std::memcpy(to, &head, sizeof(Word));
+        std::memcpy(to + count - sizeof(Word), &tail, sizeof(Word));
+    }
     // `count` bytes (at least one) from `from` to `to`: short runs, most keys and many values,
     // in two overlapping loads and stores rather than a call.
     [[gnu::always_inline]] static void copy(char* to, const char* from, std::size_t count) {
         if (count >= 16) {
             std::memcpy(to, from, count);
         } else if (count >= 8) {
-            std::uint64_t head;
-            std::uint64_t tail;
-            std::memcpy(&head, from, 8);
-            std::memcpy(&tail, from + count - 8, 8);
-            std::memcpy(to, &head, 8);
-            std::memcpy(to + count - 8, &tail, 8);
+            copyEnds<std::uint64_t>(to, from, count);
         } else if (count >= 4) {
-            std::uint32_t head;
-            std::uint32_t tail;
-            std::memcpy(&head, from, 4);
-            std::memcpy(&tail, from + count - 4, 4);
-            std::memcpy(to, &head, 4);
-            std::memcpy(to + count - 4, &tail, 4);
+            copyEnds<std::uint32_t>(to, from, count);
         } else {
             to[0] = from[0];
             to[count / 2] = from[count / 2];
