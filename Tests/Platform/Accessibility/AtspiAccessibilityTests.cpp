@@ -407,12 +407,13 @@ TEST_F(AtspiAccessibilityTests, MarksTheChangesOfAnApplicationThatTellsOfRenames
         },
         30.0, 0.05));
 
-    // A rename moves it, and the read then answers the new name.
+    // A rename moves it, and a read answers the new name. (Any other event of the terminal moves it
+    // too, and can come before the rename: the two are waited for together.)
     { std::ofstream(trigger + "2") << "now\n"; }
     std::optional<std::uint64_t> moved;
-    ASSERT_TRUE(Testing::DesktopSession::waitUntil(
-        [&] { return (moved = layer->changeMark(terminal)) && moved != mark; }, 30.0));
-    EXPECT_EQ(title(), titled("third"));
+    EXPECT_TRUE(Testing::DesktopSession::waitUntil(
+        [&] { return (moved = layer->changeMark(terminal)) && moved != mark && title() == titled("third"); }, 30.0))
+        << ::testing::PrintToString(title());
 
     ::kill(-terminal, SIGTERM);
     session->waitForExit(terminal, 10.0);
