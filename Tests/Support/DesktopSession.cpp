@@ -533,6 +533,30 @@ pid_t DesktopSession::startProgram(const std::string& name, const std::vector<st
 
 namespace {
 
+// The state letter of each thread of `pid` (the main thread first), with the kernel's wait it
+// sleeps in: "Z" for a main thread that has ended, "D(...)" for an uninterruptible wait.
+std::string threadStates(pid_t pid) {
+    const std::string folder = "/proc/" + std::to_string(pid);
+    const auto stateOf = [](const std::string& task) {
+        std::ifstream file(task + "/stat");
+        const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos || close + 2 >= stat.size()) return std::string("?");
+        std::string state(1, stat[close + 2]);
+        std::ifstream wchan(task + "/wchan");
+        std::string wait;
+        if (std::getline(wchan, wait) && !wait.empty() && wait != "0") state += "(" + wait + ")";
+        return state;
+    };
+    std::string text = stateOf(folder);
+    std::error_code ignored;
+    for (const auto& task : std::filesystem::directory_iterator(folder + "/task", ignored)) {
+        if (task.path().filename() == std::to_string(pid)) continue;
+        text += " " + stateOf(task.path().string());
+    }
+    return text;
+}
+
 // The stacks of every thread of `pid`, read by a debugger when the machine has one; a line saying so
 // otherwise.
 std::string threadStacks(pid_t pid) {
@@ -575,10 +599,16 @@ std::optional<int> DesktopSession::waitForExit(pid_t pid, double seconds) {
     const auto program = std::find_if(programs_.begin(), programs_.end(), [&](const Child& c) { return c.pid == pid; });
     if (pid <= 0 || program == programs_.end()) fail("no program " + std::to_string(pid) + " of this session runs");
     int status = 0;
-    const bool ended = waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, seconds, 0.002);
+    const auto reaped = [&] { return ::waitpid(pid, &status, WNOHANG) == pid; };
+    bool ended = waitUntil(reaped, seconds, 0.002);
+    // A program whose main thread has ended has called its exit within the bound; the kernel reports it
+    // only once its last thread is down, which a thread in an uninterruptible wait (a flush to a busy
+    // disk) can hold up for a while on a loaded machine.
+    if (!ended && threadStates(pid).starts_with("Z")) ended = waitUntil(reaped, 300, 0.01);
     if (!ended) {
         // What every thread of it is doing, for the failure's report.
-        std::cerr << "--- " << program->name << " still runs after " << seconds << " s; its threads:\n"
+        std::cerr << "--- " << program->name << " still runs after " << seconds << " s; its threads' states: "
+                  << threadStates(pid) << "\n"
                   << threadStacks(pid) << std::endl;
         return std::nullopt;
     }
