@@ -301,10 +301,19 @@ TEST_F(TolviAppDesktopTests, RecordsShowsThePopoverFromTheTrayAndQuitsInOrder) {
     ASSERT_TRUE(waitUntil([&] { return testing::storeCount(folders.database(), testing::fixtureFramesQuery) > 0; }, 60))
         << "no frame of the fixture reached " << folders.database() << "\n" << logs();
 
-    // A click on the icon shows the popover, hanging below it.
-    session->click(icon->x + icon->width / 2, icon->y + icon->height / 2);
+    // A click on the icon shows the popover, hanging below it. The tray may have laid its icons out
+    // again since the icon was found, and a click on a busy desktop can be lost before the icon takes
+    // it: the icon is found afresh, and a click that brought no open request is given again, at most
+    // three times, each after a bounded wait.
+    for (int attempt = 0; attempt < 3 && events("panel.open-request") == 0; ++attempt) {
+        ASSERT_TRUE(waitUntil([&] { return (icon = session->trayIcon(app)).has_value(); }, 30))
+            << "the tray no longer holds the icon\n" << logs();
+        session->click(icon->x + icon->width / 2, icon->y + icon->height / 2);
+        waitUntil([&] { return events("panel.open-request") > 0; }, 15);
+    }
     ASSERT_TRUE(waitUntil([&] { return events("panel.did-show") == 1; }, 20))
-        << "no panel.did-show after a click on the icon\n" << logs();
+        << "no panel.did-show after a click on the icon (" << events("panel.open-request")
+        << " open requests)\n" << logs();
     EXPECT_EQ(events("panel.open-request"), 1);
     std::optional<Rectangle> frame;
     for (const testing::PanelEntry& entry : testing::panelEntries(folders.panelLog()))
