@@ -8,6 +8,7 @@
 #include "LocalStore/Focus/FocusProofs.hpp"
 #include "LocalStore/Frames/EvidenceQueries.hpp"
 #include "LocalStore/Support/ObservationTexts.hpp"
+#include "Platform/Foundation/Crypto.hpp"
 #include "Platform/Foundation/Json.hpp"
 #include "Support/FixturesDirectory.hpp"
 
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -119,6 +121,21 @@ void copyStore(const std::filesystem::path& from, const std::filesystem::path& t
             std::filesystem::copy_file(from.string() + suffix, to.string() + suffix);
         }
     }
+}
+
+// A digest of the store's files at `path` as they are on disk: which of them exist, and their bytes.
+std::string storeDigest(const std::filesystem::path& path) {
+    Platform::Sha256 hash;
+    for (const char* suffix : storeSuffixes) {
+        std::ifstream file(path.string() + suffix, std::ios::binary);
+        if (!file) {
+            hash.update(std::string_view("-"));
+            continue;
+        }
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        hash.update(std::string_view(suffix)).update(std::to_string(bytes.size()) + ":").update(bytes);
+    }
+    return Platform::digestHex(hash.finish());
 }
 
 void removeStore(const std::filesystem::path& path) {
@@ -333,7 +350,14 @@ TEST_P(EarlierFile, AProcessKilledAtAnyStatementOfTheUpgradeLeavesEachStepWholeO
         killed.emplace_back(n, files / StoreFilesBeforeEachStatement::name(n));
     }
 
+    // The upgrade is a function of the files' bytes (its clock is fixed): of the copies alike byte
+    // for byte, such as those on either side of a statement that only reads, one is checked.
+    std::set<std::string> checked;
     for (const auto& [n, path] : killed) {
+        if (!checked.insert(storeDigest(path)).second) {
+            removeStore(path);
+            continue;
+        }
         const std::int64_t version = versionOf(path);
         if (version == GetParam()) {
             SQLite db = connect(path);
