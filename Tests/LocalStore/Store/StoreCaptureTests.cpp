@@ -552,6 +552,15 @@ std::shared_ptr<Store> openIn(const std::filesystem::path& path, Platform::Manua
                         .applicationIdentifier = std::nullopt});
 }
 
+// Copies the files of the closed store at `from` (the database and whichever of its write-ahead log,
+// index and journal are left) to `to`: the state a child starts from, made once and copied for each.
+void copyClosedStore(const std::filesystem::path& from, const std::filesystem::path& to) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        if (std::filesystem::exists(from.string() + suffix))
+            std::filesystem::copy_file(from.string() + suffix, to.string() + suffix);
+    }
+}
+
 // Whether the frame of `batch` is stored whole: its row, its change row and, with a snapshot, its
 // raw batch. Absent when nothing of it is stored.
 std::optional<bool> storedWhole(SQLite& db, const CaptureBatch& batch) {
@@ -578,10 +587,12 @@ TEST(StoreCaptureCrash, ABatchIsStoredWholeOrNotAtAllWhereverTheProcessDies) {
         for (std::size_t i = 0; i + 1 < batches.size(); ++i) store->record(batches[i], std::nullopt);
     };
 
+    TemporaryDirectory prepared;
+    prepare(prepared / "activity.sqlite");
     std::size_t statements = 0;
     {
         TemporaryDirectory directory;
-        prepare(directory / "activity.sqlite");
+        copyClosedStore(prepared / "activity.sqlite", directory / "activity.sqlite");
         Platform::ManualExecutor executor;
         auto store = openIn(directory / "activity.sqlite", executor);
         StatementLog log;
@@ -594,7 +605,7 @@ TEST(StoreCaptureCrash, ABatchIsStoredWholeOrNotAtAllWhereverTheProcessDies) {
         SCOPED_TRACE("stopped at statement " + std::to_string(n));
         TemporaryDirectory directory;
         const std::filesystem::path path = directory / "activity.sqlite";
-        prepare(path);
+        copyClosedStore(prepared / "activity.sqlite", path);
         const int status = inChild([&] {
             Platform::ManualExecutor executor;
             auto store = openIn(path, executor);
@@ -667,11 +678,13 @@ TEST(StoreCaptureCrash, ARecordWithItsParseAndProjectionIsStoredWholeOrNotAtAllW
         recordAll(*store, batches.size() - 1);
     };
 
+    TemporaryDirectory prepared;
+    prepare(prepared / "activity.sqlite");
     std::size_t statements = 0;
     std::vector<std::string> uninterrupted;
     {
         TemporaryDirectory directory;
-        prepare(directory / "activity.sqlite");
+        copyClosedStore(prepared / "activity.sqlite", directory / "activity.sqlite");
         Platform::ManualExecutor executor;
         auto store = openIn(directory / "activity.sqlite", executor);
         {
@@ -687,7 +700,7 @@ TEST(StoreCaptureCrash, ARecordWithItsParseAndProjectionIsStoredWholeOrNotAtAllW
         SCOPED_TRACE("stopped at statement " + std::to_string(n));
         TemporaryDirectory directory;
         const std::filesystem::path path = directory / "activity.sqlite";
-        prepare(path);
+        copyClosedStore(prepared / "activity.sqlite", path);
         const int status = inChild([&] {
             Platform::ManualExecutor executor;
             auto store = openIn(path, executor);
