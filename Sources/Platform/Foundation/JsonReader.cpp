@@ -8,7 +8,13 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 #ifdef RAPIDJSON_SSE2
+#include "Platform/Foundation/Utf8Blocks.hpp"
+
 #include <emmintrin.h>
+// The tokeniser's string scan checks UTF-8 with SSSE3, on processors that have it.
+#define QUICK_TAPE_TARGET __attribute__((target("ssse3")))
+#else
+#define QUICK_TAPE_TARGET
 #endif
 
 #include <algorithm>
@@ -147,8 +153,8 @@ public:
 
     explicit TapeBuilder(Reader::Tokens& tokens) : tokens_(tokens) {}
 
-    // Set as the parser passes each string: the string is ASCII and has no escape, so it is valid
-    // UTF-8 without a further look.
+    // Set as the parser passes each string: the string is known to be valid UTF-8 without a further
+    // look (ASCII with no escape, or checked by the tokeniser's scan).
     bool plain = false;
 
     [[gnu::always_inline]] bool Null() {
@@ -667,6 +673,31 @@ namespace Platform::Json {
 
 namespace {
 
+#ifdef RAPIDJSON_SSE2
+// Whether the bytes from `from` to `to`, in the reader's copy, are valid UTF-8: Text::isValidUtf8
+// put together where it is called, for the strings of a text. Its loads may reach 16 bytes past
+// `to`, which the copy's padding allows; the bytes from `to` on are taken as NUL.
+[[gnu::target("ssse3"), gnu::always_inline]] inline bool validUtf8Blocks(const char* from, const char* to) {
+    using Text::detail::blockFaults;
+    const Text::detail::Utf8Tables tables = Text::detail::utf8Tables();
+    const __m128i positions = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    __m128i before = _mm_setzero_si128();
+    __m128i faults = _mm_setzero_si128();
+    bool highBefore = false;  // the block before had a byte from 0x80 up
+    for (;; from += 16) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const std::ptrdiff_t left = to - from;
+        if (left < 16) block = _mm_and_si128(block, _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(left)), positions));
+        const bool high = _mm_movemask_epi8(block) != 0;
+        if (high || highBefore) faults = _mm_or_si128(faults, blockFaults(tables, block, before));
+        if (left < 16) break;
+        before = block;
+        highBefore = high;
+    }
+    return Text::detail::noFaults(faults);
+}
+#endif
+
 // The tokens of a text the usual way, in one pass of its own over the reader's copy, for texts in
 // the forms the writer gives: every value read here is handed to the builder as the parser would
 // hand it over, so the tokens and the rules' checks are the same. The grammar is the parser's (one
@@ -677,7 +708,7 @@ namespace {
 // with the parser, which gives the failure, if there is one, as it always has.
 // `text` is the reader's copy: its strings are unescaped in place, and `padding` NUL bytes follow
 // its `size` bytes.
-bool quickTape(char* const text, const std::size_t size, TapeBuilder& builder) {
+QUICK_TAPE_TARGET bool quickTape(char* const text, const std::size_t size, TapeBuilder& builder) {
     struct Open {
         std::uint32_t count;  // members or elements begun
         bool object;
@@ -691,7 +722,7 @@ bool quickTape(char* const text, const std::size_t size, TapeBuilder& builder) {
         while (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t') ++p;
     };
     // The string whose opening quote is at `p`, as the parser's string reading gives it.
-    const auto string = [&p, &builder](bool isKey) __attribute__((always_inline)) {
+    const auto string = [&p, &builder](bool isKey) __attribute__((always_inline)) QUICK_TAPE_TARGET {
         char* const start = p + 1;
         char* q = start;
 #ifdef RAPIDJSON_SSE2
@@ -749,7 +780,12 @@ bool quickTape(char* const text, const std::size_t size, TapeBuilder& builder) {
         }
         *written = '\0';
         p = q + 1;
+#ifdef RAPIDJSON_SSE2
+        // Any other string is checked here, as it stands after its escapes.
+        builder.plain = (ascii && written == q) || validUtf8Blocks(start, written);
+#else
         builder.plain = ascii && written == q;
+#endif
         const auto length = static_cast<rapidjson::SizeType>(written - start);
         return isKey ? builder.Key(start, length, false) : builder.String(start, length, false);
     };
@@ -917,7 +953,11 @@ Reader::Reader(std::string_view text) {
 
     {
         TapeBuilder builder(tokens_);
+#ifdef RAPIDJSON_SSE2
+        if (Text::detail::hasSsse3() && quickTape(buffer_.data(), text.size(), builder)) return;
+#else
         if (quickTape(buffer_.data(), text.size(), builder)) return;
+#endif
     }
     // Read again by the parser, from the text as it was.
     tokens_.clear();

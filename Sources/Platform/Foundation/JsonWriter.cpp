@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Json.hpp"
 #include "Platform/Foundation/JsonReader.hpp"
 #include "Platform/Foundation/Text.hpp"
+#include "Platform/Foundation/Utf8Blocks.hpp"
 
 #include <unicode/utf8.h>
 
@@ -287,12 +288,131 @@ bool appendEscaped(Output& out, std::string_view text, std::size_t clean = 0) {
     return i;
 }
 
-// Appends `text` as a quoted JSON string in the stored form, bytes that are not valid UTF-8 written
-// as U+FFFD (one per maximal ill-formed subsequence). Returns whether the text went in as it is.
+#if defined(__x86_64__) || defined(__i386__)
+// The escapes of the bytes a string escapes (below 0x20, '"' and '\\'), by byte up to '\\': the
+// escape's bytes, and its length in the last of eight.
+struct EscapeTable {
+    char entries[0x5D][8] = {};
+    constexpr EscapeTable() {
+        constexpr char hex[] = "0123456789abcdef";
+        for (int byte = 0; byte < 0x20; ++byte) {
+            const char escape[] = {'\\', 'u', '0', '0', hex[byte >> 4], hex[byte & 0xF]};
+            for (int i = 0; i < 6; ++i) entries[byte][i] = escape[i];
+            entries[byte][7] = 6;
+        }
+        const auto shortEscape = [this](char byte, char letter) {
+            entries[static_cast<unsigned char>(byte)][0] = '\\';
+            entries[static_cast<unsigned char>(byte)][1] = letter;
+            entries[static_cast<unsigned char>(byte)][7] = 2;
+        };
+        shortEscape('"', '"');
+        shortEscape('\\', '\\');
+        shortEscape('\b', 'b');
+        shortEscape('\t', 't');
+        shortEscape('\n', 'n');
+        shortEscape('\f', 'f');
+        shortEscape('\r', 'r');
+    }
+};
+constexpr EscapeTable escapeTable;
+
+// Sixteen indices of a byte shuffle from 0, then sixteen that give zero: the sixteen from `n` on
+// move a block's bytes from `n` to the front.
+alignas(16) constexpr char shiftIndices[32] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                                               -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+// What appendQuotedBlocks did with a text.
+enum class Quoted { asItIs, escaped, invalid };
+
+// appendQuoted in one pass of 16-byte blocks from the text's start (the last one filled up with
+// spaces), for a text of at least 16 bytes: each block is stored to the output whole and checked
+// as UTF-8 on the way, and a block with bytes to escape is written again from the first of them
+// on. A text that is not valid UTF-8 leaves the output as it found it.
+[[gnu::target("ssse3")]] Quoted appendQuotedBlocks(Output& out, std::string_view text) {
+    using Text::detail::blockFaults;
+    const Text::detail::Utf8Tables tables = Text::detail::utf8Tables();
+    // The most one block's bytes become, sixteen \u00xx escapes, and a block stored after them.
+    constexpr std::size_t blockRoom = 16 * 6 + 16;
+    const std::size_t start = out.size();
+    out.push_back('"');
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    __m128i before = _mm_setzero_si128();
+    __m128i faults = _mm_setzero_si128();
+    bool highBefore = false;  // the block before had a byte from 0x80 up
+    bool escaped = false;
+    // Writes the `count` bytes of `block`, whose bytes start at `bytes`.
+    const auto write = [&](__m128i block, const char* bytes, unsigned count) __attribute__((always_inline, target("ssse3"))) {
+        const __m128i control = _mm_set1_epi8(0x1F);
+        const __m128i stop =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\\'))),
+                         _mm_cmpeq_epi8(_mm_max_epu8(block, control), control));
+        const auto stops = static_cast<unsigned>(_mm_movemask_epi8(stop));
+        const bool high = _mm_movemask_epi8(block) != 0;
+        if (high || highBefore) faults = _mm_or_si128(faults, blockFaults(tables, block, before));
+        before = block;
+        highBefore = high;
+        char* o = out.room(blockRoom);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), block);
+        if (stops == 0) {
+            out.wrote(count);
+            return;
+        }
+        // Each byte to escape is written as its escape, and the bytes up to the next one as the
+        // block moved to the front, in one store.
+        escaped = true;
+        unsigned rest = stops;
+        auto i = static_cast<unsigned>(__builtin_ctz(rest));
+        char* q = o + i;
+        for (;;) {
+            const char* escape = escapeTable.entries[static_cast<unsigned char>(bytes[i])];
+            std::memcpy(q, escape, 8);
+            q += escape[7];
+            rest &= rest - 1;
+            const unsigned next = rest == 0 ? count : static_cast<unsigned>(__builtin_ctz(rest));
+            const __m128i moved =
+                _mm_shuffle_epi8(block, _mm_loadu_si128(reinterpret_cast<const __m128i*>(shiftIndices + i + 1)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(q), moved);
+            q += next - (i + 1);
+            if (next >= count) break;
+            i = next;
+        }
+        out.wrote(static_cast<std::size_t>(q - o));
+    };
+    for (; end - p >= 16; p += 16) write(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), p, 16);
+    // The rest, followed by spaces: ASCII, so a sequence cut short at the end is a fault there.
+    alignas(16) char last[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(last), _mm_set1_epi8(' '));
+    const auto rest = static_cast<unsigned>(end - p);
+    if (rest != 0) {
+        Output::copy(last, p, rest);
+        write(_mm_load_si128(reinterpret_cast<const __m128i*>(last)), last, rest);
+    } else if (highBefore) {
+        faults = _mm_or_si128(faults, blockFaults(tables, _mm_load_si128(reinterpret_cast<const __m128i*>(last)), before));
+    }
+    if (!Text::detail::noFaults(faults)) {
+        out.truncate(start);
+        return Quoted::invalid;
+    }
+    out.push_back('"');
+    return escaped ? Quoted::escaped : Quoted::asItIs;
+}
+#endif
+
 }  // namespace
 
+// Appends `text` as a quoted JSON string in the stored form, bytes that are not valid UTF-8 written
+// as U+FFFD (one per maximal ill-formed subsequence). Returns whether the text went in as it is.
 bool detail::appendQuoted(WriterOutput& out, std::string_view text) {
     const std::size_t size = text.size();
+#if defined(__x86_64__) || defined(__i386__)
+    if (size >= 16 && Text::detail::hasSsse3()) {
+        const Quoted quoted = appendQuotedBlocks(out, text);
+        if (quoted != Quoted::invalid) return quoted == Quoted::asItIs;
+        appendEscaped(out, Text::repairUtf8(text));
+        return false;
+    }
+#endif
     const std::size_t i = plainPrefix(text);
     if (i == size) {
         out.push_back('"');
@@ -314,9 +434,12 @@ namespace {
 void detail::writerMisuse(const char* what) { misuse(what); }
 
 void detail::WriterOutput::grow(std::size_t bytes) {
+    // Within the reserved capacity the room is zero-filled a cache-sized step at a time, so that the
+    // bytes written over it are still in the cache; past it, doubling moves the text.
+    constexpr std::size_t fillStep = std::size_t{16} << 10;
     const std::size_t needed = used_ + bytes;
     std::size_t size = std::max({needed, text_.size() * 2, std::size_t{256}});
-    if (size > text_.capacity() && needed <= text_.capacity()) size = text_.capacity();
+    if (needed <= text_.capacity()) size = std::min({size, text_.capacity(), std::max(needed, text_.size() + fillStep)});
     text_.resize(size);
 }
 

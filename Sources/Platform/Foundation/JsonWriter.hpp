@@ -182,6 +182,8 @@ public:
     }
     // Marks `count` bytes written at room()'s position.
     void wrote(std::size_t count) { used_ += count; }
+    // Drops the bytes written from `size` on.
+    void truncate(std::size_t size) { used_ = size; }
 
     std::size_t size() const { return used_; }
     const char* data() const { return text_.data(); }
@@ -194,8 +196,8 @@ public:
 
 private:
     // Doubling keeps appends amortised constant; a small first block keeps a small document cheap
-    // (the room is zero-filled as it grows). A doubling that would pass the reserved capacity stops
-    // at it while the bytes fit there: going past it would move the whole text to a new block.
+    // (the room is zero-filled as it grows). Within the reserved capacity the room grows in steps
+    // of a few pages: going past it would move the whole text to a new block.
     void grow(std::size_t bytes);
 
     std::string text_;

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Json.hpp"
 #include "Platform/Foundation/JsonWriter.hpp"
+#include "Platform/Foundation/Text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -309,6 +310,38 @@ TEST(JsonReader, EveryRuleHoldsOnBothPaths) {
     for (const Rule& r : rules()) {
         EXPECT_EQ(r.tree(r.text), r.expected) << "value tree: " << r.rule;
         EXPECT_EQ(r.stream(r.text), r.expected) << "streaming reader: " << r.rule;
+    }
+}
+
+TEST(JsonReader, TextsAreCheckedAsUtf8AtAnyPlace) {
+    // Strings are scanned 16 bytes at a time and checked as UTF-8 after their escapes: a sequence,
+    // valid or not, at every place in strings of every length up to beyond two blocks, with an
+    // escape before or after it or none; as a value and as a key.
+    const std::string specials[] = {"\xC3\xA9", "\xE4\xBD\xA0", "\xF0\x9F\x98\x80", "\xff", "\x80", "\xE4\xBD",
+                                    "\xF0\x9F\x98", "\xC3", "\xED\xA0\x80", "\xC0\xAF", "\xF4\x90\x80\x80"};
+    for (std::size_t length = 1; length <= 40; ++length) {
+        for (std::size_t place = 0; place < length; ++place) {
+            for (const std::string& special : specials) {
+                for (const int escape : {-1, 3, 20}) {
+                    std::string text(length, 'a');
+                    text.replace(place, 1, special);
+                    std::string quoted = text;
+                    if (escape >= 0 && static_cast<std::size_t>(escape) <= quoted.size()) {
+                        text.insert(static_cast<std::size_t>(escape), "\t");
+                        quoted.insert(static_cast<std::size_t>(escape), "\\t");
+                    }
+                    const std::optional<Kind> expected =
+                        Text::isValidUtf8(text) ? std::nullopt : std::optional<Kind>(Kind::dataCorrupted);
+                    const Outcome asValue = outcomeOf([&] { return Json::read<std::string>("\"" + quoted + "\""); });
+                    EXPECT_EQ(asValue, expected ? failure(*expected) : value(text)) << quoted;
+                    const Outcome asKey =
+                        outcomeOf([&] { return Json::read<nlohmann::json>("{\"" + quoted + "\":1}").begin().key(); });
+                    // A failure's path is the key itself, repaired.
+                    EXPECT_EQ(asKey.kind, expected) << quoted;
+                    EXPECT_EQ(asKey.value, expected ? "" : text) << quoted;
+                }
+            }
+        }
     }
 }
 

@@ -209,18 +209,24 @@ TEST(JsonWriter, ShortFloatsGiveTheSameTextOnBothPaths) {
 }
 
 TEST(JsonWriter, AByteToEscapeIsFoundAtAnyPlace) {
-    // Texts are scanned several bytes at a time: one byte that needs a look, at every place in
-    // texts of every length around the width of a scan.
-    const std::string specials[] = {"\"", "\\", "\n", std::string(1, '\0'), "\x1f", "\xC3\xA9", "\xff"};
-    for (std::size_t length = 1; length <= 20; ++length) {
+    // Texts are scanned 16 bytes at a time and checked as UTF-8 on the way: one byte or sequence
+    // that needs a look, alone or with a second escape a few bytes on (two in one block, or one in
+    // each), at every place in texts of every length up to beyond two blocks.
+    const std::string specials[] = {"\"", "\\", "\n", std::string(1, '\0'), "\x1f", "\xC3\xA9", "\xff",
+                                    "\xE4\xBD\xA0", "\xF0\x9F\x98\x80", "\xE4\xBD", "\xF0\x9F\x98", "\x80",
+                                    "\xED\xA0\x80", "\xC0\xAF"};
+    for (std::size_t length = 1; length <= 40; ++length) {
         for (std::size_t place = 0; place < length; ++place) {
             for (const std::string& special : specials) {
-                std::string text(length, 'a');
-                text.replace(place, 1, special);
-                const std::string expected = json(text).dump(-1, ' ', false, json::error_handler_t::replace);
-                EXPECT_EQ(Json::write(text), expected) << expected;
-                json object{{text, 1}};
-                EXPECT_EQ(Json::dump(object), object.dump(-1, ' ', false, json::error_handler_t::replace)) << expected;
+                for (const bool second : {false, true}) {
+                    std::string text(length, 'a');
+                    if (second) text[(place + 5) % length] = '\t';
+                    text.replace(place, 1, special);
+                    const std::string expected = json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+                    EXPECT_EQ(Json::write(text), expected) << expected;
+                    json object{{text, 1}};
+                    EXPECT_EQ(Json::dump(object), object.dump(-1, ' ', false, json::error_handler_t::replace)) << expected;
+                }
             }
         }
     }
