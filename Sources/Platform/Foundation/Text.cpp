@@ -598,6 +598,8 @@ bool containsIgnoringCase(std::string_view text, std::string_view part) {
 // ---- White space ----
 
 bool isWhiteSpace(char32_t scalar) {
+    // In ASCII the property holds for the tab to the carriage return and the space only.
+    if (scalar < 0x80) return scalar == U' ' || (scalar >= 0x09 && scalar <= 0x0D);
     return u_hasBinaryProperty(static_cast<UChar32>(scalar), UCHAR_WHITE_SPACE);
 }
 

@@ -52,8 +52,11 @@ private:
     public:
         // The result cached for `digest`, or none; valid until the next insertion.
         const std::string* find(const Digest& digest) const {
-            const std::uint32_t found =
-                index_.find(hashOf(digest), [&](std::uint32_t entry) { return entries_[entry].digest == digest; });
+            // The probe passes entries of other digests: their first eight bytes tell most apart.
+            const std::uint64_t hash = hashOf(digest);
+            const std::uint32_t found = index_.find(hash, [&](std::uint32_t entry) {
+                return hashOf(entries_[entry].digest) == hash && entries_[entry].digest == digest;
+            });
             return found == Platform::FlatHashIndex::none ? nullptr : &entries_[found].text;
         }
         bool contains(const Digest& digest) const { return find(digest) != nullptr; }

@@ -1,6 +1,7 @@
 #include "Platform/Foundation/Text.hpp"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include <optional>
 #include <random>
@@ -381,6 +382,11 @@ TEST(TextSpace, ClassesAndTrimming) {
         EXPECT_EQ(isMember(c.scalar, CharacterClass::newlines), c.newline) << static_cast<unsigned>(c.scalar);
         EXPECT_EQ(isWhiteSpace(c.scalar), c.whiteSpace) << static_cast<unsigned>(c.scalar);
     }
+
+    // ASCII is answered without the property table: every one of its scalars as the table says.
+    for (char32_t scalar = 0; scalar < 0x80; ++scalar)
+        EXPECT_EQ(isWhiteSpace(scalar), u_hasBinaryProperty(static_cast<UChar32>(scalar), UCHAR_WHITE_SPACE))
+            << static_cast<unsigned>(scalar);
 
     EXPECT_EQ(split("a\r\nb" + lineSep + "c\n\n", CharacterClass::newlines),
               (std::vector<std::string_view>{"a", "b", "c"}));
