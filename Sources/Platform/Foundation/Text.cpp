@@ -639,6 +639,13 @@ std::string_view trimEnd(std::string_view text, CharacterClass characterClass) {
 }
 
 std::string_view trim(std::string_view text, CharacterClass characterClass) {
+    // A text whose first and last bytes are ASCII scalars outside the class is its own trim.
+    if (!text.empty()) {
+        const auto first = static_cast<unsigned char>(text.front());
+        const auto last = static_cast<unsigned char>(text.back());
+        if (first < 0x80 && last < 0x80 && !isMember(first, characterClass) && !isMember(last, characterClass))
+            return text;
+    }
     return trimEnd(trimStart(text, characterClass), characterClass);
 }
 
