@@ -524,6 +524,8 @@ bool containsIgnoringCase(std::string_view text, std::string_view part) {
 // ---- White space ----
 
 bool isWhiteSpace(char32_t scalar) {
+    // In ASCII the property holds for the tab to the carriage return and the space only.
+    if (scalar < 0x80) return scalar == U' ' || (scalar >= 0x09 && scalar <= 0x0D);
     return u_hasBinaryProperty(static_cast<UChar32>(scalar), UCHAR_WHITE_SPACE);
 }
 
@@ -563,6 +565,13 @@ std::string_view trimEnd(std::string_view text, CharacterClass characterClass) {
 }
 
 std::string_view trim(std::string_view text, CharacterClass characterClass) {
+    // A text whose first and last bytes are ASCII scalars outside the class is its own trim.
+    if (!text.empty()) {
+        const auto first = static_cast<unsigned char>(text.front());
+        const auto last = static_cast<unsigned char>(text.back());
+        if (first < 0x80 && last < 0x80 && !isMember(first, characterClass) && !isMember(last, characterClass))
+            return text;
+    }
     return trimEnd(trimStart(text, characterClass), characterClass);
 }
 

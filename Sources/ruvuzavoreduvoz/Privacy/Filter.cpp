@@ -15,7 +15,8 @@ Filter::Filter(SharedRecent& recent, Redactor redactor) : recent_(&recent), reda
 
 std::string Filter::redact(std::string_view text) {
     if (text.empty()) return std::string();
-    if (const std::string_view* known = values_.find(text)) return std::string(*known);
+    const std::size_t hash = Values::hashOf(text);
+    if (const std::string_view* known = values_.find(text, hash)) return std::string(*known);
 
     Recent::Digest digest{};
     try {
@@ -23,25 +24,25 @@ std::string Filter::redact(std::string_view text) {
     } catch (const Platform::CryptoError&) {
         // No digest, no sharing: the result stays within this walk.
         std::string result = redactor_(text);
-        remember(text, result);
+        remember(text, hash, result);
         return result;
     }
     if (std::optional<std::string> cached = recent_->value(digest)) {
-        remember(text, *cached);
+        remember(text, hash, *cached);
         return std::move(*cached);
     }
 
     // The patterns run without the cache's lock.
     std::string result = redactor_(text);
-    remember(text, result);
+    remember(text, hash, result);
     recent_->insert(digest, result);
     return result;
 }
 
-void Filter::remember(std::string_view text, std::string_view result) {
+void Filter::remember(std::string_view text, std::size_t hash, std::string_view result) {
     const std::string_view input = keep(text);
     // A result equal to its input (nothing was redacted) shares the input's bytes.
-    values_.add(input, result == text ? input : keep(result));
+    values_.add(input, result == text ? input : keep(result), hash);
 }
 
 std::string_view Filter::keep(std::string_view text) {
@@ -65,9 +66,10 @@ std::string_view Filter::Values::at(std::string_view text) const {
     return *result;
 }
 
-const std::string_view* Filter::Values::find(std::string_view text) const {
+const std::string_view* Filter::Values::find(std::string_view text) const { return find(text, hashOf(text)); }
+
+const std::string_view* Filter::Values::find(std::string_view text, std::size_t hash) const {
     if (entries_.empty()) return nullptr;
-    const std::size_t hash = std::hash<std::string_view>{}(text);
     const std::uint32_t found = index_.find(hash, [&](std::uint32_t at) {
         const Entry& entry = entries_[at];
         return entry.hash == hash && entry.text == text;
@@ -75,8 +77,9 @@ const std::string_view* Filter::Values::find(std::string_view text) const {
     return found == Platform::FlatHashIndex::none ? nullptr : &entries_[found].result;
 }
 
-void Filter::Values::add(std::string_view text, std::string_view result) {
-    const std::size_t hash = std::hash<std::string_view>{}(text);
+void Filter::Values::add(std::string_view text, std::string_view result) { add(text, result, hashOf(text)); }
+
+void Filter::Values::add(std::string_view text, std::string_view result, std::size_t hash) {
     entries_.push_back(Entry{text, result, hash});
     index_.add(hash, [this](std::uint32_t at) { return entries_[at].hash; });
 }

@@ -50,6 +50,11 @@ public:
         // Adds a text that is not there yet.
         void add(std::string_view text, std::string_view result);
 
+        // The hash the entries are found by; the forms below take it computed once by the caller.
+        static std::size_t hashOf(std::string_view text) { return std::hash<std::string_view>{}(text); }
+        const std::string_view* find(std::string_view text, std::size_t hash) const;
+        void add(std::string_view text, std::string_view result, std::size_t hash);
+
     private:
         struct Entry {
             std::string_view text;
@@ -69,7 +74,7 @@ private:
     static constexpr std::size_t blockSize = 64 * 1024;
 
     // Remembers `result` for `text` in this walk.
-    void remember(std::string_view text, std::string_view result);
+    void remember(std::string_view text, std::size_t hash, std::string_view result);
     // A copy of `text` in the filter's blocks.
     std::string_view keep(std::string_view text);
 

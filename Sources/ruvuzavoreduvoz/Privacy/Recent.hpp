@@ -52,8 +52,11 @@ private:
     public:
         // The result cached for `digest`, or none; valid until the next insertion.
         const std::string* find(const Digest& digest) const {
-            const std::uint32_t found =
-                index_.find(hashOf(digest), [&](std::uint32_t entry) { return entries_[entry].digest == digest; });
+            // The probe passes entries of other digests: their hashes, held apart from the entries in
+            // a list that stays in the cache, tell them apart without reading the entries.
+            const std::uint64_t hash = hashOf(digest);
+            const std::uint32_t found = index_.find(
+                hash, [&](std::uint32_t entry) { return hashes_[entry] == hash && entries_[entry].digest == digest; });
             return found == Platform::FlatHashIndex::none ? nullptr : &entries_[found].text;
         }
         bool contains(const Digest& digest) const { return find(digest) != nullptr; }
@@ -61,7 +64,8 @@ private:
         // Caches a result for a digest that has none here.
         void add(const Digest& digest, std::string text) {
             entries_.push_back(Entry{digest, std::move(text)});
-            index_.add(hashOf(digest), [this](std::uint32_t entry) { return hashOf(entries_[entry].digest); });
+            hashes_.push_back(hashOf(digest));
+            index_.add(hashes_.back(), [this](std::uint32_t entry) { return hashes_[entry]; });
         }
 
     private:
@@ -77,6 +81,7 @@ private:
         }
 
         std::vector<Entry> entries_;
+        std::vector<std::uint64_t> hashes_;  // hashOf each entry's digest, by entry
         Platform::FlatHashIndex index_;
     };
 

@@ -23,6 +23,22 @@ std::uint64_t TreeSnapshot::computeHash(std::string_view text) {
     return sipHash(bytes);
 }
 
+TreeSnapshot::Fingerprints TreeSnapshot::fingerprints(std::string_view text) {
+    struct Last {
+        std::string text;
+        Fingerprints prints;
+        bool held = false;
+    };
+    thread_local Last last;
+    if (last.held && last.text == text) return last.prints;
+    const Fingerprints prints{.contentHash = computeHash(text), .simhash = computeSimhash(text)};
+    last.held = false;  // a failed copy leaves nothing held
+    last.text.assign(text);
+    last.prints = prints;
+    last.held = true;
+    return prints;
+}
+
 std::uint64_t TreeSnapshot::computeSimhash(std::string_view text) {
     // Words are runs of grapheme clusters whose first scalar is not white space.
     const auto list = Platform::Text::words(text);

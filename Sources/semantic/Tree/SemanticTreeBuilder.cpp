@@ -89,7 +89,10 @@ NodeId SemanticTreeBuilder::pushView(std::optional<NodeId> parent, const Semanti
     node.fields[TreeNode::subroleSlot] = intern(input.subrole);
     node.fields[TreeNode::textSlot] = intern(input.text);
     node.fields[TreeNode::titleSlot] = intern(input.title);
-    node.fields[TreeNode::valueSlot] = intern(input.value);
+    // A value that repeats the text (a node's text is mostly its value) is the text's string.
+    node.fields[TreeNode::valueSlot] = input.value && input.text && *input.value == *input.text
+                                           ? node.fields[TreeNode::textSlot]
+                                           : intern(input.value);
     node.fields[TreeNode::descriptionSlot] = intern(input.description);
     node.fields[TreeNode::identifierSlot] = intern(input.identifier);
     node.fields[TreeNode::domIdentifierSlot] = intern(input.domIdentifier);

@@ -1,6 +1,7 @@
 #include "Platform/Foundation/Text.hpp"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include <optional>
 #include <random>
@@ -381,6 +382,20 @@ TEST(TextSpace, ClassesAndTrimming) {
         EXPECT_EQ(isMember(c.scalar, CharacterClass::newlines), c.newline) << static_cast<unsigned>(c.scalar);
         EXPECT_EQ(isWhiteSpace(c.scalar), c.whiteSpace) << static_cast<unsigned>(c.scalar);
     }
+
+    // Texts with ASCII ends that are kept are returned whole: the same as trimming each end in turn.
+    const std::string trimmed[] = {"x", " ", "\t", "a b", "a\u00A0", "\u00A0a", "a \n", "\x1F" "a\x1F", "\xFF" "a", "a\xC3",
+                                   "a\u2028", "\u3000 a \u3000", "ab\u200B", "a\x0B", "\x85" "a"};
+    for (const CharacterClass characterClass : {CharacterClass::whitespacesAndNewlines, CharacterClass::whitespaces,
+                                                CharacterClass::newlines, CharacterClass::whiteSpace})
+        for (const std::string& text : trimmed)
+            EXPECT_EQ(trim(text, characterClass), trimEnd(trimStart(text, characterClass), characterClass))
+                << text << " " << static_cast<int>(characterClass);
+
+    // ASCII is answered without the property table: every one of its scalars as the table says.
+    for (char32_t scalar = 0; scalar < 0x80; ++scalar)
+        EXPECT_EQ(isWhiteSpace(scalar), u_hasBinaryProperty(static_cast<UChar32>(scalar), UCHAR_WHITE_SPACE))
+            << static_cast<unsigned>(scalar);
 
     EXPECT_EQ(split("a\r\nb" + lineSep + "c\n\n", CharacterClass::newlines),
               (std::vector<std::string_view>{"a", "b", "c"}));

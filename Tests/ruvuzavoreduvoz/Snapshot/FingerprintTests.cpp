@@ -50,6 +50,24 @@ TEST(FingerprintTests, SimhashWordsAreRunsOfNonBlankGraphemes) {
     EXPECT_NE(TreeSnapshot::computeSimhash("A b"), ab);
 }
 
+// The text kept from the last call answers only the same text to the byte: each text in turn,
+// repeated, changed in one byte, cut, lengthened or emptied, gets its own hashes.
+TEST(FingerprintTests, KeptTextAnswersOnlyTheSameText) {
+    std::string page;
+    for (int i = 0; i < 300; ++i) page += "Item " + std::to_string(i) + " of the list\n";
+    std::string lastByte = page;
+    lastByte.back() = 'x';
+    std::string firstByte = page;
+    firstByte.front() = 'J';
+    const std::string texts[] = {page,         page,      lastByte, page,      firstByte, page.substr(0, 100),
+                                 page + " z", "",        "",       "abc",     page,      lastByte};
+    for (const std::string& text : texts) {
+        const TreeSnapshot::Fingerprints prints = TreeSnapshot::fingerprints(text);
+        EXPECT_EQ(prints.contentHash, TreeSnapshot::computeHash(text)) << text.size();
+        EXPECT_EQ(prints.simhash, TreeSnapshot::computeSimhash(text)) << text.size();
+    }
+}
+
 TEST(FingerprintTests, RepeatedWindowsEachCount) {
     // "a b a b a" has the windows "a b a", "b a b", "a b a": the repeated one outvotes the other,
     // so the result is the hash of "a b a" alone, not the bits the two distinct windows share.

@@ -182,6 +182,34 @@ TEST(SemanticTree, InterningKeepsFirstOfCanonicallyEquivalentForms) {
     EXPECT_EQ(tree.title(NodeId(1)), std::nullopt);
 }
 
+// A value is the string its text interns to exactly when the two are the same text, whatever
+// was interned between them.
+TEST(SemanticTree, AValueRepeatingTheTextInternsAsTheText) {
+    SemanticTreeBuilder builder(semanticTreeRuntimeBudget);
+    const struct {
+        std::optional<std::string> text, title, value;
+    } cases[] = {
+        {"Item 1", "Heading", "Item 1"},
+        {"", std::nullopt, ""},
+        {"cafe\u0301", std::nullopt, "caf\u00e9"},
+        {std::nullopt, std::nullopt, "Item 1"},
+        {"x", std::nullopt, "y"},
+        {"y", "x", "Item 1"},
+    };
+    for (const auto& c : cases) {
+        SemanticNodeInput input = node("AXStaticText");
+        input.text = c.text;
+        input.title = c.title;
+        input.value = c.value;
+        builder.push(std::nullopt, input);
+    }
+    const SemanticTree tree = builder.finish();
+    EXPECT_EQ(tree.strings(), (std::vector<std::string>{"AXStaticText", "Item 1", "Heading", "cafe\u0301", "x", "y"}));
+    const std::optional<std::string_view> values[] = {"Item 1", std::nullopt, "cafe\u0301", "Item 1", "y", "Item 1"};
+    for (std::uint32_t i = 0; i < std::size(values); ++i) EXPECT_EQ(tree.value(NodeId(i)), values[i]) << i;
+    EXPECT_EQ(tree.text(NodeId(1)), std::nullopt);
+}
+
 TEST(SemanticTree, ClassesAreRunsInOneListAndMatchCaseSensitively) {
     SemanticTreeBuilder builder(semanticTreeRuntimeBudget);
     SemanticNodeInput a = node("A");
