@@ -41,22 +41,38 @@ get_filename_component(TOLVI_FIXTURES_DIRECTORY "${CMAKE_CURRENT_LIST_DIR}/../Te
 set_source_files_properties("${TOLVI_FIXTURES_DIRECTORY}" PROPERTIES
   COMPILE_DEFINITIONS "TOLVI_FIXTURES_DIR=\"${PROJECT_SOURCE_DIR}/Tests/Fixtures\"")
 
-# Defines each of <definitions...> (NAME="value") on the sources of <target> that mention NAME.
+# The paths of this tree's programs and folders (Tests/Support/BuildPaths.hpp) are the definitions of
+# one small library, TolviBuildPaths: the sources that use them carry no path of this checkout and come
+# from the compiler cache in any checkout of a commit built before.
+if((TOLVI_BUILD_TESTS OR TOLVI_BUILD_BENCHMARKS) AND NOT TARGET TolviBuildPaths)
+  get_filename_component(TOLVI_BUILD_PATHS "${CMAKE_CURRENT_LIST_DIR}/../Tests/Support/BuildPaths.cpp" ABSOLUTE)
+  add_library(TolviBuildPaths STATIC "${TOLVI_BUILD_PATHS}")
+  target_include_directories(TolviBuildPaths PUBLIC "${CMAKE_CURRENT_LIST_DIR}/../Tests")
+endif()
+
+# Gives <target> the paths <definitions...> (NAME="value", the names of Tests/Support/BuildPaths.cpp).
+# The sources of <target> that use them still compile each on its own, outside the sanitizer trees'
+# batches, as they always have.
 function(tolvi_path_definitions target)
+  target_link_libraries(${target} PRIVATE TolviBuildPaths)
+  get_property(defined SOURCE "${TOLVI_BUILD_PATHS}" TARGET_DIRECTORY TolviBuildPaths PROPERTY COMPILE_DEFINITIONS)
+  foreach(definition ${ARGN})
+    if(NOT definition IN_LIST defined)
+      set_property(SOURCE "${TOLVI_BUILD_PATHS}" TARGET_DIRECTORY TolviBuildPaths APPEND PROPERTY
+        COMPILE_DEFINITIONS "${definition}")
+    endif()
+  endforeach()
   get_target_property(sources ${target} SOURCES)
   get_target_property(folder ${target} SOURCE_DIR)
-  foreach(definition ${ARGN})
-    string(REGEX MATCH "^[A-Za-z_0-9]+" name "${definition}")
-    foreach(source ${sources})
-      get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${folder}")
-      if(NOT path MATCHES "\\.(cpp|cxx|cc)$" OR NOT EXISTS "${path}")
-        continue()
-      endif()
-      file(STRINGS "${path}" uses REGEX "${name}" LIMIT_COUNT 1)
-      if(uses)
-        set_property(SOURCE "${path}" TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_DEFINITIONS "${definition}")
-      endif()
-    endforeach()
+  foreach(source ${sources})
+    get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${folder}")
+    if(NOT path MATCHES "\\.(cpp|cxx|cc)$" OR NOT EXISTS "${path}")
+      continue()
+    endif()
+    file(STRINGS "${path}" uses REGEX "BuildPaths::" LIMIT_COUNT 1)
+    if(uses)
+      set_property(SOURCE "${path}" TARGET_DIRECTORY ${target} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
   endforeach()
 endfunction()
 if(TOLVI_BUILD_TESTS AND NOT TARGET tolvi_thread_tests)

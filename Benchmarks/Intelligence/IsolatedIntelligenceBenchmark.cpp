@@ -3,6 +3,7 @@
 #include "Domain/Focus/FocusInput.hpp"
 #include "Intelligence/IsolatedIntelligence.hpp"
 #include "Platform/Foundation/Json.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include <asio/co_spawn.hpp>
 #include <asio/executor_work_guard.hpp>
@@ -26,7 +27,7 @@ void cognitionThroughTheGate(benchmark::State& state) {
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "script.json") << R"({"replies":[{"content":{"demand":"demanding","confidence":0.9}}]})";
     const Intelligence::IsolatedIntelligence client(
-        {.executable = std::filesystem::path(TOLVI_SCRIPTED_MODEL_WORKER),
+        {.executable = std::filesystem::path(BuildPaths::scriptedModelWorker()),
          .timeout = 30,
          .environment = std::vector<std::string>{"HOME=" + folder.string(), "LANG=en_US.UTF-8",
                                                  "TOLVI_SCRIPTED_MODEL_SCRIPT=" + (folder / "script.json").string()}});

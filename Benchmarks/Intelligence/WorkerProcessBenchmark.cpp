@@ -2,6 +2,7 @@
 // the runner's strand, pidfd and deadline should add little to the cost of the process itself.
 // Target: the runner within 1.2 times the bare loop.
 #include "Intelligence/WorkerProcess.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include <asio/co_spawn.hpp>
 #include <asio/executor_work_guard.hpp>
@@ -28,7 +29,7 @@ void runnerRoundTrip(benchmark::State& state) {
     asio::io_context io;
     auto work = asio::make_work_guard(io);
     std::thread thread([&] { io.run(); });
-    Intelligence::WorkerProcess runner({.executable = TOLVI_WORKER_STUB});
+    Intelligence::WorkerProcess runner({.executable = BuildPaths::workerStub()});
     for (auto _ : state) {
         std::promise<std::string> promise;
         auto future = promise.get_future();
@@ -53,7 +54,8 @@ void bareRoundTrip(benchmark::State& state) {
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        char program[] = TOLVI_WORKER_STUB;
+        std::string stub = BuildPaths::workerStub();
+        char* program = stub.data();
         char* argv[] = {program, nullptr};
         pid_t pid = -1;
         if (::posix_spawn(&pid, program, &actions, nullptr, argv, environ) != 0) throw std::runtime_error("spawn");

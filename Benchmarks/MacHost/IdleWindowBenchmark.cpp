@@ -18,6 +18,7 @@
 #include "MacHost/Shell/AppProcessSupport.hpp"
 #include "Support/DesktopSession.hpp"
 #include "Support/SharedHarness.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include <atspi/atspi.h>
 #include <benchmark/benchmark.h>
@@ -218,10 +219,10 @@ struct Harness {
     int runs = 0;  // a fresh log name for every helper program
 
     Harness() {
-#ifdef TOLVI_APP_PROGRAM
-        program = MacHost::testing::stageApplication(fs::path(TOLVI_END_TO_END_DIR) / "App", TOLVI_APP_PROGRAM,
-                                                     TOLVI_APP_INFO, TOLVI_SCRIPTED_MODEL_WORKER);
-#endif
+        if (BuildPaths::appProgram() && BuildPaths::scriptedModelWorker())
+            program = MacHost::testing::stageApplication(
+                fs::path(BuildPaths::endToEndDirectory()) / "App", BuildPaths::appProgram(), BuildPaths::appInfo(),
+                BuildPaths::scriptedModelWorker());
     }
     ~Harness() {
         if (app > 0) {

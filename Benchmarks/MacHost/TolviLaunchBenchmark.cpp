@@ -13,6 +13,7 @@
 #include "MacHost/Shell/AppProcessSupport.hpp"
 #include "Support/DesktopSession.hpp"
 #include "Support/SharedHarness.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -42,10 +43,10 @@ struct Launcher {
     fs::path program;
 
     Launcher() {
-#ifdef TOLVI_APP_PROGRAM
-        program = MacHost::testing::stageApplication(fs::path(TOLVI_END_TO_END_DIR) / "App", TOLVI_APP_PROGRAM,
-                                                     TOLVI_APP_INFO, TOLVI_SCRIPTED_MODEL_WORKER);
-#endif
+        if (BuildPaths::appProgram() && BuildPaths::scriptedModelWorker())
+            program = MacHost::testing::stageApplication(
+                fs::path(BuildPaths::endToEndDirectory()) / "App", BuildPaths::appProgram(), BuildPaths::appInfo(),
+                BuildPaths::scriptedModelWorker());
     }
 
     pid_t launch() {

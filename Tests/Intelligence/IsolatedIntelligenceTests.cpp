@@ -18,6 +18,7 @@
 #include "Platform/Concurrency/Task.hpp"
 #include "Platform/Concurrency/VirtualClock.hpp"
 #include "Platform/Foundation/Json.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
@@ -173,7 +174,7 @@ protected:
     }
 
     IsolatedIntelligence client(double timeout = 30, std::shared_ptr<Platform::Clock> clock = nullptr) const {
-        return IsolatedIntelligence({.executable = std::filesystem::path(TOLVI_SCRIPTED_MODEL_WORKER),
+        return IsolatedIntelligence({.executable = std::filesystem::path(BuildPaths::scriptedModelWorker()),
                                      .timeout = timeout,
                                      .clock = clock ? clock : clock_,
                                      .environment = environment()});
@@ -251,8 +252,8 @@ protected:
     int pids_ = -1;
 };
 
-const char* const scriptedWorker = TOLVI_SCRIPTED_MODEL_WORKER;
-const char* const workerStub = TOLVI_WORKER_STUB;
+const char* const scriptedWorker = BuildPaths::scriptedModelWorker();
+const char* const workerStub = BuildPaths::workerStub();
 
 }  // namespace
 
@@ -455,7 +456,7 @@ TEST_F(IsolatedIntelligenceTest, AnAnswerExaminedAtTheDeadlineTimesOut) {
 TEST(IsolatedIntelligenceWorkerExecutable, FindsTheRealWorkerBesideTheTestProgram) {
     const auto found = IsolatedIntelligence::workerExecutable();
     ASSERT_TRUE(found);
-    EXPECT_TRUE(std::filesystem::equivalent(*found, TOLVI_MODEL_WORKER));
+    EXPECT_TRUE(std::filesystem::equivalent(*found, BuildPaths::modelWorker()));
 
     // The real worker with no language model set up: a usable cognition fails "notEnabled".
     const auto folder = std::filesystem::temp_directory_path() / ("isolated-real-" + std::to_string(::getpid()));

@@ -10,6 +10,7 @@
 #include "Localization/Localized.hpp"
 #include "Platform/Foundation/Json.hpp"
 #include "Platform/Process/ChildProcess.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
@@ -147,8 +148,8 @@ protected:
     std::filesystem::path folder_;
 };
 
-const char* const realWorker = TOLVI_MODEL_WORKER;
-const char* const scriptedWorker = TOLVI_SCRIPTED_MODEL_WORKER;
+const char* const realWorker = BuildPaths::modelWorker();
+const char* const scriptedWorker = BuildPaths::scriptedModelWorker();
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "Platform/Concurrency/Task.hpp"
 #include "Platform/Concurrency/VirtualClock.hpp"
 #include "Platform/Foundation/Error.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include <asio/co_spawn.hpp>
 #include <asio/executor_work_guard.hpp>
@@ -99,7 +100,7 @@ protected:
     }
 
     WorkerProcess runner(std::vector<std::string> environment) {
-        return WorkerProcess({.executable = TOLVI_WORKER_STUB, .environment = std::move(environment), .clock = clock_});
+        return WorkerProcess({.executable = BuildPaths::workerStub(), .environment = std::move(environment), .clock = clock_});
     }
 
     // Starts a run as a task (not yet running until the threads are).

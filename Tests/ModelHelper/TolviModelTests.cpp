@@ -9,6 +9,7 @@
 #include "Platform/Concurrency/VirtualClock.hpp"
 #include "Platform/Foundation/Json.hpp"
 #include "Support/LoopbackModelServer.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ protected:
     ~TolviModelTest() override { std::filesystem::remove_all(folder_); }
 
     Outcome cognition() {
-        const IsolatedIntelligence client({.executable = std::filesystem::path(TOLVI_MODEL_WORKER),
+        const IsolatedIntelligence client({.executable = std::filesystem::path(BuildPaths::modelWorker()),
                                            .timeout = 30,
                                            .clock = clock_,
                                            .environment = std::vector<std::string>{

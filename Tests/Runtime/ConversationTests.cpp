@@ -10,6 +10,7 @@
 #include "Intelligence/ModelQueue.hpp"
 #include "LocalStore/Database/DatabaseTestSupport.hpp"
 #include "Support/FaultVfs.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -109,7 +110,7 @@ struct ScriptedWorker {
                                                 "TOLVI_SCRIPTED_MODEL_PID=" + (folder / "pids").string()};
         if (replyGate >= 0) environment.push_back("TOLVI_SCRIPTED_MODEL_GATE=" + (folder / "reply.fifo").string());
         noted = std::make_shared<NotedModel>(
-            Intelligence::IsolatedIntelligence({.executable = std::filesystem::path(TOLVI_SCRIPTED_MODEL_WORKER),
+            Intelligence::IsolatedIntelligence({.executable = std::filesystem::path(BuildPaths::scriptedModelWorker()),
                                                 .timeout = 30,
                                                 .clock = std::move(clock),
                                                 .environment = std::move(environment)}));

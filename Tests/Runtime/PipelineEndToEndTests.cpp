@@ -26,6 +26,7 @@
 #include "Support/LoopbackModelServer.hpp"
 #include "semantic/Records/Platform.hpp"
 #include "semantic/Registry/ParserRegistry.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +117,7 @@ protected:
         modelLog = std::make_shared<Intelligence::ModelErrorLog>(folder / "ModelErrors", 1048576,
                                                                  Intelligence::ModelErrorLog::Options{.clock = clock});
         auto model = std::make_shared<Intelligence::IsolatedIntelligence>(Intelligence::IsolatedIntelligence::Parameters{
-            .executable = fs::path(TOLVI_MODEL_WORKER), .timeout = 30, .clock = clock, .environment = workerEnvironment()});
+            .executable = fs::path(BuildPaths::modelWorker()), .timeout = 30, .clock = clock, .environment = workerEnvironment()});
         runtime = Runtime::create({.capture = collector,
                                    .store = store,
                                    .model = std::move(model),

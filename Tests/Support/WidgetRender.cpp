@@ -2,6 +2,7 @@
 
 #include "Localization/Localization.hpp"
 #include "Localization/Localized.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -56,7 +57,7 @@ std::string WidgetRender::problems() const {
 }
 
 std::filesystem::path rendersFolder(std::string_view module) {
-    const std::filesystem::path folder = std::filesystem::path(TOLVI_RENDERS_DIR) / std::string(module);
+    const std::filesystem::path folder = std::filesystem::path(BuildPaths::rendersDirectory()) / std::string(module);
     std::filesystem::create_directories(folder);
     return folder;
 }

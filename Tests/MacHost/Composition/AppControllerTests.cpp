@@ -11,6 +11,7 @@
 #include "Platform/Foundation/Json.hpp"
 #include "Platform/Workspace/ScriptedWorkspace.hpp"
 #include "ruvuzavoreduvoz/Recorder/UiRecorder.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -963,7 +964,7 @@ struct Pipeline {
                     .passwordHome = [base] { return std::optional<std::string>((base / "home").string()); }})),
                 Intelligence::ModelErrorLog::defaultMaxBytes);
         };
-        s.workerExecutable = std::filesystem::path(TOLVI_SCRIPTED_MODEL_WORKER);
+        s.workerExecutable = std::filesystem::path(BuildPaths::scriptedModelWorker());
         s.systemEvents = std::make_shared<Platform::ScriptedSystemEvents>(mainThread);
         s.loginItem = std::make_shared<Platform::XdgAutostartLoginItem>(Platform::XdgAutostartLoginItem::Parameters{
             .folder = base / "config" / "autostart",

@@ -2,6 +2,7 @@
 
 #include "MacHost/ShellTestSupport.hpp"
 #include "Platform/Process/ChildProcess.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -167,7 +168,7 @@ Platform::Awaitable<void> awaitEnd(Platform::ChildProcess& child, std::optional<
 TEST(WidgetRegistrationTests, ARealHostIsTerminatedAndTheNewOneStartedAndReaped) {
     TemporaryFolder folder;
     const fs::path program = folder.path() / "TolviWidgets";
-    fs::copy_file(TOLVI_WIDGET_HOST_STUB, program);
+    fs::copy_file(BuildPaths::widgetHostStub(), program);
     fs::permissions(program, fs::perms::owner_all);
 
     asio::io_context io;
@@ -176,7 +177,7 @@ TEST(WidgetRegistrationTests, ARealHostIsTerminatedAndTheNewOneStartedAndReaped)
     std::optional<Platform::Termination> oldEnd;
     // The update replaces the program: the running host's program now reads "<path> (deleted)".
     fs::remove(program);
-    fs::copy_file(TOLVI_WIDGET_HOST_STUB, program);
+    fs::copy_file(BuildPaths::widgetHostStub(), program);
     fs::permissions(program, fs::perms::owner_all);
     auto waiting = awaitEnd(*old, oldEnd);
     asio::co_spawn(io, std::move(waiting), asio::detached);

@@ -7,6 +7,7 @@
 #include "Support/AccessibleTree.hpp"
 #include "Support/AtspiDesktopTest.hpp"
 #include "Support/DesktopSession.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ TEST_F(SettingsDesktopTests, TheActivityPagesLinksAreButtonsThatTabReachesAndRet
     fs::create_directories(folder);
     const fs::path links = folder / "links.txt";
     const pid_t pid = session->startProgram(
-        "settings", {TOLVI_SETTINGS_FIXTURE},
+        "settings", {BuildPaths::settingsFixture()},
         {"TOLVI_LINK_LOG=" + links.string(), "QT_QPA_PLATFORM=xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"});
     ASSERT_TRUE(DesktopSession::waitUntil(
         [&] { return session->programLog("settings").find("ready") != std::string::npos; }, 60.0, 0.05))

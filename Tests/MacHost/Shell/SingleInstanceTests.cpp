@@ -1,6 +1,7 @@
 #include "MacHost/Shell/SingleInstance.hpp"
 
 #include "MacHost/ShellTestSupport.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include <QEventLoop>
 #include <QLocalSocket>
@@ -161,7 +162,7 @@ TEST_F(SingleInstanceTest, ALaterLaunchOfTheProgramAsksTheHolderToOpenAgainAndEn
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QStringLiteral(TOLVI_APP_PROGRAM), {});
+    process.start(QString::fromUtf8(BuildPaths::appProgram()), {});
     ASSERT_TRUE(process.waitForStarted(30000));
     ASSERT_TRUE(runUntil([&] { return process.state() == QProcess::NotRunning; }, 60)) << "the later launch did not end";
 

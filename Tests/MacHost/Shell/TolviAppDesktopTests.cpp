@@ -12,6 +12,7 @@
 #include "Support/AccessibleTree.hpp"
 #include "Support/DesktopSession.hpp"
 #include "Support/LoopbackModelServer.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -137,12 +138,10 @@ protected:
         // popover shown and closed leaves the keyboard with no window.
         session->command("activate");
         session->command("focus address");
-#ifndef TOLVI_APP_PROGRAM
-        GTEST_FAIL() << "this build has no Tolvi executable";
-#else
-        program = testing::stageApplication(fs::path(TOLVI_END_TO_END_DIR) / "App", TOLVI_APP_PROGRAM, TOLVI_APP_INFO,
-                                            TOLVI_SCRIPTED_MODEL_WORKER);
-#endif
+        if (!BuildPaths::appProgram() || !BuildPaths::scriptedModelWorker())
+            GTEST_FAIL() << "this build has no Tolvi executable";
+        program = testing::stageApplication(fs::path(BuildPaths::endToEndDirectory()) / "App", BuildPaths::appProgram(),
+                                            BuildPaths::appInfo(), BuildPaths::scriptedModelWorker());
     }
 
     pid_t launch(const std::string& name) {
@@ -379,7 +378,7 @@ TEST_F(TolviAppDesktopTests, RecordsShowsThePopoverFromTheTrayAndQuitsInOrder) {
     DesktopSession::Window shownWindow;
     DesktopSession::ScreenImage screen;
     EXPECT_TRUE(settled(shownWindow, screen)) << "the popover did not settle";
-    const fs::path render = fs::path(TOLVI_RENDERS_DIR) / "EndToEnd" / "popover.png";
+    const fs::path render = fs::path(BuildPaths::rendersDirectory()) / "EndToEnd" / "popover.png";
     EXPECT_TRUE(screen.savePng(render)) << render;
     const std::uint32_t background = screen.at(0, screen.height - 1);  // the bare root window
     const std::vector<std::uint32_t> shown = whole(screen, shownWindow);
@@ -406,7 +405,7 @@ TEST_F(TolviAppDesktopTests, RecordsShowsThePopoverFromTheTrayAndQuitsInOrder) {
     // the store's first read can land after that one settled, and the day's content then fills it.
     DesktopSession::Window reopened;
     EXPECT_TRUE(settled(reopened, screen)) << "the reopened popover did not settle";
-    EXPECT_TRUE(screen.savePng(fs::path(TOLVI_RENDERS_DIR) / "EndToEnd" / "popover-reopened.png"));
+    EXPECT_TRUE(screen.savePng(fs::path(BuildPaths::rendersDirectory()) / "EndToEnd" / "popover-reopened.png"));
     drawnWhole(screen, reopened);
     EXPECT_EQ(events("app.launch"), 1) << "the second launch went beyond its request";
     EXPECT_TRUE(session->trayIcon(app).has_value());
@@ -620,7 +619,7 @@ TEST_F(TolviAppDesktopTests, AnAddressKeepsItsSecretParametersOutOfTheStore) {
 // The desktop portal's colour scheme reaches the popover: with the portal saying dark (while Qt keeps
 // its light palette) the popover draws darker than with no portal at all.
 TEST_F(TolviAppDesktopTests, ThePortalsDarkSchemeDarkensThePopover) {
-    const fs::path renders = fs::path(TOLVI_RENDERS_DIR) / "EndToEnd";
+    const fs::path renders = fs::path(BuildPaths::rendersDirectory()) / "EndToEnd";
     std::optional<double> light;
     {
         const pid_t app = launch("Tolvi");

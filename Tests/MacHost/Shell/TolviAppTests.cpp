@@ -1,6 +1,7 @@
 #include "MacHost/Shell/TolviApp.hpp"
 
 #include "MacHost/ShellTestSupport.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -73,7 +74,7 @@ TEST(TolviAppTest, TheProgramRefusesAnUnsupportedArgumentWithStatusTwoAndTouches
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(QString::fromStdString(folder.path().string()));
-    process.start(QStringLiteral(TOLVI_APP_PROGRAM), {QStringLiteral("--foo")});
+    process.start(QString::fromUtf8(BuildPaths::appProgram()), {QStringLiteral("--foo")});
     ASSERT_TRUE(process.waitForFinished(30000)) << "the program did not end";
 
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);

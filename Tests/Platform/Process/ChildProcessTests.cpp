@@ -1,6 +1,7 @@
 #include "Platform/Process/ChildProcess.hpp"
 
 #include "Platform/Foundation/Error.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
@@ -64,7 +65,7 @@ T runToEnd(Awaitable<T> operation) {
 }
 
 ChildProcess::Parameters stub(std::vector<std::string> environment) {
-    return {.executable = TOLVI_WORKER_STUB, .arguments = {}, .environment = std::move(environment)};
+    return {.executable = BuildPaths::workerStub(), .arguments = {}, .environment = std::move(environment)};
 }
 
 ChildProcess::Parameters shell(std::string script, std::vector<std::string> environment = {}) {

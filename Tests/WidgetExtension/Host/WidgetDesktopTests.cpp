@@ -14,6 +14,7 @@
 #include "Support/AtspiDesktopTest.hpp"
 #include "Support/DesktopSession.hpp"
 #include "Support/OffscreenQtApplication.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,7 @@ TEST_F(WidgetDesktopTests, AScreenReaderReadsTheWidgetsValues) {
 
     const pid_t pid = session->startProgram(
         "widgets",
-        {TOLVI_WIDGETS_PROGRAM, "--widget", "app.tolvi.glass:medium@20,20", "--widget",
+        {BuildPaths::widgetsProgram(), "--widget", "app.tolvi.glass:medium@20,20", "--widget",
          "app.tolvi.allocation:large@400,20"},
         {"TZ=UTC", "QT_QPA_PLATFORM=xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"});
     std::optional<Platform::AccessibilityElement> application;

@@ -8,6 +8,7 @@
 #include "Platform/Desktop/DesktopEntry.hpp"
 #include "Platform/Foundation/IsoTime.hpp"
 #include "WidgetExtension/WidgetDescriptor.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include <QImage>
 
@@ -48,7 +49,7 @@ class HostProcess {
 public:
     // TolviWidgets with `arguments`, or `program` when given.
     HostProcess(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
-                const std::string& program = TOLVI_WIDGETS_PROGRAM) {
+                const std::string& program = BuildPaths::widgetsProgram()) {
         std::vector<std::string> variables;
         for (char** entry = environ; *entry; ++entry) {
             const std::string variable = *entry;
@@ -279,13 +280,13 @@ TEST(WidgetHostProgramTests, AutostartOnThenOff) {
     Folders folders;
     // The program under a path with a space, a quote and a percent sign, which its entry must keep.
     const std::filesystem::path folder =
-        std::filesystem::path(TOLVI_WIDGETS_PROGRAM).parent_path() / "WidgetHostRuns" / "a \"b\" 100%";
+        std::filesystem::path(BuildPaths::widgetsProgram()).parent_path() / "WidgetHostRuns" / "a \"b\" 100%";
     std::filesystem::remove_all(folder.parent_path());
     std::filesystem::create_directories(folder);
     const std::filesystem::path program = folder / "TolviWidgets";
     std::error_code linked;
-    std::filesystem::create_hard_link(TOLVI_WIDGETS_PROGRAM, program, linked);
-    if (linked) std::filesystem::copy_file(TOLVI_WIDGETS_PROGRAM, program);
+    std::filesystem::create_hard_link(BuildPaths::widgetsProgram(), program, linked);
+    if (linked) std::filesystem::copy_file(BuildPaths::widgetsProgram(), program);
     const std::filesystem::path entry = folders.config / "autostart/tolvi-widgets.desktop";
 
     HostProcess on({"--autostart", "on"}, folders.environment(), program.string());
