@@ -201,24 +201,34 @@ void AtspiAccessibility::Core::onEvent(AtspiEvent* event, void* data) {
             }
         }
         const bool desktop = type == "window:activate" || type == "window:deactivate";
-        const bool identity = desktop || type.starts_with("object:state-changed:focused") ||
-                              type == "object:property-change:accessible-name";
-        // What no read met cannot have changed what reads found: an element reaches a read only
-        // through its parent's children, whose change the parent tells. And an element that was not
-        // showing when last read is left out of every read until it shows, which its showing state
-        // tells. (A search of a toolkit's window creates and drops elements of its own, and may make
-        // it tell again of states of elements no read met.)
-        const std::string key = owner + "\n" + path;
-        const bool unseen = !identity && (!core->read_.contains(key) ||
-                                          (!type.starts_with("object:state-changed:showing") &&
-                                           core->hidden_.contains(key)));
-        // Telling of its elements' bounds proves that the application tells of what moves on its
-        // screen without a change of its content (a scroll, a reflow): a browser's page moves with
-        // no event at all.
-        const bool bounds = type.starts_with("object:bounds-changed");
-        core->changed(owner, identity, desktop, bounds, proved, !unseen);
+        core->changed(owner, true, desktop, false, proved, true);
     }
     if (event) g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+namespace {
+// The kinds of event the library's listener hears (AtspiAccessibility.cpp).
+bool keepsTheDesktop(std::string_view type) {
+    return type == "window:activate" || type == "window:deactivate" || type.starts_with("object:state-changed:focused") ||
+           type == "object:property-change:accessible-name";
+}
+}  // namespace
+
+void AtspiAccessibility::Core::contentEvent(const std::string& owner, const std::string& path, std::string_view type) {
+    if (keepsTheDesktop(type)) return;  // the library's listener counts it
+    // What no read met cannot have changed what reads found: an element reaches a read only through
+    // its parent's children, whose change the parent tells. And an element that was not showing when
+    // last read is left out of every read until it shows, which its showing state tells. (A search
+    // of a toolkit's window creates and drops elements of its own, and may make it tell again of
+    // states of elements no read met.)
+    const std::string key = owner + "\n" + path;
+    const bool unseen = !read_.contains(key) ||
+                        (!type.starts_with("object:state-changed:showing") && hidden_.contains(key));
+    // Telling of its elements' bounds proves that the application tells of what moves on its screen
+    // without a change of its content (a scroll, a reflow): a browser's page moves with no event at
+    // all.
+    const bool bounds = type.starts_with("object:bounds-changed");
+    changed(owner, false, false, bounds, false, !unseen);
 }
 
 void AtspiAccessibility::Core::changed(const std::string& owner, bool identity, bool desktop, bool content,
