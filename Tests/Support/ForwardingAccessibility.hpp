@@ -43,6 +43,8 @@ public:
     void setMessagingTimeout(const Platform::AccessibilityElement& element, double seconds) override {
         inner_.setMessagingTimeout(element, seconds);
     }
+    std::optional<std::uint64_t> changeMark(std::int32_t pid) override { return inner_.changeMark(pid); }
+    std::optional<std::uint64_t> contentMark(std::int32_t pid) override { return inner_.contentMark(pid); }
 
 protected:
     Platform::Accessibility& inner_;

@@ -156,6 +156,7 @@ void AtspiAccessibility::Core::onEvent(AtspiEvent* event, void* data) {
         const std::string owner = event->source->parent.app->bus_name;
         const std::string path = event->source->parent.path;
         const std::string_view type = event->type;
+        bool proved = false;  // the application is newly known to tell of renames
         const auto forget = [&](std::unordered_map<std::string, std::string>& table) {
             if (auto entry = table.find(owner); entry != table.end() && entry->second == path) table.erase(entry);
         };
@@ -192,22 +193,64 @@ void AtspiAccessibility::Core::onEvent(AtspiEvent* event, void* data) {
             const auto activeOfOwner = core->activeWindows_.find(owner);
             if ((windowsOfOwner != core->topLevels_.end() && windowsOfOwner->second.contains(path)) ||
                 (activeOfOwner != core->activeWindows_.end() && activeOfOwner->second == path)) {
-                core->tellsRenames_.insert(owner);
+                proved = core->tellsRenames_.insert(owner).second;
             } else if (!core->tellsRenames_.contains(owner)) {
                 auto& renamed = core->renamed_[owner];
                 if (renamed.size() >= 256) renamed.clear();
                 renamed.insert(path);
             }
         }
-        core->changed(owner, type == "window:activate" || type == "window:deactivate");
+        const bool desktop = type == "window:activate" || type == "window:deactivate";
+        core->changed(owner, true, desktop, false, proved, true);
     }
     if (event) g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
 
-void AtspiAccessibility::Core::changed(const std::string& owner, bool desktop) {
-    changedAt_[owner] = ++changes_;
+namespace {
+// The kinds of event the library's listener hears (AtspiAccessibility.cpp).
+bool keepsTheDesktop(std::string_view type) {
+    return type == "window:activate" || type == "window:deactivate" || type.starts_with("object:state-changed:focused") ||
+           type == "object:property-change:accessible-name";
+}
+}  // namespace
+
+void AtspiAccessibility::Core::contentEvent(const std::string& owner, const std::string& path, std::string_view type) {
+    if (keepsTheDesktop(type)) return;  // the library's listener counts it
+    // What no read met cannot have changed what reads found: an element reaches a read only through
+    // its parent's children, whose change the parent tells. And an element that was not showing when
+    // last read is left out of every read until it shows, which its showing state tells. (A search
+    // of a toolkit's window creates and drops elements of its own, and may make it tell again of
+    // states of elements no read met.)
+    const std::string key = owner + "\n" + path;
+    const bool unseen = !read_.contains(key) ||
+                        (!type.starts_with("object:state-changed:showing") && hidden_.contains(key));
+    // Telling of its elements' bounds proves that the application tells of what moves on its screen
+    // without a change of its content (a scroll, a reflow): a browser's page moves with no event at
+    // all.
+    const bool bounds = type.starts_with("object:bounds-changed");
+    changed(owner, false, false, bounds, false, !unseen);
+}
+
+void AtspiAccessibility::Core::changed(const std::string& owner, bool identity, bool desktop, bool content,
+                                      bool proved, bool touched) {
+    ++changes_;
+    if (touched) touchedAt_[owner] = changes_;
+    if (identity) changedAt_[owner] = changes_;
     if (desktop) desktopChanged_ = changes_;
-    publishMarks();
+    if ((content && tellsContent_.insert(owner).second) || proved) {
+        publishMarks();
+        return;
+    }
+    // Which applications are answered for is unchanged: only this one's marks move.
+    const auto pid = pids_.find(owner);
+    std::lock_guard lock(publishedMutex_);
+    markedDesktop_ = desktopChanged_;
+    if (pid == pids_.end()) return;
+    // A process is answered for only while this is its one connection.
+    const auto mark = marks_.find(pid->second);
+    if (mark == marks_.end()) return;
+    if (identity) mark->second.identity = changes_;
+    if (touched && mark->second.content) mark->second.content = changes_;
 }
 
 void AtspiAccessibility::Core::desktopChanged(bool forgetting) {
@@ -215,6 +258,7 @@ void AtspiAccessibility::Core::desktopChanged(bool forgetting) {
     if (forgetting) {
         tellsRenames_.clear();
         renamed_.clear();
+        tellsContent_.clear();
     }
     publishMarks();
 }
@@ -232,15 +276,21 @@ void AtspiAccessibility::Core::publishMarks() {
     // A process with two connections to the bus is answered for by neither: a read may go to either.
     std::unordered_map<std::int32_t, int> connections;
     for (const auto& [owner, pid] : pids_) ++connections[pid];
-    std::unordered_map<std::int32_t, std::uint64_t> marks;
+    const auto countAt = [](const std::unordered_map<std::string, std::uint64_t>& table, const std::string& owner) {
+        const auto at = table.find(owner);
+        return at != table.end() ? at->second : std::uint64_t{0};
+    };
+    std::unordered_map<std::int32_t, Marks> marks;
     for (const std::string& owner : tellsRenames_) {
         const auto pid = pids_.find(owner);
         if (pid == pids_.end() || connections[pid->second] > 1) continue;
-        const auto at = changedAt_.find(owner);
-        marks[pid->second] = std::max(at != changedAt_.end() ? at->second : std::uint64_t{0}, desktopChanged_);
+        Marks& mark = marks[pid->second];
+        mark.identity = countAt(changedAt_, owner);
+        if (tellsContent_.contains(owner)) mark.content = countAt(touchedAt_, owner);
     }
     std::lock_guard lock(publishedMutex_);
     marks_ = std::move(marks);
+    markedDesktop_ = desktopChanged_;
 }
 
 // The application's top-level windows: all children of its root, whatever their role (a Qt window
@@ -392,9 +442,12 @@ void AtspiAccessibility::Core::left(const std::string& owner) {
     const std::string prefix = owner + "\n";
     std::erase_if(known_, [&](const auto& entry) { return entry.first.starts_with(prefix); });
     std::erase_if(hidden_, [&](const auto& entry) { return entry.starts_with(prefix); });
+    std::erase_if(read_, [&](const auto& entry) { return entry.starts_with(prefix); });
     std::erase_if(textRuns_, [&](const auto& entry) { return entry.first.starts_with(prefix); });
     pages_.erase(owner);
     changedAt_.erase(owner);
+    touchedAt_.erase(owner);
+    tellsContent_.erase(owner);
     tellsRenames_.erase(owner);
     renamed_.erase(owner);
     desktopChanged(false);

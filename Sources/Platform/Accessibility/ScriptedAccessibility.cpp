@@ -100,6 +100,7 @@ struct ScriptedAccessibility::Node {
     bool failing = false;
     std::optional<std::string> focusedWindow;  // an application's
     bool tellsChanges = false;                 // an application's
+    bool tellsContentChanges = false;          // an application's
 
     AccessibilityElement element() const { return AccessibilityElement(ownerOf(pid), id); }
 };
@@ -143,13 +144,19 @@ AccessibilityElement ScriptedAccessibility::addElement(const AccessibilityElemen
 
 void ScriptedAccessibility::set(const AccessibilityElement& element, std::string_view attribute,
                                 AccessibilityReading value) {
+    setQuietly(element, attribute, std::move(value));
+    std::lock_guard lock(mutex_);
+    ++changes_;
+}
+
+void ScriptedAccessibility::setQuietly(const AccessibilityElement& element, std::string_view attribute,
+                                       AccessibilityReading value) {
     std::lock_guard lock(mutex_);
     if (Node* node = find(element.path())) {
         if (value) node->attributes.insert_or_assign(std::string(attribute), std::move(*value));
         else if (auto entry = node->attributes.find(attribute); entry != node->attributes.end())
             node->attributes.erase(entry);
     }
-    ++changes_;
 }
 
 void ScriptedAccessibility::setFocusedWindow(const AccessibilityElement& application,
@@ -163,6 +170,11 @@ void ScriptedAccessibility::setFocusedWindow(const AccessibilityElement& applica
 void ScriptedAccessibility::tellChanges(const AccessibilityElement& application, bool telling) {
     std::lock_guard lock(mutex_);
     if (Node* node = find(application.path())) node->tellsChanges = telling;
+}
+
+void ScriptedAccessibility::tellContentChanges(const AccessibilityElement& application, bool telling) {
+    std::lock_guard lock(mutex_);
+    if (Node* node = find(application.path())) node->tellsContentChanges = telling;
 }
 
 void ScriptedAccessibility::setLines(const AccessibilityElement& element, std::vector<Line> lines) {
@@ -399,6 +411,15 @@ std::optional<std::uint64_t> ScriptedAccessibility::changeMark(std::int32_t pid)
     if (application == applications_.end()) return std::nullopt;
     const Node* node = find(application->second);
     if (!node || !node->tellsChanges) return std::nullopt;
+    return changes_;
+}
+
+std::optional<std::uint64_t> ScriptedAccessibility::contentMark(std::int32_t pid) {
+    std::lock_guard lock(mutex_);
+    const auto application = applications_.find(pid);
+    if (application == applications_.end()) return std::nullopt;
+    const Node* node = find(application->second);
+    if (!node || !node->tellsChanges || !node->tellsContentChanges) return std::nullopt;
     return changes_;
 }
 

@@ -73,6 +73,11 @@ public:
     // of the changes made to any tree (set, setFocusedWindow, addElement, remove; not setFailing,
     // as a busy application tells nothing).
     void tellChanges(const AccessibilityElement& application, bool telling);
+    // Whether it also tells of the changes of its elements: then contentMark() answers for it too,
+    // with the same count, while changeMark() does.
+    void tellContentChanges(const AccessibilityElement& application, bool telling);
+    // Sets one attribute without telling: no mark moves (as for a window moved on the desktop).
+    void setQuietly(const AccessibilityElement& element, std::string_view attribute, AccessibilityReading value);
     void setLines(const AccessibilityElement& element, std::vector<Line> lines);
     void allowWrite(const AccessibilityElement& element, std::string_view attribute);
     // Makes every read of `element` fail (as for an element that is gone) or work again.
@@ -110,6 +115,7 @@ public:
                   const AccessibilityValue& value) override;
     void setMessagingTimeout(const AccessibilityElement& element, double seconds) override;
     std::optional<std::uint64_t> changeMark(std::int32_t pid) override;
+    std::optional<std::uint64_t> contentMark(std::int32_t pid) override;
 
 private:
     struct Node;

@@ -20,6 +20,7 @@
 #include <future>
 #include <limits>
 #include <unordered_set>
+#include <vector>
 
 namespace ruvuzavoreduvoz {
 
@@ -66,12 +67,11 @@ std::optional<Platform::AccessibilityElement> findWindow(Platform::Accessibility
     return std::nullopt;
 }
 
-// A point or size attribute; zero when missing or of another kind.
+// A point or size, reading `at` of a batch read; zero when missing or of another kind.
 template <class T>
-T measure(Platform::Accessibility& ax, const Platform::AccessibilityElement& element, std::string_view attribute) {
-    const auto reading = ax.value(element, attribute);
-    if (reading)
-        if (const auto* value = std::get_if<T>(&*reading)) return *value;
+T measure(const std::optional<std::vector<Platform::AccessibilityReading>>& readings, std::size_t at) {
+    if (readings && at < readings->size() && (*readings)[at])
+        if (const auto* value = std::get_if<T>(&*(*readings)[at])) return *value;
     return T{};
 }
 
@@ -398,6 +398,13 @@ std::optional<TreeSnapshot> UiRecorder::walk(const Foreground& foreground, const
         throw CaptureError::excluded();
     if (config_.skipSecureInput && secureInput_ && secureInput_->enabled()) throw CaptureError::protectedInput();
 
+    // The application's content mark before any read: the walk that follows may stand for a later
+    // one while it stays the same.
+    const std::optional<std::uint64_t> contentMark =
+        playback || windowID ? std::nullopt : ax.contentMark(foreground.pid);
+    const bool marked = contentMark.has_value();
+    const std::uint64_t markBefore = contentMark.value_or(0);
+
     Platform::Instant startInstant = clock_->now();
     double start = clock_->uptime();
     const double walkTime = config.walkTimeoutOverride.value_or(config.timeout);
@@ -438,8 +445,12 @@ std::optional<TreeSnapshot> UiRecorder::walk(const Foreground& foreground, const
         document = string(ax, *window, Attr::document);
         documentPath = documentPathOf(document);
     }
-    const auto position = measure<Platform::AccessibilityPoint>(ax, *window, Attr::position);
-    const auto size = measure<Platform::AccessibilitySize>(ax, *window, Attr::size);
+    // The window's frame, in one read: a window moves without telling, and everything below it
+    // moves with it.
+    static constexpr std::array<std::string_view, 2> frameNames{Attr::position, Attr::size};
+    const auto frame = ax.values(*window, frameNames);
+    const auto position = measure<Platform::AccessibilityPoint>(frame, 0);
+    const auto size = measure<Platform::AccessibilitySize>(frame, 1);
     const Rect windowRect{position.x, position.y, size.width, size.height};
     const bool monitorSet = config.monitorWidth > 0 && config.monitorHeight > 0;
     const Rect reference =
@@ -491,10 +502,35 @@ std::optional<TreeSnapshot> UiRecorder::walk(const Foreground& foreground, const
         state.lineBudget = LineGeometryBudget::forWalk(config, start);
     }
 
-    // The walk.
-    NodeReader reader(ax, *clock_, state);
-    TreeWalkResult result =
-        TreeWalker::walk(*window, config, scene, reader.steps([clock, start] { return clock->uptime() - start; }));
+    // The walk, or the window's last walk when nothing it read can have changed since it began.
+    const WalkedWindow walked{.pid = foreground.pid,
+                              .app = foreground.id,
+                              .window = *window,
+                              .title = title,
+                              .document = document,
+                              .frame = windowRect,
+                              .reference = reference,
+                              .config = config};
+    TreeWalkResult result;
+    bool reused = false;
+    if (marked && !scene.isEditor) {
+        std::lock_guard lock(reusableMutex_);
+        if (reusable_ && reusable_->mark == markBefore && reusable_->walked == walked) {
+            result.nodes = reusable_->nodes;
+            state.browserURL = reusable_->browserURL;
+            reused = true;
+        }
+    }
+    if (!reused) {
+        NodeReader reader(ax, *clock_, state);
+        result =
+            TreeWalker::walk(*window, config, scene, reader.steps([clock, start] { return clock->uptime() - start; }));
+    }
+    // What the reads found, for a later walk that may reuse it: a complete walk whose line
+    // measurement never met its deadline, as far as timing goes what any walk would have read.
+    const bool reusable = marked && !scene.isEditor && !reused && !result.truncated &&
+                          (!config.enableLineBounds || clock_->uptime() < state.lineBudget.deadline);
+    const std::optional<std::string> readURL = state.browserURL;
     if (chrome) state.browserURL = ChromeMetadata::currentURL(document, result.nodes);
     // Only the focused window's walks: the playback walks of other windows read less of them.
     if (!windowID) keepCompleteWalk(foreground.id, std::to_string(window->hash()), title, result, state.browserURL);
@@ -505,6 +541,10 @@ std::optional<TreeSnapshot> UiRecorder::walk(const Foreground& foreground, const
     const auto titleAgain = string(ax, *again, Attr::title);
     if (!titleAgain || *titleAgain != title) throw CaptureError::incoherent();
     if (ax.value(*again, Attr::minimized) == Platform::AccessibilityReading(true)) throw CaptureError::incoherent();
+    if (reusable) {
+        std::lock_guard lock(reusableMutex_);
+        reusable_ = ReusableWalk{walked, markBefore, result.nodes, readURL};
+    }
 
     if (!UrlPolicy(config.ignoredURLs, config.includedURLs).shouldCapture(state.browserURL))
         throw CaptureError::excluded();

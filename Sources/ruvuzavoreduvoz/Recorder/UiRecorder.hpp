@@ -13,6 +13,7 @@
 #include "ruvuzavoreduvoz/Recorder/Foreground.hpp"
 #include "ruvuzavoreduvoz/Recorder/FrontmostApplication.hpp"
 #include "ruvuzavoreduvoz/Snapshot/AccessibilityAncestor.hpp"
+#include "ruvuzavoreduvoz/Snapshot/Rect.hpp"
 #include "ruvuzavoreduvoz/Walk/EnhancedAccessibility.hpp"
 #include "ruvuzavoreduvoz/Walk/TreeWalker.hpp"
 
@@ -23,6 +24,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ruvuzavoreduvoz {
 
@@ -222,6 +224,31 @@ private:
     };
     std::mutex completeMutex_;
     std::vector<CompleteWalk> completeWalks_;
+
+    // The focused window's last complete walk, and what it depended on: while the application's
+    // content mark (Platform::Accessibility::contentMark) is the one it had before that walk began
+    // and the window, its title, document, frame and the walk's configuration are the same, a walk
+    // of the window reads what that walk read.
+    struct WalkedWindow {
+        std::int32_t pid = 0;
+        std::string app;
+        Platform::AccessibilityElement window{"", ""};
+        std::string title;
+        std::optional<std::string> document;
+        Rect frame;
+        Rect reference;
+        TreeWalkerConfig config;
+        bool operator==(const WalkedWindow&) const = default;
+    };
+    struct ReusableWalk {
+        WalkedWindow walked;
+        std::uint64_t mark = 0;
+        std::vector<AccessibilityTreeNode> nodes;
+        // The page address its reads noticed.
+        std::optional<std::string> browserURL;
+    };
+    std::mutex reusableMutex_;
+    std::optional<ReusableWalk> reusable_;
 };
 
 }  // namespace ruvuzavoreduvoz

@@ -12,8 +12,10 @@
 #include <array>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -361,11 +363,13 @@ TEST_F(AtspiAccessibilityTests, GivesNoChangeMarkToAnApplicationThatDoesNotTellO
     };
     EXPECT_EQ(title(), AccessibilityReading(std::string("Fixture Form")));
     EXPECT_FALSE(layer->changeMark(pid));
+    EXPECT_FALSE(layer->contentMark(pid));
     for (const std::string name : {"Fixture Form marked", "Fixture Form"}) {
         session->command("title " + name);
         EXPECT_TRUE(Testing::DesktopSession::waitUntil([&] { return title() == AccessibilityReading(name); }, 10.0))
             << name;
         EXPECT_FALSE(layer->changeMark(pid));
+        EXPECT_FALSE(layer->contentMark(pid));
     }
 }
 
@@ -526,6 +530,132 @@ TEST_F(AtspiAccessibilityTests, AHiddenWindowIsNoLongerActiveAndAnEndedApplicati
     EXPECT_FALSE(layer->value(*application, Attr::focusedWindow));
     EXPECT_FALSE(layer->focusedWindowValues(*application, names).applicationRead);
     EXPECT_FALSE(layer->parameterizedValue(label->element, Attr::lineForIndex, std::int64_t{0}));
+}
+
+// The content marks of the real applications (after the fixture's cases: the editor takes the
+// front). gedit tells of its elements' bounds, and with that of what its elements' reads would see
+// change: once it has proved it, and its window was read, its content mark moves with each of a
+// scroll, a caret move, a selection and typing. A window moved moves no mark: its extents, read
+// again, tell it. A browser, whose page scrolls without an event, never has a content mark.
+TEST_F(AtspiAccessibilityTests, MovesTheContentMarkWithEveryChangeThatAnEditorsReadsWouldSee) {
+    const std::string document = session->dataHome() + "/promenade.txt";
+    {
+        std::ofstream out(document);
+        for (int i = 0; i < 300; ++i) out << "Line " << i << ": the harbour promenade's survey, second reading.\n";
+    }
+    const pid_t editor = session->startProgram("gedit", {"/usr/bin/gedit", "--standalone", document});
+    std::optional<Testing::DesktopSession::Window> shown;
+    ASSERT_TRUE(Testing::DesktopSession::waitUntil(
+        [&] {
+            const auto windows = session->topLevelWindows(editor);
+            for (const auto& window : windows)
+                if (!shown || window.width * window.height > shown->width * shown->height) shown = window;
+            return shown && shown->width > 200;
+        },
+        30.0, 0.1))
+        << session->programLog("gedit");
+    const int x = shown->x + shown->width / 2;
+    const int y = shown->y + shown->height / 2;
+
+    // In front (its windows known as such, and its renames with them), proved, then still; its
+    // window read (only the events of elements that reads met count).
+    std::optional<AccessibilityElement> application, window;
+    std::optional<std::uint64_t> mark, previous;
+    ASSERT_TRUE(Testing::DesktopSession::waitUntil(
+        [&] {
+            if (!window) {
+                session->click(x, y);
+                if ((application = layer->application(editor))) {
+                    layer->value(*application, Attr::windows);
+                    window = focusedWindow(*application);
+                }
+            }
+            previous = std::exchange(mark, layer->contentMark(editor));
+            return window && mark && mark == previous;
+        },
+        30.0, 0.5))
+        << session->programLog("gedit");
+
+    const std::vector<std::pair<std::string, std::function<void()>>> changes{
+        {"a scroll down", [&] { session->click(x, y, 5); }},
+        {"a scroll up", [&] { session->click(x, y, 4); }},
+        {"a caret move", [&] { session->pressKey("Down"); }},
+        {"a selection", [&] { session->pressKey("shift+Right"); }},
+        {"typing", [&] { session->pressKey("x"); }},
+    };
+    for (const auto& [name, change] : changes) {
+        EXPECT_GT(walk(*window).size(), 10u);
+        const auto before = layer->contentMark(editor);
+        change();
+        EXPECT_TRUE(Testing::DesktopSession::waitUntil(
+            [&] {
+                const auto now = layer->contentMark(editor);
+                return now && now != before;
+            },
+            10.0))
+            << name;
+        // The change's events end before the next one.
+        Testing::DesktopSession::waitUntil(
+            [&] {
+                previous = std::exchange(mark, layer->contentMark(editor));
+                return mark == previous;
+            },
+            10.0, 0.3);
+    }
+
+    const AccessibilityReading place = layer->value(*window, Attr::position);
+    const pid_t mover = session->startProgram(
+        "xdotool", {"/usr/bin/xdotool", "windowmove", std::to_string(shown->id), std::to_string(shown->x + 60),
+                    std::to_string(shown->y + 40)});
+    session->waitForExit(mover, 10.0);
+    EXPECT_TRUE(Testing::DesktopSession::waitUntil([&] { return layer->value(*window, Attr::position) != place; }, 10.0));
+
+    ::kill(-editor, SIGTERM);
+    session->waitForExit(editor, 10.0);
+    EXPECT_TRUE(Testing::DesktopSession::waitUntil([&] { return !layer->contentMark(editor); }, 10.0));
+
+    // The browser: its renames proved, its page scrolled, and still no content mark.
+    const std::string page = session->dataHome() + "/page.html";
+    {
+        std::ofstream out(page);
+        out << "<!doctype html><html><head><title>Harbour Notes</title></head><body>";
+        for (int i = 0; i < 60; ++i) out << "<h2>Item " << i << "</h2><p>The committee read section " << i << ".</p>";
+        out << "</body></html>";
+    }
+    const pid_t browser = session->startProgram(
+        "chromium", {"/usr/bin/chromium", "--no-sandbox", "--user-data-dir=" + session->dataHome() + "/profile",
+                     "--no-first-run", "--no-default-browser-check", "--force-renderer-accessibility", "--disable-gpu",
+                     "--password-store=basic", "--disable-background-networking", "--disable-component-update",
+                     "--disable-sync", "--disable-default-apps", "--no-proxy-server", "--window-position=0,0",
+                     "--window-size=1000,760", "file://" + page},
+        {"ACCESSIBILITY_ENABLED=1"});
+    std::optional<AccessibilityElement> heading;
+    ASSERT_TRUE(Testing::DesktopSession::waitUntil(
+        [&] {
+            const auto found = layer->application(browser);
+            if (!found || !layer->changeMark(browser)) return false;
+            const auto front = focusedWindow(*found);
+            if (!front) {
+                session->click(500, 400);  // brings it to the front
+                return false;
+            }
+            const std::vector<Node> nodes = walk(*front);
+            const Node* node = find(nodes, "AXHeading", "");
+            if (node) heading = node->element;
+            return heading.has_value();
+        },
+        60.0, 0.5))
+        << session->programLog("chromium");
+    const AccessibilityReading headingPlace = layer->value(*heading, Attr::position);
+    EXPECT_TRUE(Testing::DesktopSession::waitUntil(
+        [&] {
+            session->click(500, 400, 5);
+            return layer->value(*heading, Attr::position) != headingPlace;
+        },
+        20.0, 0.5));
+    EXPECT_FALSE(layer->contentMark(browser));
+    ::kill(-browser, SIGTERM);
+    session->waitForExit(browser, 10.0);
 }
 
 }  // namespace

@@ -14,7 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 #include <thread>
 
 namespace ruvuzavoreduvoz {
@@ -98,17 +106,18 @@ protected:
         std::optional<TreeSnapshot> snapshot;
         std::optional<CaptureError> error;
     };
-    Outcome snapshot() {
+    Outcome snapshot(TreeWalkerConfig config = {}, std::shared_ptr<UiRecorder> by = nullptr) {
         Outcome outcome;
-        auto body = [](std::shared_ptr<UiRecorder> recorder, Outcome& outcome) -> Platform::Awaitable<void> {
+        auto body = [](std::shared_ptr<UiRecorder> recorder, Outcome& outcome,
+                       TreeWalkerConfig config) -> Platform::Awaitable<void> {
             try {
-                auto taking = recorder->snapshot(TreeWalkerConfig{});
+                auto taking = recorder->snapshot(std::move(config));
                 outcome.snapshot.emplace(co_await std::move(taking));
             } catch (const CaptureError& error) {
                 outcome.error = error;
             }
         };
-        auto task = Platform::spawn(executor.executor(), body(recorder, outcome));
+        auto task = Platform::spawn(executor.executor(), body(by ? by : recorder, outcome, std::move(config)));
         settle([&] { return task.isDone(); });
         return outcome;
     }
@@ -211,6 +220,121 @@ TEST_F(UiRecorderDesktopTests, SnapshotsTheFixturesWindowAndRefusesAFocusedPassw
     const Outcome hidden = snapshot();
     ASSERT_TRUE(hidden.error);
     EXPECT_EQ(*hidden.error, CaptureError::noForeground());
+}
+
+// gedit in front (after the fixture's cases, which end with its window hidden): once a walk of its
+// window is complete and the editor tells of no change, the next walk reads the window's frame and
+// names alone and gives that walk's nodes. After each change below, once the editor told of it (or
+// the window's new place shows), the next walk gives what a recorder that never walked the window
+// gives, and the walk after it reads little again.
+TEST_F(UiRecorderDesktopTests, AnEditorsUnchangedWindowIsNotWalkedAgainAndEachChangeIsSeen) {
+    const std::string document = session->dataHome() + "/promenade.txt";
+    {
+        std::ofstream out(document);
+        for (int i = 0; i < 300; ++i) out << "Line " << i << ": the harbour promenade's survey, second reading.\n";
+    }
+    const pid_t editor = session->startProgram("gedit", {"/usr/bin/gedit", "--standalone", document});
+    std::optional<Testing::DesktopSession::Window> shown;
+    ASSERT_TRUE(Testing::DesktopSession::waitUntil(
+        [&] {
+            for (const auto& window : session->topLevelWindows(editor))
+                if (!shown || window.width * window.height > shown->width * shown->height) shown = window;
+            return shown && shown->width > 200;
+        },
+        30.0, 0.1))
+        << session->programLog("gedit");
+    const int x = shown->x + shown->width / 2;
+    const int y = shown->y + shown->height / 2;
+
+    // Bounds on the whole screen, so that a move shows in them; time enough for every line.
+    TreeWalkerConfig config;
+    config.timeout = 10;
+    config.lineBoundsTimeBudget = 10;
+    config.monitorWidth = 1600;
+    config.monitorHeight = 1200;
+    struct Walk {
+        std::optional<TreeSnapshot> snapshot;
+        std::uint64_t messages = 0;
+    };
+    const auto walk = [&](std::shared_ptr<UiRecorder> by = nullptr) {
+        const std::uint64_t before = layer->messagesSent();
+        Outcome outcome = snapshot(config, std::move(by));
+        return Walk{std::move(outcome.snapshot), layer->messagesSent() - before};
+    };
+    // Waits until the editor's content mark holds still for a moment.
+    const auto quiet = [&] {
+        std::optional<std::uint64_t> mark, previous;
+        return Testing::DesktopSession::waitUntil(
+            [&] {
+                previous = std::exchange(mark, layer->contentMark(editor));
+                return mark && mark == previous;
+            },
+            30.0, 0.5);
+    };
+
+    // In front, proved and quiet; then a complete walk, and the next one reads little.
+    Walk full;
+    ASSERT_TRUE(Testing::DesktopSession::waitUntil(
+        [&] {
+            session->click(x, y);
+            if (!quiet()) return false;
+            full = walk();
+            return full.snapshot && !full.snapshot->truncated && full.snapshot->nodeCount > 10 &&
+                   full.snapshot->windowTitle.find("promenade") != std::string::npos;
+        },
+        60.0, 0.5))
+        << session->programLog("gedit");
+    Walk reused = walk();
+    ASSERT_TRUE(reused.snapshot);
+    EXPECT_EQ(reused.snapshot->nodes, full.snapshot->nodes);
+    EXPECT_LT(reused.messages * 4, full.messages);
+
+    const auto moved = [&] {
+        const pid_t mover = session->startProgram(
+            "xdotool", {"/usr/bin/xdotool", "windowmove", std::to_string(shown->id), std::to_string(shown->x + 60),
+                        std::to_string(shown->y + 40)});
+        session->waitForExit(mover, 10.0);
+    };
+    const std::vector<std::pair<std::string, std::function<void()>>> changes{
+        {"a scroll", [&] { session->click(x, y, 5); }},
+        {"typing", [&] { session->pressKey("x"); }},
+        {"a window moved", moved},
+    };
+    std::vector<AccessibilityTreeNode> last = reused.snapshot->nodes;
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        const auto mark = layer->contentMark(editor);
+        const Walk before = walk();
+        change();
+        // Told, or for the move, shown in the window's frame.
+        EXPECT_TRUE(Testing::DesktopSession::waitUntil(
+            [&] {
+                if (layer->contentMark(editor) != mark) return true;
+                const Walk probe = walk();
+                return probe.snapshot && probe.snapshot->nodes != before.snapshot->nodes;
+            },
+            10.0, 0.2));
+        ASSERT_TRUE(quiet());
+        const Walk next = walk();
+        const Walk fresh = walk(UiRecorder::make({.config = {},
+                                                  .accessibility = layer,
+                                                  .workspace = workspace,
+                                                  .mainThread = mainThread,
+                                                  .clock = clock,
+                                                  .executor = executor.executor(),
+                                                  .secureInput = secureInput}));
+        ASSERT_TRUE(next.snapshot && fresh.snapshot);
+        EXPECT_EQ(next.snapshot->nodes, fresh.snapshot->nodes);
+        EXPECT_EQ(next.snapshot->textContent, fresh.snapshot->textContent);
+        EXPECT_NE(next.snapshot->nodes, last);
+        last = next.snapshot->nodes;
+        const Walk after = walk();
+        ASSERT_TRUE(after.snapshot);
+        EXPECT_EQ(after.snapshot->nodes, next.snapshot->nodes);
+        EXPECT_LT(after.messages * 4, fresh.messages);
+    }
+    ::kill(-editor, SIGTERM);
+    session->waitForExit(editor, 10.0);
 }
 
 }  // namespace

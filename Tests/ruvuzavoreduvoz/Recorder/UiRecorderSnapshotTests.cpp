@@ -434,6 +434,107 @@ TEST(UiRecorderSnapshotTests, ACutWalkKeepsTheLatestCompleteWalkToTheByte) {
     EXPECT_EQ(cut.nodes.back().text, "cafe\u0301");
 }
 
+// While the application tells of its elements' changes and told of none since the window's last
+// complete walk began, a walk of the same window with the same frame gives that walk's nodes without
+// reading them again. Each change below, made after such a walk, is seen by the next one: a change
+// the application tells of, a window moved without telling, a change during the walk, a different
+// walk; and an application that does not tell of its elements' changes, or a walk cut short, is
+// always read in full.
+TEST(UiRecorderSnapshotTests, AnUnchangedWindowsLastWalkStandsInForItsNextOne) {
+    struct Case {
+        const char* name;
+        bool tellsContent;
+        std::function<void(UiRecorderSnapshotFixture&, TreeWalkerConfig&)> change;
+        std::string text;   // the next walk's text
+        bool readAgain;     // whether the next walk reads the label again
+        NodeBounds label;   // the label's bounds in the next walk, on the whole screen
+    };
+    // Bounds on the whole screen, so that a move of the window shows in them.
+    TreeWalkerConfig screen;
+    screen.monitorWidth = 1600;
+    screen.monitorHeight = 1200;
+    const NodeBounds atRest{110.0 / 1600, 60.0 / 1200, 100.0 / 1600, 20.0 / 1200};
+    const std::vector<Case> cases{
+        {"nothing changed", true, [](UiRecorderSnapshotFixture&, TreeWalkerConfig&) {}, "Inbox\nHello", false, atRest},
+        {"a told change", true,
+         [](UiRecorderSnapshotFixture& f, TreeWalkerConfig&) { f.ax->set(f.hello, "AXValue", std::string("Bye")); },
+         "Inbox\nBye", true, atRest},
+        {"a quiet move of the window", true,
+         [](UiRecorderSnapshotFixture& f, TreeWalkerConfig&) {
+             f.ax->setQuietly(f.inbox, "AXPosition", AccessibilityPoint{300, 250});
+             f.ax->setQuietly(f.hello, "AXPosition", AccessibilityPoint{310, 260});
+         },
+         "Inbox\nHello", true, NodeBounds{310.0 / 1600, 260.0 / 1200, 100.0 / 1600, 20.0 / 1200}},
+        {"a change while the last walk ran", true,
+         [](UiRecorderSnapshotFixture& f, TreeWalkerConfig& config) {
+             // A walk that reads again (the window told of news), during which the label changes
+             // once it was read.
+             f.tap->afterBatch = [&f](const AccessibilityElement& element,
+                                      std::optional<std::vector<AccessibilityReading>>&) {
+                 if (!(element == f.hello)) return;
+                 f.tap->afterBatch = nullptr;
+                 f.ax->set(f.hello, "AXValue", std::string("Later"));
+             };
+             f.ax->set(f.inbox, "AXHelp", std::string("news"));
+             EXPECT_EQ(f.snapshot(config).textContent, "Inbox\nHello");
+         },
+         "Inbox\nLater", true, atRest},
+        {"another walk configuration", true,
+         [](UiRecorderSnapshotFixture&, TreeWalkerConfig& config) { config.maxTextLength = 7; },
+         "Inbox\nHe", true, atRest},
+        {"no news of the elements", false,
+         [](UiRecorderSnapshotFixture& f, TreeWalkerConfig&) { f.ax->setQuietly(f.hello, "AXValue", std::string("Quiet")); },
+         "Inbox\nQuiet", true, atRest},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiRecorderSnapshotFixture f;
+        f.ax->tellChanges(f.mail, true);
+        f.ax->tellContentChanges(f.mail, c.tellsContent);
+        const TreeSnapshot first = f.snapshot(screen);
+        ASSERT_EQ(first.textContent, "Inbox\nHello");
+        const TreeSnapshot second = f.snapshot(screen);
+        EXPECT_EQ(second.nodes, first.nodes);
+        EXPECT_EQ(second.textContent, first.textContent);
+
+        TreeWalkerConfig config = screen;
+        c.change(f, config);
+        f.ax->clearCalls();
+        const TreeSnapshot next = f.snapshot(config);
+        EXPECT_EQ(next.textContent, c.text);
+        const auto calls = f.ax->calls();
+        const bool labelRead = std::any_of(calls.begin(), calls.end(), [&](const auto& call) {
+            return call.operation == "values" && call.element == f.hello.path();
+        });
+        EXPECT_EQ(labelRead, c.readAgain);
+        ASSERT_EQ(next.nodes.size(), 2u);
+        EXPECT_EQ(next.nodes[1].bounds, c.label);
+
+        // A walk without change after it reads nothing below the window again, unless the
+        // application does not tell.
+        f.ax->clearCalls();
+        const TreeSnapshot again = f.snapshot(config);
+        EXPECT_EQ(again.nodes, next.nodes);
+        const auto callsAgain = f.ax->calls();
+        EXPECT_EQ(std::any_of(callsAgain.begin(), callsAgain.end(),
+                              [&](const auto& call) { return call.element == f.hello.path(); }),
+                  !c.tellsContent);
+    }
+
+    // A walk cut short stands in for no other.
+    UiRecorderSnapshotFixture f;
+    f.ax->tellChanges(f.mail, true);
+    f.ax->tellContentChanges(f.mail, true);
+    f.ax->addElement(f.inbox, at({{"AXRole", std::string("AXStaticText")}, {"AXValue", std::string("More")}}, 110, 90, 100, 20));
+    TreeWalkerConfig cut;
+    cut.maxNodesOverride = 2;
+    EXPECT_TRUE(f.snapshot(cut).truncated);
+    f.ax->clearCalls();
+    EXPECT_TRUE(f.snapshot(cut).truncated);
+    const auto calls = f.ax->calls();
+    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [&](const auto& call) { return call.element == f.hello.path(); }));
+}
+
 TEST(UiRecorderSnapshotTests, AWindowWithoutReadableNodesGivesAnEmptySnapshot) {
     UiRecorderSnapshotFixture f;
     f.ax->set(f.inbox, "AXRole", std::nullopt);  // no role: the walk keeps nothing
