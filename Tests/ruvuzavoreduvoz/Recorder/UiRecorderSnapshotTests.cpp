@@ -533,6 +533,18 @@ TEST(UiRecorderSnapshotTests, AnUnchangedWindowsLastWalkStandsInForItsNextOne) {
     EXPECT_TRUE(f.snapshot(cut).truncated);
     const auto calls = f.ax->calls();
     EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [&](const auto& call) { return call.element == f.hello.path(); }));
+
+    // Nor does a walk in which an element's read gave nothing: that read may give a node later.
+    UiRecorderSnapshotFixture g;
+    g.ax->tellChanges(g.mail, true);
+    g.ax->tellContentChanges(g.mail, true);
+    g.ax->addElement(g.inbox, at({{"AXValue", std::string("No role yet")}}, 110, 90, 100, 20));
+    EXPECT_EQ(g.snapshot().textContent, "Inbox\nHello");
+    g.ax->clearCalls();
+    EXPECT_EQ(g.snapshot().textContent, "Inbox\nHello");
+    const auto unreadCalls = g.ax->calls();
+    EXPECT_TRUE(std::any_of(unreadCalls.begin(), unreadCalls.end(),
+                            [&](const auto& call) { return call.element == g.hello.path(); }));
 }
 
 TEST(UiRecorderSnapshotTests, AWindowWithoutReadableNodesGivesAnEmptySnapshot) {
