@@ -4,9 +4,12 @@
 #include "Domain/Focus/Evaluation.hpp"
 #include "Domain/TimeRange.hpp"
 
+#include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -61,22 +64,42 @@ Platform::Awaitable<void> Runtime::publish(const Guard&) {
         std::shared_ptr<const std::vector<Domain::Activity::Task>> listedTasks = snapshot_.tasks;
         std::shared_ptr<const std::vector<Domain::Activity::Span>> listedSpans = snapshot_.spans;
         const bool readListing = activityDirty_;
-        if (readListing) {
-            auto reading = LocalStore::Store::onExecutor(
-                store_, [window, at](LocalStore::Store& store) { return store.activityPreview(window, at); });
-            LocalStore::ActivityListing read = co_await std::move(reading);
-            listedTasks = std::make_shared<const std::vector<Domain::Activity::Task>>(std::move(read.tasks));
-            listedSpans = std::make_shared<const std::vector<Domain::Activity::Span>>(std::move(read.spans));
+
+        // The store's reads in one turn of its executor, in the order they are used: the listing,
+        // the current evaluation, the task of the latest frame. The last one's failure comes back
+        // beside the others, so that the focus still follows the evaluation before it counts.
+        struct Reads {
+            std::optional<LocalStore::ActivityListing> listing;
+            std::optional<Domain::Evaluation> evaluation;
+            std::optional<Domain::Activity::Task> frameTask;
+            std::exception_ptr frameTaskError;
+        };
+        std::optional<std::string> activeID;
+        if (active_) activeID = active_->id;
+        std::optional<std::int64_t> frameID;
+        if (latest_) frameID = latest_->frameID;
+        auto reading = LocalStore::Store::onExecutor(
+            store_, [readListing, window, at, activeID, frameID](LocalStore::Store& store) {
+                Reads reads;
+                if (readListing) reads.listing = store.activityPreview(window, at);
+                reads.evaluation = store.currentEvaluation(activeID, at);
+                if (frameID) {
+                    try {
+                        reads.frameTask = store.activityTask(*frameID);
+                    } catch (...) {
+                        reads.frameTaskError = std::current_exception();
+                    }
+                }
+                return reads;
+            });
+        Reads reads = co_await std::move(reading);
+        if (reads.listing) {
+            listedTasks = std::make_shared<const std::vector<Domain::Activity::Task>>(std::move(reads.listing->tasks));
+            listedSpans = std::make_shared<const std::vector<Domain::Activity::Span>>(std::move(reads.listing->spans));
         }
         const std::vector<Domain::Activity::Task>& tasks = *listedTasks;
         const std::vector<Domain::Activity::Span>& spans = *listedSpans;
-
-        std::optional<std::string> activeID;
-        if (active_) activeID = active_->id;
-        auto evaluating = LocalStore::Store::onExecutor(store_, [activeID, at](LocalStore::Store& store) {
-            return store.currentEvaluation(activeID, at);
-        });
-        const std::optional<Domain::Evaluation> evaluation = co_await std::move(evaluating);
+        const std::optional<Domain::Evaluation>& evaluation = reads.evaluation;
 
         const bool healthy = running_ && latest_ && latest_->gaps.empty() && latest_->validThrough >= at;
         Domain::FocusState focus(evaluation, healthy);
@@ -96,14 +119,9 @@ Platform::Awaitable<void> Runtime::publish(const Guard&) {
             break;
         }
 
-        std::optional<Domain::Activity::Task> frameTask;
-        if (latest_) {
-            const std::int64_t frameID = latest_->frameID;
-            auto attributing = LocalStore::Store::onExecutor(
-                store_, [frameID](LocalStore::Store& store) { return store.activityTask(frameID); });
-            frameTask = co_await std::move(attributing);
-        }
-        std::optional<Domain::Activity::Task> candidate = frameTask ? std::move(frameTask) : std::move(spanTask);
+        if (reads.frameTaskError) std::rethrow_exception(reads.frameTaskError);
+        std::optional<Domain::Activity::Task> candidate =
+            reads.frameTask ? std::move(reads.frameTask) : std::move(spanTask);
 
         double deepWork = 0;
         if (focus.openedAt && evaluation) {

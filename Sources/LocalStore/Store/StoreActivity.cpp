@@ -59,7 +59,8 @@ std::optional<Task> Store::activityTask(std::int64_t frameID) {
     const std::vector<SQLRow> rows =
         db_->rows("SELECT payload FROM activity_facts WHERE frame_id=?", {SQLValue::integer(frameID)});
     if (rows.empty()) return std::nullopt;
-    return FactCache::decode(rows.front().data("payload")).task;
+    // Asked again for the same frame at every publication: its fact is decoded once.
+    return factCache_.value(frameID, rows.front().data("payload")).task;
 }
 
 ActivityListing Store::activityListing(const Domain::TimeRange& range, Platform::Instant at) {

@@ -27,6 +27,15 @@ Platform::Executor storeExecutor() {
     return thread->get_executor();
 }
 
+// The recorder's polling loop, ten passes a second, on a thread of its own, kept for the life of
+// the process like the store's. A pass's timer then wakes that one thread, which runs the pass
+// itself; on the shared background pool each pass woke one thread for the timer, a second to wait
+// for the next timer in its place, and often a third to run the pass.
+Platform::Executor recorderPollingExecutor() {
+    static asio::thread_pool* thread = new asio::thread_pool(1);
+    return thread->get_executor();
+}
+
 template <class Made, class Fallback>
 auto orElse(Made made, Fallback fallback) -> decltype(fallback()) {
     try {
@@ -78,6 +87,7 @@ AppController::Services AppController::Services::standard(std::shared_ptr<Platfo
                                                                                .accessibility = accessibility,
                                                                                .workspace = workspace,
                                                                                .mainThread = mainThread,
+                                                                               .executor = recorderPollingExecutor(),
                                                                                .secureInput = secureInput},
                                         capacity);
     };

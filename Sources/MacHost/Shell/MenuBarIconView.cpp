@@ -156,12 +156,24 @@ void MascotPicture::paintOutline(QPainter& painter, const QRectF& rect, TolviSha
 
 void MascotPicture::paintEyes(QPainter& painter, const QRectF& rect, const TolviFrame& frame,
                               const QColor& color) const {
+    paintEyes(painter, rect, eyePaths(frame), color);
+}
+
+void MascotPicture::paintEyes(QPainter& painter, const QRectF& rect, const std::vector<QPainterPath>& eyes,
+                              const QColor& color) const {
     painter.save();
     placeGlyphBox(painter, rect);
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
-    for (const TolviEyeSample& eye : frame.eyes) painter.drawPath(eyePath(eye));
+    for (const QPainterPath& eye : eyes) painter.drawPath(eye);
     painter.restore();
+}
+
+std::vector<QPainterPath> MascotPicture::eyePaths(const TolviFrame& frame) {
+    std::vector<QPainterPath> paths;
+    paths.reserve(frame.eyes.size());
+    for (const TolviEyeSample& eye : frame.eyes) paths.push_back(eyePath(eye));
+    return paths;
 }
 
 MenuBarIconView::MenuBarIconView(QWidget* parent)

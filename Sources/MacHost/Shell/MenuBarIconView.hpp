@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -51,6 +52,10 @@ public:
     // `shape`, and the eyes of `frame` over it. One after the other they paint what `paint` does.
     void paintOutline(QPainter& painter, const QRectF& rect, TolviShape shape, const QColor& color);
     void paintEyes(QPainter& painter, const QRectF& rect, const TolviFrame& frame, const QColor& color) const;
+    // The same with the eyes' paths made once (`eyePaths`), for one frame painted at several sizes.
+    void paintEyes(QPainter& painter, const QRectF& rect, const std::vector<QPainterPath>& eyes,
+                   const QColor& color) const;
+    static std::vector<QPainterPath> eyePaths(const TolviFrame& frame);
 
 private:
     std::optional<TolviShape> shape_;

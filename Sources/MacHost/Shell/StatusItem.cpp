@@ -44,11 +44,6 @@ void TrayStatusItem::showMenu() {
 
 QRect TrayStatusItem::geometry() const { return tray_.geometry(); }
 
-QSize TrayStatusItem::bounds() const {
-    const QRect where = geometry();
-    return {static_cast<int>(length_), where.isEmpty() ? barThickness : where.height()};
-}
-
 int TrayStatusView::update(const AppTheme& theme, Expression state) {
     MascotAnimator& animator = mascot_.animator();
     animator.setTheme(theme);

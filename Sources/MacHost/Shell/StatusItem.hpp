@@ -75,7 +75,10 @@ public:
     // The tray host sizes its icons itself: the length is kept for the mascot's placement only.
     double length() const override { return length_; }
     void setLength(double length) override { length_ = length; }
-    QSize bounds() const override;
+    // The length by the bar's thickness. The icon is the whole button, so nothing is placed in it;
+    // and the host's geometry costs a round trip to the display server, which a refresh every
+    // second should not make for a frame that is only kept.
+    QSize bounds() const override { return {static_cast<int>(length_), barThickness}; }
 
 private:
     QSystemTrayIcon& tray_;

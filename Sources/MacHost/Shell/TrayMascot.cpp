@@ -16,6 +16,7 @@
 #include <cstring>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace MacHost {
 
@@ -25,15 +26,16 @@ std::unique_ptr<MascotTimerSource> timerOrDefault(std::unique_ptr<MascotTimerSou
     return timer ? std::move(timer) : std::make_unique<QtMascotTimer>();
 }
 
-using FramePixmaps = std::array<QPixmap, TrayIconPainter::sizes.size()>;
+using FrameImages = std::array<QImage, TrayIconPainter::sizes.size()>;
 
 // The icon of one frame. For the normal mode it picks and scales its pixmaps as the icon of
 // QIcon::addPixmap does (the smallest at least as large as asked, else the largest, scaled down
 // smoothly to fit), but keeps no copy in Qt's pixmap cache. The other modes, which trays do not ask
-// for, come from such an icon.
+// for, come from such an icon. A pixmap is made from its image when first asked for: a tray shows
+// one size of each frame.
 class FrameIconEngine final : public QIconEngine {
 public:
-    explicit FrameIconEngine(FramePixmaps pixmaps) : pixmaps_(std::move(pixmaps)) {}
+    explicit FrameIconEngine(const FrameImages& images) : images_(images) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
         if (mode != QIcon::Normal) {
@@ -46,7 +48,7 @@ public:
     }
 
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
-        return fitted(best(size).size(), size);
+        return fitted(images_[best(size)].size(), size);
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
@@ -56,7 +58,7 @@ public:
     // All pixmaps have one pixel ratio, so `scale` changes nothing about the choice.
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal) override {
         if (mode != QIcon::Normal) return plain().pixmap(size, 1.0, mode, state);
-        const QPixmap& source = best(size);
+        const QPixmap& source = pixmapAt(best(size));
         const QSize fit = fitted(source.size(), size);
         return fit == source.size() ? source : source.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
@@ -64,7 +66,7 @@ public:
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
         QList<QSize> sizes;
         if (mode == QIcon::Normal && state == QIcon::Off)
-            for (const QPixmap& pixmap : pixmaps_) sizes.push_back(pixmap.size());
+            for (const QImage& image : images_) sizes.push_back(image.size());
         return sizes;
     }
 
@@ -76,13 +78,20 @@ private:
 
     static int area(const QSize& size) { return size.width() * size.height(); }
 
-    const QPixmap& best(const QSize& size) const {
-        const QPixmap* chosen = &pixmaps_.front();
-        for (const QPixmap& pixmap : pixmaps_) {
-            const int candidate = area(pixmap.size()), current = area(chosen->size()), wanted = area(size);
-            if (std::min(candidate, current) >= wanted ? candidate <= current : candidate >= current) chosen = &pixmap;
+    std::size_t best(const QSize& size) const {
+        std::size_t chosen = 0;
+        for (std::size_t index = 0; index < images_.size(); ++index) {
+            const int candidate = area(images_[index].size()), current = area(images_[chosen].size()),
+                      wanted = area(size);
+            if (std::min(candidate, current) >= wanted ? candidate <= current : candidate >= current) chosen = index;
         }
-        return *chosen;
+        return chosen;
+    }
+
+    const QPixmap& pixmapAt(std::size_t index) {
+        QPixmap& pixmap = pixmaps_[index];
+        if (pixmap.isNull()) pixmap = QPixmap::fromImage(images_[index]);
+        return pixmap;
     }
 
     // `size` scaled down, keeping its aspect, to fit in `bounds`.
@@ -93,11 +102,12 @@ private:
 
     const QIcon& plain() {
         if (plain_.isNull())
-            for (const QPixmap& pixmap : pixmaps_) plain_.addPixmap(pixmap);
+            for (std::size_t index = 0; index < images_.size(); ++index) plain_.addPixmap(pixmapAt(index));
         return plain_;
     }
 
-    FramePixmaps pixmaps_;
+    FrameImages images_;
+    std::array<QPixmap, TrayIconPainter::sizes.size()> pixmaps_;  // made from `images_` when asked for
     QIcon plain_;
 };
 
@@ -169,6 +179,7 @@ std::optional<QIcon> TrayIconPainter::paint(MascotPicture& picture, const AppThe
         outline_ = Outline{theme.shape, color, pixelRatio};
     }
 
+    const std::vector<QPainterPath> eyes = MascotPicture::eyePaths(frame);
     bool same = true;
     for (std::size_t index = 0; index < sizes.size(); ++index) {
         const QImage& outline = outlines_[index];
@@ -178,16 +189,14 @@ std::optional<QIcon> TrayIconPainter::paint(MascotPicture& picture, const AppThe
         std::memcpy(image.bits(), outline.constBits(), static_cast<std::size_t>(image.sizeInBytes()));
         {
             QPainter painter(&image);
-            picture.paintEyes(painter, logical(image), frame, color);
+            picture.paintEyes(painter, logical(image), eyes, color);
         }
         same = same && shown_[index].devicePixelRatio() == pixelRatio && shown_[index] == image;
     }
     if (same) return std::nullopt;
 
     std::swap(shown_, next_);
-    FramePixmaps pixmaps;
-    for (std::size_t index = 0; index < sizes.size(); ++index) pixmaps[index] = QPixmap::fromImage(shown_[index]);
-    return QIcon(new FrameIconEngine(std::move(pixmaps)));
+    return QIcon(new FrameIconEngine(shown_));
 }
 
 }  // namespace MacHost

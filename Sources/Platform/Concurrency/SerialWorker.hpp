@@ -18,15 +18,14 @@ namespace Platform {
 // One thread that runs blocking operations one at a time, behind a single slot, each with its own
 // deadline. A caller never waits longer than its own budget: at the deadline it gets the timeout
 // error at once, while an operation that is still running finishes on the thread and keeps the
-// slot until it returns; later callers wait for the slot within their own budget, checking it at
-// a short interval, or give up. Results reach the caller on its own executor, exactly once, never
-// while a lock is held.
+// slot until it returns; later callers wait for the slot within their own budget, looking again
+// each time it is let go, or give up. Results reach the caller on its own executor, exactly once,
+// never while a lock is held.
 class SerialWorker {
 public:
     struct Parameters {
-        std::string name;                // the thread's name (at most 15 bytes are kept)
-        std::shared_ptr<Clock> clock;    // deadlines (uptime), slot waits and deadline timers
-        double slotPollInterval = 0.005;  // seconds between looks at a held slot
+        std::string name;              // the thread's name (at most 15 bytes are kept)
+        std::shared_ptr<Clock> clock;  // deadlines (uptime) and deadline timers
     };
 
     explicit SerialWorker(Parameters parameters);
@@ -53,13 +52,16 @@ private:
     using Job = std::function<void(bool run)>;
 
     static bool takeSlot(Core& core);
+    // Frees the slot and wakes every caller waiting for it.
     static void releaseSlot(Core& core);
+    // Returns once the slot is let go (at once when it is free) or `seconds` have passed, whichever
+    // comes first; a cancellation of the calling task fails it at once with CancellationError.
+    static Awaitable<void> slotFreed(std::shared_ptr<Core> core, std::shared_ptr<Clock> clock, double seconds);
     // Queues `job` for the thread; skips it at once when the worker is being destroyed.
     static void submit(Core& core, Job job);
 
     std::shared_ptr<Core> core_;
     std::shared_ptr<Clock> clock_;
-    double slotPollInterval_;
     std::thread thread_;
 };
 
@@ -69,14 +71,14 @@ Awaitable<T> SerialWorker::run(double timeout, bool waitForSlot, std::function<T
                                std::function<std::exception_ptr()> timeoutError) {
     auto core = core_;
     auto clock = clock_;
-    const double pollInterval = slotPollInterval_;
     const double deadline = clock->uptime() + timeout;
     for (;;) {
         co_await checkCancellation();
         if (takeSlot(*core)) break;
-        if (waitForSlot && clock->uptime() < deadline) {
-            auto pausing = clock->sleep(pollInterval);
-            co_await std::move(pausing);
+        const double left = deadline - clock->uptime();
+        if (waitForSlot && left > 0) {  // not when the budget is not a number
+            auto waiting = slotFreed(core, clock, left);
+            co_await std::move(waiting);
             continue;
         }
         std::rethrow_exception(timeoutError());

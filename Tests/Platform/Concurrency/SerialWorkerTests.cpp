@@ -87,8 +87,8 @@ TEST(SerialWorkerTests, LaterCallerGivesUpAtItsOwnDeadlineAndTheSlotFreesWhenThe
     f.read(0.3, true, [&] { secondRan = true; return 2; }, &secondOutcome);
 
     f.clock->advance(0.29);
-    EXPECT_TRUE(secondOutcome.empty());  // still looking at the slot every 5 ms
-    f.clock->advance(0.02);              // its deadline passes at the next look
+    EXPECT_TRUE(secondOutcome.empty());  // still waiting for the slot
+    f.clock->advance(0.02);              // its deadline passes
     EXPECT_EQ(secondOutcome, "timeout");
     EXPECT_TRUE(firstOutcome.empty());
     EXPECT_FALSE(secondRan);
@@ -101,6 +101,32 @@ TEST(SerialWorkerTests, LaterCallerGivesUpAtItsOwnDeadlineAndTheSlotFreesWhenThe
     while (thirdOutcome.empty()) f.executor.runOne();
     EXPECT_EQ(thirdOutcome, "value 3");
     EXPECT_FALSE(secondRan);
+}
+
+// Callers waiting for a held slot sleep until it is let go: then, with no time passing, one of them
+// takes it and the others wait on for the next release, each within its own budget.
+TEST(SerialWorkerTests, WaitingCallersTakeTheSlotInTurnAsItIsLetGo) {
+    Fixture f;
+    Blocker first, second;
+    std::string firstOutcome, secondOutcome, thirdOutcome;
+
+    f.read(1.0, true, first.operation(1), &firstOutcome);
+    first.waitUntilStarted();
+    f.read(5.0, true, second.operation(2), &secondOutcome);
+    f.read(5.0, true, [] { return 3; }, &thirdOutcome);
+    EXPECT_EQ(f.clock->pendingTimers(), 3u);  // the first's deadline and the waiters' own
+
+    first.release();
+    while (firstOutcome.empty()) f.executor.runOne();
+    EXPECT_EQ(firstOutcome, "value 1");
+    second.waitUntilStarted();  // one waiter took the slot; the other waits on
+    EXPECT_TRUE(thirdOutcome.empty());
+
+    second.release();
+    while (secondOutcome.empty() || thirdOutcome.empty()) f.executor.runOne();
+    EXPECT_EQ(secondOutcome, "value 2");
+    EXPECT_EQ(thirdOutcome, "value 3");
+    EXPECT_EQ(f.clock->uptime(), 0);
 }
 
 TEST(SerialWorkerTests, CallerTimesOutAtTheDeadlineWhileTheOperationKeepsTheSlot) {
