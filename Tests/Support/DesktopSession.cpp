@@ -647,6 +647,19 @@ std::vector<DesktopSession::Window> DesktopSession::topLevelWindows(pid_t owner)
     return result;
 }
 
+std::optional<DesktopSession::Window> DesktopSession::largestWindow(pid_t owner, int minimumWidth, double seconds) {
+    std::optional<Window> shown;
+    const bool found = waitUntil(
+        [&] {
+            for (const Window& window : topLevelWindows(owner))
+                if (!shown || window.width * window.height > shown->width * shown->height) shown = window;
+            return shown && shown->width > minimumWidth;
+        },
+        seconds, 0.1);
+    if (!found) return std::nullopt;
+    return shown;
+}
+
 void DesktopSession::runTool(const std::string& name, const std::vector<std::string>& arguments) {
     Child tool = spawn(name, arguments, environment(true, true), false);
     int status = 0;

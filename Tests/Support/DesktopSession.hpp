@@ -119,6 +119,9 @@ public:
     std::optional<Window> trayIcon(pid_t owner);
     // The shown top-level windows of process `owner`.
     std::vector<Window> topLevelWindows(pid_t owner);
+    // The largest shown top-level window of `owner` once one is wider than `minimumWidth`, waited
+    // for at most `seconds`; none after that.
+    std::optional<Window> largestWindow(pid_t owner, int minimumWidth, double seconds);
     // Moves the pointer to (x, y) and clicks `button` there, as a person would (xdotool, through the
     // server's XTEST extension).
     void click(int x, int y, int button = 1);

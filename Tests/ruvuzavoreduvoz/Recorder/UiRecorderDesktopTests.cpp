@@ -234,15 +234,8 @@ TEST_F(UiRecorderDesktopTests, AnEditorsUnchangedWindowIsNotWalkedAgainAndEachCh
         for (int i = 0; i < 300; ++i) out << "Line " << i << ": the harbour promenade's survey, second reading.\n";
     }
     const pid_t editor = session->startProgram("gedit", {"/usr/bin/gedit", "--standalone", document});
-    std::optional<Testing::DesktopSession::Window> shown;
-    ASSERT_TRUE(Testing::DesktopSession::waitUntil(
-        [&] {
-            for (const auto& window : session->topLevelWindows(editor))
-                if (!shown || window.width * window.height > shown->width * shown->height) shown = window;
-            return shown && shown->width > 200;
-        },
-        30.0, 0.1))
-        << session->programLog("gedit");
+    const std::optional<Testing::DesktopSession::Window> shown = session->largestWindow(editor, 200, 30.0);
+    ASSERT_TRUE(shown) << session->programLog("gedit");
     const int x = shown->x + shown->width / 2;
     const int y = shown->y + shown->height / 2;
 
