@@ -526,10 +526,10 @@ std::optional<TreeSnapshot> UiRecorder::walk(const Foreground& foreground, const
         result =
             TreeWalker::walk(*window, config, scene, reader.steps([clock, start] { return clock->uptime() - start; }));
     }
-    // What the reads found, for a later walk that may reuse it: a complete walk in which every
-    // element read gave its node and whose line measurement never met its deadline, as far as
-    // timing goes what any walk would have read.
-    const bool reusable = marked && !scene.isEditor && !reused && !result.truncated && result.unread == 0 &&
+    // What the reads found, for a later walk that may reuse it: a complete walk in which no element
+    // read ran out of time and whose line measurement never met its deadline, as far as timing goes
+    // what any walk would have read. (A read the application refuses at once is refused again.)
+    const bool reusable = marked && !scene.isEditor && !reused && !result.truncated && state.timedOutReads == 0 &&
                           (!config.enableLineBounds || clock_->uptime() < state.lineBudget.deadline);
     const std::optional<std::string> readURL = state.browserURL;
     if (chrome) state.browserURL = ChromeMetadata::currentURL(document, result.nodes);

@@ -534,12 +534,17 @@ TEST(UiRecorderSnapshotTests, AnUnchangedWindowsLastWalkStandsInForItsNextOne) {
     const auto calls = f.ax->calls();
     EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [&](const auto& call) { return call.element == f.hello.path(); }));
 
-    // Nor does a walk in which an element's read gave nothing: that read may give a node later.
+    // Nor does a walk in which an element's read ran out of time: that read may answer later.
     UiRecorderSnapshotFixture g;
     g.ax->tellChanges(g.mail, true);
     g.ax->tellContentChanges(g.mail, true);
-    g.ax->addElement(g.inbox, at({{"AXValue", std::string("No role yet")}}, 110, 90, 100, 20));
-    EXPECT_EQ(g.snapshot().textContent, "Inbox\nHello");
+    g.tap->afterBatch = [&g](const AccessibilityElement& element, std::optional<std::vector<AccessibilityReading>>& read) {
+        if (!(element == g.hello)) return;
+        g.tap->afterBatch = nullptr;
+        g.virtualClock->advance(TreeWalkerConfig{}.elementTimeout);
+        read.reset();
+    };
+    EXPECT_EQ(g.snapshot().textContent, "Inbox");
     g.ax->clearCalls();
     EXPECT_EQ(g.snapshot().textContent, "Inbox\nHello");
     const auto unreadCalls = g.ax->calls();
