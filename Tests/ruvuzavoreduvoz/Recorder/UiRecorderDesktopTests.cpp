@@ -265,18 +265,26 @@ TEST_F(UiRecorderDesktopTests, AnEditorsUnchangedWindowIsNotWalkedAgainAndEachCh
             30.0, 0.5);
     };
 
-    // In front, proved and quiet; then a complete walk, and the next one reads little.
+    // In front, proved and quiet; then a complete walk, and the next one reads little. A loaded
+    // machine may take several tries: the bound is one it meets.
     Walk full;
+    std::string lastTry = "the editor's content mark never held still";
     ASSERT_TRUE(Testing::DesktopSession::waitUntil(
         [&] {
             session->click(x, y);
             if (!quiet()) return false;
             full = walk();
-            return full.snapshot && !full.snapshot->truncated && full.snapshot->nodeCount > 10 &&
+            if (!full.snapshot) {
+                lastTry = "the walk failed";
+                return false;
+            }
+            lastTry = "the walk gave " + std::to_string(full.snapshot->nodeCount) + " nodes of \"" +
+                      full.snapshot->windowTitle + "\"" + (full.snapshot->truncated ? ", cut short" : "");
+            return !full.snapshot->truncated && full.snapshot->nodeCount > 10 &&
                    full.snapshot->windowTitle.find("promenade") != std::string::npos;
         },
-        60.0, 0.5))
-        << session->programLog("gedit");
+        180.0, 0.5))
+        << lastTry << "\n" << session->programLog("gedit");
     Walk reused = walk();
     ASSERT_TRUE(reused.snapshot);
     EXPECT_EQ(reused.snapshot->nodes, full.snapshot->nodes);
