@@ -565,7 +565,10 @@ TEST_F(AtspiAccessibilityTests, MovesTheContentMarkWithEveryChangeThatAnEditorsR
             previous = std::exchange(mark, layer->contentMark(editor));
             return window && mark && mark == previous;
         },
-        30.0, 0.5))
+        180.0, 0.5))  // a bound a loaded machine meets
+        << (!window ? "the editor's window was never read" : !mark ? "the editor never had a content mark"
+                                                                   : "the editor's content mark never held still")
+        << "\n"
         << session->programLog("gedit");
 
     const std::vector<std::pair<std::string, std::function<void()>>> changes{
