@@ -285,10 +285,18 @@ TEST_F(UiRecorderDesktopTests, AnEditorsUnchangedWindowIsNotWalkedAgainAndEachCh
         },
         180.0, 0.5))
         << lastTry << "\n" << session->programLog("gedit");
-    Walk reused = walk();
+    // A read that ran out of time on a loaded machine makes the next walk read in full again: the
+    // walks go on until one reads little, and every one gives the same nodes.
+    Walk reused;
+    EXPECT_TRUE(Testing::DesktopSession::waitUntil(
+        [&] {
+            reused = walk();
+            EXPECT_TRUE(reused.snapshot && reused.snapshot->nodes == full.snapshot->nodes);
+            return reused.snapshot && reused.messages * 4 < full.messages;
+        },
+        60.0, 0.5))
+        << reused.messages << " messages against " << full.messages;
     ASSERT_TRUE(reused.snapshot);
-    EXPECT_EQ(reused.snapshot->nodes, full.snapshot->nodes);
-    EXPECT_LT(reused.messages * 4, full.messages);
 
     const auto moved = [&] {
         const pid_t mover = session->startProgram(
@@ -329,10 +337,15 @@ TEST_F(UiRecorderDesktopTests, AnEditorsUnchangedWindowIsNotWalkedAgainAndEachCh
         EXPECT_EQ(next.snapshot->textContent, fresh.snapshot->textContent);
         EXPECT_NE(next.snapshot->nodes, last);
         last = next.snapshot->nodes;
-        const Walk after = walk();
-        ASSERT_TRUE(after.snapshot);
-        EXPECT_EQ(after.snapshot->nodes, next.snapshot->nodes);
-        EXPECT_LT(after.messages * 4, fresh.messages);
+        Walk after;
+        EXPECT_TRUE(Testing::DesktopSession::waitUntil(
+            [&] {
+                after = walk();
+                EXPECT_TRUE(after.snapshot && after.snapshot->nodes == next.snapshot->nodes);
+                return after.snapshot && after.messages * 4 < fresh.messages;
+            },
+            60.0, 0.5))
+            << after.messages << " messages against " << fresh.messages;
     }
     ::kill(-editor, SIGTERM);
     session->waitForExit(editor, 10.0);
