@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
 #include <exception>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Testing {
@@ -37,6 +41,53 @@ protected:
         }
         session->exportToThisProcess();
         layer = std::make_shared<Platform::AtspiAccessibility>(Platform::AtspiAccessibility::Parameters{.defaultTimeout = 2.0});
+    }
+
+    // gedit, started in the session on a document of 300 lines, its window and the window's middle.
+    struct Editor {
+        pid_t pid = -1;
+        DesktopSession::Window window;
+        int x = 0;
+        int y = 0;
+    };
+    // None, after a failure that gives the editor's log, when no window of it shows in time.
+    static std::optional<Editor> startEditor() {
+        const std::string document = session->dataHome() + "/promenade.txt";
+        {
+            std::ofstream out(document);
+            for (int i = 0; i < 300; ++i) out << "Line " << i << ": the harbour promenade's survey, second reading.\n";
+        }
+        Editor editor;
+        editor.pid = session->startProgram("gedit", {"/usr/bin/gedit", "--standalone", document});
+        const std::optional<DesktopSession::Window> shown = session->largestWindow(editor.pid, 200, 30.0);
+        if (!shown) {
+            ADD_FAILURE() << "no window of the editor showed\n" << session->programLog("gedit");
+            return std::nullopt;
+        }
+        editor.window = *shown;
+        editor.x = shown->x + shown->width / 2;
+        editor.y = shown->y + shown->height / 2;
+        return editor;
+    }
+    // Gives the editor (in front) cause to show what the layer's content mark waits for, each only
+    // while the layer has not heard it: that it tells of its window's renames (an edit, undone,
+    // renames the window twice), then of its elements' bounds (a scroll down and back). A busy
+    // desktop can let the editor do both before it speaks on the bus, and then nothing tells again.
+    static void proveEditor(const Editor& editor) {
+        if (!layer->changeMark(editor.pid)) {
+            session->pressKey("x");
+            session->pressKey("ctrl+z");
+        } else if (!layer->contentMark(editor.pid)) {
+            session->click(editor.x, editor.y, 5);
+            session->click(editor.x, editor.y, 4);
+        }
+    }
+    // What the editor has not yet shown the layer, for a failure message.
+    static std::string editorMissing(const Editor& editor) {
+        if (!layer->application(editor.pid)) return "the editor is not on the bus";
+        if (!layer->changeMark(editor.pid)) return "the editor never told of a rename of its window";
+        if (!layer->contentMark(editor.pid)) return "the editor never told of its elements' bounds";
+        return "the editor's content mark never held still";
     }
 
     static inline std::string startError;

@@ -3,7 +3,7 @@
 // session; they run in order, and the last ones hide the window and end the fixture.
 
 #include "Platform/Accessibility/AtspiAccessibility.hpp"
-#include "Support/DesktopSession.hpp"
+#include "Support/AtspiDesktopTest.hpp"
 
 #include <gtest/gtest.h>
 
@@ -51,28 +51,8 @@ struct Node {
     }
 };
 
-class AtspiAccessibilityTests : public ::testing::Test {
+class AtspiAccessibilityTests : public Testing::AtspiDesktopTest {
 protected:
-    static void SetUpTestSuite() {
-        try {
-            session = new Testing::DesktopSession({});
-        } catch (const std::exception& error) {
-            startError = error.what();
-            return;
-        }
-        session->exportToThisProcess();
-        layer = new AtspiAccessibility(AtspiAccessibility::Parameters{.defaultTimeout = 2.0});
-    }
-    void SetUp() override {
-        if (!session) GTEST_FAIL() << "no desktop session: " << startError;
-    }
-    static void TearDownTestSuite() {
-        delete layer;
-        layer = nullptr;
-        delete session;
-        session = nullptr;
-    }
-
     static std::optional<AccessibilityElement> fixtureApplication() {
         std::optional<AccessibilityElement> found;
         Testing::DesktopSession::waitUntil([&] { return (found = layer->application(session->fixturePid())).has_value(); },
@@ -133,9 +113,6 @@ protected:
                inner.x + inner.width <= outer.x + outer.width && inner.y + inner.height <= outer.y + outer.height;
     }
 
-    static inline std::string startError;
-    static inline Testing::DesktopSession* session = nullptr;
-    static inline AtspiAccessibility* layer = nullptr;
 };
 
 TEST_F(AtspiAccessibilityTests, FindsTheFixtureByPidAndItsActiveWindowWithAStableIdentity) {
@@ -309,13 +286,19 @@ TEST_F(AtspiAccessibilityTests, ASeriesOfCallsAnswersAsTheCallsDoOneByOne) {
     ASSERT_TRUE(application);
     const auto window = focusedWindow(*application);
     ASSERT_TRUE(window);
-    walk(*window);  // what the layer keeps of the elements is in place for both walks below
-    const std::uint64_t start = layer->messagesSent();
-    const std::vector<Node> alone = walk(*window);
-    const std::uint64_t aloneCalls = layer->messagesSent() - start;
-    std::vector<Node> series;
-    layer->together([&] { series = walk(*window); });
-    EXPECT_EQ(layer->messagesSent() - start - aloneCalls, aloneCalls);
+    // What the layer keeps of the elements is in place for both walks; an event of the busy
+    // desktop between them (which makes the layer ask again) makes a pair that is tried again.
+    std::vector<Node> alone, series;
+    std::uint64_t aloneCalls = 0, seriesCalls = 0;
+    for (int attempt = 0; attempt < 5 && (attempt == 0 || seriesCalls != aloneCalls); ++attempt) {
+        walk(*window);
+        const std::uint64_t start = layer->messagesSent();
+        alone = walk(*window);
+        aloneCalls = layer->messagesSent() - start;
+        layer->together([&] { series = walk(*window); });
+        seriesCalls = layer->messagesSent() - start - aloneCalls;
+    }
+    EXPECT_EQ(seriesCalls, aloneCalls);
     ASSERT_EQ(series.size(), alone.size());
     for (std::size_t i = 0; i < alone.size(); ++i) {
         EXPECT_EQ(series[i].element, alone[i].element) << "node " << i;
@@ -538,16 +521,11 @@ TEST_F(AtspiAccessibilityTests, AHiddenWindowIsNoLongerActiveAndAnEndedApplicati
 // scroll, a caret move, a selection and typing. A window moved moves no mark: its extents, read
 // again, tell it. A browser, whose page scrolls without an event, never has a content mark.
 TEST_F(AtspiAccessibilityTests, MovesTheContentMarkWithEveryChangeThatAnEditorsReadsWouldSee) {
-    const std::string document = session->dataHome() + "/promenade.txt";
-    {
-        std::ofstream out(document);
-        for (int i = 0; i < 300; ++i) out << "Line " << i << ": the harbour promenade's survey, second reading.\n";
-    }
-    const pid_t editor = session->startProgram("gedit", {"/usr/bin/gedit", "--standalone", document});
-    const std::optional<Testing::DesktopSession::Window> shown = session->largestWindow(editor, 200, 30.0);
-    ASSERT_TRUE(shown) << session->programLog("gedit");
-    const int x = shown->x + shown->width / 2;
-    const int y = shown->y + shown->height / 2;
+    const std::optional<Editor> started = startEditor();
+    ASSERT_TRUE(started);
+    const Editor& editor = *started;
+    const int x = editor.x;
+    const int y = editor.y;
 
     // In front (its windows known as such, and its renames with them), proved, then still; its
     // window read (only the events of elements that reads met count).
@@ -557,18 +535,17 @@ TEST_F(AtspiAccessibilityTests, MovesTheContentMarkWithEveryChangeThatAnEditorsR
         [&] {
             if (!window) {
                 session->click(x, y);
-                if ((application = layer->application(editor))) {
+                if ((application = layer->application(editor.pid))) {
                     layer->value(*application, Attr::windows);
                     window = focusedWindow(*application);
                 }
             }
-            previous = std::exchange(mark, layer->contentMark(editor));
+            if (window) proveEditor(editor);
+            previous = std::exchange(mark, layer->contentMark(editor.pid));
             return window && mark && mark == previous;
         },
         180.0, 0.5))  // a bound a loaded machine meets
-        << (!window ? "the editor's window was never read" : !mark ? "the editor never had a content mark"
-                                                                   : "the editor's content mark never held still")
-        << "\n"
+        << (!window ? "the editor's window was never read" : editorMissing(editor)) << "\n"
         << session->programLog("gedit");
 
     const std::vector<std::pair<std::string, std::function<void()>>> changes{
@@ -580,11 +557,11 @@ TEST_F(AtspiAccessibilityTests, MovesTheContentMarkWithEveryChangeThatAnEditorsR
     };
     for (const auto& [name, change] : changes) {
         EXPECT_GT(walk(*window).size(), 10u);
-        const auto before = layer->contentMark(editor);
+        const auto before = layer->contentMark(editor.pid);
         change();
         EXPECT_TRUE(Testing::DesktopSession::waitUntil(
             [&] {
-                const auto now = layer->contentMark(editor);
+                const auto now = layer->contentMark(editor.pid);
                 return now && now != before;
             },
             10.0))
@@ -592,7 +569,7 @@ TEST_F(AtspiAccessibilityTests, MovesTheContentMarkWithEveryChangeThatAnEditorsR
         // The change's events end before the next one.
         Testing::DesktopSession::waitUntil(
             [&] {
-                previous = std::exchange(mark, layer->contentMark(editor));
+                previous = std::exchange(mark, layer->contentMark(editor.pid));
                 return mark == previous;
             },
             10.0, 0.3);
@@ -600,14 +577,14 @@ TEST_F(AtspiAccessibilityTests, MovesTheContentMarkWithEveryChangeThatAnEditorsR
 
     const AccessibilityReading place = layer->value(*window, Attr::position);
     const pid_t mover = session->startProgram(
-        "xdotool", {"/usr/bin/xdotool", "windowmove", std::to_string(shown->id), std::to_string(shown->x + 60),
-                    std::to_string(shown->y + 40)});
+        "xdotool", {"/usr/bin/xdotool", "windowmove", std::to_string(editor.window.id), std::to_string(editor.window.x + 60),
+                    std::to_string(editor.window.y + 40)});
     session->waitForExit(mover, 10.0);
     EXPECT_TRUE(Testing::DesktopSession::waitUntil([&] { return layer->value(*window, Attr::position) != place; }, 10.0));
 
-    ::kill(-editor, SIGTERM);
-    session->waitForExit(editor, 10.0);
-    EXPECT_TRUE(Testing::DesktopSession::waitUntil([&] { return !layer->contentMark(editor); }, 10.0));
+    ::kill(-editor.pid, SIGTERM);
+    session->waitForExit(editor.pid, 10.0);
+    EXPECT_TRUE(Testing::DesktopSession::waitUntil([&] { return !layer->contentMark(editor.pid); }, 10.0));
 
     // The browser: its renames proved, its page scrolled, and still no content mark.
     const std::string page = session->dataHome() + "/page.html";

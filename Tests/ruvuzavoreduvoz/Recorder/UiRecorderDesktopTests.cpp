@@ -16,17 +16,31 @@
 
 #include <signal.h>
 
-#include <fstream>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
-#include <thread>
 
 namespace ruvuzavoreduvoz {
 namespace {
+
+// Where two walks' nodes first differ, for a failure message.
+std::string difference(const std::vector<AccessibilityTreeNode>& a, const std::vector<AccessibilityTreeNode>& b) {
+    const auto describe = [](const AccessibilityTreeNode& node) {
+        std::string text = node.role + " \"" + node.text.substr(0, 60) + "\"";
+        if (node.bounds)
+            text += " at " + std::to_string(node.bounds->left) + "," + std::to_string(node.bounds->top) + " " +
+                    std::to_string(node.bounds->width) + "x" + std::to_string(node.bounds->height);
+        if (node.lines) text += ", " + std::to_string(node.lines->size()) + " lines";
+        return text;
+    };
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (!(a[i] == b[i])) return "node " + std::to_string(i) + ": " + describe(a[i]) + " against " + describe(b[i]);
+    return a.size() == b.size() ? "no difference" : std::to_string(a.size()) + " nodes against " + std::to_string(b.size());
+}
 
 class UiRecorderDesktopTests : public Testing::AtspiDesktopTest {
 protected:
@@ -228,16 +242,9 @@ TEST_F(UiRecorderDesktopTests, SnapshotsTheFixturesWindowAndRefusesAFocusedPassw
 // the window's new place shows), the next walk gives what a recorder that never walked the window
 // gives, and the walk after it reads little again.
 TEST_F(UiRecorderDesktopTests, AnEditorsUnchangedWindowIsNotWalkedAgainAndEachChangeIsSeen) {
-    const std::string document = session->dataHome() + "/promenade.txt";
-    {
-        std::ofstream out(document);
-        for (int i = 0; i < 300; ++i) out << "Line " << i << ": the harbour promenade's survey, second reading.\n";
-    }
-    const pid_t editor = session->startProgram("gedit", {"/usr/bin/gedit", "--standalone", document});
-    const std::optional<Testing::DesktopSession::Window> shown = session->largestWindow(editor, 200, 30.0);
-    ASSERT_TRUE(shown) << session->programLog("gedit");
-    const int x = shown->x + shown->width / 2;
-    const int y = shown->y + shown->height / 2;
+    const std::optional<Editor> started = startEditor();
+    ASSERT_TRUE(started);
+    const Editor& editor = *started;
 
     // Bounds on the whole screen, so that a move shows in them; time enough for every line.
     TreeWalkerConfig config;
@@ -254,26 +261,67 @@ TEST_F(UiRecorderDesktopTests, AnEditorsUnchangedWindowIsNotWalkedAgainAndEachCh
         Outcome outcome = snapshot(config, std::move(by));
         return Walk{std::move(outcome.snapshot), layer->messagesSent() - before};
     };
-    // Waits until the editor's content mark holds still for a moment.
+    // Waits until the editor's content mark holds still for two seconds.
     const auto quiet = [&] {
-        std::optional<std::uint64_t> mark, previous;
+        std::optional<std::uint64_t> mark;
+        int still = 0;
         return Testing::DesktopSession::waitUntil(
             [&] {
-                previous = std::exchange(mark, layer->contentMark(editor));
-                return mark && mark == previous;
+                const auto now = layer->contentMark(editor.pid);
+                still = now && now == mark ? still + 1 : 0;
+                mark = now;
+                return still >= 4;
             },
-            30.0, 0.5);
+            60.0, 0.5);
+    };
+    // The walks of the quiet editor: the suite's recorder's (`first`), with `fresh` that of a
+    // recorder that never walked the window, then the suite's recorder's until one reads little
+    // (`last`), each giving `first`'s nodes (`same`). A read that ran out of time on a loaded machine
+    // makes the next walk read in full again. The walks are tried again, at most five times, while
+    // the editor, still busy with a change on a loaded machine, tells of more meanwhile (`still`).
+    struct Walks {
+        Walk first, fresh, last;
+        bool same = true, little = false, still = false;
+    };
+    const auto settledWalks = [&] {
+        Walks walks;
+        for (int attempt = 0; attempt < 5 && !walks.still; ++attempt) {
+            if (!quiet()) break;
+            const auto mark = layer->contentMark(editor.pid);
+            walks.first = walk();
+            walks.fresh = walk(UiRecorder::make({.config = {},
+                                                  .accessibility = layer,
+                                                  .workspace = workspace,
+                                                  .mainThread = mainThread,
+                                                  .clock = clock,
+                                                  .executor = executor.executor(),
+                                                  .secureInput = secureInput}));
+            if (!walks.first.snapshot || !walks.fresh.snapshot) continue;
+            walks.same = true;
+            walks.little = Testing::DesktopSession::waitUntil(
+                [&] {
+                    walks.last = walk();
+                    walks.same = walks.same && walks.last.snapshot && walks.last.snapshot->nodes == walks.first.snapshot->nodes;
+                    return !walks.same || (walks.last.snapshot && walks.last.messages * 4 < walks.fresh.messages);
+                },
+                60.0, 0.5) && walks.same;
+            walks.still = layer->contentMark(editor.pid) == mark;
+        }
+        return walks;
     };
 
-    // In front, proved and quiet; then a complete walk, and the next one reads little. A loaded
-    // machine may take several tries: the bound is one it meets.
-    Walk full;
-    std::string lastTry = "the editor's content mark never held still";
+    // In front, proved and quiet, with a complete walk of its window. A loaded machine may take
+    // several tries: the bound is one it meets.
+    std::string lastTry = "the editor never showed what its content mark waits for";
     ASSERT_TRUE(Testing::DesktopSession::waitUntil(
         [&] {
-            session->click(x, y);
-            if (!quiet()) return false;
-            full = walk();
+            session->click(editor.x, editor.y);
+            if (layer->application(editor.pid)) proveEditor(editor);
+            if (!quiet()) {
+                lastTry = editorMissing(editor);
+                return false;
+            }
+            const Walk full = walk();
             if (!full.snapshot) {
                 lastTry = "the walk failed";
                 return false;
@@ -285,70 +333,55 @@ TEST_F(UiRecorderDesktopTests, AnEditorsUnchangedWindowIsNotWalkedAgainAndEachCh
         },
         180.0, 0.5))
         << lastTry << "\n" << session->programLog("gedit");
-    // A read that ran out of time on a loaded machine makes the next walk read in full again: the
-    // walks go on until one reads little, and every one gives the same nodes.
-    Walk reused;
-    EXPECT_TRUE(Testing::DesktopSession::waitUntil(
-        [&] {
-            reused = walk();
-            EXPECT_TRUE(reused.snapshot && reused.snapshot->nodes == full.snapshot->nodes);
-            return reused.snapshot && reused.messages * 4 < full.messages;
-        },
-        60.0, 0.5))
-        << reused.messages << " messages against " << full.messages;
-    ASSERT_TRUE(reused.snapshot);
+    // Once a walk is complete, the next ones read little and give what a full walk gives.
+    const Walks unchanged = settledWalks();
+    ASSERT_TRUE(unchanged.first.snapshot && unchanged.fresh.snapshot) << editorMissing(editor);
+    EXPECT_TRUE(unchanged.still) << "the editor told of changes during every try";
+    EXPECT_TRUE(unchanged.first.snapshot->nodes == unchanged.fresh.snapshot->nodes)
+        << difference(unchanged.first.snapshot->nodes, unchanged.fresh.snapshot->nodes);
+    EXPECT_TRUE(unchanged.same);
+    EXPECT_TRUE(unchanged.little) << unchanged.last.messages << " messages against " << unchanged.fresh.messages;
 
     const auto moved = [&] {
         const pid_t mover = session->startProgram(
-            "xdotool", {"/usr/bin/xdotool", "windowmove", std::to_string(shown->id), std::to_string(shown->x + 60),
-                        std::to_string(shown->y + 40)});
+            "xdotool", {"/usr/bin/xdotool", "windowmove", std::to_string(editor.window.id),
+                        std::to_string(editor.window.x + 60), std::to_string(editor.window.y + 40)});
         session->waitForExit(mover, 10.0);
     };
     const std::vector<std::pair<std::string, std::function<void()>>> changes{
-        {"a scroll", [&] { session->click(x, y, 5); }},
+        {"a scroll", [&] { session->click(editor.x, editor.y, 5); }},
         {"typing", [&] { session->pressKey("x"); }},
         {"a window moved", moved},
     };
-    std::vector<AccessibilityTreeNode> last = reused.snapshot->nodes;
+    std::vector<AccessibilityTreeNode> last = unchanged.first.snapshot->nodes;
     for (const auto& [name, change] : changes) {
         SCOPED_TRACE(name);
-        const auto mark = layer->contentMark(editor);
+        const auto mark = layer->contentMark(editor.pid);
         const Walk before = walk();
         change();
         // Told, or for the move, shown in the window's frame.
         EXPECT_TRUE(Testing::DesktopSession::waitUntil(
             [&] {
-                if (layer->contentMark(editor) != mark) return true;
+                if (layer->contentMark(editor.pid) != mark) return true;
                 const Walk probe = walk();
-                return probe.snapshot && probe.snapshot->nodes != before.snapshot->nodes;
+                return probe.snapshot && before.snapshot && probe.snapshot->nodes != before.snapshot->nodes;
             },
             10.0, 0.2));
-        ASSERT_TRUE(quiet());
-        const Walk next = walk();
-        const Walk fresh = walk(UiRecorder::make({.config = {},
-                                                  .accessibility = layer,
-                                                  .workspace = workspace,
-                                                  .mainThread = mainThread,
-                                                  .clock = clock,
-                                                  .executor = executor.executor(),
-                                                  .secureInput = secureInput}));
-        ASSERT_TRUE(next.snapshot && fresh.snapshot);
-        EXPECT_EQ(next.snapshot->nodes, fresh.snapshot->nodes);
-        EXPECT_EQ(next.snapshot->textContent, fresh.snapshot->textContent);
-        EXPECT_NE(next.snapshot->nodes, last);
-        last = next.snapshot->nodes;
-        Walk after;
-        EXPECT_TRUE(Testing::DesktopSession::waitUntil(
-            [&] {
-                after = walk();
-                EXPECT_TRUE(after.snapshot && after.snapshot->nodes == next.snapshot->nodes);
-                return after.snapshot && after.messages * 4 < fresh.messages;
-            },
-            60.0, 0.5))
-            << after.messages << " messages against " << fresh.messages;
+        // The walk after it gives what a recorder that never walked the window gives, and the walks
+        // after that read little again.
+        const Walks walks = settledWalks();
+        ASSERT_TRUE(walks.first.snapshot && walks.fresh.snapshot) << editorMissing(editor);
+        EXPECT_TRUE(walks.still) << "the editor told of changes during every try";
+        EXPECT_TRUE(walks.first.snapshot->nodes == walks.fresh.snapshot->nodes)
+            << difference(walks.first.snapshot->nodes, walks.fresh.snapshot->nodes);
+        EXPECT_EQ(walks.first.snapshot->textContent, walks.fresh.snapshot->textContent);
+        EXPECT_NE(walks.first.snapshot->nodes, last);
+        last = walks.first.snapshot->nodes;
+        EXPECT_TRUE(walks.same);
+        EXPECT_TRUE(walks.little) << walks.last.messages << " messages against " << walks.fresh.messages;
     }
-    ::kill(-editor, SIGTERM);
-    session->waitForExit(editor, 10.0);
+    ::kill(-editor.pid, SIGTERM);
+    session->waitForExit(editor.pid, 10.0);
 }
 
 }  // namespace
