@@ -6,9 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <filesystem>
 #include <functional>
+#include <map>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace LocalStore {
 namespace {
@@ -105,6 +111,15 @@ TEST_F(SettlingScene, ClosedAttemptsAreSettledBeforeTheirFramesGoAndReadTheSameA
     EXPECT_TRUE(db().rows("PRAGMA foreign_key_check").empty());
 }
 
+// The fixture of a retention scene whose files are a copy of the store's files at `source`, not yet
+// opened.
+struct CopiedScene : StoreFixture {
+    explicit CopiedScene(const std::filesystem::path& source) {
+        retainRawForDiagnostics = true;
+        copyStore(source, path());
+    }
+};
+
 TEST(StoreRetention, AProcessKilledAtAnyStatementOfAStepLeavesItWholeOrUndone) {
     TemporaryDirectory files;
     const std::filesystem::path source = files / "source.sqlite";
@@ -118,21 +133,38 @@ TEST(StoreRetention, AProcessKilledAtAnyStatementOfAStepLeavesItWholeOrUndone) {
     std::map<std::string, std::vector<std::string>> before;
     std::map<std::string, std::vector<std::string>> after;
     {
-        RetentionScene reference;
-        reference.store.reset();
-        std::filesystem::copy_file(source, reference.path(), std::filesystem::copy_options::overwrite_existing);
-        reference.store = reference.open();
-        before = reference.snapshot();
-        EXPECT_EQ(reference.store->applyRetention(Platform::Instant::fromUnix(sceneStart), 1, 2000), 2);
-        after = reference.snapshot();
+        CopiedScene reference(source);
+        auto store = reference.open();
+        before = RetentionScene::snapshotOf(StoreProbe::db(*store));
+        EXPECT_EQ(store->applyRetention(Platform::Instant::fromUnix(sceneStart), 1, 2000), 2);
+        after = RetentionScene::snapshotOf(StoreProbe::db(*store));
     }
     ASSERT_NE(before, after);
 
-    bool finished = false;
-    for (std::size_t n = 1; n < 200 && !finished; ++n) {
-        RetentionScene scene;
-        scene.store.reset();
-        std::filesystem::copy_file(source, scene.path(), std::filesystem::copy_options::overwrite_existing);
+    // What a process killed before statement n of the step leaves, for every n: the step runs once,
+    // and before each statement the store's files are copied as they are on disk (see
+    // StoreFilesBeforeEachStatement).
+    std::size_t statements = 0;
+    {
+        CopiedScene observed(source);
+        auto store = observed.open();
+        {
+            StoreFilesBeforeEachStatement copies(observed.path(), files.path());
+            store->applyRetention(Platform::Instant::fromUnix(sceneStart), 1, 2000);
+            statements = copies.count();
+        }
+        // After the last statement and the store's close: a process that ran to its end.
+        store.reset();
+        copyStore(observed.path(), files / StoreFilesBeforeEachStatement::name(statements + 1));
+    }
+    ASSERT_GT(statements, 0u);
+
+    // A real kill, at the first, a middle and the last statement, leaves what its copy stands for;
+    // a process not stopped ends the step.
+    std::vector<std::pair<std::size_t, std::filesystem::path>> left;
+    for (const std::size_t n : {std::size_t{1}, (statements + 1) / 2, statements, statements + 1}) {
+        const std::filesystem::path path = files / ("process-" + std::to_string(n) + ".sqlite");
+        CopiedScene scene(source);
         const int code = inChild([&] {
             auto store = scene.open();
             StopAtStatement stop(n);
@@ -141,23 +173,29 @@ TEST(StoreRetention, AProcessKilledAtAnyStatementOfAStepLeavesItWholeOrUndone) {
             SQLite::observe(nullptr);
             return 0;
         });
-        ASSERT_TRUE(code == 0 || code == StopAtStatement::exitCode) << "statement " << n << ": " << code;
-        finished = code == 0;
+        ASSERT_EQ(code, n <= statements ? StopAtStatement::exitCode : 0) << "statement " << n;
+        copyStore(scene.path(), path);
+        left.emplace_back(n, path);
+    }
+    for (std::size_t n = 1; n <= statements + 1; ++n) {
+        left.emplace_back(n, files / StoreFilesBeforeEachStatement::name(n));
+    }
 
+    for (const auto& [n, path] : left) {
+        CopiedScene scene(path);
         {
             SQLite db = connect(scene.path());
             const auto state = RetentionScene::snapshotOf(db);
             EXPECT_TRUE(state == before || state == after) << "statement " << n;
-            if (finished) {
+            if (n == statements + 1) {
                 EXPECT_EQ(state, after);
             }
         }
         // The next call completes it.
-        scene.store = scene.open();
-        scene.store->applyRetention(Platform::Instant::fromUnix(sceneStart), 1, 2000);
-        EXPECT_EQ(scene.snapshot(), after) << "statement " << n;
+        auto store = scene.open();
+        store->applyRetention(Platform::Instant::fromUnix(sceneStart), 1, 2000);
+        EXPECT_EQ(RetentionScene::snapshotOf(StoreProbe::db(*store)), after) << "statement " << n;
     }
-    EXPECT_TRUE(finished);
 }
 
 }  // namespace
