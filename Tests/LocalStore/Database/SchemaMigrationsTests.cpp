@@ -598,6 +598,14 @@ void writeVersion110History(const std::filesystem::path& path) {
     std::filesystem::copy_file(scene.path(), path);
 }
 
+// Copies that history, made once for the tests that upgrade it, to `path`.
+void copyVersion110History(const std::filesystem::path& path) {
+    static const TemporaryDirectory made;
+    static const bool written = (writeVersion110History(made / "history.sqlite"), true);
+    ASSERT_TRUE(written);
+    std::filesystem::copy_file(made / "history.sqlite", path);
+}
+
 // Fails the `n`-th run of the statement `sql` with a disk error.
 class FailingStatement : public SQLStatementObserver {
 public:
@@ -616,7 +624,7 @@ private:
 TEST(SchemaMigrations, AVersion110FileShrinksToTheBoundaryInStepsOfAtMost20000FramesSettlingFirst) {
     TemporaryDirectory files;
     const std::filesystem::path path = files / "activity.sqlite";
-    writeVersion110History(path);
+    copyVersion110History(path);
 
     StatementLog log;
     auto prepared = DatabasePreparation::open(
@@ -655,7 +663,7 @@ TEST(SchemaMigrations, AVersion110FileShrinksToTheBoundaryInStepsOfAtMost20000Fr
 TEST(SchemaMigrations, AnInterruptedVersion110RetentionLeavesACurrentFileThatTheRegularRetentionFinishes) {
     TemporaryDirectory files;
     const std::filesystem::path path = files / "activity.sqlite";
-    writeVersion110History(path);
+    copyVersion110History(path);
     const auto now = [] { return Platform::Instant::fromUnix(sceneStart + 3 * day); };
     const std::int64_t deletable = (2 * 86400 - 2 * spacing) / spacing;
 
