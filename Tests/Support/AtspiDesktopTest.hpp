@@ -9,6 +9,7 @@
 
 #include <exception>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,9 +31,10 @@ protected:
         if (!session) GTEST_FAIL() << "no desktop session: " << startError;
     }
 
-    // Starts the session and the layer; a suite that needs other session parameters calls it from
-    // its own SetUpTestSuite.
-    static void startDesktop(DesktopSession::Parameters parameters) {
+    // Starts the session and the layer, running `beforeLayer` in between; a suite that needs other
+    // session parameters, or applications that were there before the layer, calls it from its own
+    // SetUpTestSuite.
+    static void startDesktop(DesktopSession::Parameters parameters, const std::function<void()>& beforeLayer = {}) {
         try {
             session = new DesktopSession(parameters);
         } catch (const std::exception& error) {
@@ -40,6 +42,7 @@ protected:
             return;
         }
         session->exportToThisProcess();
+        if (beforeLayer) beforeLayer();
         layer = std::make_shared<Platform::AtspiAccessibility>(Platform::AtspiAccessibility::Parameters{.defaultTimeout = 2.0});
     }
 

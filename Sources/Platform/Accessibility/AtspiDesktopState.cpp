@@ -259,8 +259,17 @@ void AtspiAccessibility::Core::desktopChanged(bool forgetting) {
         tellsRenames_.clear();
         renamed_.clear();
         tellsContent_.clear();
+        subscribed_ = false;
     }
     publishMarks();
+}
+
+void AtspiAccessibility::Core::provedByToolkit(const std::string& owner) {
+    if (!subscribed_) return;
+    renamed_.erase(owner);
+    const bool renames = tellsRenames_.insert(owner).second;
+    const bool content = tellsContent_.insert(owner).second;
+    if (renames || content) publishMarks();
 }
 
 void AtspiAccessibility::Core::learnWindow(const std::string& owner, const std::string& path) {
