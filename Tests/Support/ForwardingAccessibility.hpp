@@ -7,9 +7,11 @@
 #include "Platform/Accessibility/Accessibility.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Testing {
@@ -45,6 +47,10 @@ public:
     }
     std::optional<std::uint64_t> changeMark(std::int32_t pid) override { return inner_.changeMark(pid); }
     std::optional<std::uint64_t> contentMark(std::int32_t pid) override { return inner_.contentMark(pid); }
+    std::uint64_t addChangeListener(std::function<void()> listener) override {
+        return inner_.addChangeListener(std::move(listener));
+    }
+    void removeChangeListener(std::uint64_t token) override { inner_.removeChangeListener(token); }
 
 protected:
     Platform::Accessibility& inner_;

@@ -243,14 +243,17 @@ void AtspiAccessibility::Core::changed(const std::string& owner, bool identity, 
     }
     // Which applications are answered for is unchanged: only this one's marks move.
     const auto pid = pids_.find(owner);
-    std::lock_guard lock(publishedMutex_);
-    markedDesktop_ = desktopChanged_;
-    if (pid == pids_.end()) return;
-    // A process is answered for only while this is its one connection.
-    const auto mark = marks_.find(pid->second);
-    if (mark == marks_.end()) return;
-    if (identity) mark->second.identity = changes_;
-    if (touched && mark->second.content) mark->second.content = changes_;
+    {
+        std::lock_guard lock(publishedMutex_);
+        markedDesktop_ = desktopChanged_;
+        // A process is answered for only while this is its one connection.
+        const auto mark = pid != pids_.end() ? marks_.find(pid->second) : marks_.end();
+        if (mark != marks_.end()) {
+            if (identity) mark->second.identity = changes_;
+            if (touched && mark->second.content) mark->second.content = changes_;
+        }
+    }
+    if (identity || desktop) changeListeners.call();
 }
 
 void AtspiAccessibility::Core::desktopChanged(bool forgetting) {
@@ -297,9 +300,12 @@ void AtspiAccessibility::Core::publishMarks() {
         mark.identity = countAt(changedAt_, owner);
         if (tellsContent_.contains(owner)) mark.content = countAt(touchedAt_, owner);
     }
-    std::lock_guard lock(publishedMutex_);
-    marks_ = std::move(marks);
-    markedDesktop_ = desktopChanged_;
+    {
+        std::lock_guard lock(publishedMutex_);
+        marks_ = std::move(marks);
+        markedDesktop_ = desktopChanged_;
+    }
+    changeListeners.call();
 }
 
 // The application's top-level windows: all children of its root, whatever their role (a Qt window

@@ -125,7 +125,7 @@ AccessibilityElement ScriptedAccessibility::addApplication(std::int32_t pid, std
 
 AccessibilityElement ScriptedAccessibility::addElement(const AccessibilityElement& parent, Attributes attributes,
                                                        std::string id) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     Node* owner = find(parent.path());
     if (!owner) throw std::invalid_argument("ScriptedAccessibility: no element " + parent.path());
     if (id.empty()) id = "/n" + std::to_string(nextId_++);
@@ -139,14 +139,19 @@ AccessibilityElement ScriptedAccessibility::addElement(const AccessibilityElemen
     AccessibilityElement element = node->element();
     nodes_[id] = std::move(node);
     ++changes_;
+    lock.unlock();
+    listeners_.call();
     return element;
 }
 
 void ScriptedAccessibility::set(const AccessibilityElement& element, std::string_view attribute,
                                 AccessibilityReading value) {
     setQuietly(element, attribute, std::move(value));
-    std::lock_guard lock(mutex_);
-    ++changes_;
+    {
+        std::lock_guard lock(mutex_);
+        ++changes_;
+    }
+    listeners_.call();
 }
 
 void ScriptedAccessibility::setQuietly(const AccessibilityElement& element, std::string_view attribute,
@@ -161,20 +166,29 @@ void ScriptedAccessibility::setQuietly(const AccessibilityElement& element, std:
 
 void ScriptedAccessibility::setFocusedWindow(const AccessibilityElement& application,
                                              std::optional<AccessibilityElement> window) {
-    std::lock_guard lock(mutex_);
-    if (Node* node = find(application.path()))
-        node->focusedWindow = window ? std::optional<std::string>(window->path()) : std::nullopt;
-    ++changes_;
+    {
+        std::lock_guard lock(mutex_);
+        if (Node* node = find(application.path()))
+            node->focusedWindow = window ? std::optional<std::string>(window->path()) : std::nullopt;
+        ++changes_;
+    }
+    listeners_.call();
 }
 
 void ScriptedAccessibility::tellChanges(const AccessibilityElement& application, bool telling) {
-    std::lock_guard lock(mutex_);
-    if (Node* node = find(application.path())) node->tellsChanges = telling;
+    {
+        std::lock_guard lock(mutex_);
+        if (Node* node = find(application.path())) node->tellsChanges = telling;
+    }
+    listeners_.call();
 }
 
 void ScriptedAccessibility::tellContentChanges(const AccessibilityElement& application, bool telling) {
-    std::lock_guard lock(mutex_);
-    if (Node* node = find(application.path())) node->tellsContentChanges = telling;
+    {
+        std::lock_guard lock(mutex_);
+        if (Node* node = find(application.path())) node->tellsContentChanges = telling;
+    }
+    listeners_.call();
 }
 
 void ScriptedAccessibility::setLines(const AccessibilityElement& element, std::vector<Line> lines) {
@@ -194,7 +208,7 @@ void ScriptedAccessibility::setFailing(const AccessibilityElement& element, bool
 }
 
 void ScriptedAccessibility::remove(const AccessibilityElement& element) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     Node* node = find(element.path());
     if (!node) return;
     if (Node* parent = find(node->parent)) std::erase(parent->children, node->id);
@@ -204,11 +218,16 @@ void ScriptedAccessibility::remove(const AccessibilityElement& element) {
     for (const std::string& id : doomed) nodes_.erase(id);
     std::erase_if(applications_, [&](const auto& entry) { return !nodes_.contains(entry.second); });
     ++changes_;
+    lock.unlock();
+    listeners_.call();
 }
 
 void ScriptedAccessibility::setTrusted(bool trusted) {
-    std::lock_guard lock(mutex_);
-    trusted_ = trusted;
+    {
+        std::lock_guard lock(mutex_);
+        trusted_ = trusted;
+    }
+    listeners_.call();
 }
 
 std::optional<AccessibilityElement> ScriptedAccessibility::element(std::string_view id) const {
@@ -413,6 +432,12 @@ std::optional<std::uint64_t> ScriptedAccessibility::changeMark(std::int32_t pid)
     if (!node || !node->tellsChanges) return std::nullopt;
     return changes_;
 }
+
+std::uint64_t ScriptedAccessibility::addChangeListener(std::function<void()> listener) {
+    return listeners_.add(std::move(listener));
+}
+
+void ScriptedAccessibility::removeChangeListener(std::uint64_t token) { listeners_.remove(token); }
 
 std::optional<std::uint64_t> ScriptedAccessibility::contentMark(std::int32_t pid) {
     std::lock_guard lock(mutex_);

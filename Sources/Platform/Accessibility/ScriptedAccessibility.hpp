@@ -2,6 +2,7 @@
 
 #include "Platform/Accessibility/Accessibility.hpp"
 #include "Platform/Foundation/JsonFwd.hpp"
+#include "Platform/Foundation/Listeners.hpp"
 
 #include <condition_variable>
 #include <cstddef>
@@ -116,6 +117,9 @@ public:
     void setMessagingTimeout(const AccessibilityElement& element, double seconds) override;
     std::optional<std::uint64_t> changeMark(std::int32_t pid) override;
     std::optional<std::uint64_t> contentMark(std::int32_t pid) override;
+    // Called after every change that moves the count, and every change of trust.
+    std::uint64_t addChangeListener(std::function<void()> listener) override;
+    void removeChangeListener(std::uint64_t token) override;
 
 private:
     struct Node;
@@ -137,6 +141,7 @@ private:
     std::map<std::int32_t, std::string> applications_;                 // pid -> id
     std::vector<Call> calls_;
     std::uint64_t changes_ = 0;
+    Listeners listeners_;
 };
 
 }  // namespace Platform

@@ -120,9 +120,14 @@ UiRecorder::UiRecorder(Parameters parameters)
       secureInput_(std::move(parameters.secureInput)),
       enhanced_(parameters.enhancedAccessibility
                     ? std::move(parameters.enhancedAccessibility)
-                    : std::shared_ptr<EnhancedAccessibility>(std::shared_ptr<void>(), &EnhancedAccessibility::shared())) {}
+                    : std::shared_ptr<EnhancedAccessibility>(std::shared_ptr<void>(), &EnhancedAccessibility::shared())) {
+    if (ax_) changeListener_ = ax_->addChangeListener([wake = wake_] { wake->notify(); });
+    frontmostListener_ = frontmost_->addListener([wake = wake_] { wake->notify(); });
+}
 
 UiRecorder::~UiRecorder() {
+    if (ax_) ax_->removeChangeListener(changeListener_);
+    frontmost_->removeListener(frontmostListener_);
     // A recording left running ends here: its consumer sees the end, and its loop ends at its next
     // pass since it can no longer reach the recorder.
     std::lock_guard lock(mutex_);
@@ -684,15 +689,29 @@ Platform::Awaitable<void> UiRecorder::loop(std::weak_ptr<UiRecorder> weak, std::
                                            std::shared_ptr<Platform::Clock> clock) {
     for (;;) {
         if (co_await Platform::isCancelled()) co_return;
+        std::shared_ptr<WakeSignal> wake;
+        std::uint64_t heard = 0;
+        PassEnd end = PassEnd::next;
         {
             auto self = weak.lock();
             if (!self) co_return;
+            // Taken before the pass reads anything: news that comes during the pass ends the wait.
+            wake = self->wake_;
+            heard = wake->count();
             auto passing = self->pass(generation);
-            if (!(co_await std::move(passing))) co_return;
+            end = co_await std::move(passing);
+            if (end == PassEnd::stop) co_return;
         }
         try {
             auto pausing = clock->sleep(pollInterval);
             co_await std::move(pausing);
+            // Found unchanged, the application in front is looked at again once the service tells of
+            // a change of its mark or of trust, or the workspace of another application in front;
+            // until then a pass would find the same. The recheck bounds the wait all the same.
+            if (end == PassEnd::unchanged) {
+                auto waiting = wake->wait(heard, *clock, unchangedRecheck - pollInterval);
+                co_await std::move(waiting);
+            }
         } catch (const Platform::CancellationError&) {
             // The next round's check ends the loop.
         }
@@ -709,7 +728,7 @@ bool UiRecorder::ended(std::uint64_t generation) const {
     return stopped_ || epoch_ != generation;
 }
 
-Platform::Awaitable<bool> UiRecorder::pass(std::uint64_t generation) {
+Platform::Awaitable<UiRecorder::PassEnd> UiRecorder::pass(std::uint64_t generation) {
     if (!ax_->isTrusted()) {
         UiEvent gap(UiEvent::Parameters{
             .timestamp = clock_->now(),
@@ -719,7 +738,7 @@ Platform::Awaitable<bool> UiRecorder::pass(std::uint64_t generation) {
         emit(std::move(gap), generation);
         if (epoch_ == generation && continuation_.isValid())
             continuation_.finish(std::make_exception_ptr(CaptureError::permission()));
-        co_return false;
+        co_return PassEnd::stop;
     }
 
     auto cached = frontmost_->cached();
@@ -729,7 +748,7 @@ Platform::Awaitable<bool> UiRecorder::pass(std::uint64_t generation) {
         auto observing = Platform::onMainThread(*mainThread_, [frontmost] { return frontmost->observe(); });
         foreground = co_await std::move(observing);
     }
-    if (!foreground || !reader_->permits(foreground->pid, foreground->name)) co_return true;
+    if (!foreground || !reader_->permits(foreground->pid, foreground->name)) co_return PassEnd::next;
 
     // The application's mark before the read. The mark it had before the last read, with that read
     // complete and the application still in front, tells that a read would give the same identity
@@ -739,7 +758,7 @@ Platform::Awaitable<bool> UiRecorder::pass(std::uint64_t generation) {
         std::lock_guard lock(mutex_);
         if (unchanged_ && unchanged_->pid == foreground->pid && unchanged_->mark == *mark &&
             lastForeground_ == foreground->id)
-            co_return true;
+            co_return PassEnd::unchanged;
     }
 
     std::optional<Identity> identity;
@@ -754,19 +773,19 @@ Platform::Awaitable<bool> UiRecorder::pass(std::uint64_t generation) {
     } catch (...) {
         // A failed read emits nothing and changes nothing.
     }
-    if (co_await Platform::isCancelled() || ended(generation)) co_return false;
-    if (!identity) co_return true;
+    if (co_await Platform::isCancelled() || ended(generation)) co_return PassEnd::stop;
+    if (!identity) co_return PassEnd::next;
     // A window of the application already in front that cannot be read now is no sign of another
     // window: an empty title or a missing window would be taken for a switch, and the next good read
     // for a switch back.
-    if (!identity->complete && lastForegroundIs(foreground->id)) co_return true;
+    if (!identity->complete && lastForegroundIs(foreground->id)) co_return PassEnd::next;
 
     compareAndEmit(generation, *foreground, *identity);
     std::lock_guard lock(mutex_);
-    if (epoch_ != generation) co_return true;
+    if (epoch_ != generation) co_return PassEnd::next;
     if (mark && identity->complete) unchanged_ = Unchanged{foreground->pid, *mark};
     else unchanged_.reset();
-    co_return true;
+    co_return PassEnd::next;
 }
 
 UiRecorder::Identity UiRecorder::readIdentity(Platform::Accessibility& ax, std::int32_t pid) {

@@ -12,6 +12,7 @@
 #include "ruvuzavoreduvoz/Recorder/AccessibilityReader.hpp"
 #include "ruvuzavoreduvoz/Recorder/Foreground.hpp"
 #include "ruvuzavoreduvoz/Recorder/FrontmostApplication.hpp"
+#include "ruvuzavoreduvoz/Recorder/WakeSignal.hpp"
 #include "ruvuzavoreduvoz/Snapshot/AccessibilityAncestor.hpp"
 #include "ruvuzavoreduvoz/Snapshot/Rect.hpp"
 #include "ruvuzavoreduvoz/Walk/EnhancedAccessibility.hpp"
@@ -64,6 +65,9 @@ public:
 
     // Seconds between the end of one pass and the start of the next.
     static constexpr double pollInterval = 0.1;
+    // The longest wait after a pass that found the application in front unchanged, when nothing
+    // told of a change.
+    static constexpr double unchangedRecheck = 1.0;
     // The budget of one focused-window identity read, and the messaging timeout of its elements.
     static constexpr double identityTimeout = 0.3;
     static constexpr double elementTimeout = 0.05;
@@ -148,8 +152,13 @@ private:
 
     static Platform::Awaitable<void> loop(std::weak_ptr<UiRecorder> weak, std::uint64_t generation,
                                           std::shared_ptr<Platform::Clock> clock);
-    // One pass; false ends the loop.
-    Platform::Awaitable<bool> pass(std::uint64_t generation);
+    enum class PassEnd {
+        stop,       // the loop ends
+        next,       // the next pass follows the pause
+        unchanged,  // the application in front was found unchanged by its change mark
+    };
+    // One pass.
+    Platform::Awaitable<PassEnd> pass(std::uint64_t generation);
     static Identity readIdentity(Platform::Accessibility& ax, std::int32_t pid);
     // Runs on the worker: the identifiers of the first four windows of `pid` that are not minimised.
     static std::vector<std::string> playbackWindowIDs(Platform::Accessibility& ax, std::int32_t pid);
@@ -191,6 +200,11 @@ private:
     std::unique_ptr<AccessibilityReader> reader_;
     std::shared_ptr<Platform::SecureInput> secureInput_;
     std::shared_ptr<EnhancedAccessibility> enhanced_;
+    // Raised by the accessibility service's news of changes and by the workspace's news of the
+    // application in front, for the loop's wait after a pass that found nothing changed.
+    std::shared_ptr<WakeSignal> wake_ = WakeSignal::make();
+    std::uint64_t changeListener_ = 0;
+    std::uint64_t frontmostListener_ = 0;
 
     mutable std::mutex mutex_;
     Platform::Continuation<UiEvent> continuation_;

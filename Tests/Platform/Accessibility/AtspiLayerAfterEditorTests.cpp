@@ -7,7 +7,9 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -57,21 +59,30 @@ TEST_F(AtspiLayerAfterEditorTests, AnswersForAGtkApplicationFromItsFirstReadWith
     const auto* text = title ? std::get_if<std::string>(&*title) : nullptr;
     ASSERT_TRUE(text && text->find("promenade.txt") != std::string::npos) << ::testing::PrintToString(title);
 
+    // Whoever waits for news of the marks hears of each move.
+    auto heard = std::make_shared<std::atomic<int>>(0);
+    const std::uint64_t listener = layer->addChangeListener([heard] { ++*heard; });
     const std::optional<std::uint64_t> identity = layer->changeMark(pid);
     const std::optional<std::uint64_t> content = layer->contentMark(pid);
     ASSERT_TRUE(identity);
     ASSERT_TRUE(content);
+    const int heardBefore = heard->load();
 
     // What it tells from then on moves both: an edit renames the window that was read.
     session->click(editor->x, editor->y);
     session->pressKey("x");
+    std::optional<std::uint64_t> movedIdentity, movedContent;
     EXPECT_TRUE(Testing::DesktopSession::waitUntil(
         [&] {
-            const auto movedIdentity = layer->changeMark(pid);
-            const auto movedContent = layer->contentMark(pid);
-            return movedIdentity && movedIdentity != identity && movedContent && movedContent != content;
+            movedIdentity = layer->changeMark(pid);
+            movedContent = layer->contentMark(pid);
+            return movedIdentity && movedIdentity != identity && movedContent && movedContent != content &&
+                   heard->load() > heardBefore;
         },
-        30.0));
+        30.0))
+        << "marks " << ::testing::PrintToString(movedIdentity) << " " << ::testing::PrintToString(movedContent)
+        << ", heard " << heard->load() - heardBefore << " times";
+    layer->removeChangeListener(listener);
     ::kill(-pid, SIGTERM);
     session->waitForExit(pid, 10.0);
 }

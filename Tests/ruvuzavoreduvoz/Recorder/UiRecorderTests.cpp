@@ -409,10 +409,15 @@ TEST(UiRecorderTests, AnApplicationThatTellsOfItsChangesIsReadOnlyAfterOne) {
         Recording recording;
         auto consumer = f.consume(handle.events, recording);
         f.pass();
+        bool resting = false;  // the last pass found the application that tells unchanged
         for (const Step& step : steps) {
             step.change(f);
             f.ax->clearCalls();
-            f.nextPass();
+            f.virtualClock->advance(UiRecorder::pollInterval);
+            // Then the loop rests until the application tells of a change, or until the recheck.
+            if (resting && step.quiet) f.virtualClock->advance(UiRecorder::unchangedRecheck - UiRecorder::pollInterval);
+            f.pass();
+            resting = telling && step.quiet;
             reads.push_back(readsOf(*f.ax, "application"));
         }
         f.stop();
@@ -433,6 +438,63 @@ TEST(UiRecorderTests, AnApplicationThatTellsOfItsChangesIsReadOnlyAfterOne) {
         EXPECT_EQ(silentReads[i], 1u) << steps[i].what;
         EXPECT_EQ(tellingReads[i], steps[i].quiet ? 0u : 1u) << steps[i].what;
     }
+}
+
+// Once the application in front was found unchanged, the loop rests: it passes again as soon as the
+// service tells of a change or the workspace of another application in front, and otherwise only
+// after the recheck.
+TEST(UiRecorderTests, TheLoopRestsWhileTheApplicationInFrontIsUnchanged) {
+    UiRecorderFixture f;
+    f.ax->tellChanges(f.mailApp, true);
+    auto notes = f.ax->addApplication(200, "Notes");
+    f.ax->setFocusedWindow(notes, f.ax->addElement(notes, {{"AXTitle", std::string("List")}}));
+    f.ax->tellChanges(notes, true);
+    f.workspace->launch({.pid = 200, .id = "org.example.Notes", .localizedName = "Notes"});
+    auto handle = f.start();
+    Recording recording;
+    auto consumer = f.consume(handle.events, recording);
+    f.pass();      // reads the window
+    f.nextPass();  // finds it unchanged
+    ASSERT_EQ(recording.events.size(), 2u);
+    const auto passes = [&] { return readsOf(*f.ax, "isTrusted"); };
+    const auto rest = [&] {
+        f.ax->clearCalls();
+        f.virtualClock->advance(UiRecorder::pollInterval);  // the pause after the pass
+        EXPECT_EQ(passes(), 0u);
+    };
+
+    // Nothing told: no pass until the recheck, and that one reads nothing.
+    rest();
+    f.virtualClock->advance(UiRecorder::unchangedRecheck - UiRecorder::pollInterval * 1.5);
+    EXPECT_EQ(passes(), 0u);
+    f.virtualClock->advance(UiRecorder::pollInterval);
+    f.pass();
+    EXPECT_EQ(passes(), 1u);
+    EXPECT_EQ(readsOf(*f.ax, "application"), 0u);
+
+    // A change the application tells of ends the rest at once.
+    rest();
+    f.ax->set(f.inbox, "AXTitle", std::string("Inbox (1)"));
+    f.pass();
+    EXPECT_EQ(passes(), 1u);
+    ASSERT_EQ(recording.events.size(), 3u);
+    EXPECT_EQ(recording.events.back().windowTitle, "Inbox (1)");
+
+    // So does another application in front.
+    f.nextPass();  // unchanged again
+    rest();
+    f.workspace->activate(200);
+    f.pass();
+    EXPECT_EQ(passes(), 1u);
+    ASSERT_EQ(recording.events.size(), 5u);
+    EXPECT_EQ(recording.events.back().windowTitle, "List");
+
+    // And so does a change of trust, which ends the recording.
+    f.nextPass();
+    rest();
+    f.ax->setTrusted(false);
+    f.settle([&] { return recording.ended; });
+    EXPECT_TRUE(recording.error);
 }
 
 TEST(UiRecorderTests, AReleasedRecordersLoopEnds) {
