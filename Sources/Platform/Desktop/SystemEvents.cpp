@@ -46,7 +46,18 @@ void DayChangeWatch::expired()
     settle(now - deadline_ > 0 ? now : deadline_, true);
 }
 
-void DayChangeWatch::clockSet() { settle(now_(), true); }
+void DayChangeWatch::clockSet()
+{
+    // A set that stays within the day known changes neither the day nor its midnight: the timer is
+    // armed again for the same instant, without asking the zone. Some machines (virtual ones kept in
+    // step with their host) set their clock many times a second.
+    const Instant now = now_();
+    if (settled_ && now - dayStart_ >= 0 && deadline_ - now > 0) {
+        arm_(deadline_);
+        return;
+    }
+    settle(now, true);
+}
 
 void DayChangeWatch::zoneChanged() { settle(now_(), false); }
 
@@ -58,7 +69,8 @@ void DayChangeWatch::settle(Instant reference, bool post)
     dayStart_ = dayStart;
     deadline_ = calendar.startOfNextDay(dayStart);
     // A zone whose next day starts no later than this one (never for real zones) must not spin.
-    if (!(deadline_ - reference > 0)) deadline_ = reference + 86400;
+    settled_ = deadline_ - reference > 0;
+    if (!settled_) deadline_ = reference + 86400;
     arm_(deadline_);
     if (post && changed) changed_();
 }

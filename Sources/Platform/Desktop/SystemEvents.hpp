@@ -87,6 +87,7 @@ private:
     Changed changed_;
     Instant dayStart_{};
     Instant deadline_{};
+    bool settled_ = false;  // dayStart_ and deadline_ bound the day of the zone last asked
 };
 
 // Resets the process's idea of the local zone (the C library's and ICU's default zone), so that
