@@ -1,8 +1,9 @@
 # Unity builds for the sanitizer trees (included by CMakeLists.txt after every target is defined).
 #
-# The targets of TOLVI_UNITY_TARGETS compile their sources eight to a translation unit: the files of a
-# target share most of their headers (GoogleTest, Asio, the modules' own), which are then parsed and
-# instantiated once per batch instead of once per file. A file-local name (in an anonymous namespace,
+# The targets of TOLVI_UNITY_TARGETS compile their sources sixteen to a translation unit
+# (TOLVI_UNITY_BATCH_SIZE): the files of a target share most of their headers (GoogleTest, Asio, Qt, the
+# modules' own), which are then parsed, instantiated and compiled once per batch instead of once per
+# file; the largest batches take about 2 GB of memory each. A file-local name (in an anonymous namespace,
 # or a constant or helper at namespace scope) must therefore be unique within its target; the sources
 # of TOLVI_UNITY_SKIP define one that another source of their target defines as well, and compile on
 # their own. A new source that clashes with another in its batch fails with "redefinition of": give
@@ -42,9 +43,10 @@ set(TOLVI_UNITY_SKIP
   Tests/Platform/Foundation/JsonTests.cpp
 )
 
+set(TOLVI_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per translation unit of a unity build")
 set_source_files_properties(${TOLVI_UNITY_SKIP} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 foreach(target ${TOLVI_UNITY_TARGETS})
   if(TARGET ${target})
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TOLVI_UNITY_BATCH_SIZE})
   endif()
 endforeach()

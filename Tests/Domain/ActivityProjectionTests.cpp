@@ -11,7 +11,7 @@ using Platform::Instant;
 
 namespace {
 
-Task task(const std::string& id, std::string title = "Title", std::optional<bool> fallback = std::nullopt) {
+Task projectionTask(const std::string& id, std::string title = "Title", std::optional<bool> fallback = std::nullopt) {
     return Task{.id = id, .appID = "app", .appName = "App", .identity = id, .source = IdentitySource::document,
                 .title = std::move(title), .titleIsFallback = fallback};
 }
@@ -22,7 +22,7 @@ Fact fact(FrameID frame, double at, double validThrough, std::optional<Task> t) 
 }
 
 Fact boundary(FrameID frame, double at) {
-    Fact f = fact(frame, at, at + 10, task("T"));
+    Fact f = fact(frame, at, at + 10, projectionTask("T"));
     f.boundary = true;
     return f;
 }
@@ -54,30 +54,30 @@ TEST(ActivityProjection, Scenarios) {
     };
     const Case cases[] = {
         {"no facts", {}, {}},
-        {"validity reaching the next fact extends", {fact(1, 0, 5, task("T")), fact(2, 5, 10, task("T"))},
+        {"validity reaching the next fact extends", {fact(1, 0, 5, projectionTask("T")), fact(2, 5, 10, projectionTask("T"))},
          {{"1:T", 0, 10}}},
-        {"a gap splits", {fact(1, 0, 3, task("T")), fact(2, 5, 10, task("T"))}, {{"1:T", 0, 3}, {"2:T", 5, 10}}},
+        {"a gap splits", {fact(1, 0, 3, projectionTask("T")), fact(2, 5, 10, projectionTask("T"))}, {{"1:T", 0, 3}, {"2:T", 5, 10}}},
         {"a boundary ends the fact before it",
-         {fact(1, 0, 10, task("T")), boundary(2, 4), fact(3, 5, 10, task("T"))},
+         {fact(1, 0, 10, projectionTask("T")), boundary(2, 4), fact(3, 5, 10, projectionTask("T"))},
          {{"1:T", 0, 4}, {"3:T", 5, 10}}},
         {"after a boundary at the same instant a new interval opens",
-         {fact(1, 0, 10, task("T")), boundary(2, 4), fact(3, 4, 10, task("T"))},
+         {fact(1, 0, 10, projectionTask("T")), boundary(2, 4), fact(3, 4, 10, projectionTask("T"))},
          {{"1:T", 0, 4}, {"3:T", 4, 10}}},
         {"a fact before a boundary at its own instant credits nothing",
-         {fact(1, 0, 10, task("T")), boundary(3, 4), fact(2, 4, 10, task("T"))}, {{"1:T", 0, 4}}},
+         {fact(1, 0, 10, projectionTask("T")), boundary(3, 4), fact(2, 4, 10, projectionTask("T"))}, {{"1:T", 0, 4}}},
         {"a taskless fact breaks like a boundary",
-         {fact(1, 0, 10, task("T")), fact(2, 4, 10, std::nullopt), fact(3, 6, 10, task("T"))},
+         {fact(1, 0, 10, projectionTask("T")), fact(2, 4, 10, std::nullopt), fact(3, 6, 10, projectionTask("T"))},
          {{"1:T", 0, 4}, {"3:T", 6, 10}}},
-        {"another task ends the interval", {fact(1, 0, 10, task("T")), fact(2, 5, 10, task("U"))},
+        {"another task ends the interval", {fact(1, 0, 10, projectionTask("T")), fact(2, 5, 10, projectionTask("U"))},
          {{"1:T", 0, 5}, {"2:U", 5, 10}}},
-        {"of facts at one instant only the last credits", {fact(8, 3, 6, task("T")), fact(9, 3, 6, task("T"))},
+        {"of facts at one instant only the last credits", {fact(8, 3, 6, projectionTask("T")), fact(9, 3, 6, projectionTask("T"))},
          {{"9:T", 3, 6}}},
-        {"a fact without validity credits nothing", {fact(1, 4, 4, task("T"))}, {}},
-        {"negative frame ids", {fact(-5, 0, 1, task("t"))}, {{"-5:t", 0, 1}}},
+        {"a fact without validity credits nothing", {fact(1, 4, 4, projectionTask("T"))}, {}},
+        {"negative frame ids", {fact(-5, 0, 1, projectionTask("t"))}, {{"-5:t", 0, 1}}},
         {"a fact that credits nothing breaks continuation",
-         {fact(1, 0, 2, task("T")), fact(2, 2, 2, task("T")), fact(3, 2, 5, task("T"))},
+         {fact(1, 0, 2, projectionTask("T")), fact(2, 2, 2, projectionTask("T")), fact(3, 2, 5, projectionTask("T"))},
          {{"1:T", 0, 2}, {"3:T", 2, 5}}},
-        {"validity end bounds the last fact", {fact(1, 0, 5, task("T")), fact(2, 5, 7, task("T"))}, {{"1:T", 0, 7}}},
+        {"validity end bounds the last fact", {fact(1, 0, 5, projectionTask("T")), fact(2, 5, 7, projectionTask("T"))}, {{"1:T", 0, 7}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,11 +86,11 @@ TEST(ActivityProjection, Scenarios) {
 }
 
 TEST(ActivityProjection, ExtendedIntervalsHoldTheOrderedUnionOfEvidence) {
-    Fact a = fact(1, 0, 5, task("T"));
+    Fact a = fact(1, 0, 5, projectionTask("T"));
     a.evidence = {Evidence{.frameID = 4, .versionID = "b"}, Evidence{.frameID = 1}, Evidence{.frameID = 4}};
-    Fact b = fact(2, 5, 10, task("T"));
+    Fact b = fact(2, 5, 10, projectionTask("T"));
     b.evidence = {Evidence{.frameID = 4, .versionID = "a"}, Evidence{.frameID = 1}, Evidence{.frameID = 2}};
-    Fact c = fact(3, 20, 30, task("T"));
+    Fact c = fact(3, 20, 30, projectionTask("T"));
     c.evidence = {Evidence{.frameID = 3}, Evidence{.frameID = 3}, Evidence{.frameID = 1}};
 
     Projection projection = project({a, b, c});
@@ -102,9 +102,9 @@ TEST(ActivityProjection, ExtendedIntervalsHoldTheOrderedUnionOfEvidence) {
 
 TEST(ActivityProjection, EvidenceVersionsAreOrderedAndMergedByTheirCanonicalForm) {
     const std::string decomposed = "e\u0301", composed = "\u00e9";  // one text, two spellings
-    Fact a = fact(1, 0, 5, task("T"));
+    Fact a = fact(1, 0, 5, projectionTask("T"));
     a.evidence = {Evidence{.frameID = 4, .versionID = decomposed}, Evidence{.frameID = 4, .versionID = "z"}};
-    Fact b = fact(2, 5, 10, task("T"));
+    Fact b = fact(2, 5, 10, projectionTask("T"));
     b.evidence = {Evidence{.frameID = 4, .versionID = "f"}, Evidence{.frameID = 4, .versionID = composed},
                   Evidence{.frameID = 3, .versionID = composed}};
 
@@ -117,13 +117,13 @@ TEST(ActivityProjection, EvidenceVersionsAreOrderedAndMergedByTheirCanonicalForm
 }
 
 TEST(ActivityProjection, TasksKeepRealTitlesAndPageParts) {
-    Task first = task("T", "Real");
+    Task first = projectionTask("T", "Real");
     first.object = Object{.page = ObservedText{.value = "Page", .frameID = 1, .at = Instant(0)}};
-    Task later = task("T", "Fallback", true);
+    Task later = projectionTask("T", "Fallback", true);
     later.object = Object{.address = ObservedText{.value = "https://a.example/", .frameID = 2, .at = Instant(5)}};
-    Task plain = task("P");
+    Task plain = projectionTask("P");
 
-    Projection projection = project({fact(1, 0, 5, first), fact(2, 5, 10, later), fact(3, 10, 10, task("Z")),
+    Projection projection = project({fact(1, 0, 5, first), fact(2, 5, 10, later), fact(3, 10, 10, projectionTask("Z")),
                                      fact(4, 11, 12, plain), fact(5, 12, 13, plain)});
     ASSERT_EQ(projection.tasks.size(), 3u);
     EXPECT_EQ(projection.tasks[0].id, "P");
@@ -145,7 +145,7 @@ TEST(ActivityProjection, InputOrderDoesNotMatterAndIntervalsNeverOverlap) {
     for (FrameID frame = 0; frame < 400; ++frame) {
         at += static_cast<double>(random() % 4);  // repeated instants included
         std::optional<Task> t;
-        if (random() % 10 != 0) t = task("t" + std::to_string(random() % 5), "Title " + std::to_string(random() % 3),
+        if (random() % 10 != 0) t = projectionTask("t" + std::to_string(random() % 5), "Title " + std::to_string(random() % 3),
                                          random() % 3 == 0 ? std::optional<bool>(true) : std::nullopt);
         Fact f = fact(frame, at, at + static_cast<double>(random() % 6), t);
         f.boundary = random() % 15 == 0;
@@ -170,7 +170,7 @@ TEST(ActivityProjection, InputOrderDoesNotMatterAndIntervalsNeverOverlap) {
 
 TEST(ActivityProjection, CanonicallyEquivalentIdsNameOneTask) {
     const std::string composed = "caf\u00e9", decomposed = "cafe\u0301";
-    Projection projection = project({fact(1, 0, 5, task(composed, "Real")), fact(2, 5, 10, task(decomposed, "F", true))});
+    Projection projection = project({fact(1, 0, 5, projectionTask(composed, "Real")), fact(2, 5, 10, projectionTask(decomposed, "F", true))});
     ASSERT_EQ(projection.tasks.size(), 1u);
     EXPECT_EQ(projection.tasks[0].title, "Real");
     expectIntervals(projection, {{"1:" + composed, 0, 10}});

@@ -25,7 +25,7 @@ using Testing::sighting;
 using Testing::span;
 using Testing::task;
 using TodayActivity::Card;
-using TodayActivity::Source;
+using TodaySource = TodayActivity::Source;
 
 const TimeRange range(Instant(1000), Instant(2000));
 
@@ -60,65 +60,65 @@ std::ostream& operator<<(std::ostream& out, const Timing& timing) {
 TEST(TodayActivity, TimeAndSightingsInsideTheWindow) {
     struct Case {
         const char* name;
-        Source source;
+        TodaySource source;
         std::vector<Timing> expected;
     };
     const std::vector<Case> cases = {
         {"spans that only touch the window give nothing",
-         Source{.spans = {span("a", 900, 1000), span("b", 1500, 1600), span("c", 1400, 1500)},
+         TodaySource{.spans = {span("a", 900, 1000), span("b", 1500, 1600), span("c", 1400, 1500)},
                 .tasks = {task("a"), task("b"), task("c")},
                 .at = Instant(1500)},
          {{"c", ranges({{1400, 1500}}), std::nullopt}}},
         {"spans are clipped to the range and to the read's instant",
-         Source{.spans = {span("a", 900, 1100), span("b", 1400, 1800)}, .tasks = {task("a"), task("b")}, .at = Instant(1500)},
+         TodaySource{.spans = {span("a", 900, 1100), span("b", 1400, 1800)}, .tasks = {task("a"), task("b")}, .at = Instant(1500)},
          {{"b", ranges({{1400, 1500}}), std::nullopt}, {"a", ranges({{1000, 1100}}), std::nullopt}}},
         {"a read after the range ends counts up to the range's end",
-         Source{.spans = {span("a", 1900, 2100)}, .tasks = {task("a")}, .at = Instant(3000)},
+         TodaySource{.spans = {span("a", 1900, 2100)}, .tasks = {task("a")}, .at = Instant(3000)},
          {{"a", ranges({{1900, 2000}}), std::nullopt}}},
         {"overlapping and touching pieces of one task merge, in any order",
-         Source{.spans = {span("a", 1500, 1600), span("a", 1300, 1400), span("a", 1100, 1200), span("a", 1150, 1300)},
+         TodaySource{.spans = {span("a", 1500, 1600), span("a", 1300, 1400), span("a", 1100, 1200), span("a", 1150, 1300)},
                 .tasks = {task("a")},
                 .at = Instant(1700)},
          {{"a", ranges({{1100, 1400}, {1500, 1600}}), std::nullopt}}},
         {"a read before the range gives no time and no sightings",
-         Source{.spans = {span("a", 950, 1100)},
+         TodaySource{.spans = {span("a", 950, 1100)},
                 .tasks = {task("a"), task("b")},
                 .sightings = {sighting("b", 1000)},
                 .at = Instant(900)},
          {}},
         {"a read at the range's start keeps a sighting at that instant, without time",
-         Source{.spans = {span("a", 950, 1100)},
+         TodaySource{.spans = {span("a", 950, 1100)},
                 .tasks = {task("a"), task("b")},
                 .sightings = {sighting("b", 1000)},
                 .at = Instant(1000)},
          {{"b", {}, Instant(1000)}}},
         {"the latest counting sighting; later ones, ones at the range's end and before it are ignored",
-         Source{.tasks = {task("a"), task("b"), task("c")},
+         TodaySource{.tasks = {task("a"), task("b"), task("c")},
                 .sightings = {sighting("a", 1300), sighting("a", 1200), sighting("a", 1600), sighting("b", 999),
                               sighting("b", 1000), sighting("c", 2000)},
                 .at = Instant(1500)},
          {{"a", {}, Instant(1300)}, {"b", {}, Instant(1000)}}},
         {"a sighting at the range's end never counts, even read later",
-         Source{.tasks = {task("a")}, .sightings = {sighting("a", 2000)}, .at = Instant(3000)}, {}},
+         TodaySource{.tasks = {task("a")}, .sightings = {sighting("a", 2000)}, .at = Instant(3000)}, {}},
         {"time and a sighting on one card",
-         Source{.spans = {span("a", 1100, 1200)}, .tasks = {task("a")}, .sightings = {sighting("a", 1400)}, .at = Instant(1500)},
+         TodaySource{.spans = {span("a", 1100, 1200)}, .tasks = {task("a")}, .sightings = {sighting("a", 1400)}, .at = Instant(1500)},
          {{"a", ranges({{1100, 1200}}), Instant(1400)}}},
         {"ids without a task give no card",
-         Source{.spans = {span("ghost", 1100, 1200)}, .tasks = {task("a")}, .sightings = {sighting("phantom", 1300)}, .at = Instant(1500)},
+         TodaySource{.spans = {span("ghost", 1100, 1200)}, .tasks = {task("a")}, .sightings = {sighting("phantom", 1300)}, .at = Instant(1500)},
          {}},
         {"most recent first: a sighting after the last span counts",
-         Source{.spans = {span("a", 1100, 1300), span("b", 1200, 1350)},
+         TodaySource{.spans = {span("a", 1100, 1300), span("b", 1200, 1350)},
                 .tasks = {task("a"), task("b")},
                 .sightings = {sighting("a", 1400)},
                 .at = Instant(1500)},
          {{"a", ranges({{1100, 1300}}), Instant(1400)}, {"b", ranges({{1200, 1350}}), std::nullopt}}},
         {"equal latest in ascending id, whatever the source's order",
-         Source{.spans = {span("c", 1100, 1300), span("a", 1200, 1300)},
+         TodaySource{.spans = {span("c", 1100, 1300), span("a", 1200, 1300)},
                 .tasks = {task("c"), task("b"), task("a")},
                 .sightings = {sighting("b", 1300)},
                 .at = Instant(1500)},
          {{"a", ranges({{1200, 1300}}), std::nullopt}, {"b", {}, Instant(1300)}, {"c", ranges({{1100, 1300}}), std::nullopt}}},
-        {"an empty source", Source{}, {}},
+        {"an empty source", TodaySource{}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,7 +144,7 @@ TEST(TodayActivity, CardsTakeTitleAppAndLinkFromTheLaterTask) {
         .page = std::nullopt, .address = Domain::Activity::ObservedText{.value = "https://example.com/a"}, .kind = std::nullopt};
     auto overridden = browser;
     overridden.id = "o";
-    const Source source{.spans = {span("a", 1100, 1200), span("u", 1200, 1300), span("w", 1300, 1400), span("o", 1400, 1450)},
+    const TodaySource source{.spans = {span("a", 1100, 1200), span("u", 1200, 1300), span("w", 1300, 1400), span("o", 1400, 1450)},
                         .tasks = {first, usage, browser, overridden, second},
                         .at = Instant(1500),
                         .links = {{"o", *Platform::Url::parse("https://other.example/")}}};
@@ -207,7 +207,7 @@ TEST(TodayActivity, KindRule) {
         if (c.recorded || c.recordedAbsent)
             t.object = Domain::Activity::Object{.page = std::nullopt, .address = std::nullopt,
                                                 .kind = Domain::Activity::ObservedOptionalText{.value = c.recorded}};
-        Source source{.tasks = {t}, .sightings = {sighting("t", 1100)}, .at = Instant(1500)};
+        TodaySource source{.tasks = {t}, .sightings = {sighting("t", 1100)}, .at = Instant(1500)};
         if (c.entry) source.kinds["t"] = *c.entry;
         const std::vector<Card> cards = TodayActivity::cards(source, range);
         ASSERT_EQ(cards.size(), 1u);
@@ -215,7 +215,7 @@ TEST(TodayActivity, KindRule) {
     }
     ::LanguageScope english(Language::english);
     auto t = task("t", S::semantic);
-    const Source source{.tasks = {t}, .sightings = {sighting("t", 1100)}, .kinds = {{"t", SemanticKind::conversation}}, .at = Instant(1500)};
+    const TodaySource source{.tasks = {t}, .sightings = {sighting("t", 1100)}, .kinds = {{"t", SemanticKind::conversation}}, .at = Instant(1500)};
     EXPECT_EQ(TodayActivity::cards(source, range)[0].kind, "Conversation");
 }
 

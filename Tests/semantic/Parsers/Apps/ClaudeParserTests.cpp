@@ -26,7 +26,7 @@ AppIdentity claudeDesktopApp(std::optional<std::string> url = {}, semantic::Plat
     return app;
 }
 
-N text(std::string value) { return N("AXStaticText", {.value = std::move(value)}); }
+N claudeText(std::string value) { return N("AXStaticText", {.value = std::move(value)}); }
 N heading(std::string value) { return N("AXHeading", {.value = std::move(value)}); }
 N button(std::string label) { return N("AXButton", {.description = std::move(label)}); }
 N popUp(std::string label) { return N("AXPopUpButton", {.description = std::move(label)}); }
@@ -73,11 +73,11 @@ TEST(ClaudeParser, Manifest) {
 
 TEST(ClaudeParser, MarkedContainersAlternateSpeakers) {
     const SemanticTree t = tree({page({
-        container("font-user-message", {text("Plan a day in Lisbon"), button("Edit")}),
+        container("font-user-message", {claudeText("Plan a day in Lisbon"), button("Edit")}),
         container("font-claude-response",
-                  {text("Here is a plan"), container("font-claude-response", {text("Morning: Alfama")}), button("Copy"),
+                  {claudeText("Here is a plan"), container("font-claude-response", {claudeText("Morning: Alfama")}), button("Copy"),
                    button("Retry")}),
-        container("font-user-message", {text("Add lunch")}),
+        container("font-user-message", {claudeText("Add lunch")}),
     })});
     const ParseOutcome outcome = parse(t);
     ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
@@ -98,9 +98,9 @@ TEST(ClaudeParser, MarkedContainersAlternateSpeakers) {
 
 TEST(ClaudeParser, OnlyUserContainersFallBackToHeadings) {
     const SemanticTree both = tree({page({
-        container("font-user-message", {heading("You said: Plan a day"), text("Plan a day")}),
+        container("font-user-message", {heading("You said: Plan a day"), claudeText("Plan a day")}),
         heading("Claude responded: Sure"),
-        text("Sure, here it is"),
+        claudeText("Sure, here it is"),
     })});
     ParseOutcome outcome = parse(both);
     ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
@@ -110,14 +110,14 @@ TEST(ClaudeParser, OnlyUserContainersFallBackToHeadings) {
 
     // Without a coding session, headings of one speaker are no conversation.
     const SemanticTree userOnly =
-        tree({page({container("font-user-message", {heading("You said: Plan a day"), text("Plan a day")})})});
+        tree({page({container("font-user-message", {heading("You said: Plan a day"), claudeText("Plan a day")})})});
     EXPECT_EQ(parse(userOnly).outcomeCase(), ParseOutcome::Case::notHandled);
 }
 
 TEST(ClaudeParser, CodingSessionMergesIntoTheTurns) {
     std::vector<N> children = codingControls();
     children.push_back(heading("You said: Rename the module"));
-    children.push_back(text("Rename the module"));
+    children.push_back(claudeText("Rename the module"));
     children.push_back(button("Stop"));
     const SemanticTree t = tree({N("AXWindow", {.title = "Claude"}, std::move(children))});
     const ParseOutcome outcome = parse(t);
@@ -178,7 +178,7 @@ TEST(ClaudeParser, SessionDraftNeedsASendControlWithinSevenNodes) {
 }
 
 TEST(ClaudeParser, DesignHomeAndOtherScreens) {
-    const SemanticTree design = tree({page({text("Claude Design"), textArea("A landing page for a bakery")})});
+    const SemanticTree design = tree({page({claudeText("Claude Design"), textArea("A landing page for a bakery")})});
     ParseOutcome outcome = parse(design);
     ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
     ASSERT_EQ(outcome.items().size(), 2u);
@@ -195,13 +195,13 @@ TEST(ClaudeParser, DesignHomeAndOtherScreens) {
         ParseOutcome::Case expected;
     };
     const Case cases[] = {
-        {"design without a draft", {text("Claude Design Beta"), textArea("Describe what you want to create...")},
+        {"design without a draft", {claudeText("Claude Design Beta"), textArea("Describe what you want to create...")},
          ParseOutcome::Case::empty},
-        {"home screen", {button("New chat"), text("Chats"), textArea("")}, ParseOutcome::Case::empty},
-        {"home screen with search", {button("Search"), text("Chats")}, ParseOutcome::Case::empty},
-        {"chats without new chat or search", {text("Chats")}, ParseOutcome::Case::notHandled},
-        {"another site", {text("Welcome"), button("New chat")}, ParseOutcome::Case::notHandled},
-        {"a transcript left unread", {button("New chat"), text("Chats"), text("You said: hello")},
+        {"home screen", {button("New chat"), claudeText("Chats"), textArea("")}, ParseOutcome::Case::empty},
+        {"home screen with search", {button("Search"), claudeText("Chats")}, ParseOutcome::Case::empty},
+        {"chats without new chat or search", {claudeText("Chats")}, ParseOutcome::Case::notHandled},
+        {"another site", {claudeText("Welcome"), button("New chat")}, ParseOutcome::Case::notHandled},
+        {"a transcript left unread", {button("New chat"), claudeText("Chats"), claudeText("You said: hello")},
          ParseOutcome::Case::notHandled},
     };
     for (const Case& c : cases) {
@@ -211,7 +211,7 @@ TEST(ClaudeParser, DesignHomeAndOtherScreens) {
     }
 
     // A current-session window whose session is not recognised records nothing.
-    const SemanticTree bare = tree({page({text("Loading")})});
+    const SemanticTree bare = tree({page({claudeText("Loading")})});
     EXPECT_EQ(parse(bare, claudeDesktopApp(claudeLocalURL, semantic::Platform::macos)).outcomeCase(), ParseOutcome::Case::empty);
 }
 
@@ -221,7 +221,7 @@ TEST(ClaudeParser, LongMarkedConversationKeepsItsFirstTurnsInsideTheBudget) {
     for (int i = 0; i < 30; ++i) {
         std::string body(4000, static_cast<char>('a' + i % 26));
         turns.push_back(container(i % 2 == 0 ? "font-user-message" : "font-claude-response",
-                                  {text(body), N("AXGroup", {}, {text("code line " + std::to_string(i))})}));
+                                  {claudeText(body), N("AXGroup", {}, {claudeText("code line " + std::to_string(i))})}));
     }
     const SemanticTree t = tree({page(std::move(turns))});
     const ParseOutcome outcome = parse(t);
@@ -244,7 +244,7 @@ TEST(ClaudeParser, LongMarkedConversationKeepsItsFirstTurnsInsideTheBudget) {
 TEST(ClaudeParser, ALongUnsentPromptKeepsItsBeginningOnACharacterBoundary) {
     // 100,000 bytes, with a two-byte character across the 49,152-byte limit.
     std::string draft = std::string(49151, 'a') + "\u00e9" + std::string(100000 - 49153, 'b');
-    const SemanticTree t = tree({page({text("Claude Design"), textArea(draft)})});
+    const SemanticTree t = tree({page({claudeText("Claude Design"), textArea(draft)})});
     const ParseOutcome outcome = parse(t);
     ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
     ASSERT_EQ(outcome.items().size(), 2u);
@@ -258,7 +258,7 @@ TEST(ClaudeParser, ManyShortMarkedTurnsStopAtTheTurnLimit) {
     // 300 short turns would be more items than one parse may answer; the first 128 are kept.
     std::vector<N> turns;
     for (int i = 0; i < 300; ++i)
-        turns.push_back(container(i % 2 == 0 ? "font-user-message" : "font-claude-response", {text("ok " + std::to_string(i))}));
+        turns.push_back(container(i % 2 == 0 ? "font-user-message" : "font-claude-response", {claudeText("ok " + std::to_string(i))}));
     const SemanticTree t = tree({page(std::move(turns))});
     const ParseOutcome outcome = parse(t);
     ASSERT_EQ(outcome.outcomeCase(), ParseOutcome::Case::handled);
