@@ -451,6 +451,7 @@ void AtspiAccessibility::Core::left(const std::string& owner) {
     pids_.erase(owner);
     names_.erase(owner);
     toolkits_.erase(owner);
+    toldByToolkit_.erase(owner);
     activeWindows_.erase(owner);
     focusedElements_.erase(owner);
     topLevels_.erase(owner);
