@@ -100,21 +100,30 @@ TEST_F(BrowserFirefoxDesktopTests, ReadsParagraphTextsAndTheMainLandmarksBody) {
         return std::any_of(frame.snapshot().nodes.begin(), frame.snapshot().nodes.end(),
                            [](const auto& node) { return node.role == "AXLink" && node.text == "a link"; });
     };
+    const auto bodyOf = [](const ParsedFrame& frame) {
+        const auto page = frame.page();
+        return page ? page->body.value_or("") : std::string();
+    };
+    const ParsedFrame* lastRead = nullptr;
     ASSERT_TRUE(settle(
         [&] {
             // Firefox names and fills a page a moment after it appears: its first frames may lack both.
-            // On a busy machine a walk can also end at its time budget before the paragraph's link:
-            // the frame looked at is one read to the link.
+            // On a busy machine a walk can also end at its time budget before the paragraph's link,
+            // and a frame can come without the heading's text (seen once in 20 loaded runs: a read
+            // that ran out of time, or a heading filled a moment later): the frame looked at is one
+            // read to the link with the heading's text.
             for (const ParsedFrame* frame : framesTitled(firefoxID, windowTitle("Alpha Page")))
                 if (showsPage(*frame, "/alpha.html", "Alpha Page", "Alpha paragraph with bold words and") &&
-                    hasLink(*frame))
-                    found = frame;
+                    hasLink(*frame)) {
+                    lastRead = frame;
+                    if (bodyOf(*frame).find("Alpha heading") != std::string::npos) found = frame;
+                }
             return found != nullptr;
         },
         240.0))
-        << describe();
-    const std::string body = found->page()->body.value_or("");
-    EXPECT_NE(body.find("Alpha heading"), std::string::npos) << body;
+        << describe() << "\nthe body of the last frame read to the link: "
+        << (lastRead ? bodyOf(*lastRead) : std::string("(none)"));
+    const std::string body = bodyOf(*found);
     EXPECT_NE(body.find("inside."), std::string::npos) << body;
     for (const char* outside : {"Site banner text", "Beta link", "Footer words"})
         EXPECT_EQ(body.find(outside), std::string::npos) << outside << " in " << body;
