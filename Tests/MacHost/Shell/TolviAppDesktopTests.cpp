@@ -226,9 +226,11 @@ protected:
         std::optional<DesktopSession::Window> icon;
         if (!waitUntil([&] { return (icon = session->trayIcon(app)).has_value(); }, 30)) return false;
         const int before = events("panel.did-show");
-        // A click on a busy desktop right after the popover closed can be lost: it is given again,
-        // at most three times, each after a bounded wait.
+        // A click on a busy desktop right after the popover closed can be lost, and an icon found
+        // just as the tray took it can still move into its place: the click is given again, at the
+        // icon's place then, at most three times, each after a bounded wait.
         for (int attempt = 0; attempt < 3; ++attempt) {
+            if (const auto now = session->trayIcon(app)) icon = now;
             session->click(icon->x + icon->width / 2, icon->y + icon->height / 2);
             if (waitUntil([&] { return events("panel.did-show") > before; }, 20)) return true;
         }
@@ -238,12 +240,15 @@ protected:
     // Opens the popover and answers the mean luminance (0 to 255) of its window once its size and
     // paints have settled (two grabs in a row alike, and drawn); none when it does not show or settle.
     std::optional<double> popoverLuminance(pid_t app, const fs::path& render) {
+        popoverFailure = "the popover did not show";
         if (!openPopover(app)) return std::nullopt;
         std::optional<Rectangle> frame;
         for (const testing::PanelEntry& entry : testing::panelEntries(folders.panelLog()))
             if (entry.event == "panel.did-show")
                 frame = parseRectangle(entry.fields.count("frame") ? entry.fields.at("frame") : "");
+        popoverFailure = "the popover's frame was not logged";
         if (!frame) return std::nullopt;
+        popoverFailure = "the popover's window did not settle";
         const auto window = [&]() -> std::optional<DesktopSession::Window> {
             for (const DesktopSession::Window& w : session->topLevelWindows(app))
                 if (w.x == frame->x && w.y == frame->y && w.width == frame->width) return w;
@@ -280,6 +285,7 @@ protected:
         return sum / static_cast<double>(lastPixels.size());
     }
 
+    std::string popoverFailure;  // why popoverLuminance answered none
     static inline DesktopSession* session = nullptr;
     static inline std::shared_ptr<Platform::AtspiAccessibility> layer;
     static inline std::string startError;
@@ -624,14 +630,14 @@ TEST_F(TolviAppDesktopTests, ThePortalsDarkSchemeDarkensThePopover) {
     {
         const pid_t app = launch("Tolvi");
         light = popoverLuminance(app, renders / "popover-light.png");
-        ASSERT_TRUE(light) << "the popover did not show and settle\n" << logs();
+        ASSERT_TRUE(light) << popoverFailure << "\n" << logs();
         ASSERT_EQ(::kill(app, SIGTERM), 0);
         EXPECT_EQ(session->waitForExit(app, quitWait), std::optional<int>(0)) << logs();
     }
     ::Testing::DesktopPeer portal(session->sessionBusAddress(), {.colorScheme = 1, .animations = true});
     const pid_t app = launch("Tolvi-dark");
     const std::optional<double> dark = popoverLuminance(app, renders / "popover-dark.png");
-    ASSERT_TRUE(dark) << "the popover did not show and settle under the dark scheme\n" << logs();
+    ASSERT_TRUE(dark) << popoverFailure << " under the dark scheme\n" << logs();
     EXPECT_LT(*dark, *light) << "the popover is no darker under the portal's dark scheme";
     ASSERT_EQ(::kill(app, SIGTERM), 0);
     EXPECT_EQ(session->waitForExit(app, quitWait), std::optional<int>(0)) << logs();
