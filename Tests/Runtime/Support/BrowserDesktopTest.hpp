@@ -256,6 +256,14 @@ protected:
         return found;
     }
 
+    // Whether the walk reached a shown page.
+    static bool pageShown(const ParsedFrame& frame) {
+        const auto& nodes = frame.snapshot().nodes;
+        return std::any_of(nodes.begin(), nodes.end(), [](const ruvuzavoreduvoz::AccessibilityTreeNode& node) {
+            return node.role == "AXWebArea" && node.onScreen != false;
+        });
+    }
+
     // The frames so far, for failure messages: each one's application, title, address and text.
     std::string describe() const {
         std::string text = std::to_string(frames.size()) + " frames:";
@@ -263,7 +271,8 @@ protected:
             text += "\n" + frame.snapshot().appID + " \"" + frame.snapshot().windowTitle + "\" " +
                     frame.snapshot().browserURL.value_or("(no address)") + " (" +
                     std::to_string(frame.snapshot().nodes.size()) + " nodes" +
-                    (frame.snapshot().truncated ? ", truncated" : "") + ")";
+                    (frame.snapshot().truncated ? ", truncated" : "") + (pageShown(frame) ? ", a page" : ", no page") +
+                    ")";
         if (!frames.empty()) text += "\nlast text: " + frames.back().text();
         return text;
     }
@@ -380,7 +389,7 @@ protected:
         if (shown()) return ::testing::AssertionSuccess();
         auto failure = ::testing::AssertionFailure();
         for (const ParsedFrame* frame : found) failure << showsPage(*frame, path, title, words).message() << "; ";
-        return failure;
+        return failure << describe();
     }
 
     static inline PageServer* server = nullptr;
