@@ -534,8 +534,16 @@ std::optional<TreeSnapshot> UiRecorder::walk(const Foreground& foreground, const
     // What the reads found, for a later walk that may reuse it: a complete walk in which no element
     // read ran out of time and whose line measurement never met its deadline, as far as timing goes
     // what any walk would have read. (A read the application refuses at once is refused again.)
-    const bool reusable = marked && !scene.isEditor && !reused && !result.truncated && state.timedOutReads == 0 &&
-                          (!config.enableLineBounds || clock_->uptime() < state.lineBudget.deadline);
+    bool reusable = marked && !scene.isEditor && !reused && !result.truncated && state.timedOutReads == 0 &&
+                    (!config.enableLineBounds || clock_->uptime() < state.lineBudget.deadline);
+    if (reusable) {
+        const bool page = std::any_of(result.nodes.begin(), result.nodes.end(), [](const AccessibilityTreeNode& node) {
+            return node.role == TreeWalker::webAreaRole;
+        });
+        std::lock_guard lock(reusableMutex_);
+        if (page) showPages_.insert(foreground.id);
+        else if (showPages_.contains(foreground.id)) reusable = false;
+    }
     const std::optional<std::string> readURL = state.browserURL;
     if (chrome) state.browserURL = ChromeMetadata::currentURL(document, result.nodes);
     // Only the focused window's walks: the playback walks of other windows read less of them.

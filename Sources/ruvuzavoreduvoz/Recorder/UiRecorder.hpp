@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,10 @@ private:
     };
     std::mutex reusableMutex_;
     std::optional<ReusableWalk> reusable_;
+    // The applications whose walks have reached a web page. A browser tells of no page that starts or
+    // stops showing (a tab switched, a page opened): a walk of one of their windows that reaches no
+    // page was taken in passing and stands in for no later walk.
+    std::set<std::string> showPages_;
 };
 
 }  // namespace ruvuzavoreduvoz

@@ -552,6 +552,37 @@ TEST(UiRecorderSnapshotTests, AnUnchangedWindowsLastWalkStandsInForItsNextOne) {
                             [&](const auto& call) { return call.element == g.hello.path(); }));
 }
 
+// A browser tells of no page that starts or stops showing: a walk of its window taken while a tab
+// was switched, which reached no page, stands in for no later walk, though nothing was told since.
+TEST(UiRecorderSnapshotTests, AWalkOfABrowserWindowThatReachedNoPageStandsInForNoOther) {
+    UiRecorderSnapshotFixture f;
+    f.ax->tellChanges(f.mail, true);
+    f.ax->tellContentChanges(f.mail, true);
+    const AccessibilityElement page = f.ax->addElement(
+        f.inbox, at({{"AXRole", std::string("AXWebArea")}, {"AXURL", Platform::AccessibilityUrl{"https://page.example/one"}}},
+                    100, 80, 800, 560));
+    f.ax->addElement(page, at({{"AXRole", std::string("AXStaticText")}, {"AXValue", std::string("Page text")}}, 110, 90, 100, 20));
+    ASSERT_EQ(f.snapshot().browserURL, "https://page.example/one");
+
+    // The switch: the window is retitled (told), its page is not yet shown (not told).
+    f.ax->set(f.inbox, "AXTitle", std::string("Other tab"));
+    f.ax->setFailing(page, true);
+    const TreeSnapshot passing = f.snapshot();
+    EXPECT_EQ(passing.browserURL, std::nullopt);
+    EXPECT_EQ(passing.textContent, "Other tab\nHello");
+
+    f.ax->setFailing(page, false);
+    const TreeSnapshot shown = f.snapshot();
+    EXPECT_EQ(shown.browserURL, "https://page.example/one");
+    EXPECT_NE(shown.textContent.find("Page text"), std::string::npos) << shown.textContent;
+
+    // Once it shows a page again, its unchanged window is not read again.
+    f.ax->clearCalls();
+    EXPECT_EQ(f.snapshot().nodes, shown.nodes);
+    const auto calls = f.ax->calls();
+    EXPECT_FALSE(std::any_of(calls.begin(), calls.end(), [&](const auto& call) { return call.element == f.hello.path(); }));
+}
+
 TEST(UiRecorderSnapshotTests, AWindowWithoutReadableNodesGivesAnEmptySnapshot) {
     UiRecorderSnapshotFixture f;
     f.ax->set(f.inbox, "AXRole", std::nullopt);  // no role: the walk keeps nothing
