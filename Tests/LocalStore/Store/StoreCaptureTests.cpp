@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -20,6 +22,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace LocalStore {
@@ -589,22 +592,27 @@ TEST(StoreCaptureCrash, ABatchIsStoredWholeOrNotAtAllWhereverTheProcessDies) {
 
     TemporaryDirectory prepared;
     prepare(prepared / "activity.sqlite");
+
+    // What a process killed before statement n of the record leaves, for every n: the record runs
+    // once, and before each statement the store's files are copied as they are on disk (see
+    // StoreFilesBeforeEachStatement).
+    TemporaryDirectory files;
     std::size_t statements = 0;
     {
-        TemporaryDirectory directory;
-        copyClosedStore(prepared / "activity.sqlite", directory / "activity.sqlite");
+        const std::filesystem::path observed = files / "observed.sqlite";
+        copyClosedStore(prepared / "activity.sqlite", observed);
         Platform::ManualExecutor executor;
-        auto store = openIn(directory / "activity.sqlite", executor);
-        StatementLog log;
+        auto store = openIn(observed, executor);
+        StoreFilesBeforeEachStatement copies(observed, files.path());
         store->record(interrupted, std::nullopt);
-        statements = log.entries.size();
+        statements = copies.count();
     }
     ASSERT_GE(statements, 8u);
 
-    for (std::size_t n = 1; n <= statements; ++n) {
-        SCOPED_TRACE("stopped at statement " + std::to_string(n));
-        TemporaryDirectory directory;
-        const std::filesystem::path path = directory / "activity.sqlite";
+    // A real kill, at the first, a middle and the last statement, leaves what its copy stands for.
+    std::vector<std::pair<std::size_t, std::filesystem::path>> left;
+    for (const std::size_t n : {std::size_t{1}, (statements + 1) / 2, statements}) {
+        const std::filesystem::path path = files / ("process-" + std::to_string(n) + ".sqlite");
         copyClosedStore(prepared / "activity.sqlite", path);
         const int status = inChild([&] {
             Platform::ManualExecutor executor;
@@ -614,8 +622,13 @@ TEST(StoreCaptureCrash, ABatchIsStoredWholeOrNotAtAllWhereverTheProcessDies) {
             store->record(interrupted, std::nullopt);
             return 0;
         });
-        ASSERT_EQ(status, StopAtStatement::exitCode);
+        ASSERT_EQ(status, StopAtStatement::exitCode) << "statement " << n;
+        left.emplace_back(n, path);
+    }
+    for (std::size_t n = 1; n <= statements; ++n) left.emplace_back(n, files / StoreFilesBeforeEachStatement::name(n));
 
+    for (const auto& [n, path] : left) {
+        SCOPED_TRACE("stopped at statement " + std::to_string(n) + " (" + path.filename().string() + ")");
         Platform::ManualExecutor executor;
         auto store = openIn(path, executor);
         SQLite& db = StoreProbe::db(*store);
@@ -680,26 +693,31 @@ TEST(StoreCaptureCrash, ARecordWithItsParseAndProjectionIsStoredWholeOrNotAtAllW
 
     TemporaryDirectory prepared;
     prepare(prepared / "activity.sqlite");
+
+    // What a process killed before statement n of the record leaves, for every n: the record runs
+    // once, and before each statement the store's files are copied as they are on disk (see
+    // StoreFilesBeforeEachStatement).
+    TemporaryDirectory files;
     std::size_t statements = 0;
     std::vector<std::string> uninterrupted;
     {
-        TemporaryDirectory directory;
-        copyClosedStore(prepared / "activity.sqlite", directory / "activity.sqlite");
+        const std::filesystem::path observed = files / "observed.sqlite";
+        copyClosedStore(prepared / "activity.sqlite", observed);
         Platform::ManualExecutor executor;
-        auto store = openIn(directory / "activity.sqlite", executor);
+        auto store = openIn(observed, executor);
         {
-            StatementLog log;
+            StoreFilesBeforeEachStatement copies(observed, files.path());
             store->record(batches.back(), parses.back());
-            statements = log.entries.size();
+            statements = copies.count();
         }
         uninterrupted = recordedState(StoreProbe::db(*store));
     }
     ASSERT_GE(statements, 20u);
 
-    for (std::size_t n = 1; n <= statements; ++n) {
-        SCOPED_TRACE("stopped at statement " + std::to_string(n));
-        TemporaryDirectory directory;
-        const std::filesystem::path path = directory / "activity.sqlite";
+    // A real kill, at the first, a middle and the last statement, leaves what its copy stands for.
+    std::vector<std::pair<std::size_t, std::filesystem::path>> left;
+    for (const std::size_t n : {std::size_t{1}, (statements + 1) / 2, statements}) {
+        const std::filesystem::path path = files / ("process-" + std::to_string(n) + ".sqlite");
         copyClosedStore(prepared / "activity.sqlite", path);
         const int status = inChild([&] {
             Platform::ManualExecutor executor;
@@ -709,8 +727,13 @@ TEST(StoreCaptureCrash, ARecordWithItsParseAndProjectionIsStoredWholeOrNotAtAllW
             store->record(batches.back(), parses.back());
             return 0;
         });
-        ASSERT_EQ(status, StopAtStatement::exitCode);
+        ASSERT_EQ(status, StopAtStatement::exitCode) << "statement " << n;
+        left.emplace_back(n, path);
+    }
+    for (std::size_t n = 1; n <= statements; ++n) left.emplace_back(n, files / StoreFilesBeforeEachStatement::name(n));
 
+    for (const auto& [n, path] : left) {
+        SCOPED_TRACE("stopped at statement " + std::to_string(n) + " (" + path.filename().string() + ")");
         Platform::ManualExecutor executor;
         auto store = openIn(path, executor);
         recordAll(*store, batches.size());
