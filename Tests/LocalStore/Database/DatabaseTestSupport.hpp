@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <istream>
 #include <optional>
 #include <set>
 #include <string>
@@ -72,9 +74,21 @@ public:
     std::vector<Entry> entries;
 };
 
+// The stream's bytes from its start, read at once: a character at a time takes seconds for a
+// store's files in the sanitizer build.
+inline std::string streamText(std::istream& in) {
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    std::string bytes(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
 inline std::string fileText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return streamText(in);
 }
 
 inline void writeFile(const std::filesystem::path& path, const std::string& bytes) {

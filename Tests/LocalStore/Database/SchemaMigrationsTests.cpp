@@ -120,7 +120,7 @@ std::string storeDigest(const std::filesystem::path& path) {
             hash.update(std::string_view("-"));
             continue;
         }
-        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::string bytes = streamText(file);
         hash.update(std::string_view(suffix)).update(std::to_string(bytes.size()) + ":").update(bytes);
     }
     return Platform::digestHex(hash.finish());
