@@ -299,7 +299,10 @@ TEST_F(PipelineEndToEndTests, TheFixturesDemandingMaterialOpensAnAttemptThatStop
     // The worker is a sanitized process of its own: on two busy cores it takes a while to ask.
     ASSERT_TRUE(settle([&] { return !questions(cognitionMarker).empty(); }, 180.0))
         << "no model question: " << modelErrors() << "\n"
-        << describe(frames());
+        << childrenNamed(workerName).size() << " workers alive, " << server.requests().size()
+        << " requests to the server, the request " << (RuntimeProbe::evaluations(state).current ? "open" : "gone")
+        << "\n"
+        << describe(frames()) << session->logs();
     EXPECT_NE(questions(cognitionMarker).front().body.find(fixtureTitle), std::string::npos);
     ASSERT_TRUE(RuntimeProbe::evaluations(state).current);
     EXPECT_EQ(RuntimeProbe::evaluations(state).current->id, request->id);
