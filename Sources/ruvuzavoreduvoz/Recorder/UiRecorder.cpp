@@ -100,6 +100,12 @@ std::size_t capacityOf(std::int64_t maxBufferSize) {
     return static_cast<std::size_t>(maxBufferSize);
 }
 
+// Whether a walk's nodes reach a web page.
+bool reachesPage(const std::vector<AccessibilityTreeNode>& nodes) {
+    return std::any_of(nodes.begin(), nodes.end(),
+                       [](const AccessibilityTreeNode& node) { return node.role == TreeWalker::webAreaRole; });
+}
+
 }  // namespace
 
 std::shared_ptr<UiRecorder> UiRecorder::make(Parameters parameters) {
@@ -537,9 +543,7 @@ std::optional<TreeSnapshot> UiRecorder::walk(const Foreground& foreground, const
     bool reusable = marked && !scene.isEditor && !reused && !result.truncated && state.timedOutReads == 0 &&
                     (!config.enableLineBounds || clock_->uptime() < state.lineBudget.deadline);
     if (reusable) {
-        const bool page = std::any_of(result.nodes.begin(), result.nodes.end(), [](const AccessibilityTreeNode& node) {
-            return node.role == TreeWalker::webAreaRole;
-        });
+        const bool page = reachesPage(result.nodes);
         std::lock_guard lock(reusableMutex_);
         if (page) showPages_.insert(foreground.id);
         else if (showPages_.contains(foreground.id)) reusable = false;
@@ -595,10 +599,6 @@ std::optional<TreeSnapshot> UiRecorder::walk(const Foreground& foreground, const
 
 void UiRecorder::keepCompleteWalk(const std::string& app, const std::string& windowID, const std::string& title,
                                   TreeWalkResult& result, std::optional<std::string>& browserURL) {
-    const auto reachesPage = [](const std::vector<AccessibilityTreeNode>& nodes) {
-        return std::any_of(nodes.begin(), nodes.end(),
-                           [](const AccessibilityTreeNode& node) { return node.role == TreeWalker::webAreaRole; });
-    };
     // What a reader of the snapshot sees of a node; geometry and focus may move without news.
     const auto sameReading = [](const AccessibilityTreeNode& cut, const AccessibilityTreeNode& complete) {
         return cut.role == complete.role && cut.depth == complete.depth && cut.text == complete.text &&

@@ -260,7 +260,7 @@ protected:
     static bool pageShown(const ParsedFrame& frame) {
         const auto& nodes = frame.snapshot().nodes;
         return std::any_of(nodes.begin(), nodes.end(), [](const ruvuzavoreduvoz::AccessibilityTreeNode& node) {
-            return node.role == "AXWebArea" && node.onScreen != false;
+            return node.role == ruvuzavoreduvoz::TreeWalker::webAreaRole && node.onScreen != false;
         });
     }
 
