@@ -21,6 +21,7 @@
 #include "Platform/Concurrency/Task.hpp"
 #include "Runtime/RuntimeSchedule.hpp"
 #include "Runtime/Support/RuntimeProbe.hpp"
+#include "Runtime/Support/WatchedRecording.hpp"
 #include "Runtime/WorkflowEvents.hpp"
 #include "Support/DesktopCaptureTest.hpp"
 #include "Support/LoopbackModelServer.hpp"
@@ -109,7 +110,10 @@ protected:
             completions, relationMarker,
             {.body = LoopbackModelServer::completionBody(R"({"classification":"related","confidence":0.9})"), .hold = true});
 
-        buildCapture({session->dataHome()}, pinnedLocal());
+        buildCapture({session->dataHome()}, pinnedLocal(), [this](Recording recorder) {
+            watched = std::make_shared<WatchedRecording>(std::move(recorder));
+            return watched;
+        });
         store = LocalStore::Store::open({.url = folder / "activity.sqlite",
                                          .registry = semantic::ParserRegistry::builtins(),
                                          .executor = executor.executor(),
@@ -150,6 +154,7 @@ protected:
         reader.cancel();
         executor.drain();
         runtime.reset();
+        watched.reset();
         releaseCapture();
 
         if (!DesktopSession::waitUntil([] { return childrenNamed(workerName).empty(); }, 20.0)) {
@@ -181,14 +186,16 @@ protected:
             },
             seconds, 0.001);
     }
-    // As settle, but virtual time moves on by 5 ms a round, so that the recorder's polling, the
-    // collector's samples and the runtime's ticks come due.
+    // As settle, but virtual time moves on, so that the recorder's polling, the collector's samples
+    // and the runtime's ticks come due: by 5 ms a round, and by 0.2 ms while a snapshot is being
+    // taken, so that a walk slowed by a busy machine does not run out of its virtual time (a walk
+    // cut short records the window without its text, and a slow application is walked less).
     bool advanceUntil(const std::function<bool()>& done, double seconds = 60.0) {
         return DesktopSession::waitUntil(
             [&] {
                 executor.drain();
                 if (done()) return true;
-                clock->advance(0.005);
+                clock->advance(watched && watched->walking > 0 ? 0.0002 : 0.005);
                 return done();
             },
             seconds, 0.001);
@@ -231,13 +238,32 @@ protected:
     std::shared_ptr<Runtime> runtime;
     std::shared_ptr<std::vector<RuntimeSnapshot>> snapshots = std::make_shared<std::vector<RuntimeSnapshot>>();
     Platform::Task<void> reader;
+    std::shared_ptr<WatchedRecording> watched;
 };
+
+// What the runtime holds that tells why a request ended: its generation against the request's, its
+// faults, and the latest frame's validity against the clock.
+std::string runtimeState(Runtime& state, const EvaluationRequests::Request& request) {
+    std::ostringstream text;
+    text << "generation " << RuntimeProbe::epoch(state) << " (the request's " << request.input.generation << "), "
+         << (RuntimeProbe::running(state) ? "running" : "stopped") << (RuntimeProbe::storeFailed(state) ? ", store failed" : "")
+         << (RuntimeProbe::captureFailed(state) ? ", capture failed" : "")
+         << ", failure: " << RuntimeProbe::failure(state).value_or("none")
+         << ", focus " << (RuntimeProbe::focusLive(state) ? "live" : "not live") << std::fixed << ", now "
+         << RuntimeProbe::schedule(state).now().secondsSinceReference << ", latest frame "
+         << (RuntimeProbe::latest(state) ? std::to_string(RuntimeProbe::latest(state)->frameID) + " valid through " +
+                                              std::to_string(RuntimeProbe::latest(state)->validThrough.secondsSinceReference)
+                                        : std::string("none"))
+         << ", request deadline " << request.deadline.secondsSinceReference;
+    return text.str();
+}
 
 std::string describe(const std::vector<LocalStore::Observation>& frames) {
     std::string text = std::to_string(frames.size()) + " frames:";
     for (const auto& frame : frames) {
         text += "\n  " + std::to_string(frame.frameID) + " [" + (frame.app && frame.app->appID ? *frame.app->appID : "-") +
                 " | " + frame.window + " | " + std::string(LocalStore::rawValue(frame.status));
+        text += " | text " + std::to_string(frame.fallback.size());
         for (const auto& gap : frame.gaps) text += " gap " + gap;
         text += "]";
     }
@@ -279,8 +305,14 @@ TEST_F(PipelineEndToEndTests, TheFixturesDemandingMaterialOpensAnAttemptThatStop
 
     // A tick begins the evaluation of the latest frame's context: one request, and one cognition
     // question about it, whose answer the server holds until the request has been looked at.
-    ASSERT_TRUE(advanceUntil([&] { return RuntimeProbe::lastEvaluation(state) != Instant::distantPast(); }))
-        << describe(frames());
+    // The worker answers a context without text (a window recorded before it showed any) with no
+    // question, and a later tick tries again: the request awaited is one about the fixture's text.
+    ASSERT_TRUE(advanceUntil([&] {
+        const auto& current = RuntimeProbe::evaluations(state).current;
+        return current && current->input.contexts.size() == 1 && !current->input.contexts.front().excerpt.empty();
+    }, 120.0)) << "last evaluation at " << std::fixed << RuntimeProbe::lastEvaluation(state).secondsSinceReference
+                 << ", now " << clock->now().secondsSinceReference << "\n"
+                 << describe(frames());
     const std::optional<EvaluationRequests::Request> request = RuntimeProbe::evaluations(state).current;
     ASSERT_TRUE(request) << "no request: " << modelErrors();
     ASSERT_EQ(request->input.contexts.size(), 1u);
@@ -301,7 +333,7 @@ TEST_F(PipelineEndToEndTests, TheFixturesDemandingMaterialOpensAnAttemptThatStop
         << "no model question: " << modelErrors() << "\n"
         << childrenNamed(workerName).size() << " workers alive, " << server.requests().size()
         << " requests to the server, the request " << (RuntimeProbe::evaluations(state).current ? "open" : "gone")
-        << "\n"
+        << "\n" << runtimeState(state, *request) << "\n"
         << describe(frames()) << session->logs();
     EXPECT_NE(questions(cognitionMarker).front().body.find(fixtureTitle), std::string::npos);
     ASSERT_TRUE(RuntimeProbe::evaluations(state).current);
