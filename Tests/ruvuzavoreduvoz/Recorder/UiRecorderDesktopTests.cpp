@@ -317,7 +317,9 @@ TEST_F(UiRecorderDesktopTests, AnEditorsUnchangedWindowIsNotWalkedAgainAndEachCh
         [&] {
             session->click(editor.x, editor.y);
             if (layer->application(editor.pid)) proveEditor(editor);
-            if (!quiet()) {
+            // Until the editor has shown both marks, each round proves it again: the wait for a
+            // still mark comes after.
+            if (!layer->changeMark(editor.pid) || !layer->contentMark(editor.pid) || !quiet()) {
                 lastTry = editorMissing(editor);
                 return false;
             }
