@@ -187,15 +187,14 @@ protected:
             seconds, 0.001);
     }
     // As settle, but virtual time moves on, so that the recorder's polling, the collector's samples
-    // and the runtime's ticks come due: by 5 ms a round, and by 0.2 ms while a snapshot is being
-    // taken, so that a walk slowed by a busy machine does not run out of its virtual time (a walk
-    // cut short records the window without its text, and a slow application is walked less).
+    // and the runtime's ticks come due: by 5 ms a round, less while a snapshot is being taken (a
+    // walk cut short records the window without its text, and a slow application is walked less).
     bool advanceUntil(const std::function<bool()>& done, double seconds = 60.0) {
         return DesktopSession::waitUntil(
             [&] {
                 executor.drain();
                 if (done()) return true;
-                clock->advance(watched && watched->walking > 0 ? 0.0002 : 0.005);
+                clock->advance(watched ? watched->step(0.005) : 0.005);
                 return done();
             },
             seconds, 0.001);

@@ -76,8 +76,13 @@ protected:
     // while the layer has not heard it: that it tells of its window's renames (an edit, undone,
     // renames the window twice), then of its elements' bounds (a scroll down and back). A busy
     // desktop can let the editor do both before it speaks on the bus, and then nothing tells again.
+    // The editor's windows are read first: the layer takes a rename for a window's only once it
+    // knows the window, and a busy desktop can let the editor activate it before the editor heard
+    // of the layer's listeners, so that no event names it.
     static void proveEditor(const Editor& editor) {
         if (!layer->changeMark(editor.pid)) {
+            if (const auto application = layer->application(editor.pid))
+                layer->value(*application, Platform::AccessibilityAttribute::windows);
             session->pressKey("x");
             session->pressKey("ctrl+z");
         } else if (!layer->contentMark(editor.pid)) {

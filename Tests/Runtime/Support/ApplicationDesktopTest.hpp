@@ -129,7 +129,7 @@ protected:
             [&] {
                 executor.drain();
                 if (done()) return true;
-                clock->advance(watched->walking > 0 ? 0.0002 : 0.01);
+                clock->advance(watched->step(0.01));
                 executor.drain();
                 return done();
             },

@@ -216,7 +216,7 @@ protected:
         return ::Testing::DesktopSession::waitUntil(
             [&] {
                 executor.drain();
-                clock->advance(watched && watched->walking > 0 ? 0.0002 : 0.0005);
+                clock->advance(watched ? watched->step(0.0005) : 0.0005);
                 executor.drain();
                 return done();
             },

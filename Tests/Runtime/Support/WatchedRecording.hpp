@@ -45,6 +45,11 @@ public:
         co_return co_await std::move(asking);
     }
 
+    // The step of virtual time for one round of a suite's wait: `idle` while no snapshot is being
+    // taken, and 0.2 ms while one is, so that a walk waiting for the worker's slot gets its turn but
+    // a slow walk on a busy machine costs the walk budget little.
+    double step(double idle) const { return walking > 0 ? 0.0002 : idle; }
+
     int walking = 0;
 
 private:

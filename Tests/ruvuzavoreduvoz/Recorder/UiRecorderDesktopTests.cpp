@@ -316,13 +316,7 @@ TEST_F(UiRecorderDesktopTests, AnEditorsUnchangedWindowIsNotWalkedAgainAndEachCh
     ASSERT_TRUE(Testing::DesktopSession::waitUntil(
         [&] {
             session->click(editor.x, editor.y);
-            if (const auto application = layer->application(editor.pid)) {
-                // Its windows read, so that the layer knows the renamed window for the editor's
-                // window: a busy desktop can let the editor activate it before the editor heard of
-                // the layer's listeners, and then no event names it.
-                layer->value(*application, Platform::AccessibilityAttribute::windows);
-                proveEditor(editor);
-            }
+            if (layer->application(editor.pid)) proveEditor(editor);
             // Until the editor has shown both marks, each round proves it again: the wait for a
             // still mark comes after.
             if (!layer->changeMark(editor.pid) || !layer->contentMark(editor.pid) || !quiet()) {
