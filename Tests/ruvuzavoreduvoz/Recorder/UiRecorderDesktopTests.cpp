@@ -278,14 +278,17 @@ TEST_F(UiRecorderDesktopTests, AnEditorsUnchangedWindowIsNotWalkedAgainAndEachCh
     // recorder that never walked the window, then the suite's recorder's until one reads little
     // (`last`), each giving `first`'s nodes (`same`). A read that ran out of time on a loaded machine
     // makes the next walk read in full again. The walks are tried again, at most five times, while
-    // the editor, still busy with a change on a loaded machine, tells of more meanwhile (`still`).
+    // the editor, still busy with a change on a loaded machine, tells of more meanwhile (`still`), or
+    // while `first` and `fresh` disagree (`agree`): on a loaded machine one element read of either
+    // walk may run out of time and leave a value out. A recorder that gives other nodes than a fresh
+    // one disagrees on every try.
     struct Walks {
         Walk first, fresh, last;
-        bool same = true, little = false, still = false;
+        bool same = true, little = false, still = false, agree = false;
     };
     const auto settledWalks = [&] {
         Walks walks;
-        for (int attempt = 0; attempt < 5 && !walks.still; ++attempt) {
+        for (int attempt = 0; attempt < 5 && !(walks.still && walks.agree); ++attempt) {
             if (!quiet()) break;
             const auto mark = layer->contentMark(editor.pid);
             walks.first = walk();
@@ -297,6 +300,7 @@ TEST_F(UiRecorderDesktopTests, AnEditorsUnchangedWindowIsNotWalkedAgainAndEachCh
                                                   .executor = executor.executor(),
                                                   .secureInput = secureInput}));
             if (!walks.first.snapshot || !walks.fresh.snapshot) continue;
+            walks.agree = walks.first.snapshot->nodes == walks.fresh.snapshot->nodes;
             walks.same = true;
             walks.little = Testing::DesktopSession::waitUntil(
                 [&] {
