@@ -155,11 +155,13 @@ function(tolvi_module target folder)
         get_filename_component(suite "${file}" NAME_WE)
         add_test(NAME ${target}Desktop.${suite} COMMAND ${target}DesktopTests --gtest_filter=${suite}.*)
         # A suite not named after its file would select nothing: that fails rather than passes. The
-        # desktop suites run alone: the accessibility bus, the fixture application and the recorder's
-        # reads keep real time, which a machine busy with other tests stretches past their budgets.
+        # desktop suites run one at a time, each beside the other tests: most of a suite's time is
+        # spent waiting on its applications, and its waits hold on a machine busier than the rest of
+        # the run makes it. Their cost puts them first in a tree that has not run its tests yet, so
+        # the other tests fill the time they wait.
         set_tests_properties(${target}Desktop.${suite} PROPERTIES
-          LABELS desktop TIMEOUT 600 ENVIRONMENT "${TOLVI_TEST_ENVIRONMENT}" RUN_SERIAL TRUE
-          FAIL_REGULAR_EXPRESSION "Running 0 tests")
+          LABELS desktop TIMEOUT 600 ENVIRONMENT "${TOLVI_TEST_ENVIRONMENT}" RESOURCE_LOCK tolvi_desktop
+          COST 1000 FAIL_REGULAR_EXPRESSION "Running 0 tests")
       endforeach()
       if(ARG_THREADS)
         add_dependencies(tolvi_thread_tests ${target}DesktopTests)
