@@ -22,6 +22,7 @@
 #include "Platform/Accessibility/AtspiAccessibility.hpp"
 #include "Platform/Accessibility/AtspiSecureInput.hpp"
 #include "Platform/Desktop/Appearance.hpp"
+#include "Platform/Desktop/DisplayConnection.hpp"
 #include "Platform/Desktop/DistributedNotifications.hpp"
 #include "Platform/Foundation/BundleInfo.hpp"
 #include "Platform/Session/LogindSession.hpp"
@@ -134,6 +135,7 @@ int runApplication(int& argc, char** argv, Platform::BundleInfo bundle) {
     // A quit signal during the launch waits for the bounded quit below, in this thread and in every
     // thread the launch starts.
     QuitSignals::holdUntilRouted();
+    Platform::prepareDisplayConnection();
     QApplication application(argc, argv);
     // The application lives in the tray: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
