@@ -539,7 +539,12 @@ std::string threadStates(pid_t pid) {
     const std::string folder = "/proc/" + std::to_string(pid);
     const auto stateOf = [](const std::string& task) {
         std::ifstream file(task + "/stat");
-        const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::string stat;
+        try {  // a thread that ends while it is read fails the read, which the stream buffer throws
+            stat.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        } catch (const std::ios_base::failure&) {
+            return std::string("?");
+        }
         const std::size_t close = stat.rfind(')');
         if (close == std::string::npos || close + 2 >= stat.size()) return std::string("?");
         std::string state(1, stat[close + 2]);

@@ -24,7 +24,13 @@ std::string lower(std::string_view text) {
 std::optional<std::string> readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // A read that fails after the open (a process that ends while its /proc files are read gives
+    // "No such process") is thrown by the stream buffer, whatever the stream's exception mask.
+    try {
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        return std::nullopt;
+    }
 }
 
 std::string environment(const char* name) {

@@ -172,6 +172,19 @@ TEST_F(DesktopEntriesTests, AMissingProcessHasNoIdentity) {
     EXPECT_EQ(entries().identify(999, "Window").name, "Window");
 }
 
+// Files that open but cannot be read, as those of a process that ends while they are read: the
+// executable names the process, as it does when they say nothing.
+TEST_F(DesktopEntriesTests, UnreadableProcessFilesLeaveTheExecutableToNameIt) {
+    const fs::path dir = root / "proc" / "12";
+    fs::create_directories(dir / "cgroup");  // a folder opens and fails the read
+    fs::create_directories(dir / "environ");
+    fs::create_symlink("/usr/bin/example-tool", dir / "exe");
+    DesktopEntries::Identity identity;
+    EXPECT_NO_THROW(identity = entries().identify(12, std::nullopt));
+    EXPECT_EQ(identity.id, "example-tool");
+    EXPECT_EQ(identity.executable, "example-tool");
+}
+
 TEST(LinuxApplicationIdsTests, TheTableMapsPackagedIds) {
     EXPECT_EQ(LinuxApplicationIds::identifierFor("google-chrome"), "com.google.Chrome");
     EXPECT_EQ(LinuxApplicationIds::identifierFor("com.google.Chrome"), "com.google.Chrome");
