@@ -12,6 +12,10 @@ BENCH_DIR ?= build-release
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 BENCH_FLAGS ?=
+# The AddressSanitizer tree's compiler: clang compiles this code under AddressSanitizer and
+# UndefinedBehaviorSanitizer in less than half the time g++ takes (scripts/install-deps installs it).
+# The ThreadSanitizer tree and the Release tree keep the system's c++, which is the faster there.
+ASAN_CXX ?= clang++-19
 
 .PHONY: run test test-asan test-tsan bench deps clean fuzz fuzz-corpus
 
@@ -27,7 +31,7 @@ run: deps
 test: test-asan test-tsan
 
 test-asan: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DTOLVI_SANITIZE=ON -DTOLVI_WERROR=ON $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_CXX_COMPILER=$(ASAN_CXX) -DTOLVI_SANITIZE=ON -DTOLVI_WERROR=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 

@@ -28,6 +28,10 @@ target_include_directories(tolvi_deps_concurrency SYSTEM INTERFACE ${ASIO_INCLUD
 # choice for every translation unit keeps allocation and release of coroutine frames matched.
 target_compile_definitions(tolvi_deps_concurrency INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED
   ASIO_DISABLE_STD_ALIGNED_ALLOC ASIO_DISABLE_AWAITABLE_FRAME_RECYCLING)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # This Asio looks for coroutines in clang only through <experimental/coroutine>.
+  target_compile_definitions(tolvi_deps_concurrency INTERFACE ASIO_HAS_CO_AWAIT=1)
+endif()
 target_link_libraries(tolvi_deps_concurrency INTERFACE Threads::Threads)
 
 # AT-SPI 2 (with GLib and libdbus) for the accessibility layer.

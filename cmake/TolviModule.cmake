@@ -1,4 +1,4 @@
-# tolvi_module(<target> <folder under Sources> [THREADS] [EXECUTABLE <name>] DEPS <libs...>
+# tolvi_module(<target> <folder under Sources> [THREADS] [READS_DESKTOP] [EXECUTABLE <name>] DEPS <libs...>
 #              [DESKTOP_TESTS <files...>] [RESOURCES <files...>])
 #
 # Builds every .cpp under Sources/<folder> into the library <target>; headers are included as
@@ -6,7 +6,8 @@
 # out of the library and builds the program <name> over it, in the top of the build tree beside the
 # test programs. Tests under Tests/<folder> become the executable
 # <target>Tests, registered with CTest as one test per suite (cmake/TestSuites.cmake); benchmarks
-# under Benchmarks/<folder> become one program each.
+# under Benchmarks/<folder> become one program each (in the sanitizer trees, one program for all of
+# them, <target>AllBenchmarks: see tolvi_benchmark_target).
 #
 # RESOURCES (paths under Sources) are files the module reads beside the running executable. The
 # build copies them next to the module's tests and benchmarks, and next to the tests of every module
@@ -14,6 +15,13 @@
 #
 # THREADS marks a module that starts or shares threads. A ThreadSanitizer tree (TOLVI_TSAN) builds
 # and registers only the tests of such modules, collected in the target tolvi_thread_tests.
+#
+# READS_DESKTOP marks a module on the path that reads the desktop's applications (the accessibility
+# layer, the workspace, the recorder, the collector, and the foundation and concurrency they run on).
+# The clang AddressSanitizer tree compiles these at -O1 and everything else at -O0: the desktop suites
+# then read real applications about as fast as a g++ -Og build, on a busy machine as well, while the
+# other modules compile in about half the time -O1 takes (the Qt host's heaviest batch: 36 s against
+# 78 s).
 #
 # DESKTOP_TESTS names test files (relative to Tests/<folder>) that need a desktop session from the
 # harness in Tests/Support. They become the one program <target>DesktopTests, registered as one CTest
@@ -98,8 +106,27 @@ function(tolvi_resources_beside executable)
   endforeach()
 endfunction()
 
+# A benchmark program of the module <target>: its libraries, includes, output folder and resources.
+function(tolvi_benchmark_program name target desktop_tests deps)
+  target_link_libraries(${name} PRIVATE ${target} benchmark::benchmark_main)
+  # Benchmarks read the test fixtures and the kits beside the tests that need no GoogleTest.
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/Tests" "${PROJECT_SOURCE_DIR}/Benchmarks")
+  if(desktop_tests AND TARGET TolviDesktopSupport)
+    target_link_libraries(${name} PRIVATE TolviDesktopSupport)
+  endif()
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/Benchmarks")
+  tolvi_resources_beside(${name} ${target} ${deps})
+endfunction()
+
+# tolvi_benchmark_target(<benchmark> <variable>): the target that compiles the benchmark named after
+# its source (Benchmarks/<module>/<benchmark>.cpp) in this tree, or nothing when benchmarks are off.
+function(tolvi_benchmark_target benchmark variable)
+  get_property(found GLOBAL PROPERTY TOLVI_BENCHMARK_TARGET_${benchmark})
+  set(${variable} "${found}" PARENT_SCOPE)
+endfunction()
+
 function(tolvi_module target folder)
-  cmake_parse_arguments(ARG "THREADS" "EXECUTABLE" "DEPS;DESKTOP_TESTS;RESOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "THREADS;READS_DESKTOP" "EXECUTABLE" "DEPS;DESKTOP_TESTS;RESOURCES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/Sources/${folder}/*.cpp")
   set(entry "${PROJECT_SOURCE_DIR}/Sources/${folder}/main.cpp")
@@ -110,6 +137,9 @@ function(tolvi_module target folder)
     "${PROJECT_SOURCE_DIR}/Sources/${folder}/*.hpp")
   if(sources)
     add_library(${target} STATIC ${sources} ${headers})
+    if(ARG_READS_DESKTOP AND TOLVI_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      target_compile_options(${target} PRIVATE -O1)
+    endif()
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/Sources")
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   else()
@@ -182,23 +212,27 @@ function(tolvi_module target folder)
   if(TOLVI_BUILD_BENCHMARKS)
     file(GLOB_RECURSE benches CONFIGURE_DEPENDS
       "${PROJECT_SOURCE_DIR}/Benchmarks/${folder}/*.cpp")
-    foreach(bench ${benches})
-      get_filename_component(name "${bench}" NAME_WE)
-      add_executable(${name} "${bench}" ${TOLVI_FIXTURES_DIRECTORY})
-      target_link_libraries(${name} PRIVATE ${target} benchmark::benchmark_main)
-      # Benchmarks read the test fixtures and the kits beside the tests that need no GoogleTest.
-      target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/Tests" "${PROJECT_SOURCE_DIR}/Benchmarks")
-      if(ARG_DESKTOP_TESTS AND TARGET TolviDesktopSupport)
-        target_link_libraries(${name} PRIVATE TolviDesktopSupport)
-      endif()
-      set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/Benchmarks")
-      tolvi_resources_beside(${name} ${target} ${ARG_DEPS})
+    if(benches AND (TOLVI_SANITIZE OR TOLVI_TSAN))
       # The sanitizer trees build the benchmarks to keep them compiling and linking, never to run them
-      # (their figures come from `make bench`): their own sources skip the instrumentation, a third
-      # of their compile time, and link against the instrumented libraries all the same.
-      if(TOLVI_SANITIZE OR TOLVI_TSAN)
-        target_compile_options(${name} PRIVATE -fno-sanitize=all)
-      endif()
-    endforeach()
+      # (their figures come from `make bench`): there a module's benchmarks are one program, compiled
+      # in batches (cmake/UnityBuild.cmake) and linked once, their own sources without the
+      # instrumentation, and linked against the instrumented libraries all the same.
+      set(programs ${target}AllBenchmarks)
+      add_executable(${programs} ${benches} ${TOLVI_FIXTURES_DIRECTORY})
+      target_compile_options(${programs} PRIVATE -fno-sanitize=all)
+      tolvi_benchmark_program(${programs} ${target} "${ARG_DESKTOP_TESTS}" "${ARG_DEPS}")
+      set_property(GLOBAL APPEND PROPERTY TOLVI_BENCHMARK_PROGRAMS ${programs})
+      foreach(bench ${benches})
+        get_filename_component(name "${bench}" NAME_WE)
+        set_property(GLOBAL PROPERTY TOLVI_BENCHMARK_TARGET_${name} ${programs})
+      endforeach()
+    else()
+      foreach(bench ${benches})
+        get_filename_component(name "${bench}" NAME_WE)
+        add_executable(${name} "${bench}" ${TOLVI_FIXTURES_DIRECTORY})
+        tolvi_benchmark_program(${name} ${target} "${ARG_DESKTOP_TESTS}" "${ARG_DEPS}")
+        set_property(GLOBAL PROPERTY TOLVI_BENCHMARK_TARGET_${name} ${name})
+      endforeach()
+    endif()
   endif()
 endfunction()

@@ -45,6 +45,9 @@ set(TOLVI_UNITY_SKIP
 
 set(TOLVI_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per translation unit of a unity build")
 set_source_files_properties(${TOLVI_UNITY_SKIP} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# Each module's benchmarks, one program in these trees (cmake/TolviModule.cmake).
+get_property(benchmark_programs GLOBAL PROPERTY TOLVI_BENCHMARK_PROGRAMS)
+list(APPEND TOLVI_UNITY_TARGETS ${benchmark_programs})
 foreach(target ${TOLVI_UNITY_TARGETS})
   if(TARGET ${target})
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TOLVI_UNITY_BATCH_SIZE})

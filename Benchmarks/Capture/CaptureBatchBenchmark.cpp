@@ -3,8 +3,6 @@
 // decode, on a snapshot of the same make). Target: the batch round trip costs at most 10 % more
 // than the snapshot's own; `overhead_percent` reports the measured difference.
 
-#include <time.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Capture/Records/CaptureBatch.hpp"
+#include "CpuTime.hpp"
 #include "ruvuzavoreduvoz/Snapshot/LargeSnapshot.hpp"
 #include "Platform/Foundation/JsonReader.hpp"
 #include "Platform/Foundation/JsonWriter.hpp"
@@ -19,6 +18,7 @@
 namespace {
 using namespace ruvuzavoreduvoz;
 
+using Benchmarks::threadSeconds;
 using benchmarking::largeSnapshot;
 
 Capture::CaptureBatch batchAround(TreeSnapshot snapshot) {
@@ -28,13 +28,6 @@ Capture::CaptureBatch batchAround(TreeSnapshot snapshot) {
                                  .utcOffsetMinutes = 60,
                                  .localeHint = "en_US"});
     return batch;
-}
-
-// CPU time of this thread, so that other work on the machine does not count.
-double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 void SnapshotRoundTrip5000Nodes(benchmark::State& state) {

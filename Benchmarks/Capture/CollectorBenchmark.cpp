@@ -69,7 +69,7 @@ private:
     }
 };
 
-TreeSnapshot largeSnapshot(Platform::Instant at) {
+TreeSnapshot editorSnapshot(Platform::Instant at) {
     std::vector<AccessibilityTreeNode> nodes;
     nodes.reserve(5000);
     for (int i = 0; i < 5000; ++i) {
@@ -142,7 +142,7 @@ struct Rig {
                                               .local = Capture::LocalContext::inZone("Etc/UTC", "en_US",
                                                                                      [] { return Platform::Instant(700000000); }),
                                               .executor = executor.executor()});
-        recorder->next = largeSnapshot(clock->now());
+        recorder->next = editorSnapshot(clock->now());
         run(collector->start());  // the loop's first sample, then it sleeps in virtual time
         auto consume = [](Platform::Stream<Capture::DeliveredBatch> stream,
                           std::vector<Capture::DeliveredBatch>* taken) -> Platform::Awaitable<void> {
@@ -180,7 +180,7 @@ void SampleWith10000EventsAnd5000Nodes(benchmark::State& state) {
         state.PauseTiming();
         const Platform::Instant at = rig.clock->now();
         Capture::CollectorProbe::inputs(*rig.collector) = bufferedEvents(at);
-        rig.recorder->next = largeSnapshot(at);
+        rig.recorder->next = editorSnapshot(at);
         state.ResumeTiming();
         rig.run(Capture::CollectorProbe::sample(rig.collector));
         state.PauseTiming();

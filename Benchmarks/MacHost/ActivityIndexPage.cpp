@@ -6,6 +6,7 @@
 #include "MacHost/Timeline/ActivityIndexPage.hpp"
 #include "MacHost/Timeline/ActivityIndexPageModel.hpp"
 #include "MacHost/Timeline/ActivityReads.hpp"
+#include "OffscreenApplication.hpp"
 #include "Platform/Concurrency/ManualExecutor.hpp"
 #include "Platform/Concurrency/VirtualClock.hpp"
 
@@ -16,7 +17,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -24,24 +24,13 @@ namespace {
 using MacHost::Testing::readAt;
 using MacHost::Testing::readOf;
 
-constexpr double day = 86400;
-
-void ensureApplication() {
-    static std::unique_ptr<QApplication> application = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "ActivityIndexPage";
-        static char* argv[] = {name, nullptr};
-        return std::make_unique<QApplication>(argc, argv);
-    }();
-}
-
 const Platform::Calendar& berlin() {
     static const Platform::Calendar calendar("Europe/Berlin");
     return calendar;
 }
 
-const std::optional<MacHost::ActivityIndex>& ninetyDays() {
+const std::optional<MacHost::ActivityIndex>& ninetyDayIndex() {
+    constexpr double day = 86400;
     static const std::optional<MacHost::ActivityIndex> index(
         std::in_place, readOf({.days = 90, .spans = 200000, .tasks = 5000, .projects = 20}),
         Domain::TimeRange(readAt - 90 * day, readAt), berlin());
@@ -49,7 +38,7 @@ const std::optional<MacHost::ActivityIndex>& ninetyDays() {
 }
 
 void recompute(benchmark::State& state, std::string_view query) {
-    const std::optional<MacHost::ActivityIndex>& index = ninetyDays();
+    const std::optional<MacHost::ActivityIndex>& index = ninetyDayIndex();
     const std::optional<std::string> selection;
     std::size_t rows = 0;
     for (auto _ : state) {
@@ -71,12 +60,12 @@ void recomputeWithoutQuery(benchmark::State& state) { recompute(state, ""); }
 BENCHMARK(recomputeWithoutQuery)->Unit(benchmark::kMillisecond);
 
 void paintRowsInView(benchmark::State& state) {
-    ensureApplication();
+    Benchmarks::ensureOffscreenApplication<QApplication>("ActivityIndexPage");
     Platform::ManualExecutor main;
     auto clock = std::make_shared<Platform::VirtualClock>(
         Platform::VirtualClock::Parameters{.now = readAt - 3600, .executor = &main});
     const auto model = MacHost::ActivityIndexModel::make(main.executor(), clock, berlin(), main.executor());
-    model->index = ninetyDays();
+    model->index = ninetyDayIndex();
     MacHost::ActivityIndexPage page(model, clock, nullptr, nullptr, nullptr);
     page.setAttribute(Qt::WA_DontShowOnScreen);
     page.resize(860, 620);
@@ -87,7 +76,7 @@ void paintRowsInView(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         // As after a keystroke: the entries made again, none of their texts made yet.
-        model->index = ninetyDays();
+        model->index = ninetyDayIndex();
         list.doItemsLayout();
         image.fill(Qt::transparent);
         state.ResumeTiming();

@@ -4,16 +4,14 @@
 
 #include "MacHost/FocusReview/AttemptChart.hpp"
 #include "MacHost/FocusReview/AttemptTimelineModel.hpp"
+#include "OffscreenApplication.hpp"
 
 #include <QApplication>
 #include <QImage>
 
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <array>
-#include <memory>
 #include <string>
 
 namespace {
@@ -24,19 +22,9 @@ using Outcome = Attempt::Outcome;
 // 2026-12-14 00:00 UTC.
 constexpr Platform::Instant midnight = Platform::Instant::fromUnix(1797206400);
 
-void ensureApplication() {
-    static std::unique_ptr<QApplication> application = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "AttemptChart";
-        static char* argv[] = {name, nullptr};
-        return std::make_unique<QApplication>(argc, argv);
-    }();
-}
-
 // `count` attempts from 07:00, one every 11 minutes, of 3 to 40 minutes, every outcome in turn;
 // the interrupted ones went to Safari.
-std::vector<Attempt> day(int count) {
+std::vector<Attempt> attemptsOfADay(int count) {
     static constexpr std::array outcomes = {Outcome::deepWork, Outcome::interrupted, Outcome::short_, Outcome::away,
                                             Outcome::judging,  Outcome::pending,     Outcome::unconfirmed};
     std::vector<Attempt> attempts;
@@ -58,8 +46,8 @@ std::vector<Attempt> day(int count) {
 }
 
 void BM_AttemptTimelineModel(benchmark::State& state) {
-    ensureApplication();
-    const std::vector<Attempt> attempts = day(60);
+    Benchmarks::ensureOffscreenApplication<QApplication>("AttemptChart");
+    const std::vector<Attempt> attempts = attemptsOfADay(60);
     const MacHost::AttemptTimelineModel::Fields fields{
         .attempts = attempts,
         .marked = {attempts[57].id, attempts[58].id, attempts[59].id},
@@ -75,9 +63,9 @@ void BM_AttemptTimelineModel(benchmark::State& state) {
 BENCHMARK(BM_AttemptTimelineModel)->Unit(benchmark::kMicrosecond);
 
 void BM_AttemptChartFirstPaint(benchmark::State& state) {
-    ensureApplication();
+    Benchmarks::ensureOffscreenApplication<QApplication>("AttemptChart");
     MacHost::Diagnosis diagnosis;
-    diagnosis.attempts = day(5);
+    diagnosis.attempts = attemptsOfADay(5);
     std::vector<Domain::Activity::Task> tasks(12);
     for (std::size_t i = 0; i < tasks.size(); ++i) tasks[i].id = "task-" + std::to_string(i);
     for (auto _ : state) {

@@ -3,30 +3,18 @@
 // from the diagram's kept image (target at most 1 ms).
 
 #include "MacHost/FocusReview/AttemptFlow.hpp"
+#include "OffscreenApplication.hpp"
 
 #include <QApplication>
 #include <QImage>
 
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <initializer_list>
-#include <memory>
 
 namespace {
 
 using Outcome = Domain::FocusAnalysis::Attempt::Outcome;
-
-void ensureApplication() {
-    static std::unique_ptr<QApplication> application = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "AttemptFlow";
-        static char* argv[] = {name, nullptr};
-        return std::make_unique<QApplication>(argc, argv);
-    }();
-}
 
 // A day of 40 attempts, every outcome present: a shallow branch and four losses, thick bands.
 MacHost::Diagnosis fourLosses() {
@@ -46,7 +34,7 @@ MacHost::Diagnosis fourLosses() {
 }
 
 void BM_AttemptFlowLayout(benchmark::State& state) {
-    ensureApplication();
+    Benchmarks::ensureOffscreenApplication<QApplication>("AttemptFlow");
     const MacHost::AttemptFlowModel model(fourLosses(), 501);
     for (auto _ : state) {
         MacHost::AttemptFlow::Layout layout(501, model.unit, model.total, model.demanding, model.entered,
@@ -58,7 +46,7 @@ BENCHMARK(BM_AttemptFlowLayout)->Unit(benchmark::kMicrosecond);
 
 // The whole model: figures, layout, curves and texts.
 void BM_AttemptFlowModel(benchmark::State& state) {
-    ensureApplication();
+    Benchmarks::ensureOffscreenApplication<QApplication>("AttemptFlow");
     const MacHost::Diagnosis diagnosis = fourLosses();
     for (auto _ : state) {
         const MacHost::AttemptFlowModel model(diagnosis, 501);
@@ -74,7 +62,7 @@ QImage target(const QWidget& widget) {
 }
 
 void BM_AttemptFlowFirstPaint(benchmark::State& state) {
-    ensureApplication();
+    Benchmarks::ensureOffscreenApplication<QApplication>("AttemptFlow");
     const MacHost::Diagnosis diagnosis = fourLosses();
     for (auto _ : state) {
         MacHost::AttemptFlow flow(diagnosis, 501);
@@ -88,7 +76,7 @@ void BM_AttemptFlowFirstPaint(benchmark::State& state) {
 BENCHMARK(BM_AttemptFlowFirstPaint)->Unit(benchmark::kMillisecond);
 
 void BM_AttemptFlowRepaint(benchmark::State& state) {
-    ensureApplication();
+    Benchmarks::ensureOffscreenApplication<QApplication>("AttemptFlow");
     MacHost::AttemptFlow flow(fourLosses(), 501);
     flow.resize(501, flow.height());
     QImage image = target(flow);

@@ -3,9 +3,10 @@
 // pixel ratio 2, made, laid out and drawn (target at most 16 ms), and a repaint after the feed
 // republishes an equal result (target at most 4 ms).
 
-#include "Domain/FocusAnalysis/HeavyDay.hpp"
 #include "MacHost/FocusReview/DiagnosisPanel.hpp"
 #include "MacHost/FocusReview/DiagnosisPanelModel.hpp"
+#include "MacHost/HeavyWeek.hpp"
+#include "OffscreenApplication.hpp"
 #include "Platform/Foundation/Calendar.hpp"
 
 #include <QApplication>
@@ -13,30 +14,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
-#include <memory>
 #include <optional>
 
 namespace {
 
+using Benchmarks::heavyDay;
 using Domain::FocusAnalysis;
-
-void ensureApplication() {
-    static std::unique_ptr<QApplication> application = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "DiagnosisPanel";
-        static char* argv[] = {name, nullptr};
-        return std::make_unique<QApplication>(argc, argv);
-    }();
-}
-
-const FocusAnalysis::Result& heavyDay() {
-    static const FocusAnalysis::Result result =
-        FocusAnalysis::project(Domain::AnalysisTesting::heavyDay(20000), std::nullopt, true);
-    return result;
-}
 
 MacHost::DiagnosisPanel::State stateOf(const FocusAnalysis::Result& result) {
     return {.value = &result,
@@ -73,7 +56,7 @@ void BM_DiagnosisPanelModel(benchmark::State& state) {
 BENCHMARK(BM_DiagnosisPanelModel)->Unit(benchmark::kMicrosecond);
 
 void BM_DiagnosisPanelFirstPaint(benchmark::State& state) {
-    ensureApplication();
+    Benchmarks::ensureOffscreenApplication<QApplication>("DiagnosisPanel");
     const FocusAnalysis::Result& result = heavyDay();
     for (auto _ : state) {
         MacHost::DiagnosisPanel panel(stateOf(result), {}, nullptr, nullptr);
@@ -84,7 +67,7 @@ void BM_DiagnosisPanelFirstPaint(benchmark::State& state) {
 BENCHMARK(BM_DiagnosisPanelFirstPaint)->Unit(benchmark::kMillisecond);
 
 void BM_DiagnosisPanelRepaintEqualResult(benchmark::State& state) {
-    ensureApplication();
+    Benchmarks::ensureOffscreenApplication<QApplication>("DiagnosisPanel");
     const FocusAnalysis::Result& result = heavyDay();
     const FocusAnalysis::Result republished = result;
     MacHost::DiagnosisPanel panel(stateOf(result), {}, nullptr, nullptr);

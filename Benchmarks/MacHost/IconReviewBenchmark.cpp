@@ -4,30 +4,19 @@
 
 #include "Localization/Language.hpp"
 #include "MacHost/Shell/IconReviewDelegate.hpp"
+#include "OffscreenApplication.hpp"
 #include "Platform/Concurrency/Clock.hpp"
 
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <memory>
 
 namespace {
 
-void ensureApplication() {
-    static std::unique_ptr<QApplication> application = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "IconReviewBenchmark";
-        static char* argv[] = {name, nullptr};
-        return std::make_unique<QApplication>(argc, argv);
-    }();
-}
-
 void playbackTickAtTheLastFrame(benchmark::State& state) {
-    ensureApplication();
+    Benchmarks::ensureOffscreenApplication<QApplication>("IconReviewBenchmark");
     MacHost::IconReviewDelegate::Options options;
     options.trayOptions = [] {
         MacHost::TrayMascot::Options tray;

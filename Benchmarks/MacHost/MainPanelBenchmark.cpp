@@ -5,6 +5,7 @@
 #include "MacHost/FocusReview/DiagnosisPanel.hpp"
 #include "MacHost/HeavyDayController.hpp"
 #include "MacHost/Shell/MainPanel.hpp"
+#include "OffscreenApplication.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -13,10 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -25,18 +23,8 @@ namespace {
 
 using Domain::FocusAnalysis;
 
-void ensureApplication() {
-    static std::unique_ptr<QApplication> application = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "MainPanelBenchmark";
-        static char* argv[] = {name, nullptr};
-        return std::make_unique<QApplication>(argc, argv);
-    }();
-}
-
 void BM_PopoverFirstPaint(benchmark::State& state) {
-    ensureApplication();
+    Benchmarks::ensureOffscreenApplication<QApplication>("MainPanelBenchmark");
     MacHost::testing::HeavyDayController popover;
     for (auto _ : state) {
         MacHost::MainPanel panel(popover.controller, nullptr, nullptr);

@@ -4,6 +4,7 @@
 #include "MacHost/FocusReview/ActivityLogViews.hpp"
 #include "MacHost/FocusReview/DiagnosisInk.hpp"
 #include "MacHost/Shell/PanelStyle.hpp"
+#include "OffscreenApplication.hpp"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -11,24 +12,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
-#include <memory>
-
 namespace {
 
-void ensureApplication() {
-    static std::unique_ptr<QApplication> application = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "PanelStyleBenchmark";
-        static char* argv[] = {name, nullptr};
-        return std::make_unique<QApplication>(argc, argv);
-    }();
-}
-
 void cachedPanelTypeLabelLayout(benchmark::State& state) {
-    ensureApplication();
+    Benchmarks::ensureOffscreenApplication<QApplication>("PanelStyleBenchmark");
     QWidget holder;
     holder.setAttribute(Qt::WA_DontShowOnScreen);
     auto* layout = new QVBoxLayout(&holder);

@@ -9,6 +9,7 @@
 #include "MacHost/Shell/MainPanel.hpp"
 #include "MacHost/Shell/PanelLog.hpp"
 #include "MacHost/Shell/StatusItem.hpp"
+#include "OffscreenApplication.hpp"
 #include "Platform/Log/Signposter.hpp"
 
 #include <QApplication>
@@ -16,8 +17,6 @@
 #include <QObject>
 
 #include <benchmark/benchmark.h>
-
-#include <stdlib.h>
 
 #include <filesystem>
 #include <memory>
@@ -28,16 +27,6 @@
 namespace {
 
 using Domain::FocusAnalysis;
-
-void ensureApplication() {
-    static std::unique_ptr<QApplication> application = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "PopoverOpenBenchmark";
-        static char* argv[] = {name, nullptr};
-        return std::make_unique<QApplication>(argc, argv);
-    }();
-}
 
 // Counts the paints of one widget.
 class PaintWatch : public QObject {
@@ -93,7 +82,7 @@ bool showsTheDay(MacHost::AppDelegate& delegate) {
 }
 
 void BM_PopoverFirstOpen(benchmark::State& state) {
-    ensureApplication();
+    Benchmarks::ensureOffscreenApplication<QApplication>("PopoverOpenBenchmark");
     Shell shell;
     for (auto _ : state) {
         state.PauseTiming();
@@ -115,7 +104,7 @@ void BM_PopoverFirstOpen(benchmark::State& state) {
 BENCHMARK(BM_PopoverFirstOpen)->Unit(benchmark::kMillisecond);
 
 void BM_PopoverLaterOpen(benchmark::State& state) {
-    ensureApplication();
+    Benchmarks::ensureOffscreenApplication<QApplication>("PopoverOpenBenchmark");
     Shell shell;
     auto delegate = shell.makeDelegate();
     PaintWatch watch;

@@ -3,13 +3,10 @@
 // 2 ms), and applying what the activity log model publishes for that day to a page that showed the
 // day loading, with the first paint of the visible part at pixel ratio 2 (target at most 16 ms).
 
-#include "Domain/FocusAnalysis/HeavyDay.hpp"
-#include "MacHost/FocusReview/ActivityLogModel.hpp"
 #include "MacHost/FocusReview/ReviewPage.hpp"
 #include "MacHost/FocusReview/ReviewPageModel.hpp"
-#include "Platform/Concurrency/ManualExecutor.hpp"
-#include "Platform/Concurrency/VirtualClock.hpp"
-#include "Platform/Foundation/Calendar.hpp"
+#include "MacHost/HeavyWeek.hpp"
+#include "OffscreenApplication.hpp"
 
 #include <QApplication>
 #include <QEvent>
@@ -17,58 +14,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
-#include <map>
 #include <memory>
 #include <optional>
 
 namespace {
 
-using Domain::FocusAnalysis;
-using Platform::Instant;
-
-void ensureApplication() {
-    static std::unique_ptr<QApplication> application = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "ReviewPage";
-        static char* argv[] = {name, nullptr};
-        return std::make_unique<QApplication>(argc, argv);
-    }();
-}
-
-const FocusAnalysis::Result& heavyDay() {
-    static const FocusAnalysis::Result result =
-        FocusAnalysis::project(Domain::AnalysisTesting::heavyDay(20000), std::nullopt, true);
-    return result;
-}
-
-// An activity log model on the heavy day, hidden and unconnected, so that it never reads.
-struct HeavyWeek {
-    HeavyWeek() {
-        log = MacHost::ActivityLogModel::make(main.executor(), clock, Platform::Calendar("UTC"));
-        const MacHost::Diagnosis diagnosis(heavyDay());
-        for (const Domain::TimeRange& day : log->days()) diagnoses.emplace(day.start, diagnosis);
-        results.emplace(log->day->start, heavyDay());
-    }
-    ~HeavyWeek() {
-        log.reset();
-        main.drain();
-    }
-    // Publishes the week's analyses as a finished read does.
-    void publish() {
-        log->results = results;
-        log->diagnoses = diagnoses;
-    }
-
-    Platform::ManualExecutor main;
-    std::shared_ptr<Platform::VirtualClock> clock = std::make_shared<Platform::VirtualClock>(
-        Platform::VirtualClock::Parameters{.now = heavyDay().asOf, .executor = &main});
-    std::shared_ptr<MacHost::ActivityLogModel> log;
-    std::map<Instant, FocusAnalysis::Result> results;
-    std::map<Instant, MacHost::Diagnosis> diagnoses;
-};
+using Benchmarks::HeavyWeek;
+using Benchmarks::heavyDay;
 
 void BM_ReviewPageModel(benchmark::State& state) {
     HeavyWeek week;
@@ -84,7 +36,7 @@ void BM_ReviewPageModel(benchmark::State& state) {
 BENCHMARK(BM_ReviewPageModel)->Unit(benchmark::kMicrosecond);
 
 void BM_ReviewPageApplyAndFirstPaint(benchmark::State& state) {
-    ensureApplication();
+    Benchmarks::ensureOffscreenApplication<QApplication>("ReviewPage");
     double rows = 0;
     for (auto _ : state) {
         state.PauseTiming();

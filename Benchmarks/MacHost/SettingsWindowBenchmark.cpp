@@ -4,13 +4,12 @@
 // 200 attempts, a week of such days): the page made in place of the general page, laid out, and the
 // window's next paint at pixel ratio 2. Target: at most 50 ms.
 
-#include "Domain/FocusAnalysis/HeavyDay.hpp"
 #include "MacHost/Composition/AuxiliaryPanels.hpp"
-#include "MacHost/FocusReview/ActivityLogModel.hpp"
-#include "MacHost/FocusReview/Diagnosis.hpp"
 #include "MacHost/FocusReview/ReviewPage.hpp"
+#include "MacHost/HeavyWeek.hpp"
 #include "MacHost/Settings/SettingsPageBinding.hpp"
 #include "MacHost/ShellTestSupport.hpp"
+#include "OffscreenApplication.hpp"
 #include "Platform/Concurrency/MainThread.hpp"
 #include "Platform/Concurrency/ManualExecutor.hpp"
 #include "Platform/Concurrency/Task.hpp"
@@ -29,11 +28,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <chrono>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -41,16 +37,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void ensureApplication() {
-    static std::unique_ptr<QApplication> application = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "SettingsWindowBenchmark";
-        static char* argv[] = {name, nullptr};
-        return std::make_unique<QApplication>(argc, argv);
-    }();
-}
 
 // A controller over fakes whose store never opens.
 struct Controller {
@@ -88,36 +74,6 @@ struct Controller {
     std::shared_ptr<MacHost::AppController> controller;
 };
 
-const Domain::FocusAnalysis::Result& heavyDay() {
-    static const Domain::FocusAnalysis::Result result =
-        Domain::FocusAnalysis::project(Domain::AnalysisTesting::heavyDay(20000), std::nullopt, true);
-    return result;
-}
-
-// An activity log model whose week holds seven analysed heavy days, hidden and unconnected, so
-// that it never reads.
-struct HeavyWeek {
-    HeavyWeek() {
-        log = MacHost::ActivityLogModel::make(main.executor(), clock, Platform::Calendar("UTC"));
-        const MacHost::Diagnosis diagnosis(heavyDay());
-        std::map<Platform::Instant, MacHost::Diagnosis> diagnoses;
-        for (const Domain::TimeRange& day : log->days()) diagnoses.emplace(day.start, diagnosis);
-        std::map<Platform::Instant, Domain::FocusAnalysis::Result> results;
-        results.emplace(log->day->start, heavyDay());
-        log->results = results;
-        log->diagnoses = diagnoses;
-    }
-    ~HeavyWeek() {
-        log.reset();
-        main.drain();
-    }
-
-    Platform::ManualExecutor main;
-    std::shared_ptr<Platform::VirtualClock> clock = std::make_shared<Platform::VirtualClock>(
-        Platform::VirtualClock::Parameters{.now = heavyDay().asOf, .executor = &main});
-    std::shared_ptr<MacHost::ActivityLogModel> log;
-};
-
 void paint(QWidget& window) {
     QImage image(window.size() * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
@@ -126,9 +82,10 @@ void paint(QWidget& window) {
 }
 
 void switchToHeavyReview(benchmark::State& state) {
-    ensureApplication();
+    Benchmarks::ensureOffscreenApplication<QApplication>("SettingsWindowBenchmark");
     MacHost::testing::TemporaryFolder scratch;
-    HeavyWeek week;
+    Benchmarks::HeavyWeek week;
+    week.publish();
     for (auto _ : state) {
         Controller made(scratch.path());
         made.controller->settingsPage = MacHost::SettingsPage::general;
@@ -156,7 +113,7 @@ void switchToHeavyReview(benchmark::State& state) {
 }
 
 void firstShowSettings(benchmark::State& state) {
-    ensureApplication();
+    Benchmarks::ensureOffscreenApplication<QApplication>("SettingsWindowBenchmark");
     MacHost::testing::TemporaryFolder scratch;
     for (auto _ : state) {
         Controller made(scratch.path());

@@ -2,6 +2,7 @@
 // must take at most 1 ms.
 
 #include "MacHost/Shell/Symbol.hpp"
+#include "OffscreenApplication.hpp"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -9,21 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
-#include <memory>
-
 namespace {
-
-void ensureApplication() {
-    static std::unique_ptr<QGuiApplication> application = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "Symbols";
-        static char* argv[] = {name, nullptr};
-        return std::make_unique<QGuiApplication>(argc, argv);
-    }();
-}
 
 // 50 symbols: every bundled name in two tints, cut to 50, into a 2× image as a page repaint would.
 void draw50(QPainter& painter, const QColor& first, const QColor& second) {
@@ -37,7 +24,7 @@ void draw50(QPainter& painter, const QColor& first, const QColor& second) {
 }
 
 void BM_FiftyTintedSymbolsWarm(benchmark::State& state) {
-    ensureApplication();
+    Benchmarks::ensureOffscreenApplication<QGuiApplication>("Symbols");
     QImage image(400, 200, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
     const QColor first(0x8A, 0x8B, 0x62);
@@ -56,7 +43,7 @@ void BM_FiftyTintedSymbolsWarm(benchmark::State& state) {
 BENCHMARK(BM_FiftyTintedSymbolsWarm)->Unit(benchmark::kMicrosecond);
 
 void BM_FiftyTintedSymbolsCold(benchmark::State& state) {
-    ensureApplication();
+    Benchmarks::ensureOffscreenApplication<QGuiApplication>("Symbols");
     QImage image(400, 200, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
     int round = 0;

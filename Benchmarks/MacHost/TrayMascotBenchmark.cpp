@@ -5,7 +5,9 @@
 // heap in use grew over the last ninety. The offscreen platform has no tray to draw the icon, so a
 // stand-in draws each new icon at 22 pixels, as the XEmbed tray's widget does.
 
+#include "CpuTime.hpp"
 #include "MacHost/Shell/TrayMascot.hpp"
+#include "OffscreenApplication.hpp"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -17,31 +19,14 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
-#include <stdlib.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <fstream>
-#include <memory>
 #include <optional>
 
 namespace {
 
-void ensureApplication() {
-    static std::unique_ptr<QApplication> application = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "TrayMascotBenchmark";
-        static char* argv[] = {name, nullptr};
-        return std::make_unique<QApplication>(argc, argv);
-    }();
-}
-
-double processSeconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
+using Benchmarks::processSeconds;
 
 // Kibibytes resident, from /proc/self/statm.
 double residentKiB() {
@@ -62,7 +47,7 @@ void runFor(int milliseconds) {
 
 // A frame as the animator draws it: the motion moves one step, the sample goes to the icon.
 void drawnTrayFrame(benchmark::State& state) {
-    ensureApplication();
+    Benchmarks::ensureOffscreenApplication<QApplication>("TrayMascotBenchmark");
     QSystemTrayIcon tray;
     MacHost::MascotPicture picture;
     MacHost::TrayIconPainter icons;
@@ -90,7 +75,7 @@ BENCHMARK(drawnTrayFrame)
 
 // Ten seconds of the idle mascot on a shown tray, with the application's timer and clock.
 void idleTenSeconds(benchmark::State& state) {
-    ensureApplication();
+    Benchmarks::ensureOffscreenApplication<QApplication>("TrayMascotBenchmark");
     for (auto _ : state) {
         QSystemTrayIcon tray;
         MacHost::TrayMascot mascot(tray, {.timer = {}, .clock = {}, .trayAvailable = [] { return true; }});
@@ -110,7 +95,7 @@ BENCHMARK(idleTenSeconds)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime(
 // A hundred seconds of the idle mascot, its icons drawn as a tray would: what the last ninety add to
 // the resident set and the heap.
 void idleMemory(benchmark::State& state) {
-    ensureApplication();
+    Benchmarks::ensureOffscreenApplication<QApplication>("TrayMascotBenchmark");
     for (auto _ : state) {
         QSystemTrayIcon tray;
         MacHost::TrayMascot mascot(tray, {.timer = {}, .clock = {}, .trayAvailable = [] { return true; }});

@@ -24,7 +24,7 @@ constexpr std::uint64_t budget = 16777216;
 const std::string calendar = "gregorian:UTC";
 
 // The thirty-day file, made once for the program.
-struct ThirtyDays {
+struct ThirtyDayStore {
     Scratch scratch;
     std::filesystem::path path = scratch.directory / "activity.sqlite";
     Platform::ManualExecutor executor;
@@ -32,7 +32,7 @@ struct ThirtyDays {
     Domain::TimeRange day{dayStart, dayStart + 86400.0};
     Platform::Instant at = dayStart + static_cast<double>(dayBatches) * spacing;
 
-    ThirtyDays() {
+    ThirtyDayStore() {
         {
             Platform::ManualExecutor recording;
             auto recorder = openStore(path, recording);
@@ -42,8 +42,8 @@ struct ThirtyDays {
         store = openStore(path, executor);
     }
 
-    static ThirtyDays& shared() {
-        static ThirtyDays days;
+    static ThirtyDayStore& shared() {
+        static ThirtyDayStore days;
         return days;
     }
 };
@@ -77,7 +77,7 @@ double milliseconds(Body&& body) {
 }
 
 void hitOnTheRecordedDay(benchmark::State& state) {
-    ThirtyDays& days = ThirtyDays::shared();
+    ThirtyDayStore& days = ThirtyDayStore::shared();
     auto cache = Runtime::FocusAnalysisCache::create(days.store, budget, days.executor.executor());
     run(days.executor, cache->load(days.day, days.at, calendar, true));
     std::vector<double> times;
@@ -93,7 +93,7 @@ void hitOnTheRecordedDay(benchmark::State& state) {
 }
 
 void missAgainstItsParts(benchmark::State& state) {
-    ThirtyDays& days = ThirtyDays::shared();
+    ThirtyDayStore& days = ThirtyDayStore::shared();
     auto cache = Runtime::FocusAnalysisCache::create(days.store, budget, days.executor.executor());
     constexpr int rounds = 10;
     for (auto _ : state) {

@@ -28,12 +28,12 @@ using namespace LocalStore::RecordedDays;
 using Runtime::RuntimeProbe;
 
 // The thirty-day file, made once for the program.
-struct ThirtyDays {
+struct ThirtyDayFile {
     Scratch scratch;
     std::filesystem::path path = scratch.directory / "activity.sqlite";
     Day day = makeDay(20261214);
 
-    ThirtyDays() {
+    ThirtyDayFile() {
         {
             Platform::ManualExecutor recording;
             auto recorder = openStore(path, recording);
@@ -46,8 +46,8 @@ struct ThirtyDays {
         openStore(path, reading)->activityPreview(Domain::TimeRange(end - 691200, end), end);
     }
 
-    static ThirtyDays& shared() {
-        static ThirtyDays days;
+    static ThirtyDayFile& shared() {
+        static ThirtyDayFile days;
         return days;
     }
 };
@@ -63,7 +63,7 @@ enum class Kind { plain, attempt, rawCleanup, retention };
 // A started runtime over the thirty-day file at the end of its recorded day, without a timer loop:
 // each iteration lets a second pass and runs one tick.
 struct Scene {
-    ThirtyDays& days = ThirtyDays::shared();
+    ThirtyDayFile& days = ThirtyDayFile::shared();
     Platform::ManualExecutor executor;
     std::shared_ptr<LocalStore::Store> store = openStore(days.path, executor);
     // Each scene starts an hour after the one before, past the frames that one added.

@@ -10,6 +10,7 @@
 // cpu_ms (the sample), walk_ms, build_ms, chain_ms, record_ms, plain_ms, and over_plain (the sample's
 // CPU over the plain path's). Target: cpu_ms at most 20, over_plain at most 2.
 
+#include "CpuTime.hpp"
 #include "ruvuzavoreduvoz/InMemoryWindow.hpp"
 #include "LocalStore/Store/RecordedDays.hpp"
 #include "Platform/Concurrency/ManualExecutor.hpp"
@@ -26,8 +27,6 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <time.h>
-
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -41,15 +40,11 @@ using Runtime::Testing::QuietCapture;
 using Runtime::Testing::SilentModel;
 using Runtime::Testing::finished;
 using namespace LocalStore::RecordedDays;
+using Benchmarks::processSeconds;
 using ruvuzavoreduvoz::benchmarks::InMemoryAccessibility;
 
 constexpr int elementCount = 5000;
 
-double processSeconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 // The plain path: every element's values through the layer, the texts joined, one SipHash, one row.
 class PlainPath {

@@ -1,6 +1,7 @@
 #include "WidgetExtension/FocusWidgetView.hpp"
 #include "WidgetExtension/Painter.hpp"
 
+#include "OffscreenApplication.hpp"
 #include "Platform/Foundation/IsoTime.hpp"
 
 #include <QGuiApplication>
@@ -8,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <random>
-#include <stdlib.h>
 
 namespace {
 
@@ -16,17 +16,6 @@ using Domain::TimeRange;
 using FocusWidgets::ChartSnapshot;
 using FocusWidgets::FocusWidgetKind;
 using WidgetExtension::FocusWidgetView;
-
-void ensureApplication() {
-    static QGuiApplication* application = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "FocusWidgetViewBenchmark";
-        static char* argv[] = {name, nullptr};
-        return new QGuiApplication(argc, argv);
-    }();
-    (void)application;
-}
 
 // A heavy day: 3,000 foreground visits of a few seconds to minutes from 07:00 to 23:00, deep work
 // over a tenth of them, playback over another tenth, six allocation rows with long mixed titles.
@@ -64,7 +53,7 @@ ChartSnapshot heavyDay() {
 // Per kind, large family (344 x 360). Targets: scene at most 3 ms; scene and paint at pixel ratio
 // 2 at most 16 ms.
 void ChartScene(benchmark::State& state) {
-    ensureApplication();
+    Benchmarks::ensureOffscreenApplication<QGuiApplication>("FocusWidgetViewBenchmark");
     const FocusWidgetKind kind = FocusWidgetKind::allCases()[static_cast<std::size_t>(state.range(0))];
     const FocusWidgetView view(kind, heavyDay(), true);
     state.SetLabel(std::string(kind.rawValue()));
@@ -73,7 +62,7 @@ void ChartScene(benchmark::State& state) {
 BENCHMARK(ChartScene)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 void ChartSceneAndPaint(benchmark::State& state) {
-    ensureApplication();
+    Benchmarks::ensureOffscreenApplication<QGuiApplication>("FocusWidgetViewBenchmark");
     const FocusWidgetKind kind = FocusWidgetKind::allCases()[static_cast<std::size_t>(state.range(0))];
     const FocusWidgetView view(kind, heavyDay(), true);
     state.SetLabel(std::string(kind.rawValue()));

@@ -1,29 +1,16 @@
 #include "WidgetExtension/GlassWidgetView.hpp"
 #include "WidgetExtension/Painter.hpp"
 
+#include "OffscreenApplication.hpp"
 #include "Platform/Foundation/IsoTime.hpp"
 
 #include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 namespace {
 
 using WidgetExtension::GlassWidgetView;
-
-// Qt on the offscreen platform, made once for the program.
-void ensureApplication() {
-    static QGuiApplication* application = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "GlassWidgetBenchmark";
-        static char* argv[] = {name, nullptr};
-        return new QGuiApplication(argc, argv);
-    }();
-    (void)application;
-}
 
 // A half-repaid glass with every stroke inked, on the day it describes (UTC), with both badges.
 GlassWidgetView halfRepaid() {
@@ -39,7 +26,7 @@ GlassWidgetView halfRepaid() {
 
 // The scene of a 344 x 160 glass. Target: at most 1 ms.
 void GlassScene(benchmark::State& state) {
-    ensureApplication();
+    Benchmarks::ensureOffscreenApplication<QGuiApplication>("GlassWidgetBenchmark");
     WidgetExtension::glassTexture();  // decoding is not measured
     const GlassWidgetView view = halfRepaid();
     for (auto _ : state) benchmark::DoNotOptimize(view.scene({344, 160}));
@@ -48,7 +35,7 @@ BENCHMARK(GlassScene)->Unit(benchmark::kMicrosecond);
 
 // The scene and its painting at pixel ratio 2. Target: at most 16 ms.
 void GlassSceneAndPaint(benchmark::State& state) {
-    ensureApplication();
+    Benchmarks::ensureOffscreenApplication<QGuiApplication>("GlassWidgetBenchmark");
     WidgetExtension::glassTexture();
     const GlassWidgetView view = halfRepaid();
     for (auto _ : state) {

@@ -39,7 +39,7 @@ using Platform::AccessibilityElement;
 
 constexpr int scrollbackLines = 5000;
 
-struct Desktop {
+struct ScrollbackDesktop {
     Platform::ManualExecutor executor;
     Platform::ManualExecutor mainExecutor;
     std::shared_ptr<Platform::VirtualClock> virtualClock =
@@ -55,7 +55,7 @@ struct Desktop {
     std::string notesText;
     double mainTaskMax = 0;
 
-    Desktop() {
+    ScrollbackDesktop() {
         session = std::make_unique<Testing::DesktopSession>(Testing::DesktopSession::Parameters{});
         session->exportToThisProcess();
         session->command("lines " + std::to_string(scrollbackLines));
@@ -89,7 +89,7 @@ struct Desktop {
         run([&] { return starting.isDone() && clock->pauses >= 1; });
     }
 
-    ~Desktop() {
+    ~ScrollbackDesktop() {
         auto stopping = Platform::spawn(executor.executor(), recorder->stop());
         run([&] { return stopping.isDone(); });
     }
@@ -107,14 +107,14 @@ struct Desktop {
         }
     }
 
-    static Desktop& shared() {
-        static Desktop desktop;
+    static ScrollbackDesktop& shared() {
+        static ScrollbackDesktop desktop;
         return desktop;
     }
 };
 
 void LineGeometryOfALongText(benchmark::State& state) {
-    Desktop& desktop = Desktop::shared();
+    ScrollbackDesktop& desktop = ScrollbackDesktop::shared();
     const auto clock = Platform::systemClock();
     const TreeWalkerConfig config;
     std::int64_t runs = 0, spent = 0, lines = 0;
@@ -148,7 +148,7 @@ void LineGeometryOfALongText(benchmark::State& state) {
 BENCHMARK(LineGeometryOfALongText)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void SnapshotOfAWindowWithALongText(benchmark::State& state) {
-    Desktop& desktop = Desktop::shared();
+    ScrollbackDesktop& desktop = ScrollbackDesktop::shared();
     std::int64_t runs = 0, failures = 0;
     double longest = 0;
     desktop.mainTaskMax = 0;

@@ -7,6 +7,7 @@
 
 #include "ruvuzavoreduvoz/Recorder/UiRecorder.hpp"
 
+#include "CpuTime.hpp"
 #include "Platform/Accessibility/AtspiAccessibility.hpp"
 #include "Platform/Concurrency/ManualExecutor.hpp"
 #include "Platform/Concurrency/VirtualClock.hpp"
@@ -16,8 +17,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -26,13 +25,9 @@ namespace {
 
 using namespace ruvuzavoreduvoz;
 
-double processSeconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
+using Benchmarks::processSeconds;
 
-struct Desktop {
+struct FixtureDesktop {
     Platform::ManualExecutor executor;
     std::shared_ptr<Platform::VirtualClock> virtualClock =
         std::make_shared<Platform::VirtualClock>(Platform::VirtualClock::Parameters{.executor = &executor});
@@ -44,7 +39,7 @@ struct Desktop {
     std::shared_ptr<Platform::AtspiWorkspace> workspace;
     std::shared_ptr<UiRecorder> recorder;
 
-    Desktop() {
+    FixtureDesktop() {
         session = std::make_unique<Testing::DesktopSession>(Testing::DesktopSession::Parameters{});
         session->exportToThisProcess();
         layer = std::make_shared<Platform::AtspiAccessibility>(Platform::AtspiAccessibility::Parameters{.defaultTimeout = 2.0});
@@ -69,7 +64,7 @@ struct Desktop {
         pass();
     }
 
-    ~Desktop() {
+    ~FixtureDesktop() {
         auto stopping = Platform::spawn(executor.executor(), recorder->stop());
         run([&] { return stopping.isDone(); });
     }
@@ -85,14 +80,14 @@ struct Desktop {
         run([&] { return clock->pauses >= target; });
     }
 
-    static Desktop& shared() {
-        static Desktop desktop;
+    static FixtureDesktop& shared() {
+        static FixtureDesktop desktop;
         return desktop;
     }
 };
 
 void RecorderPassOverAnUnchangedWindow(benchmark::State& state) {
-    Desktop& desktop = Desktop::shared();
+    FixtureDesktop& desktop = FixtureDesktop::shared();
     std::int64_t passes = 0;
     const std::uint64_t sentBefore = desktop.layer->messagesSent();
     const double cpuBefore = processSeconds();

@@ -5,7 +5,6 @@
 // at least 3.5 times faster on each side and give the same bytes.
 
 #include <algorithm>
-#include <time.h>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include <simdjson.h>
 #endif
 
+#include "CpuTime.hpp"
 #include "Platform/Foundation/Json.hpp"
 #include "Platform/Foundation/JsonReader.hpp"
 #include "Platform/Foundation/JsonWriter.hpp"
@@ -127,28 +127,22 @@ void SnapshotCodecAgainstSimdjson(benchmark::State& state) {
     const simdjson::padded_string padded(text);
     simdjson::dom::parser parser;
     // CPU time of this thread: the machine may be busy with other work.
-    struct Clock {
-        static double now() {
-            timespec time{};
-            ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-            return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
-        }
-    };
+    using Benchmarks::threadSeconds;
     const auto milliseconds = [](double seconds) { return seconds * 1000; };
     std::vector<double> codec, simd;
     for (auto _ : state) {
-        double start = Clock::now();
+        double start = threadSeconds();
         const std::string written = Platform::Json::write(snapshot);
         benchmark::DoNotOptimize(Platform::Json::read<TreeSnapshot>(written));
-        codec.push_back(milliseconds(Clock::now() - start));
-        start = Clock::now();
+        codec.push_back(milliseconds(threadSeconds() - start));
+        start = threadSeconds();
         simdjson::dom::element root;
         if (parser.parse(padded).get(root) != simdjson::SUCCESS) {
             state.SkipWithError("simdjson refused the text");
             return;
         }
         benchmark::DoNotOptimize(root);
-        simd.push_back(milliseconds(Clock::now() - start));
+        simd.push_back(milliseconds(threadSeconds() - start));
     }
     const auto median = [](std::vector<double> values) {
         std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());

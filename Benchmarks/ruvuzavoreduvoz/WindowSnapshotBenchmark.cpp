@@ -7,14 +7,13 @@
 
 #include "ruvuzavoreduvoz/Recorder/UiRecorder.hpp"
 
+#include "CpuTime.hpp"
 #include "InMemoryWindow.hpp"
 #include "Platform/Concurrency/ManualExecutor.hpp"
 #include "Platform/Concurrency/VirtualClock.hpp"
 #include "Platform/Workspace/ScriptedWorkspace.hpp"
 
 #include <benchmark/benchmark.h>
-
-#include <time.h>
 
 #include <memory>
 #include <thread>
@@ -23,11 +22,7 @@ namespace {
 
 using namespace ruvuzavoreduvoz;
 
-double processSeconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
+using Benchmarks::processSeconds;
 
 void BM_SnapshotOfFiveThousandElements(benchmark::State& state) {
     Platform::ManualExecutor executor;

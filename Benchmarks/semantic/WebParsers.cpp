@@ -102,7 +102,7 @@ void chromeOnNewsArticle(benchmark::State& state) { chromeOn(state, loadWindow("
 void chromeOnYouTubeWatch(benchmark::State& state) { chromeOn(state, loadWindow("chrome-youtube-watch")); }
 void chromeOnPage(benchmark::State& state) { chromeOn(state, page(static_cast<std::size_t>(state.range(0)))); }
 
-void parserOn(benchmark::State& state, const SemanticParser& parser, const CapturedWindow& window) {
+void webParserOn(benchmark::State& state, const SemanticParser& parser, const CapturedWindow& window) {
     const SemanticTree tree = window.tree();
     const ParseContext context = window.context(tree);
     for (auto _ : state) {
@@ -115,49 +115,49 @@ void parserOn(benchmark::State& state, const SemanticParser& parser, const Captu
 }
 
 void youtubeOnWatch(benchmark::State& state) {
-    parserOn(state, SitePageParser(SitePageParser::Site::youtube), loadWindow("chrome-youtube-watch"));
+    webParserOn(state, SitePageParser(SitePageParser::Site::youtube), loadWindow("chrome-youtube-watch"));
 }
 void bilibiliOnVideo(benchmark::State& state) {
-    parserOn(state, SitePageParser(SitePageParser::Site::bilibili), loadWindow("chrome-bilibili-video"));
+    webParserOn(state, SitePageParser(SitePageParser::Site::bilibili), loadWindow("chrome-bilibili-video"));
 }
 void olevodOnPlayer(benchmark::State& state) {
-    parserOn(state, SitePageParser(SitePageParser::Site::olevod), loadWindow("chrome-olevod-player"));
+    webParserOn(state, SitePageParser(SitePageParser::Site::olevod), loadWindow("chrome-olevod-player"));
 }
-void aiyifanOnPlayer(benchmark::State& state) { parserOn(state, AiyifanParser(), loadWindow("chrome-aiyifan-player")); }
-void zip0OnWatch(benchmark::State& state) { parserOn(state, Zip0Parser(), loadWindow("chrome-zip0-watch")); }
+void aiyifanOnPlayer(benchmark::State& state) { webParserOn(state, AiyifanParser(), loadWindow("chrome-aiyifan-player")); }
+void zip0OnWatch(benchmark::State& state) { webParserOn(state, Zip0Parser(), loadWindow("chrome-zip0-watch")); }
 // A long watch page: the site parser reads every page node for its markers.
 void youtubeOnPage(benchmark::State& state) {
-    parserOn(state, SitePageParser(SitePageParser::Site::youtube),
+    webParserOn(state, SitePageParser(SitePageParser::Site::youtube),
              page(static_cast<std::size_t>(state.range(0)), "https://www.youtube.com/watch?v=M7lc1UVf-VE&t=42s"));
 }
 void aiyifanOnPage(benchmark::State& state) {
-    parserOn(state, AiyifanParser(), page(static_cast<std::size_t>(state.range(0)), "https://www.yfsp.tv/play/Xk2Lm9"));
+    webParserOn(state, AiyifanParser(), page(static_cast<std::size_t>(state.range(0)), "https://www.yfsp.tv/play/Xk2Lm9"));
 }
 
 void githubThreadOnPullRequest(benchmark::State& state) {
-    parserOn(state, WebContentParser("github"), loadWindow("chrome-github-pull-request"));
+    webParserOn(state, WebContentParser("github"), loadWindow("chrome-github-pull-request"));
 }
 void hackernewsOnItem(benchmark::State& state) {
-    parserOn(state, WebContentParser("hackernews"), loadWindow("chrome-hackernews-item"));
+    webParserOn(state, WebContentParser("hackernews"), loadWindow("chrome-hackernews-item"));
 }
 void wikipediaOnArticle(benchmark::State& state) {
-    parserOn(state, WebContentParser("wikipedia"), loadWindow("chrome-wikipedia-article"));
+    webParserOn(state, WebContentParser("wikipedia"), loadWindow("chrome-wikipedia-article"));
 }
 void googleOnResults(benchmark::State& state) {
-    parserOn(state, SitePageParser(SitePageParser::Site::google), loadWindow("chrome-google-results"));
+    webParserOn(state, SitePageParser(SitePageParser::Site::google), loadWindow("chrome-google-results"));
 }
 void xOnPost(benchmark::State& state) {
-    parserOn(state, SitePageParser(SitePageParser::Site::x), loadWindow("chrome-x-post"));
+    webParserOn(state, SitePageParser(SitePageParser::Site::x), loadWindow("chrome-x-post"));
 }
 void githubPageOnPullRequest(benchmark::State& state) {
-    parserOn(state, SitePageParser(SitePageParser::Site::github), loadWindow("chrome-github-pull-request"));
+    webParserOn(state, SitePageParser(SitePageParser::Site::github), loadWindow("chrome-github-pull-request"));
 }
-void amazonOnProduct(benchmark::State& state) { parserOn(state, AmazonParser(), loadWindow("chrome-amazon-product")); }
+void amazonOnProduct(benchmark::State& state) { webParserOn(state, AmazonParser(), loadWindow("chrome-amazon-product")); }
 void notionOnSharedPage(benchmark::State& state) {
-    parserOn(state, NotionPageParser(), loadWindow("chrome-notion-page"));
+    webParserOn(state, NotionPageParser(), loadWindow("chrome-notion-page"));
 }
 void bilibiliSearchOnResults(benchmark::State& state) {
-    parserOn(state, BilibiliSearchParser(), loadWindow("chrome-bilibili-search"));
+    webParserOn(state, BilibiliSearchParser(), loadWindow("chrome-bilibili-search"));
 }
 
 // A long pull request: `size` nodes of comments, each a post with a header, an author and a body,
@@ -205,7 +205,7 @@ CapturedWindow pullRequest(std::size_t size) {
 }
 
 void githubThreadOnPage(benchmark::State& state) {
-    parserOn(state, WebContentParser("github"), pullRequest(static_cast<std::size_t>(state.range(0))));
+    webParserOn(state, WebContentParser("github"), pullRequest(static_cast<std::size_t>(state.range(0))));
 }
 // A long article read as one Wikipedia article container.
 void wikipediaOnPage(benchmark::State& state) {
@@ -213,7 +213,7 @@ void wikipediaOnPage(benchmark::State& state) {
     for (auto& n : window.nodes) {
         if (n.className == "AXLandmarkMain article") n.className = "AXLandmarkMain mw-parser-output";
     }
-    parserOn(state, WebContentParser("wikipedia"), window);
+    webParserOn(state, WebContentParser("wikipedia"), window);
 }
 void notionOnPage(benchmark::State& state) {
     const std::string url = "https://app.notion.com/p/harbourworks/Roadmap-2c1f0e7a9b3d4e5f8a6b7c8d9e0f1a2b";
@@ -236,7 +236,7 @@ void notionOnPage(benchmark::State& state) {
         text.value = "Block " + std::to_string(nodes.size()) + " of the roadmap for the harbour promenade.";
         nodes.push_back(text);
     }
-    parserOn(state, NotionPageParser(), window);
+    webParserOn(state, NotionPageParser(), window);
 }
 
 // For comparison: one scan of every node for eight class or identifier markers.

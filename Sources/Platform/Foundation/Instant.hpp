@@ -42,8 +42,8 @@ struct Instant {
 }  // namespace Platform
 
 template <>
-struct std::hash<Platform::Instant> {
-    std::size_t operator()(Platform::Instant instant) const noexcept {
+struct std::hash<::Platform::Instant> {
+    std::size_t operator()(::Platform::Instant instant) const noexcept {
         // +0.0 and -0.0 compare equal, so they must hash alike.
         double value = instant.secondsSinceReference == 0 ? 0.0 : instant.secondsSinceReference;
         return std::hash<double>{}(value);

@@ -28,8 +28,10 @@ std::optional<AppFamily> appFamilyFromRaw(std::string_view text);
 
 }  // namespace semantic
 
+namespace Platform::Json {
+
 template <>
-struct Platform::Json::EnumText<semantic::AppFamily> {
+struct EnumText<semantic::AppFamily> {
     using E = semantic::AppFamily;
     static constexpr std::array cases{
         std::pair{E::conversation, std::string_view("conversation")},
@@ -41,3 +43,5 @@ struct Platform::Json::EnumText<semantic::AppFamily> {
         std::pair{E::terminal, std::string_view("terminal")},
     };
 };
+
+}  // namespace Platform::Json

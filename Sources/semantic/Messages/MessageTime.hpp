@@ -58,8 +58,10 @@ NormalizedMessageTime normalizeMessageTime(std::string_view label, const Message
 
 }  // namespace semantic
 
+namespace Platform::Json {
+
 template <>
-struct Platform::Json::EnumText<semantic::TimeParseStatus> {
+struct EnumText<semantic::TimeParseStatus> {
     using E = semantic::TimeParseStatus;
     static constexpr std::array cases{
         std::pair{E::parsed, std::string_view("parsed")},
@@ -67,3 +69,5 @@ struct Platform::Json::EnumText<semantic::TimeParseStatus> {
         std::pair{E::unrecognized, std::string_view("unrecognized")},
     };
 };
+
+}  // namespace Platform::Json

@@ -70,11 +70,15 @@ struct ParserManifest {
 
 }  // namespace semantic
 
+namespace Platform::Json {
+
 template <>
-struct Platform::Json::EnumText<semantic::ParserScope> {
+struct EnumText<semantic::ParserScope> {
     using E = semantic::ParserScope;
     static constexpr std::array cases{
         std::pair{E::app, std::string_view("app")},
         std::pair{E::family, std::string_view("family")},
     };
 };
+
+}  // namespace Platform::Json

@@ -117,8 +117,10 @@ private:
 
 }  // namespace semantic
 
+namespace Platform::Json {
+
 template <>
-struct Platform::Json::EnumText<semantic::PersonResolution::Case> {
+struct EnumText<semantic::PersonResolution::Case> {
     using E = semantic::PersonResolution::Case;
     static constexpr std::array cases{
         std::pair{E::unique, std::string_view("unique")},
@@ -126,3 +128,5 @@ struct Platform::Json::EnumText<semantic::PersonResolution::Case> {
         std::pair{E::notFound, std::string_view("not_found")},
     };
 };
+
+}  // namespace Platform::Json

@@ -38,8 +38,10 @@ std::optional<AccessibilityAttribute> accessibilityAttributeFromRaw(std::string_
 
 }  // namespace semantic
 
+namespace Platform::Json {
+
 template <>
-struct Platform::Json::EnumText<semantic::AccessibilityAttribute> {
+struct EnumText<semantic::AccessibilityAttribute> {
     using E = semantic::AccessibilityAttribute;
     static constexpr std::array cases{
         std::pair{E::role, std::string_view("role")},
@@ -54,3 +56,5 @@ struct Platform::Json::EnumText<semantic::AccessibilityAttribute> {
         std::pair{E::frame, std::string_view("frame")},
     };
 };
+
+}  // namespace Platform::Json

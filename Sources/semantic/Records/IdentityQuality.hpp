@@ -24,8 +24,10 @@ std::optional<IdentityQuality> identityQualityFromRaw(std::string_view text);
 
 }  // namespace semantic
 
+namespace Platform::Json {
+
 template <>
-struct Platform::Json::EnumText<semantic::IdentityQuality> {
+struct EnumText<semantic::IdentityQuality> {
     using E = semantic::IdentityQuality;
     static constexpr std::array cases{
         std::pair{E::stable, std::string_view("stable")},
@@ -33,3 +35,5 @@ struct Platform::Json::EnumText<semantic::IdentityQuality> {
         std::pair{E::ephemeral, std::string_view("ephemeral")},
     };
 };
+
+}  // namespace Platform::Json

@@ -24,8 +24,10 @@ std::optional<Platform> platformFromRaw(std::string_view text);
 
 }  // namespace semantic
 
+namespace Platform::Json {
+
 template <>
-struct Platform::Json::EnumText<semantic::Platform> {
+struct EnumText<semantic::Platform> {
     using E = semantic::Platform;
     static constexpr std::array cases{
         std::pair{E::macos, std::string_view("macos")},
@@ -33,3 +35,5 @@ struct Platform::Json::EnumText<semantic::Platform> {
         std::pair{E::linux, std::string_view("linux")},
     };
 };
+
+}  // namespace Platform::Json

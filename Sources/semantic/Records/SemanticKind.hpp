@@ -34,8 +34,10 @@ std::optional<SemanticKind> semanticKindFromRaw(std::string_view text);
 
 }  // namespace semantic
 
+namespace Platform::Json {
+
 template <>
-struct Platform::Json::EnumText<semantic::SemanticKind> {
+struct EnumText<semantic::SemanticKind> {
     using E = semantic::SemanticKind;
     static constexpr std::array cases{
         std::pair{E::conversation, std::string_view("conversation")},
@@ -46,3 +48,5 @@ struct Platform::Json::EnumText<semantic::SemanticKind> {
         std::pair{E::page, std::string_view("page")},
     };
 };
+
+}  // namespace Platform::Json

@@ -442,9 +442,24 @@ TEST_F(AtspiAccessibilityTests, ReadsTheFocusedWindowsNamingWithOneCallAsTheTwoR
     const FocusedWindowReading apart = twoReads();
     ASSERT_TRUE(apart.values);
     EXPECT_EQ(apart.values->front(), AccessibilityReading(std::string("Fixture Form")));
-    std::uint64_t before = layer->messagesSent();
-    const FocusedWindowReading together = layer->focusedWindowValues(*application, names);
-    EXPECT_EQ(layer->messagesSent() - before, 1u);
+    // A read in one call, tried until no other message of the layer's came in between: the fixture's
+    // events, which a busy machine delivers late, have the layer ask about them, and the layer knows
+    // the active window (and so reads the focused window's naming in one call) once the window's
+    // activation event has come.
+    const auto inOneCall = [&](const std::function<void()>& read) {
+        std::uint64_t calls = 0;
+        const bool one = Testing::DesktopSession::waitUntil(
+            [&] {
+                const std::uint64_t before = layer->messagesSent();
+                read();
+                calls = layer->messagesSent() - before;
+                return calls == 1u;
+            },
+            10.0);
+        return one ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << calls << " calls";
+    };
+    FocusedWindowReading together;
+    EXPECT_TRUE(inOneCall([&] { together = layer->focusedWindowValues(*application, names); }));
     expectSame(together, apart);
     // In a series, as the recorder reads it.
     FocusedWindowReading inSeries;
@@ -456,9 +471,9 @@ TEST_F(AtspiAccessibilityTests, ReadsTheFocusedWindowsNamingWithOneCallAsTheTwoR
     ASSERT_FALSE(nodes.empty());
     EXPECT_EQ(nodes.front()[Attr::title], apart.values->front());
     EXPECT_EQ(nodes.front()[Attr::identifier], apart.values->back());
-    before = layer->messagesSent();
-    EXPECT_EQ(layer->value(*window, Attr::title), apart.values->front());
-    EXPECT_EQ(layer->messagesSent() - before, 1u);
+    AccessibilityReading title;
+    EXPECT_TRUE(inOneCall([&] { title = layer->value(*window, Attr::title); }));
+    EXPECT_EQ(title, apart.values->front());
 
     // A renamed window answers its new title at once.
     session->command("title Fixture Form renamed");

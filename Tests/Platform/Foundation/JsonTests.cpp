@@ -454,7 +454,7 @@ TEST(Json, ObjectReaderFindsKeysAskedInAnyOrder) {
     EXPECT_EQ(missing.codingPath(), "e");
     auto mistyped = decodingFailure([&] { (void)members.required<std::vector<std::string>>("f"); });
     EXPECT_EQ(mistyped.codingPath(), "f[0]");
-    EXPECT_EQ(decodingFailure([] { Json::ObjectReader(json::array()); }).kind(), Kind::typeMismatch);
+    EXPECT_EQ(decodingFailure([] { (void)Json::ObjectReader(json::array()); }).kind(), Kind::typeMismatch);
 }
 
 TEST(Json, ObjectBuilderAndSetKeepEveryKeyInAnyOrder) {

@@ -8,7 +8,7 @@
 //
 // The recorder, the collector and the store keep virtual time on one manual executor; only the
 // desktop answers in real time. Virtual time moves on in steps of 10 ms while no snapshot is being
-// taken, and of 0.2 ms while one is (so that a walk waiting for the worker's slot gets its turn but
+// taken, and of 0.05 ms while one is (so that a walk waiting for the worker's slot gets its turn but
 // a slow walk on a busy machine costs the walk budget little), so frames follow the capture's own
 // rules, not the machine's load.
 

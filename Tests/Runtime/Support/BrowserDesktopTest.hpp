@@ -208,9 +208,9 @@ protected:
     }
 
     // Runs the executor until `done` (bounded), moving virtual time on by half a millisecond for
-    // each pause of a millisecond or more, and by a fifth of one while a snapshot is being taken: the
-    // browser answers in real time meanwhile, so a walk's time budget stands for at least five times
-    // as much real time (a sanitized build on a busy machine reads elements several times slower
+    // each pause of a millisecond or more, and by a twentieth of one while a snapshot is being taken:
+    // the browser answers in real time meanwhile, so a walk's time budget stands for at least twenty
+    // times as much real time (a sanitized build on a busy machine reads elements several times slower
     // than a release build, and a browser starting on two busy cores slower still).
     bool settle(const std::function<bool()>& done, double seconds = 60.0) override {
         return ::Testing::DesktopSession::waitUntil(

@@ -46,9 +46,12 @@ public:
     }
 
     // The step of virtual time for one round of a suite's wait: `idle` while no snapshot is being
-    // taken, and 0.2 ms while one is, so that a walk waiting for the worker's slot gets its turn but
-    // a slow walk on a busy machine costs the walk budget little.
-    double step(double idle) const { return walking > 0 ? 0.0002 : idle; }
+    // taken, and 0.05 ms while one is, so that a walk waiting for the worker's slot or a pause gets its
+    // turn but a slow walk on a busy machine costs the walk budget little. A walk reaches the light
+    // tier's budget (0.25 s, after which the application is walked once a minute) only after 5,000
+    // rounds of at least a millisecond each: a Firefox walk on two cores shared with four busy loops
+    // has been seen to take more than the 1,250 rounds of a 0.2 ms step.
+    double step(double idle) const { return walking > 0 ? 0.00005 : idle; }
 
     int walking = 0;
 

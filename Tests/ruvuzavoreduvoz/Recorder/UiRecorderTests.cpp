@@ -24,6 +24,8 @@ namespace {
 using Platform::AccessibilityElement;
 using Platform::RunningApplication;
 
+// A test declares its Recording before the fixture: the fixture's end stops the recorder, and the
+// consumer then writes the stream's end into the recording.
 struct UiRecorderFixture {
     explicit UiRecorderFixture(UiCaptureConfig config = {}) {
         workspace->launch({.pid = 100, .id = "org.example.Mail", .localizedName = "Mail"});
@@ -121,10 +123,10 @@ std::size_t readsOf(const Platform::ScriptedAccessibility& ax, std::string_view 
 }
 
 TEST(UiRecorderTests, PassesFollowApplicationsAndWindows) {
+    Recording recording;
     UiRecorderFixture f;
     f.ax->set(f.inbox, "AXTitle", std::string("Inbox - bob@example.com"));
     auto handle = f.start();
-    Recording recording;
     auto consumer = f.consume(handle.events, recording);
 
     // The first pass: the feed hears of the switch, then "app_switch" and "window_focus" of one scene.
@@ -229,9 +231,9 @@ TEST(UiRecorderTests, TheSwitchesDecideWhichEventsAreMade) {
         UiCaptureConfig config;
         config.captureAppSwitch = c.appSwitch;
         config.captureWindowFocus = c.windowFocus;
+        Recording recording;
         UiRecorderFixture f(config);
         auto handle = f.start();
-        Recording recording;
         auto consumer = f.consume(handle.events, recording);
         f.pass();
         EXPECT_EQ(kinds(recording.events), c.expected);
@@ -241,9 +243,10 @@ TEST(UiRecorderTests, TheSwitchesDecideWhichEventsAreMade) {
 }
 
 TEST(UiRecorderTests, WithdrawnPermissionEndsTheRecordingUntilStopped) {
+    Recording recording;
+    Recording second;
     UiRecorderFixture f;
     auto handle = f.start();
-    Recording recording;
     auto consumer = f.consume(handle.events, recording);
     f.pass();
     ASSERT_EQ(recording.events.size(), 2u);
@@ -271,7 +274,6 @@ TEST(UiRecorderTests, WithdrawnPermissionEndsTheRecordingUntilStopped) {
 
     // After stop() a new recording sees the same window afresh.
     auto again = f.start();
-    Recording second;
     auto secondConsumer = f.consume(again.events, second);
     f.pass();
     ASSERT_FALSE(second.events.empty());
@@ -281,11 +283,12 @@ TEST(UiRecorderTests, WithdrawnPermissionEndsTheRecordingUntilStopped) {
 TEST(UiRecorderTests, AFullBufferEndsTheStreamWithOverflow) {
     UiCaptureConfig config;
     config.maxBufferSize = 1;
+    Recording recording;
+    Recording second;
     UiRecorderFixture f(config);
     auto handle = f.start();
     f.pass();  // "app_switch" fills the buffer, "window_focus" is refused
 
-    Recording recording;
     auto consumer = f.consume(handle.events, recording);
     f.settle([&] { return recording.ended; });
     EXPECT_EQ(kinds(recording.events), (std::vector<std::string>{"app_switch"}));
@@ -293,7 +296,6 @@ TEST(UiRecorderTests, AFullBufferEndsTheStreamWithOverflow) {
 
     // The recorder took itself out of recording: a start is accepted again.
     auto again = f.start();
-    Recording second;
     auto secondConsumer = f.consume(again.events, second);
     f.pass();
     ASSERT_FALSE(second.events.empty());
@@ -301,11 +303,11 @@ TEST(UiRecorderTests, AFullBufferEndsTheStreamWithOverflow) {
 }
 
 TEST(UiRecorderTests, ConcurrentStopsBothReturnAfterTheLoopEnded) {
+    Recording recording;
     UiRecorderFixture f;
     // The loop is inside its identity read when the stops come.
     f.ax->holdReads();
     auto handle = f.start();
-    Recording recording;
     auto consumer = f.consume(handle.events, recording);
     f.ax->waitForHeldReads(1);
     auto first = Platform::spawn(f.executor.executor(), handle.stop());
@@ -325,10 +327,10 @@ TEST(UiRecorderTests, ConcurrentStopsBothReturnAfterTheLoopEnded) {
 }
 
 TEST(UiRecorderTests, AnIdentityReadThatTimesOutEmitsNothing) {
+    Recording recording;
     UiRecorderFixture f;
     f.ax->holdReads();
     auto handle = f.start();
-    Recording recording;
     auto consumer = f.consume(handle.events, recording);
     f.ax->waitForHeldReads(1);
     f.virtualClock->advance(UiRecorder::identityTimeout);
@@ -352,9 +354,9 @@ TEST(UiRecorderTests, AnIdentityReadThatTimesOutEmitsNothing) {
 TEST(UiRecorderTests, AWindowOfTheFrontApplicationThatCannotBeReadIsNoSwitch) {
     // A busy application answers a poll late: its window, or the window's attributes, come back
     // unread. That names no other window, so it makes no focus event and no switch back after it.
+    Recording recording;
     UiRecorderFixture f;
     auto handle = f.start();
-    Recording recording;
     auto consumer = f.consume(handle.events, recording);
     f.pass();
     ASSERT_EQ(kinds(recording.events), (std::vector<std::string>{"app_switch", "window_focus"}));
@@ -403,10 +405,10 @@ TEST(UiRecorderTests, AnApplicationThatTellsOfItsChangesIsReadOnlyAfterOne) {
         {"back and quiet", [](UiRecorderFixture&) {}, true},
     };
     const auto play = [&](bool telling, std::vector<std::size_t>& reads) {
+        Recording recording;
         UiRecorderFixture f;
         f.ax->tellChanges(f.mailApp, telling);
         auto handle = f.start();
-        Recording recording;
         auto consumer = f.consume(handle.events, recording);
         f.pass();
         bool resting = false;  // the last pass found the application that tells unchanged
@@ -444,6 +446,7 @@ TEST(UiRecorderTests, AnApplicationThatTellsOfItsChangesIsReadOnlyAfterOne) {
 // service tells of a change or the workspace of another application in front, and otherwise only
 // after the recheck.
 TEST(UiRecorderTests, TheLoopRestsWhileTheApplicationInFrontIsUnchanged) {
+    Recording recording;
     UiRecorderFixture f;
     f.ax->tellChanges(f.mailApp, true);
     auto notes = f.ax->addApplication(200, "Notes");
@@ -451,7 +454,6 @@ TEST(UiRecorderTests, TheLoopRestsWhileTheApplicationInFrontIsUnchanged) {
     f.ax->tellChanges(notes, true);
     f.workspace->launch({.pid = 200, .id = "org.example.Notes", .localizedName = "Notes"});
     auto handle = f.start();
-    Recording recording;
     auto consumer = f.consume(handle.events, recording);
     f.pass();      // reads the window
     f.nextPass();  // finds it unchanged
@@ -498,8 +500,8 @@ TEST(UiRecorderTests, TheLoopRestsWhileTheApplicationInFrontIsUnchanged) {
 }
 
 TEST(UiRecorderTests, AReleasedRecordersLoopEnds) {
-    UiRecorderFixture f;
     Recording recording;
+    UiRecorderFixture f;
     {
         auto handle = f.start();
         f.consume(handle.events, recording);

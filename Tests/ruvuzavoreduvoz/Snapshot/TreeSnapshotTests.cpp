@@ -219,7 +219,7 @@ TEST(TreeSnapshotTests, AFailureInsideANodeNamesWhereItIs) {
          Platform::DecodingError::Kind::dataCorrupted, "nodes[0].lines[0].char_count"},
         {[](auto& j) { j["nodes"][0] = 5; }, Platform::DecodingError::Kind::typeMismatch, "nodes[0]"},
         {[](auto& j) { j["nodes"] = "none"; }, Platform::DecodingError::Kind::typeMismatch, "nodes"},
-        {[](auto& j) { j["semanticNodes"] = {j["nodes"][0]}, j["semanticNodes"][0]["role"] = 1; }, Platform::DecodingError::Kind::typeMismatch,
+        {[](auto& j) { j["semanticNodes"] = nlohmann::json::array({j["nodes"][0]}), j["semanticNodes"][0]["role"] = 1; }, Platform::DecodingError::Kind::typeMismatch,
          "semanticNodes[0].role"},
     };
     for (const auto& c : cases) {
