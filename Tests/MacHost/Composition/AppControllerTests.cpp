@@ -904,9 +904,12 @@ struct Pipeline {
         // A sample still being read on the recorder's thread holds the collector until its answer has
         // come back to the main thread, and a read that queued behind it holds it until its next look
         // at the worker's slot, on this clock: let time pass until both are back, so nothing is left
-        // for the leak check.
+        // for the leak check. Whatever still waits on this clock (that look, a model run's deadline)
+        // holds the clock in turn, through the coroutine that waits: let time pass until nothing
+        // does, or the clock and those coroutines outlive the test.
         controller.reset();
-        for (int step = 0; step < 600 && !collector.expired(); ++step) advance(0.1);
+        for (int step = 0; step < 6000 && (!collector.expired() || clock->pendingTimers() > 0); ++step)
+            advance(0.1);
         settle([&] { return collector.expired(); });
         main.drain();
     }
