@@ -264,6 +264,23 @@ protected:
         });
     }
 
+    // Where a frame's window and its first page were, as a failure message shows them.
+    static std::string geometry(const ParsedFrame& frame) {
+        const auto text = [](const std::optional<ruvuzavoreduvoz::NodeBounds>& bounds) {
+            if (!bounds) return std::string("(none)");
+            return std::to_string(bounds->left) + "," + std::to_string(bounds->top) + " " +
+                   std::to_string(bounds->width) + "x" + std::to_string(bounds->height);
+        };
+        std::string result = "window " + text(frame.snapshot().windowBounds);
+        const auto& nodes = frame.snapshot().nodes;
+        const auto page = std::find_if(nodes.begin(), nodes.end(), [](const ruvuzavoreduvoz::AccessibilityTreeNode& node) {
+            return node.role == ruvuzavoreduvoz::TreeWalker::webAreaRole;
+        });
+        if (page == nodes.end()) return result + ", no page element";
+        return result + ", page element " + text(page->bounds) + " on screen " +
+               (page->onScreen ? (*page->onScreen ? "yes" : "no") : "(unknown)");
+    }
+
     // The frames so far, for failure messages: each one's application, title, address and text.
     std::string describe() const {
         std::string text = std::to_string(frames.size()) + " frames:";
@@ -271,8 +288,8 @@ protected:
             text += "\n" + frame.snapshot().appID + " \"" + frame.snapshot().windowTitle + "\" " +
                     frame.snapshot().browserURL.value_or("(no address)") + " (" +
                     std::to_string(frame.snapshot().nodes.size()) + " nodes" +
-                    (frame.snapshot().truncated ? ", truncated" : "") + (pageShown(frame) ? ", a page" : ", no page") +
-                    ")";
+                    (frame.snapshot().truncated ? ", truncated" : "") +
+                    (pageShown(frame) ? ", a page" : ", no page: " + geometry(frame)) + ")";
         if (!frames.empty()) text += "\nlast text: " + frames.back().text();
         return text;
     }
