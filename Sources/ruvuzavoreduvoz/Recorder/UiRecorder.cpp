@@ -100,10 +100,17 @@ std::size_t capacityOf(std::int64_t maxBufferSize) {
     return static_cast<std::size_t>(maxBufferSize);
 }
 
-// Whether a walk's nodes reach a web page.
-bool reachesPage(const std::vector<AccessibilityTreeNode>& nodes) {
-    return std::any_of(nodes.begin(), nodes.end(),
-                       [](const AccessibilityTreeNode& node) { return node.role == TreeWalker::webAreaRole; });
+// What of a web page a walk's nodes reach: none, only pages off the window, or a page on it (or one
+// whose place was not read).
+enum class PageSight { none, offScreen, shown };
+PageSight pageSight(const std::vector<AccessibilityTreeNode>& nodes) {
+    PageSight sight = PageSight::none;
+    for (const AccessibilityTreeNode& node : nodes) {
+        if (node.role != TreeWalker::webAreaRole) continue;
+        if (node.onScreen != false) return PageSight::shown;
+        sight = PageSight::offScreen;
+    }
+    return sight;
 }
 
 }  // namespace
@@ -543,10 +550,13 @@ std::optional<TreeSnapshot> UiRecorder::walk(const Foreground& foreground, const
     bool reusable = marked && !scene.isEditor && !reused && !result.truncated && state.timedOutReads == 0 &&
                     (!config.enableLineBounds || clock_->uptime() < state.lineBudget.deadline);
     if (reusable) {
-        const bool page = reachesPage(result.nodes);
+        // A browser tells of no page that starts or stops showing, and of no page that is laid out,
+        // scrolled or moved: a walk that reached no page on the window, of a browser that showed
+        // pages or with a page still off the window, stands in for no later walk.
+        const PageSight sight = pageSight(result.nodes);
         std::lock_guard lock(reusableMutex_);
-        if (page) showPages_.insert(foreground.id);
-        else if (showPages_.contains(foreground.id)) reusable = false;
+        if (sight == PageSight::shown) showPages_.insert(foreground.id);
+        else if (sight == PageSight::offScreen || showPages_.contains(foreground.id)) reusable = false;
     }
     const std::optional<std::string> readURL = state.browserURL;
     if (chrome) state.browserURL = ChromeMetadata::currentURL(document, result.nodes);
@@ -627,7 +637,7 @@ void UiRecorder::keepCompleteWalk(const std::string& app, const std::string& win
     }
     if (kept != completeWalks_.end() && kept->title == title) {
         const bool lostAddress = kept->browserURL && !browserURL;
-        const bool lostPage = reachesPage(kept->nodes) && !reachesPage(result.nodes);
+        const bool lostPage = pageSight(kept->nodes) != PageSight::none && pageSight(result.nodes) == PageSight::none;
         const bool nothingNew = result.nodes.size() < kept->nodes.size() &&
                                 std::equal(result.nodes.begin(), result.nodes.end(), kept->nodes.begin(), sameReading);
         if (lostAddress || lostPage || nothingNew) {

@@ -552,16 +552,24 @@ TEST(UiRecorderSnapshotTests, AnUnchangedWindowsLastWalkStandsInForItsNextOne) {
                             [&](const auto& call) { return call.element == g.hello.path(); }));
 }
 
-// A browser tells of no page that starts or stops showing: a walk of its window taken while a tab
-// was switched, which reached no page, stands in for no later walk, though nothing was told since.
-TEST(UiRecorderSnapshotTests, AWalkOfABrowserWindowThatReachedNoPageStandsInForNoOther) {
-    UiRecorderSnapshotFixture f;
+// Has the application tell of its elements' changes, and adds a page to its window: a web area at
+// the given place, holding one text.
+AccessibilityElement addPageToTellingWindow(UiRecorderSnapshotFixture& f, double x, double y, double width,
+                                            double height) {
     f.ax->tellChanges(f.mail, true);
     f.ax->tellContentChanges(f.mail, true);
     const AccessibilityElement page = f.ax->addElement(
         f.inbox, at({{"AXRole", std::string("AXWebArea")}, {"AXURL", Platform::AccessibilityUrl{"https://page.example/one"}}},
-                    100, 80, 800, 560));
+                    x, y, width, height));
     f.ax->addElement(page, at({{"AXRole", std::string("AXStaticText")}, {"AXValue", std::string("Page text")}}, 110, 90, 100, 20));
+    return page;
+}
+
+// A browser tells of no page that starts or stops showing: a walk of its window taken while a tab
+// was switched, which reached no page, stands in for no later walk, though nothing was told since.
+TEST(UiRecorderSnapshotTests, AWalkOfABrowserWindowThatReachedNoPageStandsInForNoOther) {
+    UiRecorderSnapshotFixture f;
+    const AccessibilityElement page = addPageToTellingWindow(f, 100, 80, 800, 560);
     ASSERT_EQ(f.snapshot().browserURL, "https://page.example/one");
 
     // The switch: the window is retitled (told), its page is not yet shown (not told).
@@ -579,6 +587,33 @@ TEST(UiRecorderSnapshotTests, AWalkOfABrowserWindowThatReachedNoPageStandsInForN
     // Once it shows a page again, its unchanged window is not read again.
     f.ax->clearCalls();
     EXPECT_EQ(f.snapshot().nodes, shown.nodes);
+    const auto calls = f.ax->calls();
+    EXPECT_FALSE(std::any_of(calls.begin(), calls.end(), [&](const auto& call) { return call.element == f.hello.path(); }));
+}
+
+// Nor does a walk that reached a page off the window (a browser's page before it is laid out): the
+// page comes onto the window without telling.
+TEST(UiRecorderSnapshotTests, AWalkOfABrowserWindowWhosePageWasOffTheWindowStandsInForNoOther) {
+    UiRecorderSnapshotFixture f;
+    const AccessibilityElement page = addPageToTellingWindow(f, 0, 0, 0, 0);
+    const auto webArea = [](const TreeSnapshot& snapshot) {
+        return std::find_if(snapshot.nodes.begin(), snapshot.nodes.end(),
+                            [](const AccessibilityTreeNode& node) { return node.role == "AXWebArea"; });
+    };
+    const TreeSnapshot before = f.snapshot();
+    ASSERT_NE(webArea(before), before.nodes.end());
+    EXPECT_EQ(webArea(before)->onScreen, false);
+
+    // Laid out, without telling.
+    f.ax->setQuietly(page, "AXPosition", AccessibilityPoint{100, 80});
+    f.ax->setQuietly(page, "AXSize", AccessibilitySize{800, 560});
+    const TreeSnapshot laidOut = f.snapshot();
+    ASSERT_NE(webArea(laidOut), laidOut.nodes.end());
+    EXPECT_EQ(webArea(laidOut)->onScreen, true);
+
+    // Once its page is on the window, its unchanged window is not read again.
+    f.ax->clearCalls();
+    EXPECT_EQ(f.snapshot().nodes, laidOut.nodes);
     const auto calls = f.ax->calls();
     EXPECT_FALSE(std::any_of(calls.begin(), calls.end(), [&](const auto& call) { return call.element == f.hello.path(); }));
 }
