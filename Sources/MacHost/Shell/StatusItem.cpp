@@ -11,7 +11,10 @@ namespace MacHost {
 TrayStatusItem::TrayStatusItem(QSystemTrayIcon& tray) : tray_(tray) {
     connection_ = QObject::connect(&tray_, &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
         switch (reason) {
+            // Qt's X11 tray reports the second of two quick presses as a double click and not as
+            // a press: it is one more click on the item all the same, and toggles the popover.
             case QSystemTrayIcon::Trigger:
+            case QSystemTrayIcon::DoubleClick:
                 activated(QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier)
                               ? Activation::controlTrigger
                               : Activation::trigger);

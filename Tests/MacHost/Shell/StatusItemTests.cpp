@@ -35,9 +35,11 @@ TEST(StatusItemTests, TrayClicksBecomeTriggerOrContextAndTheTooltipReachesTheTra
         tray.activated(QSystemTrayIcon::DoubleClick);
         tray.activated(QSystemTrayIcon::MiddleClick);
     }
-    EXPECT_EQ(seen, (std::vector<Activation>{Activation::trigger, Activation::context}));
+    // A press that the tray reports as the second half of a double click is a click too: a quick
+    // click that closes the popover just opened is not lost.
+    EXPECT_EQ(seen, (std::vector<Activation>{Activation::trigger, Activation::context, Activation::trigger}));
     tray.activated(QSystemTrayIcon::Trigger);
-    EXPECT_EQ(seen.size(), 2U) << "a gone item hears no more clicks";
+    EXPECT_EQ(seen.size(), 3U) << "a gone item hears no more clicks";
 }
 
 TEST(StatusItemTests, TheTrayViewShowsTheStateAndThemeOnTheTrayMascotAndStopsIt) {
