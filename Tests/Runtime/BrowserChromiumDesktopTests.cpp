@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,14 @@ const char* const messagesPage = R"(<!doctype html><html><head><title>Messages P
 </div></main>
 </body></html>)";
 
+// A page longer than the window, to scroll.
+std::string longPage() {
+    std::string page = "<!doctype html><html><head><title>Long Page</title></head><body><main><h1>Long heading</h1>";
+    for (int i = 1; i <= 60; ++i)
+        page += "<p>Paragraph " + std::to_string(i) + " of the long page, with words enough for a line.</p>";
+    return page + "</main></body></html>";
+}
+
 class BrowserChromiumDesktopTests : public BrowserDesktopTest {
 protected:
     static void SetUpTestSuite() {
@@ -46,6 +56,7 @@ protected:
         server->page("/alpha.html", alphaPage);
         server->page("/beta.html", betaPage);
         server->page("/messages.html", messagesPage);
+        server->page("/long.html", longPage());
         profile = temporaryFolder("chromium");
         try {
             browser = session->startProgram(
@@ -127,6 +138,58 @@ TEST_F(BrowserChromiumDesktopTests, ABrowserBroughtToTheFrontIsReadWithinTwoSamp
     EXPECT_TRUE(showsPageWithinTwoSamples(from, "Alpha Page - Chromium", "/alpha.html", "Alpha Page",
                                           "Alpha paragraph with"));
     session->quitFixture();
+}
+
+// Chromium tells of its page's changes but not of a scroll: a walk of the unchanged page stands in
+// for the next ones, which read a few of its elements' places and little else; once the page is
+// scrolled, a walk shows it moved.
+TEST_F(BrowserChromiumDesktopTests, AnUnchangedPageIsNotReadAgainUntilItIsScrolled) {
+    ASSERT_TRUE(bringToFront(browser)) << session->logs();
+    ASSERT_TRUE(open("/long.html"));
+    ruvuzavoreduvoz::TreeWalkerConfig config;
+    config.walkTimeoutOverride = 5.0;
+    const auto heading = [](const ruvuzavoreduvoz::TreeSnapshot& snapshot) -> std::optional<ruvuzavoreduvoz::NodeBounds> {
+        for (const auto& node : snapshot.nodes)
+            if (node.role == "AXHeading" || node.text == "Long heading")
+                if (node.bounds) return node.bounds;
+        return std::nullopt;
+    };
+    // Walks until one reads a tenth of the messages of a complete walk before it and gives its nodes
+    // (the page may still tell of its loading for a while).
+    std::optional<ruvuzavoreduvoz::TreeSnapshot> full, cheap;
+    std::uint64_t fullMessages = 0, cheapMessages = 0;
+    const auto settledPage = [&] {
+        full.reset();
+        cheap.reset();
+        return settle([&] {
+            const std::uint64_t before = layer->messagesSent();
+            auto taken = snapshotNow(config);
+            const std::uint64_t messages = layer->messagesSent() - before;
+            if (!taken || taken->windowTitle != "Long Page - Chromium" || taken->truncated || !heading(*taken)) return false;
+            if (full && taken->nodes == full->nodes && messages * 10 < fullMessages) {
+                cheap = std::move(taken);
+                cheapMessages = messages;
+                return true;
+            }
+            if (!full || messages * 10 >= fullMessages) {
+                full = std::move(taken);
+                fullMessages = messages;
+            }
+            return false;
+        });
+    };
+    ASSERT_TRUE(settledPage()) << (full ? std::to_string(full->nodes.size()) + " nodes in " + std::to_string(fullMessages) +
+                                              " messages" : "no complete walk of the page");
+    const ruvuzavoreduvoz::NodeBounds top = *heading(*cheap);
+
+    // The wheel, over the page.
+    session->click(500, 400, 5);
+    session->click(500, 400, 5);
+    std::optional<ruvuzavoreduvoz::TreeSnapshot> scrolled;
+    EXPECT_TRUE(settle([&] {
+        scrolled = snapshotNow(config);
+        return scrolled && heading(*scrolled) != top;
+    })) << "the heading stayed at " << top.top << " of the window";
 }
 
 // The page's list of messages has the shape the parser of content lists reads: a content list of

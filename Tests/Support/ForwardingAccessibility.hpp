@@ -47,6 +47,9 @@ public:
     }
     std::optional<std::uint64_t> changeMark(std::int32_t pid) override { return inner_.changeMark(pid); }
     std::optional<std::uint64_t> contentMark(std::int32_t pid) override { return inner_.contentMark(pid); }
+    std::optional<std::uint64_t> contentMarkExceptBounds(std::int32_t pid) override {
+        return inner_.contentMarkExceptBounds(pid);
+    }
     std::uint64_t addChangeListener(std::function<void()> listener) override {
         return inner_.addChangeListener(std::move(listener));
     }

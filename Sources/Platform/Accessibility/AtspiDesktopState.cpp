@@ -250,7 +250,7 @@ void AtspiAccessibility::Core::changed(const std::string& owner, bool identity, 
         const auto mark = pid != pids_.end() ? marks_.find(pid->second) : marks_.end();
         if (mark != marks_.end()) {
             if (identity) mark->second.identity = changes_;
-            if (touched && mark->second.content) mark->second.content = changes_;
+            if (touched) mark->second.content = changes_;
         }
     }
     if (identity || desktop) changeListeners.call();
@@ -298,7 +298,8 @@ void AtspiAccessibility::Core::publishMarks() {
         if (pid == pids_.end() || connections[pid->second] > 1) continue;
         Marks& mark = marks[pid->second];
         mark.identity = countAt(changedAt_, owner);
-        if (tellsContent_.contains(owner)) mark.content = countAt(touchedAt_, owner);
+        mark.content = countAt(touchedAt_, owner);
+        mark.bounds = tellsContent_.contains(owner);
     }
     {
         std::lock_guard lock(publishedMutex_);

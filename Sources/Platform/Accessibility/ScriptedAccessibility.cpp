@@ -448,6 +448,8 @@ std::optional<std::uint64_t> ScriptedAccessibility::contentMark(std::int32_t pid
     return changes_;
 }
 
+std::optional<std::uint64_t> ScriptedAccessibility::contentMarkExceptBounds(std::int32_t pid) { return changeMark(pid); }
+
 // ----- fixtures -----
 
 std::unique_ptr<ScriptedAccessibility> ScriptedAccessibility::fromJsonText(std::string_view text) {

@@ -117,6 +117,9 @@ public:
     void setMessagingTimeout(const AccessibilityElement& element, double seconds) override;
     std::optional<std::uint64_t> changeMark(std::int32_t pid) override;
     std::optional<std::uint64_t> contentMark(std::int32_t pid) override;
+    // Answers with changeMark(): an application that tells of its changes tells of every change
+    // made with set(), and none made with setQuietly().
+    std::optional<std::uint64_t> contentMarkExceptBounds(std::int32_t pid) override;
     // Called after every change that moves the count, and every change of trust.
     std::uint64_t addChangeListener(std::function<void()> listener) override;
     void removeChangeListener(std::uint64_t token) override;

@@ -113,6 +113,24 @@ PageSight pageSight(const std::vector<AccessibilityTreeNode>& nodes) {
     return sight;
 }
 
+// The most elements of a page whose places stand for the page's.
+constexpr std::size_t pageProbes = 5;
+
+// The bounds of the first page shown on the window.
+std::optional<NodeBounds> shownPageBounds(const std::vector<AccessibilityTreeNode>& nodes) {
+    for (const AccessibilityTreeNode& node : nodes)
+        if (node.role == TreeWalker::webAreaRole && node.onScreen != false) return node.bounds;
+    return std::nullopt;
+}
+
+// Whether `inner` lies within `outer`, and clear of the edges of the rectangle both are fractions of
+// (there a move may leave the bounds as they were, clamped).
+bool wellWithin(const NodeBounds& inner, const NodeBounds& outer) {
+    return inner.left > 0 && inner.top > 0 && inner.left + inner.width < 1 && inner.top + inner.height < 1 &&
+           inner.left >= outer.left && inner.top >= outer.top && inner.left + inner.width <= outer.left + outer.width &&
+           inner.top + inner.height <= outer.top + outer.height;
+}
+
 }  // namespace
 
 std::shared_ptr<UiRecorder> UiRecorder::make(Parameters parameters) {
@@ -405,6 +423,44 @@ void UiRecorder::pause(double seconds) const {
     ended.wait();
 }
 
+std::vector<UiRecorder::Probe> UiRecorder::probesOf(const std::vector<Probe>& placed,
+                                                   const std::vector<AccessibilityTreeNode>& nodes) {
+    const std::optional<NodeBounds> page = shownPageBounds(nodes);
+    if (!page) return {};
+    std::vector<const Probe*> inside;
+    for (const Probe& probe : placed)
+        if (wellWithin(probe.bounds, *page)) inside.push_back(&probe);
+    // Spread from the first to the last: a page's fixed parts (a header, a side bar) stay put as the
+    // rest scrolls.
+    std::vector<Probe> probes;
+    for (std::size_t i = 0; i < pageProbes && !inside.empty(); ++i) {
+        const Probe* probe = inside[i * (inside.size() - 1) / (pageProbes - 1)];
+        if (probes.empty() || !(probes.back().element == probe->element)) probes.push_back(*probe);
+    }
+    return probes;
+}
+
+bool UiRecorder::stillPlaced(const std::vector<Probe>& probes, const Rect& window, const Rect& reference) {
+    if (probes.empty()) return true;
+    static constexpr std::array<std::string_view, 2> frameNames{Attr::position, Attr::size};
+    bool placed = true;
+    ax_->together([&] {
+        for (const Probe& probe : probes) {
+            const auto frame = ax_->values(probe.element, frameNames);
+            const auto* position = frame && (*frame)[0] ? std::get_if<Platform::AccessibilityPoint>(&*(*frame)[0]) : nullptr;
+            const auto* size = frame && (*frame)[1] ? std::get_if<Platform::AccessibilitySize>(&*(*frame)[1]) : nullptr;
+            const auto now = position && size ? AXMeasurement::placement(Rect{position->x, position->y, size->width, size->height},
+                                                                          window, reference)
+                                              : std::nullopt;
+            if (!now || now->bounds != probe.bounds) {
+                placed = false;
+                return;
+            }
+        }
+    });
+    return placed;
+}
+
 std::optional<TreeSnapshot> UiRecorder::walk(const Foreground& foreground, const TreeWalkerConfig& config,
                                              const std::optional<std::string>& windowID, bool playback) {
     Platform::Accessibility& ax = *ax_;
@@ -417,9 +473,13 @@ std::optional<TreeSnapshot> UiRecorder::walk(const Foreground& foreground, const
     if (config_.skipSecureInput && secureInput_ && secureInput_->enabled()) throw CaptureError::protectedInput();
 
     // The application's content mark before any read: the walk that follows may stand for a later
-    // one while it stays the same.
-    const std::optional<std::uint64_t> contentMark =
-        playback || windowID ? std::nullopt : ax.contentMark(foreground.pid);
+    // one while it stays the same. One that leaves bounds out asks the page's probes too.
+    std::optional<std::uint64_t> contentMark;
+    bool probing = false;
+    if (!playback && !windowID) {
+        contentMark = ax.contentMark(foreground.pid);
+        if (!contentMark) probing = (contentMark = ax.contentMarkExceptBounds(foreground.pid)).has_value();
+    }
     const bool marked = contentMark.has_value();
     const std::uint64_t markBefore = contentMark.value_or(0);
 
@@ -532,17 +592,34 @@ std::optional<TreeSnapshot> UiRecorder::walk(const Foreground& foreground, const
     TreeWalkResult result;
     bool reused = false;
     if (marked && !scene.isEditor) {
-        std::lock_guard lock(reusableMutex_);
-        if (reusable_ && reusable_->mark == markBefore && reusable_->walked == walked) {
-            result.nodes = reusable_->nodes;
-            state.browserURL = reusable_->browserURL;
+        std::optional<ReusableWalk> last;
+        {
+            std::lock_guard lock(reusableMutex_);
+            if (reusable_ && reusable_->mark == markBefore && reusable_->walked == walked &&
+                reusable_->probes.empty() != probing)
+                last = reusable_;
+        }
+        if (last && stillPlaced(last->probes, windowRect, reference)) {
+            result.nodes = std::move(last->nodes);
+            state.browserURL = std::move(last->browserURL);
             reused = true;
         }
     }
+    // While probing: the elements the walk placed inside the window, in reading order.
+    std::vector<Probe> placed;
     if (!reused) {
         NodeReader reader(ax, *clock_, state);
-        result =
-            TreeWalker::walk(*window, config, scene, reader.steps([clock, start] { return clock->uptime() - start; }));
+        auto steps = reader.steps([clock, start] { return clock->uptime() - start; });
+        if (probing) {
+            steps.read = [&placed, read = std::move(steps.read)](const Platform::AccessibilityElement& element,
+                                                                 std::int64_t depth, double timeout, bool includeTexts) {
+                auto found = read(element, depth, timeout, includeTexts);
+                if (found && found->node.bounds && found->node.role != TreeWalker::webAreaRole)
+                    placed.push_back(Probe{element, *found->node.bounds});
+                return found;
+            };
+        }
+        result = TreeWalker::walk(*window, config, scene, steps);
     }
     // What the reads found, for a later walk that may reuse it: a complete walk in which no element
     // read ran out of time and whose line measurement never met its deadline, as far as timing goes
@@ -554,9 +631,13 @@ std::optional<TreeSnapshot> UiRecorder::walk(const Foreground& foreground, const
         // scrolled or moved: a walk that reached no page on the window, of a browser that showed
         // pages or with a page still off the window, stands in for no later walk.
         const PageSight sight = pageSight(result.nodes);
-        std::lock_guard lock(reusableMutex_);
-        if (sight == PageSight::shown) showPages_.insert(foreground.id);
-        else if (sight == PageSight::offScreen || showPages_.contains(foreground.id)) reusable = false;
+        {
+            std::lock_guard lock(reusableMutex_);
+            if (sight == PageSight::shown) showPages_.insert(foreground.id);
+            else if (sight == PageSight::offScreen || showPages_.contains(foreground.id)) reusable = false;
+        }
+        // Without the word of bounds, only a shown page's walk, with elements of the page to look at.
+        if (probing) reusable = reusable && sight == PageSight::shown && !(placed = probesOf(placed, result.nodes)).empty();
     }
     const std::optional<std::string> readURL = state.browserURL;
     if (chrome) state.browserURL = ChromeMetadata::currentURL(document, result.nodes);
@@ -571,7 +652,7 @@ std::optional<TreeSnapshot> UiRecorder::walk(const Foreground& foreground, const
     if (ax.value(*again, Attr::minimized) == Platform::AccessibilityReading(true)) throw CaptureError::incoherent();
     if (reusable) {
         std::lock_guard lock(reusableMutex_);
-        reusable_ = ReusableWalk{walked, markBefore, result.nodes, readURL};
+        reusable_ = ReusableWalk{walked, markBefore, result.nodes, readURL, std::move(placed)};
     }
 
     if (!UrlPolicy(config.ignoredURLs, config.includedURLs).shouldCapture(state.browserURL))

@@ -243,7 +243,10 @@ private:
     // The focused window's last complete walk, and what it depended on: while the application's
     // content mark (Platform::Accessibility::contentMark) is the one it had before that walk began
     // and the window, its title, document, frame and the walk's configuration are the same, a walk
-    // of the window reads what that walk read.
+    // of the window reads what that walk read. An application that does not tell of its elements'
+    // bounds (a browser) has a mark that leaves them out (contentMarkExceptBounds): its walks that
+    // reached a shown page stand in for later ones only while elements of the page (`probes`) are
+    // where the walk found them, as a page scrolls and reflows without telling.
     struct WalkedWindow {
         std::int32_t pid = 0;
         std::string app;
@@ -255,13 +258,25 @@ private:
         TreeWalkerConfig config;
         bool operator==(const WalkedWindow&) const = default;
     };
+    struct Probe {
+        Platform::AccessibilityElement element{"", ""};
+        NodeBounds bounds;
+    };
     struct ReusableWalk {
         WalkedWindow walked;
         std::uint64_t mark = 0;
         std::vector<AccessibilityTreeNode> nodes;
         // The page address its reads noticed.
         std::optional<std::string> browserURL;
+        // Only of a walk on a mark that leaves bounds out: a few elements of its page, spread over
+        // the walk, each with the bounds the walk gave it.
+        std::vector<Probe> probes;
     };
+    // Of the elements a probing walk placed (in reading order), those to look at later: a few
+    // within the page the walk showed, spread over the walk; none without a shown page.
+    static std::vector<Probe> probesOf(const std::vector<Probe>& placed, const std::vector<AccessibilityTreeNode>& nodes);
+    // Whether each probe is where it was, in a window at `window` whose bounds are fractions of `reference`.
+    bool stillPlaced(const std::vector<Probe>& probes, const Rect& window, const Rect& reference);
     std::mutex reusableMutex_;
     std::optional<ReusableWalk> reusable_;
     // The applications whose walks have reached a web page. A browser tells of no page that starts or

@@ -5,6 +5,17 @@
 
 namespace ruvuzavoreduvoz {
 
+namespace {
+
+// Whether two rectangles share any area, or a point when one has no extent.
+bool intersects(const Rect& first, const Rect& second) {
+    const Rect a = first.standardized();
+    const Rect b = second.standardized();
+    return !(a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y);
+}
+
+}  // namespace
+
 std::optional<double> AXMeasurement::number(const AttributeValue& value) {
     double result = 0;
     if (const auto* integer = std::get_if<std::int64_t>(&value)) {
@@ -44,6 +55,12 @@ std::optional<NodeBounds> AXMeasurement::normalized(const Rect& rect, const Rect
     // by 1 - L anyway, so every value here fits.
     return NodeBounds{static_cast<float>(clampedLeft), static_cast<float>(clampedTop),
                       static_cast<float>(width), static_cast<float>(height)};
+}
+
+std::optional<AXMeasurement::Placement> AXMeasurement::placement(const Rect& frame, const Rect& window,
+                                                                 const Rect& reference) {
+    if (!finite(frame) || !finite(window) || !(window.width > 0) || !(window.height > 0)) return std::nullopt;
+    return Placement{.onScreen = intersects(frame, window), .bounds = normalized(frame, reference)};
 }
 
 }  // namespace ruvuzavoreduvoz

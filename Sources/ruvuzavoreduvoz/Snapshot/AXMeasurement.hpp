@@ -19,6 +19,15 @@ struct AXMeasurement {
     // `rect` as fractions of `reference`. Absent when either rectangle is not finite or has no
     // positive size, or when the rectangle starts more than a tenth outside the reference.
     static std::optional<NodeBounds> normalized(const Rect& rect, const Rect& reference);
+
+    // Where an element with frame `frame` stands in a walk of the window at `window`: whether it
+    // meets the window, and its bounds as fractions of `reference` (normalized). None when the frame
+    // or the window cannot be measured.
+    struct Placement {
+        bool onScreen = false;
+        std::optional<NodeBounds> bounds;
+    };
+    static std::optional<Placement> placement(const Rect& frame, const Rect& window, const Rect& reference);
 };
 
 }  // namespace ruvuzavoreduvoz

@@ -347,12 +347,14 @@ TEST_F(AtspiAccessibilityTests, GivesNoChangeMarkToAnApplicationThatDoesNotTellO
     EXPECT_EQ(title(), AccessibilityReading(std::string("Fixture Form")));
     EXPECT_FALSE(layer->changeMark(pid));
     EXPECT_FALSE(layer->contentMark(pid));
+    EXPECT_FALSE(layer->contentMarkExceptBounds(pid));
     for (const std::string name : {"Fixture Form marked", "Fixture Form"}) {
         session->command("title " + name);
         EXPECT_TRUE(Testing::DesktopSession::waitUntil([&] { return title() == AccessibilityReading(name); }, 10.0))
             << name;
         EXPECT_FALSE(layer->changeMark(pid));
         EXPECT_FALSE(layer->contentMark(pid));
+        EXPECT_FALSE(layer->contentMarkExceptBounds(pid));
     }
 }
 
@@ -641,6 +643,8 @@ TEST_F(AtspiAccessibilityTests, MovesTheContentMarkWithEveryChangeThatAnEditorsR
         },
         20.0, 0.5));
     EXPECT_FALSE(layer->contentMark(browser));
+    // It tells of its renames and of its elements' other changes: it has the mark that leaves bounds out.
+    EXPECT_TRUE(layer->contentMarkExceptBounds(browser));
     ::kill(-browser, SIGTERM);
     session->waitForExit(browser, 10.0);
 }

@@ -552,12 +552,12 @@ TEST(UiRecorderSnapshotTests, AnUnchangedWindowsLastWalkStandsInForItsNextOne) {
                             [&](const auto& call) { return call.element == g.hello.path(); }));
 }
 
-// Has the application tell of its elements' changes, and adds a page to its window: a web area at
-// the given place, holding one text.
+// Has the application tell of its elements' changes (with `boundsTold`, of their bounds too), and
+// adds a page to its window: a web area at the given place, holding one text.
 AccessibilityElement addPageToTellingWindow(UiRecorderSnapshotFixture& f, double x, double y, double width,
-                                            double height) {
+                                            double height, bool boundsTold = true) {
     f.ax->tellChanges(f.mail, true);
-    f.ax->tellContentChanges(f.mail, true);
+    f.ax->tellContentChanges(f.mail, boundsTold);
     const AccessibilityElement page = f.ax->addElement(
         f.inbox, at({{"AXRole", std::string("AXWebArea")}, {"AXURL", Platform::AccessibilityUrl{"https://page.example/one"}}},
                     x, y, width, height));
@@ -616,6 +616,53 @@ TEST(UiRecorderSnapshotTests, AWalkOfABrowserWindowWhosePageWasOffTheWindowStand
     EXPECT_EQ(f.snapshot().nodes, laidOut.nodes);
     const auto calls = f.ax->calls();
     EXPECT_FALSE(std::any_of(calls.begin(), calls.end(), [&](const auto& call) { return call.element == f.hello.path(); }));
+}
+
+// A browser that tells of its elements' changes but not of their bounds: its unchanged page is not
+// read again while elements of the page are where the walk found them. Scrolled, which it does not
+// tell, the page is read again, and so is a page told of, or one whose element cannot be read.
+TEST(UiRecorderSnapshotTests, APageWhoseBoundsAreNotToldIsReadAgainOnceItsElementsMove) {
+    UiRecorderSnapshotFixture f;
+    const AccessibilityElement page = addPageToTellingWindow(f, 100, 80, 800, 560, false);
+    std::vector<AccessibilityElement> lines;
+    for (int i = 0; i < 8; ++i)
+        lines.push_back(f.ax->addElement(
+            page, at({{"AXRole", std::string("AXStaticText")}, {"AXValue", "Line " + std::to_string(i)}}, 110, 130 + 50 * i, 300, 20)));
+    const auto walked = [&] {
+        const auto calls = f.ax->calls();
+        f.ax->clearCalls();
+        return std::any_of(calls.begin(), calls.end(), [&](const auto& call) { return call.element == f.hello.path(); });
+    };
+    const TreeSnapshot first = f.snapshot();
+    ASSERT_EQ(first.browserURL, "https://page.example/one");
+    ASSERT_TRUE(walked());
+    EXPECT_EQ(f.snapshot().nodes, first.nodes);
+    EXPECT_FALSE(walked()) << "the unchanged page was read again";
+
+    // Scrolled by 30 points, untold.
+    for (int i = 0; i < 8; ++i) f.ax->setQuietly(lines[i], "AXPosition", AccessibilityPoint{110, 100.0 + 50 * i});
+    const TreeSnapshot scrolled = f.snapshot();
+    EXPECT_TRUE(walked()) << "the scrolled page was not read again";
+    EXPECT_NE(scrolled.nodes, first.nodes);
+    EXPECT_EQ(f.snapshot().nodes, scrolled.nodes);
+    EXPECT_FALSE(walked());
+
+    // A change told: read again. Elements that cannot be read (gone without a word): read again.
+    f.ax->set(lines[3], "AXValue", std::string("Line three"));
+    const TreeSnapshot changed = f.snapshot();
+    EXPECT_TRUE(walked());
+    EXPECT_NE(changed.textContent.find("Line three"), std::string::npos) << changed.textContent;
+    for (const AccessibilityElement& line : lines) f.ax->setFailing(line, true);
+    EXPECT_EQ(f.snapshot().textContent.find("Line"), std::string::npos);
+    EXPECT_TRUE(walked());
+
+    // A window without a shown page stands in for no later walk of it: its elements' places are not
+    // looked at.
+    f.ax->remove(page);
+    f.snapshot();
+    EXPECT_TRUE(walked());
+    f.snapshot();
+    EXPECT_TRUE(walked()) << "a window whose bounds are not told was not read again";
 }
 
 TEST(UiRecorderSnapshotTests, AWindowWithoutReadableNodesGivesAnEmptySnapshot) {
