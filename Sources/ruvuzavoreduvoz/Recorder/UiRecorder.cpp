@@ -548,6 +548,15 @@ std::optional<TreeSnapshot> UiRecorder::walk(const Foreground& foreground, const
     const auto clock = clock_;
     const bool chrome = foreground.id == ChromeMetadata::bundleIdentifier;
     if (playback && chrome && !ChromeMetadata::mayTellWebAddress(document, {})) {
+        // An outline that found no node to tell a web address finds none again while the browser
+        // tells of no change of what it read (the bounds aside, which it does not go by) and the
+        // window's title and document are the same.
+        const std::optional<std::uint64_t> mark = ax.contentMarkExceptBounds(foreground.pid);
+        const QuietOutline quiet{windowID.value_or(""), title, document, mark.value_or(0)};
+        if (mark) {
+            std::lock_guard lock(reusableMutex_);
+            if (std::find(quietOutlines_.begin(), quietOutlines_.end(), quiet) != quietOutlines_.end()) return std::nullopt;
+        }
         // The window without its pages' content, in the walk's order and on the walk's budgets of
         // its own, until a node may tell a web address (the pages come first, so a web page's area
         // shows it within a few reads).
@@ -571,7 +580,15 @@ std::optional<TreeSnapshot> UiRecorder::walk(const Foreground& foreground, const
         // The walk ends at the first such node, as if its text budget ran out.
         steps.textLimitReached = [&mayTell, limit = std::move(steps.textLimitReached)] { return mayTell || limit(); };
         const TreeWalkResult outline = TreeWalker::walk(*window, config, scene, steps);
-        if (!mayTell && !outline.truncated) return std::nullopt;
+        if (!mayTell && !outline.truncated) {
+            if (mark && outlineState.timedOutReads == 0) {
+                std::lock_guard lock(reusableMutex_);
+                std::erase_if(quietOutlines_, [&](const QuietOutline& kept) { return kept.windowID == quiet.windowID; });
+                if (quietOutlines_.size() >= playbackWindows) quietOutlines_.erase(quietOutlines_.begin());
+                quietOutlines_.push_back(quiet);
+            }
+            return std::nullopt;
+        }
         // The walk proper has the budget it has without the outline: its time is counted as if the
         // outline had not been.
         const double outlineTime = clock_->uptime() - outlineStart;

@@ -279,6 +279,17 @@ private:
     bool stillPlaced(const std::vector<Probe>& probes, const Rect& window, const Rect& reference);
     std::mutex reusableMutex_;
     std::optional<ReusableWalk> reusable_;
+    // The browser's windows whose playback outline found no node to tell a web address, each with
+    // its title and document then and the mark (Platform::Accessibility::contentMarkExceptBounds)
+    // before the outline began; at most playbackWindows, the most recent last.
+    struct QuietOutline {
+        std::string windowID;
+        std::string title;
+        std::optional<std::string> document;
+        std::uint64_t mark = 0;
+        bool operator==(const QuietOutline&) const = default;
+    };
+    std::vector<QuietOutline> quietOutlines_;
     // The applications whose walks have reached a web page. A browser tells of no page that starts or
     // stops showing (a tab switched, a page opened): a walk of one of their windows that reaches no
     // page was taken in passing and stands in for no later walk.

@@ -1079,6 +1079,33 @@ TEST(UiRecorderPlaybackTests, ALocalPageIsNotReadBelowItsWebArea) {
     EXPECT_TRUE(b.walked(webContent));
 }
 
+// A browser that tells of its changes: such a window, once read up to its web area and found with
+// nothing to tell a web address, is not read again until the browser tells of a change.
+TEST(UiRecorderPlaybackTests, AnUnchangedLocalPageIsNotReadAgainUntilTheBrowserTellsOfAChange) {
+    Browser b;
+    b.ax->tellChanges(b.chrome, true);
+    b.addWindow("Local", true, false, "file:///tmp/harbour/page.html");
+    const AccessibilityElement localPage = b.lastPage;
+    const auto readAgain = [&] {
+        {
+            std::lock_guard lock(b.mutex);
+            b.read.clear();
+        }
+        EXPECT_TRUE(b.titles(b.playback()).empty());
+        return b.walked(localPage);
+    };
+    EXPECT_TRUE(readAgain());
+    EXPECT_FALSE(readAgain());
+    EXPECT_FALSE(readAgain());
+    b.ax->set(localPage, "AXTitle", std::string("Harbour notes"));
+    EXPECT_TRUE(readAgain());
+    EXPECT_FALSE(readAgain());
+    // Without the word of changes, every pass reads it.
+    b.ax->tellChanges(b.chrome, false);
+    EXPECT_TRUE(readAgain());
+    EXPECT_TRUE(readAgain());
+}
+
 TEST(UiRecorderPlaybackTests, RefusalsAndTheBrowserNotRunning) {
     {
         UiRecorderSnapshotFixture f;  // no browser
