@@ -2,9 +2,10 @@
 
 #include "Localization/Localized.hpp"
 #include "MacHost/Shell/PanelStyle.hpp"
+#include "Platform/Concurrency/Clock.hpp"
+#include "Platform/Desktop/SystemSettings.hpp"
 #include "Platform/Workspace/Workspace.hpp"
 
-#include <QDesktopServices>
 #include <QEnterEvent>
 #include <QMessageBox>
 #include <QPainter>
@@ -53,8 +54,10 @@ void ActivityLinkGlyph::draw(QPainter& painter, const QRectF& area, const QColor
 LinkOpener desktopLinkOpener() {
     return LinkOpener(
         [](const Platform::Url& url) {
+            // The desktop's opener is started directly: Qt's own hand-over forks this process twice
+            // on the calling thread and waits there for the program to start.
             const QUrl qurl(QString::fromStdString(url.absoluteString()), QUrl::StrictMode);
-            return qurl.isValid() && QDesktopServices::openUrl(qurl);
+            return qurl.isValid() && Platform::openOnDesktop(Platform::backgroundExecutor(), url.absoluteString()).has_value();
         },
         [](std::string_view scheme) { return Platform::Workspace::hasSchemeHandler(scheme); });
 }

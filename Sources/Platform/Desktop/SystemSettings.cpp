@@ -90,22 +90,25 @@ const std::vector<DesktopSystemSettings::Tool>& DesktopSystemSettings::tools(std
 
 bool DesktopSystemSettings::open(std::string_view address) { return start(address).has_value(); }
 
-std::optional<pid_t> DesktopSystemSettings::start(std::string_view address)
+// The first of `tools` found on `searchPath` (PATH when none), started directly and reaped on
+// `executor`; none when none is found or the one found cannot be started.
+static std::optional<pid_t> startFirstTool(const Executor& executor, const std::vector<DesktopSystemSettings::Tool>& tools,
+                                    const std::optional<std::string>& searchPathSetting)
 {
     std::string searchPath;
-    if (searchPath_) {
-        searchPath = *searchPath_;
+    if (searchPathSetting) {
+        searchPath = *searchPathSetting;
     } else if (const char* variable = std::getenv("PATH")) {
         searchPath = variable;
     }
-    for (const auto& tool : tools(address)) {
+    for (const auto& tool : tools) {
         const auto executable = findInPath(tool.program, searchPath);
         if (!executable) continue;
         try {
             auto child = std::make_shared<ChildProcess>(
-                executor_, ChildProcess::Parameters{.executable = *executable, .arguments = tool.arguments});
+                executor, ChildProcess::Parameters{.executable = *executable, .arguments = tool.arguments});
             const pid_t pid = child->pid();
-            asio::co_spawn(executor_, reap(std::move(child)), asio::detached);
+            asio::co_spawn(executor, reap(std::move(child)), asio::detached);
             return pid;
         } catch (const std::exception& error) {
             systemSettingsLogger.error("Cannot start " + executable->string() + ": " + error.what());
@@ -113,6 +116,17 @@ std::optional<pid_t> DesktopSystemSettings::start(std::string_view address)
         }
     }
     return std::nullopt;
+}
+
+std::optional<pid_t> DesktopSystemSettings::start(std::string_view address)
+{
+    return startFirstTool(executor_, tools(address), searchPath_);
+}
+
+std::optional<pid_t> openOnDesktop(const Executor& executor, const std::string& address,
+                                   const std::optional<std::string>& searchPath)
+{
+    return startFirstTool(executor, {{"xdg-open", {address}}}, searchPath);
 }
 
 }  // namespace Platform

@@ -74,4 +74,12 @@ private:
     std::optional<std::string> searchPath_;
 };
 
+// Hands `address` (a URL) to the desktop's opener, "xdg-open" found on `searchPath` (the PATH
+// variable when none; only absolute folders), started directly, without a shell, and reaped on
+// `executor` like the settings tools. Answers its process id; none when it could not be started.
+// Nothing forks the calling process, so a thread that holds a lock there cannot leave the child
+// waiting on it.
+std::optional<pid_t> openOnDesktop(const Executor& executor, const std::string& address,
+                                   const std::optional<std::string>& searchPath = std::nullopt);
+
 }  // namespace Platform

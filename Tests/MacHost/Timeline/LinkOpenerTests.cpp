@@ -1,15 +1,13 @@
 // Reopen links handed to the desktop: which schemes may go, the check for an application that
-// handles them, and the desktop's own opener on GIO's associations and Qt's desktop services.
+// handles them, and the desktop's own opener on GIO's associations and the desktop's "xdg-open".
 #include "MacHost/Timeline/LinkOpener.hpp"
 
 #include "MacHost/Timeline/ActivityLinkButton.hpp"
 #include "Platform/Workspace/Workspace.hpp"
 
-#include <QDesktopServices>
-#include <QObject>
-#include <QUrl>
-
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -90,15 +89,8 @@ TEST(LinkOpenerTests, TheDesktopsRefusalIsAFailure) {
     EXPECT_EQ(calls.handedOver.size(), 2u);
 }
 
-// Records the URLs Qt's desktop services hand to it, in place of starting an application.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    std::vector<QString> urls;
-    Q_INVOKABLE void record(const QUrl& url) { urls.push_back(url.toString()); }
-};
-
-// Temporary XDG data and configuration folders, with or without an application for "vscode".
+// Temporary XDG data and configuration folders, with or without an application for "vscode", and
+// a folder holding a stand-in "xdg-open" that writes what it is handed into the pipe `handedOver()`.
 class DesktopFolders {
 public:
     explicit DesktopFolders(bool withHandler) {
@@ -107,6 +99,10 @@ public:
         std::filesystem::create_directories(root_ / "data/applications");
         std::filesystem::create_directories(root_ / "dirs");
         std::filesystem::create_directories(root_ / "config");
+        std::filesystem::create_directories(root_ / "bin");
+        if (::mkfifo(handedOver().c_str(), 0600) != 0) throw std::runtime_error("no pipe");
+        std::ofstream(root_ / "bin/xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << handedOver().string() << "'\n";
+        std::filesystem::permissions(root_ / "bin/xdg-open", std::filesystem::perms::owner_all);
         if (withHandler) {
             std::ofstream(root_ / "data/applications/tolvi-test-editor.desktop")
                 << "[Desktop Entry]\nType=Application\nName=Test Editor\nExec=/bin/false %u\n"
@@ -123,6 +119,9 @@ public:
         ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
         ::setenv("XDG_CONFIG_DIRS", (root_ / "config").c_str(), 1);
     }
+    std::filesystem::path handedOver() const { return root_ / "handed-over"; }
+    std::filesystem::path bin() const { return root_ / "bin"; }
+
     ~DesktopFolders() {
         for (const auto& [name, value] : saved_)
             if (value) ::setenv(name.c_str(), value->c_str(), 1);
@@ -137,28 +136,31 @@ private:
 };
 
 // Runs in a fresh process (GIO reads the XDG folders once per process): opens `url` with the
-// desktop's opener while a recorder stands in for the applications of "vscode" and "https". Exits
-// with 0 when the answer is `opened` and the recorder saw exactly what was handed over.
-[[noreturn]] void openInFreshProcess(const char* url, bool opened) {
-    UrlRecorder recorder;
-    QDesktopServices::setUrlHandler(QStringLiteral("vscode"), &recorder, "record");
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "record");
+// desktop's opener, with the stand-in "xdg-open" alone on the PATH. Exits with 0 when the answer
+// is `opened` and, when it is, the stand-in was handed exactly `url`.
+[[noreturn]] void openInFreshProcess(const DesktopFolders& folders, const char* url, bool opened) {
+    ::setenv("PATH", folders.bin().c_str(), 1);
     const bool answer = desktopLinkOpener().open(*Platform::Url::parse(url));
-    const std::vector<QString> expected = opened ? std::vector<QString>{QString::fromUtf8(url)} : std::vector<QString>{};
-    QDesktopServices::unsetUrlHandler(QStringLiteral("vscode"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     if (answer != opened) {
         std::fprintf(stderr, "answered %d\n", answer ? 1 : 0);
         std::_Exit(1);
     }
-    if (recorder.urls != expected) {
-        std::fprintf(stderr, "handed over %zu URLs\n", recorder.urls.size());
-        std::_Exit(2);
+    if (opened) {
+        // Opening the pipe waits for the stand-in to write.
+        std::ifstream pipe(folders.handedOver());
+        std::string handed;
+        std::getline(pipe, handed);
+        if (handed != url) {
+            std::fprintf(stderr, "handed over \"%s\"\n", handed.c_str());
+            std::_Exit(2);
+        }
     }
     std::_Exit(0);
 }
 
-TEST(LinkOpenerTests, TheDesktopOpenerAsksGioForAnApplicationAndHandsOverThroughQt) {
+// The desktop's opener asks GIO whether an application handles an application's scheme, and hands
+// what may go to "xdg-open", as one argument, started directly.
+TEST(LinkOpenerTests, TheDesktopOpenerAsksGioForAnApplicationAndHandsOverToXdgOpen) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Case {
         const char* url;
@@ -168,13 +170,13 @@ TEST(LinkOpenerTests, TheDesktopOpenerAsksGioForAnApplicationAndHandsOverThrough
     const Case cases[] = {
         {"vscode://file/a", false, false},
         {"vscode://file/a", true, true},
-        {"https://example.com", false, true},
+        {"https://example.com/a?b=1&c=$(id);d", false, true},
         {"file:///etc/passwd", true, false},
         {"javascript:alert(1)", true, false},
     };
     for (const Case& c : cases) {
         const DesktopFolders folders(c.withHandler);
-        EXPECT_EXIT(openInFreshProcess(c.url, c.opened), ::testing::ExitedWithCode(0), "")
+        EXPECT_EXIT(openInFreshProcess(folders, c.url, c.opened), ::testing::ExitedWithCode(0), "")
             << c.url << (c.withHandler ? " with" : " without") << " a handler";
     }
 }
@@ -182,4 +184,3 @@ TEST(LinkOpenerTests, TheDesktopOpenerAsksGioForAnApplicationAndHandsOverThrough
 }  // namespace
 }  // namespace MacHost
 
-#include "LinkOpenerTests.moc"

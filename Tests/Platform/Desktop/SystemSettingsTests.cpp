@@ -51,6 +51,20 @@ private:
 
 bool reaped(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == -1 && errno == ECHILD; }
 
+// The address reaches the opener as one argument, as it is, with no shell between; no opener, no start.
+TEST(DesktopSystemSettingsTests, AnAddressIsHandedToTheDesktopsOpenerWhichIsReaped) {
+    ToolFolder folder;
+    asio::io_context io;
+    EXPECT_EQ(openOnDesktop(io.get_executor(), "file:///tmp/a%20b.json", folder.path()), std::nullopt);
+    folder.add("xdg-open");
+    const std::string address = "https://example.com/a?b=1&c=$(touch x);d";
+    const auto pid = openOnDesktop(io.get_executor(), address, folder.path());
+    ASSERT_TRUE(pid.has_value());
+    io.run();
+    EXPECT_TRUE(reaped(*pid));
+    EXPECT_EQ(folder.arguments("xdg-open"), address + "\n");
+}
+
 TEST(DesktopSystemSettingsTests, TheAccessibilityListStartsTheFirstToolFoundAndReapsIt) {
     struct Case {
         const char* name;
