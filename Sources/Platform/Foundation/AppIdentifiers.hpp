@@ -4,6 +4,7 @@
 // the other desktop's applications that behaviour is keyed on. Chosen once, as the applications
 // themselves use them, and pinned by tests; the identity layer maps Linux applications to them.
 
+#include <array>
 #include <string_view>
 
 namespace Platform::AppIdentifiers {
@@ -20,6 +21,9 @@ inline constexpr std::string_view chromium = "org.chromium.Chromium";
 inline constexpr std::string_view safari = "com.apple.Safari";
 inline constexpr std::string_view firefox = "org.mozilla.firefox";
 inline constexpr std::string_view arc = "company.thebrowser.Browser";
+
+// Every browser above.
+inline constexpr std::array<std::string_view, 9> browsers{chrome, brave, edge, vivaldi, opera, chromium, safari, firefox, arc};
 
 // Applications whose items an activity link reopens.
 inline constexpr std::string_view vscode = "com.microsoft.VSCode";

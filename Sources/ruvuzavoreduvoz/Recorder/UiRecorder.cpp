@@ -1,6 +1,7 @@
 #include "ruvuzavoreduvoz/Recorder/UiRecorder.hpp"
 
 #include "Platform/Concurrency/CancellationError.hpp"
+#include "Platform/Foundation/AppIdentifiers.hpp"
 #include "Platform/Foundation/Url.hpp"
 #include "ruvuzavoreduvoz/Players/PlayerInspection.hpp"
 #include "ruvuzavoreduvoz/Privacy/Filter.hpp"
@@ -645,13 +646,16 @@ std::optional<TreeSnapshot> UiRecorder::walk(const Foreground& foreground, const
                     (!config.enableLineBounds || clock_->uptime() < state.lineBudget.deadline);
     if (reusable) {
         // A browser tells of no page that starts or stops showing, and of no page that is laid out,
-        // scrolled or moved: a walk that reached no page on the window, of a browser that showed
-        // pages or with a page still off the window, stands in for no later walk.
+        // scrolled or moved: a walk that reached no page on the window, of a browser (known as one,
+        // or one that showed pages: a browser just started shows its first page after some walks)
+        // or with a page still off the window, stands in for no later walk.
         const PageSight sight = pageSight(result.nodes);
+        const bool browser = std::find(Platform::AppIdentifiers::browsers.begin(), Platform::AppIdentifiers::browsers.end(),
+                                       foreground.id) != Platform::AppIdentifiers::browsers.end();
         {
             std::lock_guard lock(reusableMutex_);
             if (sight == PageSight::shown) showPages_.insert(foreground.id);
-            else if (sight == PageSight::offScreen || showPages_.contains(foreground.id)) reusable = false;
+            else if (sight == PageSight::offScreen || browser || showPages_.contains(foreground.id)) reusable = false;
         }
         // Without the word of bounds, only a shown page's walk, with elements of the page to look at.
         if (probing) reusable = reusable && sight == PageSight::shown && !(placed = probesOf(placed, result.nodes)).empty();

@@ -591,6 +591,27 @@ TEST(UiRecorderSnapshotTests, AWalkOfABrowserWindowThatReachedNoPageStandsInForN
     EXPECT_FALSE(std::any_of(calls.begin(), calls.end(), [&](const auto& call) { return call.element == f.hello.path(); }));
 }
 
+// A browser's window walked before its first page shows (the browser just started): the walk
+// stands in for no later one, though the browser has shown no page yet and nothing was told since.
+TEST(UiRecorderSnapshotTests, AWalkOfAKnownBrowsersWindowWithoutAPageStandsInForNoOther) {
+    UiRecorderSnapshotFixture f;
+    f.workspace->terminate(100);
+    f.workspace->launch({.pid = 100, .id = "org.mozilla.firefox", .localizedName = "Firefox", .executableName = "firefox"});
+    f.workspace->activate(100);
+    f.executor.drain();
+    const AccessibilityElement page = addPageToTellingWindow(f, 100, 80, 800, 560);
+    f.ax->setFailing(page, true);
+    const TreeSnapshot before = f.snapshot();
+    ASSERT_EQ(before.appID, "org.mozilla.firefox");
+    EXPECT_EQ(before.browserURL, std::nullopt);
+
+    // Its page comes into view, untold.
+    f.ax->setFailing(page, false);
+    const TreeSnapshot shown = f.snapshot();
+    EXPECT_EQ(shown.browserURL, "https://page.example/one");
+    EXPECT_NE(shown.textContent.find("Page text"), std::string::npos) << shown.textContent;
+}
+
 // Nor does a walk that reached a page off the window (a browser's page before it is laid out): the
 // page comes onto the window without telling.
 TEST(UiRecorderSnapshotTests, AWalkOfABrowserWindowWhosePageWasOffTheWindowStandsInForNoOther) {
