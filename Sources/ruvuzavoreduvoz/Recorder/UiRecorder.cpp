@@ -76,6 +76,15 @@ T measure(const std::optional<std::vector<Platform::AccessibilityReading>>& read
     return T{};
 }
 
+// An element's frame, in one read of its position and size; zero where either is missing.
+Rect frameOf(Platform::Accessibility& ax, const Platform::AccessibilityElement& element) {
+    static constexpr std::array<std::string_view, 2> names{Attr::position, Attr::size};
+    const auto readings = ax.values(element, names);
+    const auto position = measure<Platform::AccessibilityPoint>(readings, 0);
+    const auto size = measure<Platform::AccessibilitySize>(readings, 1);
+    return Rect{position.x, position.y, size.width, size.height};
+}
+
 // The path of a document address when it is a file address.
 std::optional<std::string> documentPathOf(const std::optional<std::string>& document) {
     if (!document) return std::nullopt;
@@ -443,16 +452,11 @@ std::vector<UiRecorder::Probe> UiRecorder::probesOf(const std::vector<Probe>& pl
 
 bool UiRecorder::stillPlaced(const std::vector<Probe>& probes, const Rect& window, const Rect& reference) {
     if (probes.empty()) return true;
-    static constexpr std::array<std::string_view, 2> frameNames{Attr::position, Attr::size};
     bool placed = true;
     ax_->together([&] {
         for (const Probe& probe : probes) {
-            const auto frame = ax_->values(probe.element, frameNames);
-            const auto* position = frame && (*frame)[0] ? std::get_if<Platform::AccessibilityPoint>(&*(*frame)[0]) : nullptr;
-            const auto* size = frame && (*frame)[1] ? std::get_if<Platform::AccessibilitySize>(&*(*frame)[1]) : nullptr;
-            const auto now = position && size ? AXMeasurement::placement(Rect{position->x, position->y, size->width, size->height},
-                                                                          window, reference)
-                                              : std::nullopt;
+            // A probe that cannot be read has no size, and so no bounds.
+            const auto now = AXMeasurement::placement(frameOf(*ax_, probe.element), window, reference);
             if (!now || now->bounds != probe.bounds) {
                 placed = false;
                 return;
@@ -526,11 +530,7 @@ std::optional<TreeSnapshot> UiRecorder::walk(const Foreground& foreground, const
     }
     // The window's frame, in one read: a window moves without telling, and everything below it
     // moves with it.
-    static constexpr std::array<std::string_view, 2> frameNames{Attr::position, Attr::size};
-    const auto frame = ax.values(*window, frameNames);
-    const auto position = measure<Platform::AccessibilityPoint>(frame, 0);
-    const auto size = measure<Platform::AccessibilitySize>(frame, 1);
-    const Rect windowRect{position.x, position.y, size.width, size.height};
+    const Rect windowRect = frameOf(ax, *window);
     const bool monitorSet = config.monitorWidth > 0 && config.monitorHeight > 0;
     const Rect reference =
         monitorSet ? Rect{config.monitorX, config.monitorY, config.monitorWidth, config.monitorHeight} : windowRect;
@@ -657,8 +657,8 @@ std::optional<TreeSnapshot> UiRecorder::walk(const Foreground& foreground, const
             if (sight == PageSight::shown) showPages_.insert(foreground.id);
             else if (sight == PageSight::offScreen || browser || showPages_.contains(foreground.id)) reusable = false;
         }
-        // Without the word of bounds, only a shown page's walk, with elements of the page to look at.
-        if (probing) reusable = reusable && sight == PageSight::shown && !(placed = probesOf(placed, result.nodes)).empty();
+        // Without the word of bounds, only a walk with elements of a shown page to look at.
+        if (probing) reusable = reusable && !(placed = probesOf(placed, result.nodes)).empty();
     }
     const std::optional<std::string> readURL = state.browserURL;
     if (chrome) state.browserURL = ChromeMetadata::currentURL(document, result.nodes);

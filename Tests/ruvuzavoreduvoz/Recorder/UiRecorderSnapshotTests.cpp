@@ -552,6 +552,14 @@ TEST(UiRecorderSnapshotTests, AnUnchangedWindowsLastWalkStandsInForItsNextOne) {
                             [&](const auto& call) { return call.element == g.hello.path(); }));
 }
 
+// Whether the calls since the last look read the window's own text (a walk of the window, not
+// one that stood in for it); the next look starts from here.
+bool windowRead(UiRecorderSnapshotFixture& f) {
+    const auto calls = f.ax->calls();
+    f.ax->clearCalls();
+    return std::any_of(calls.begin(), calls.end(), [&](const auto& call) { return call.element == f.hello.path(); });
+}
+
 // Has the application tell of its elements' changes (with `boundsTold`, of their bounds too), and
 // adds a page to its window: a web area at the given place, holding one text.
 AccessibilityElement addPageToTellingWindow(UiRecorderSnapshotFixture& f, double x, double y, double width,
@@ -587,8 +595,7 @@ TEST(UiRecorderSnapshotTests, AWalkOfABrowserWindowThatReachedNoPageStandsInForN
     // Once it shows a page again, its unchanged window is not read again.
     f.ax->clearCalls();
     EXPECT_EQ(f.snapshot().nodes, shown.nodes);
-    const auto calls = f.ax->calls();
-    EXPECT_FALSE(std::any_of(calls.begin(), calls.end(), [&](const auto& call) { return call.element == f.hello.path(); }));
+    EXPECT_FALSE(windowRead(f));
 }
 
 // A browser's window walked before its first page shows (the browser just started): the walk
@@ -635,8 +642,7 @@ TEST(UiRecorderSnapshotTests, AWalkOfABrowserWindowWhosePageWasOffTheWindowStand
     // Once its page is on the window, its unchanged window is not read again.
     f.ax->clearCalls();
     EXPECT_EQ(f.snapshot().nodes, laidOut.nodes);
-    const auto calls = f.ax->calls();
-    EXPECT_FALSE(std::any_of(calls.begin(), calls.end(), [&](const auto& call) { return call.element == f.hello.path(); }));
+    EXPECT_FALSE(windowRead(f));
 }
 
 // A browser that tells of its elements' changes but not of their bounds: its unchanged page is not
@@ -649,41 +655,36 @@ TEST(UiRecorderSnapshotTests, APageWhoseBoundsAreNotToldIsReadAgainOnceItsElemen
     for (int i = 0; i < 8; ++i)
         lines.push_back(f.ax->addElement(
             page, at({{"AXRole", std::string("AXStaticText")}, {"AXValue", "Line " + std::to_string(i)}}, 110, 130 + 50 * i, 300, 20)));
-    const auto walked = [&] {
-        const auto calls = f.ax->calls();
-        f.ax->clearCalls();
-        return std::any_of(calls.begin(), calls.end(), [&](const auto& call) { return call.element == f.hello.path(); });
-    };
     const TreeSnapshot first = f.snapshot();
     ASSERT_EQ(first.browserURL, "https://page.example/one");
-    ASSERT_TRUE(walked());
+    ASSERT_TRUE(windowRead(f));
     EXPECT_EQ(f.snapshot().nodes, first.nodes);
-    EXPECT_FALSE(walked()) << "the unchanged page was read again";
+    EXPECT_FALSE(windowRead(f)) << "the unchanged page was read again";
 
     // Scrolled by 30 points, untold.
     for (int i = 0; i < 8; ++i) f.ax->setQuietly(lines[i], "AXPosition", AccessibilityPoint{110, 100.0 + 50 * i});
     const TreeSnapshot scrolled = f.snapshot();
-    EXPECT_TRUE(walked()) << "the scrolled page was not read again";
+    EXPECT_TRUE(windowRead(f)) << "the scrolled page was not read again";
     EXPECT_NE(scrolled.nodes, first.nodes);
     EXPECT_EQ(f.snapshot().nodes, scrolled.nodes);
-    EXPECT_FALSE(walked());
+    EXPECT_FALSE(windowRead(f));
 
     // A change told: read again. Elements that cannot be read (gone without a word): read again.
     f.ax->set(lines[3], "AXValue", std::string("Line three"));
     const TreeSnapshot changed = f.snapshot();
-    EXPECT_TRUE(walked());
+    EXPECT_TRUE(windowRead(f));
     EXPECT_NE(changed.textContent.find("Line three"), std::string::npos) << changed.textContent;
     for (const AccessibilityElement& line : lines) f.ax->setFailing(line, true);
     EXPECT_EQ(f.snapshot().textContent.find("Line"), std::string::npos);
-    EXPECT_TRUE(walked());
+    EXPECT_TRUE(windowRead(f));
 
     // A window without a shown page stands in for no later walk of it: its elements' places are not
     // looked at.
     f.ax->remove(page);
     f.snapshot();
-    EXPECT_TRUE(walked());
+    EXPECT_TRUE(windowRead(f));
     f.snapshot();
-    EXPECT_TRUE(walked()) << "a window whose bounds are not told was not read again";
+    EXPECT_TRUE(windowRead(f)) << "a window whose bounds are not told was not read again";
 }
 
 TEST(UiRecorderSnapshotTests, AWindowWithoutReadableNodesGivesAnEmptySnapshot) {
