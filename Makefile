@@ -10,6 +10,9 @@ BUILD_DIR ?= build
 TSAN_DIR ?= build-tsan
 BENCH_DIR ?= build-release
 JOBS ?= $(shell nproc)
+# One test more than there are cores: the desktop suites spend most of their time waiting on their
+# applications, and the test beside them fills it.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) + 1 )))
 CMAKE_FLAGS ?=
 BENCH_FLAGS ?=
 # The AddressSanitizer tree's compiler: clang compiles this code under AddressSanitizer and
@@ -33,12 +36,12 @@ test: test-asan test-tsan
 test-asan: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_CXX_COMPILER=$(ASAN_CXX) -DTOLVI_SANITIZE=ON -DTOLVI_WERROR=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(TEST_JOBS)
 
 test-tsan: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DTOLVI_TSAN=ON -DTOLVI_WERROR=ON -DTOLVI_BUILD_BENCHMARKS=OFF $(CMAKE_FLAGS)
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target tolvi_thread_tests
-	ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(TEST_JOBS)
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVI_BUILD_TESTS=OFF -DTOLVI_BUILD_BENCHMARKS=ON $(CMAKE_FLAGS)

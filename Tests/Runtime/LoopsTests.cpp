@@ -18,9 +18,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -57,6 +62,24 @@ private:
     mutable std::mutex mutex_;
     std::vector<Capture::CaptureReceipt> receipts_;
 };
+
+// Whether every other thread of this process is blocked: none is running or waiting for a core. A
+// thread of the test's own (the recorder's, the store's) that a busy machine keeps off its core is
+// still in the middle of its work.
+bool othersBlocked() {
+    const std::string self = std::to_string(::gettid());
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        if (task.path().filename() == self) continue;
+        std::ifstream stat(task.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;  // the thread has ended
+        // "tid (name) state ...": the name may hold spaces and parentheses.
+        const std::size_t close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'R') return false;
+    }
+    return true;
+}
 
 Attributes placed(Attributes attributes, double x, double y, double width, double height) {
     attributes.insert_or_assign("AXPosition", Platform::AccessibilityPoint{x, y});
@@ -129,14 +152,19 @@ protected:
                                 .local = local()});
     }
 
-    // Runs the executor until `done`, letting the recorder's thread answer meanwhile. While nothing
-    // is ready to run, time moves on by one polling pause now and then, as it would on a desktop.
+    // Runs the executor until `done`, letting the recorder's thread answer meanwhile. Once nothing is
+    // ready to run and no other thread is at work, time moves on by one polling pause, as it would on
+    // a desktop: how much of the test's time passes never depends on how fast a loaded machine gets
+    // through the waiting, and a walk never takes longer in it because its thread was kept off a core.
     void until(const std::function<bool()>& done, const char* what) {
         long idle = 0;
         for (long i = 0; i < 20'000'000; ++i) {
             if (harness.executor.drain() > 0) idle = 0;
             if (done()) return;
-            if (++idle % 2000 == 0) harness.clock->advance(ruvuzavoreduvoz::UiRecorder::pollInterval);
+            if (++idle >= 50 && othersBlocked()) {
+                idle = 0;
+                harness.clock->advance(ruvuzavoreduvoz::UiRecorder::pollInterval);
+            }
             std::this_thread::yield();
         }
         FAIL() << "never happened: " << what;
@@ -198,11 +226,18 @@ protected:
         EXPECT_EQ(gaps, ownGaps) << "the runtime's failure: "
                                  << RuntimeProbe::failure(RuntimeProbe::state(runtime)).value_or("none");
         ASSERT_EQ(frames.size(), receipts.size());
-        for (std::size_t i = 0; i < frames.size(); ++i) {
-            EXPECT_EQ(frames[i].frameID, receipts[i].frameID) << i;
-            if (i > 0) {
-                EXPECT_GE(frames[i].capturedAt, frames[i - 1].capturedAt) << i;
+        for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i].frameID, receipts[i].frameID) << i;
+        // The snapshots come in the order they were taken. An event-only batch (valid only at its
+        // instant) may not: it carries the time of its last event, and an event the recorder read just
+        // before a walk can reach the collector after that walk's batch went out.
+        const LocalStore::Observation* previous = nullptr;
+        for (const LocalStore::Observation& frame : frames) {
+            if (frame.validThrough <= frame.capturedAt) continue;
+            if (previous) {
+                EXPECT_GE(frame.capturedAt, previous->capturedAt)
+                    << "frame " << frame.frameID << " after frame " << previous->frameID;
             }
+            previous = &frame;
         }
     }
 
