@@ -406,7 +406,31 @@ protected:
         if (shown()) return ::testing::AssertionSuccess();
         auto failure = ::testing::AssertionFailure();
         for (const ParsedFrame* frame : found) failure << showsPage(*frame, path, title, words).message() << "; ";
-        return failure << describe();
+        failure << describe();
+        // What followed, to tell a browser still filling its page from a recorder that missed it:
+        // whether a later frame of the window shows the page, and whether a read of it now holds the
+        // words.
+        const auto later = [&] {
+            for (std::size_t i = from; i < frames.size(); ++i)
+                if (frames[i].snapshot().appID == browserID && frames[i].snapshot().windowTitle == windowTitle &&
+                    showsPage(frames[i], path, title, words))
+                    return true;
+            return false;
+        };
+        const std::size_t before = frames.size();
+        const bool caughtUp = settle(later, 30.0);
+        failure << "\nwithin 30 s after: " << (frames.size() - before) << " frames, "
+                << (caughtUp ? "one showing the page" : "none showing the page");
+        const auto now = snapshotNow({});
+        std::string text;
+        if (now)
+            for (const auto& node : now->nodes) text += node.text + "\n";
+        failure << "; a read now: "
+                << (!now ? std::string("none")
+                         : std::string(text.find(words) != std::string::npos ? "holds" : "lacks") + " the words (" +
+                               std::to_string(now->nodes.size()) + " nodes" + (now->truncated ? ", truncated" : "") +
+                               ")");
+        return failure;
     }
 
     static inline PageServer* server = nullptr;
