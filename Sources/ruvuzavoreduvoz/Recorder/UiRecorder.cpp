@@ -642,7 +642,10 @@ std::optional<TreeSnapshot> UiRecorder::walk(const Foreground& foreground, const
     // What the reads found, for a later walk that may reuse it: a complete walk in which no element
     // read ran out of time and whose line measurement never met its deadline, as far as timing goes
     // what any walk would have read. (A read the application refuses at once is refused again.)
+    // A walk that read not even the window (its read failed, though the window was found and named)
+    // holds nothing a later walk would find, and stands in for none.
     bool reusable = marked && !scene.isEditor && !reused && !result.truncated && state.timedOutReads == 0 &&
+                    !result.nodes.empty() &&
                     (!config.enableLineBounds || clock_->uptime() < state.lineBudget.deadline);
     if (reusable) {
         // A browser tells of no page that starts or stops showing, and of no page that is laid out,

@@ -550,6 +550,19 @@ TEST(UiRecorderSnapshotTests, AnUnchangedWindowsLastWalkStandsInForItsNextOne) {
     const auto unreadCalls = g.ax->calls();
     EXPECT_TRUE(std::any_of(unreadCalls.begin(), unreadCalls.end(),
                             [&](const auto& call) { return call.element == g.hello.path(); }));
+
+    // Nor does a walk that read not even the window, its read failing at once: the window is there.
+    UiRecorderSnapshotFixture h;
+    h.ax->tellChanges(h.mail, true);
+    h.ax->tellContentChanges(h.mail, true);
+    h.tap->afterBatch = [&h](const AccessibilityElement& element, std::optional<std::vector<AccessibilityReading>>& read) {
+        // The walk's read of the window, not the reads of its frame before it.
+        if (!(element == h.inbox) || !read || read->size() < 5) return;
+        h.tap->afterBatch = nullptr;
+        read.reset();
+    };
+    EXPECT_TRUE(h.snapshot().nodes.empty());
+    EXPECT_EQ(h.snapshot().textContent, "Inbox\nHello");
 }
 
 // Whether the calls since the last look read the window's own text (a walk of the window, not
