@@ -161,9 +161,10 @@ protected:
         for (long i = 0; i < 20'000'000; ++i) {
             if (harness.executor.drain() > 0) idle = 0;
             if (done()) return;
-            if (++idle >= 50 && othersBlocked()) {
+            // The threads are looked at once every 50 idle spins, not on every spin while they work.
+            if (++idle >= 50) {
                 idle = 0;
-                harness.clock->advance(ruvuzavoreduvoz::UiRecorder::pollInterval);
+                if (othersBlocked()) harness.clock->advance(ruvuzavoreduvoz::UiRecorder::pollInterval);
             }
             std::this_thread::yield();
         }

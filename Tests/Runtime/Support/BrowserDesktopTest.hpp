@@ -388,11 +388,13 @@ protected:
     ::testing::AssertionResult showsPageWithinTwoSamples(std::size_t from, const std::string& windowTitle,
                                                          const std::string& path, const std::string& title,
                                                          const std::string& words) {
+        const auto ofWindow = [&](const ParsedFrame& frame) {
+            return frame.snapshot().appID == browserID && frame.snapshot().windowTitle == windowTitle;
+        };
         const auto candidates = [&] {
             std::vector<const ParsedFrame*> found;
             for (std::size_t i = from; i < frames.size() && found.size() < 2; ++i)
-                if (frames[i].snapshot().appID == browserID && frames[i].snapshot().windowTitle == windowTitle)
-                    found.push_back(&frames[i]);
+                if (ofWindow(frames[i])) found.push_back(&frames[i]);
             return found;
         };
         const auto shown = [&] {
@@ -412,9 +414,7 @@ protected:
         // words.
         const auto later = [&] {
             for (std::size_t i = from; i < frames.size(); ++i)
-                if (frames[i].snapshot().appID == browserID && frames[i].snapshot().windowTitle == windowTitle &&
-                    showsPage(frames[i], path, title, words))
-                    return true;
+                if (ofWindow(frames[i]) && showsPage(frames[i], path, title, words)) return true;
             return false;
         };
         const std::size_t before = frames.size();
