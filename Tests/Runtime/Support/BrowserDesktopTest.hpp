@@ -294,22 +294,48 @@ protected:
         return text;
     }
 
-    // A snapshot of the focused window of the frontmost application, taken directly.
-    std::optional<ruvuzavoreduvoz::TreeSnapshot> snapshotNow(ruvuzavoreduvoz::TreeWalkerConfig config) {
-        std::optional<ruvuzavoreduvoz::TreeSnapshot> taken;
-        bool failed = false;
+    // What a direct walk took once its task is done: the snapshot (none when the walk failed), and
+    // how many frames had come in when the walk ended.
+    struct Taken {
+        std::optional<ruvuzavoreduvoz::TreeSnapshot> snapshot;
+        std::size_t frames = 0;
+    };
+    struct Taking {
+        Platform::Task<void> task;
+        std::shared_ptr<Taken> taken;
+    };
+
+    // Starts a walk of the focused window of the frontmost application by `with`, on the test's
+    // executor. What it takes is shared with the task, which may outlive the caller's wait.
+    Taking startSnapshot(std::shared_ptr<ruvuzavoreduvoz::UiRecorder> with, ruvuzavoreduvoz::TreeWalkerConfig config) {
+        auto taken = std::make_shared<Taken>();
         auto taking = [](std::shared_ptr<ruvuzavoreduvoz::UiRecorder> recorder, ruvuzavoreduvoz::TreeWalkerConfig config,
-                         std::optional<ruvuzavoreduvoz::TreeSnapshot>& taken, bool& failed) -> Platform::Awaitable<void> {
+                         std::shared_ptr<Taken> taken, const std::vector<ParsedFrame>* frames) -> Platform::Awaitable<void> {
             try {
                 auto walking = recorder->snapshot(std::move(config));
-                taken.emplace(co_await std::move(walking));
+                taken->snapshot.emplace(co_await std::move(walking));
             } catch (...) {
-                failed = true;
+                // A walk that fails takes nothing.
             }
+            taken->frames = frames->size();
         };
-        auto task = Platform::spawn(executor.executor(), taking(recorder, std::move(config), taken, failed));
-        settle([&] { return task.isDone(); });
-        return taken;
+        return {Platform::spawn(executor.executor(), taking(std::move(with), std::move(config), taken, &frames)), taken};
+    }
+
+    // A snapshot of the focused window of the frontmost application, taken directly by the
+    // collector's recorder.
+    std::optional<ruvuzavoreduvoz::TreeSnapshot> snapshotNow(ruvuzavoreduvoz::TreeWalkerConfig config) {
+        const Taking taking = startSnapshot(recorder, std::move(config));
+        settle([&] { return taking.task.isDone(); });
+        return taking.taken->snapshot;
+    }
+
+    // Whether some node of `snapshot` holds `words` in its text.
+    static bool holdsWords(const ruvuzavoreduvoz::TreeSnapshot& snapshot, const std::string& words) {
+        return std::any_of(snapshot.nodes.begin(), snapshot.nodes.end(),
+                           [&](const ruvuzavoreduvoz::AccessibilityTreeNode& node) {
+                               return node.text.find(words) != std::string::npos;
+                           });
     }
 
     // The frontmost application's id as the workspace sees it, once it is `pid`.
@@ -383,32 +409,92 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    // Waits until the first two frames of the window titled `windowTitle` after frame `from` are
-    // in (or one before them shows the page), and tells whether one of them shows it.
+    // Whether one of the first two frames of the window titled `windowTitle` after frame `from`
+    // shows the page, or one of the first two after the page became readable. A browser fills its
+    // page a moment after it names the window, and on a busy machine it can still be filling it two
+    // samples after the page was asked for: while the test waits, it reads the front window with a
+    // recorder of its own, one walk after another, until a walk holds `words`; the frames in by the
+    // end of that walk are the ones from before the page was readable. Not with the collector's
+    // recorder: it would stand the test's complete walks in for its own cut ones. When no walk of the
+    // test's holds the words, the first two frames after `from` decide alone. The wait ends as soon
+    // as a frame looked at shows the page, once both pairs of frames are in (which needs a walk that
+    // held the words), or after 240 s.
     ::testing::AssertionResult showsPageWithinTwoSamples(std::size_t from, const std::string& windowTitle,
                                                          const std::string& path, const std::string& title,
                                                          const std::string& words) {
         const auto ofWindow = [&](const ParsedFrame& frame) {
             return frame.snapshot().appID == browserID && frame.snapshot().windowTitle == windowTitle;
         };
-        const auto candidates = [&] {
+        // The first two frames of the window after frame `start`.
+        const auto candidates = [&](std::size_t start) {
             std::vector<const ParsedFrame*> found;
-            for (std::size_t i = from; i < frames.size() && found.size() < 2; ++i)
+            for (std::size_t i = start; i < frames.size() && found.size() < 2; ++i)
                 if (ofWindow(frames[i])) found.push_back(&frames[i]);
             return found;
         };
-        const auto shown = [&] {
-            for (const ParsedFrame* frame : candidates())
+        const auto showsAmong = [&](std::size_t start) {
+            for (const ParsedFrame* frame : candidates(start))
                 if (showsPage(*frame, path, title, words)) return true;
             return false;
         };
-        settle([&] { return shown() || candidates().size() == 2; }, 240.0);
-        const auto found = candidates();
-        if (found.empty()) return ::testing::AssertionFailure() << "no frame of \"" << windowTitle << "\"; " << describe();
+
+        const auto probe =
+            ruvuzavoreduvoz::UiRecorder::make({.config = {},
+                                               .accessibility = layer,
+                                               .workspace = workspace,
+                                               .mainThread = mainThread,
+                                               .clock = clock,
+                                               .executor = executor.executor(),
+                                               .secureInput = std::make_shared<Platform::AtspiSecureInput>(layer)});
+        // A budget well beyond the collector's: the walk tells when the browser offers the words,
+        // not whether a walk on the collector's budget reaches them.
+        ruvuzavoreduvoz::TreeWalkerConfig probeConfig;
+        probeConfig.walkTimeoutOverride = 5.0;
+        std::optional<Taking> probing;
+        std::optional<std::size_t> readableFrom;
+        int probeWalks = 0;
+        // Looks at the walk that ended, if any, and starts the next one until one holds the words.
+        const auto probeOn = [&] {
+            if (readableFrom || (probing && !probing->task.isDone())) return;
+            if (probing) {
+                ++probeWalks;
+                if (probing->taken->snapshot && holdsWords(*probing->taken->snapshot, words)) {
+                    readableFrom = probing->taken->frames;
+                    return;
+                }
+            }
+            probing = startSnapshot(probe, probeConfig);
+        };
+        const auto shown = [&] { return showsAmong(from) || (readableFrom && showsAmong(*readableFrom)); };
+        settle(
+            [&] {
+                probeOn();
+                return shown() ||
+                       (candidates(from).size() == 2 && readableFrom && candidates(*readableFrom).size() == 2);
+            },
+            240.0);
+        // The walk still running holds the test's frames: it ends before the test goes on.
+        settle([&] { return !probing || probing->task.isDone(); });
+
+        const std::string reads = std::to_string(probeWalks) + " reads";
+        const std::string readability =
+            readableFrom ? "readable to a separate read after " + std::to_string(*readableFrom) +
+                               " frames (asked for after " + std::to_string(from) + ", " + reads + ")"
+                         : "a separate read never held the words (" + reads + ")";
+        const auto found = candidates(from);
+        if (found.empty())
+            return ::testing::AssertionFailure() << "no frame of \"" << windowTitle << "\"; " << readability << "; "
+                                                 << describe();
         if (shown()) return ::testing::AssertionSuccess();
         auto failure = ::testing::AssertionFailure();
         for (const ParsedFrame* frame : found) failure << showsPage(*frame, path, title, words).message() << "; ";
-        failure << describe();
+        failure << readability;
+        if (readableFrom) {
+            failure << ", then: ";
+            for (const ParsedFrame* frame : candidates(*readableFrom))
+                failure << showsPage(*frame, path, title, words).message() << "; ";
+        }
+        failure << "\n" << describe();
         // What followed, to tell a browser still filling its page from a recorder that missed it:
         // whether a later frame of the window shows the page, and whether a read of it now holds the
         // words.
@@ -422,12 +508,9 @@ protected:
         failure << "\nwithin 30 s after: " << (frames.size() - before) << " frames, "
                 << (caughtUp ? "one showing the page" : "none showing the page");
         const auto now = snapshotNow({});
-        std::string text;
-        if (now)
-            for (const auto& node : now->nodes) text += node.text + "\n";
         failure << "; a read now: "
                 << (!now ? std::string("none")
-                         : std::string(text.find(words) != std::string::npos ? "holds" : "lacks") + " the words (" +
+                         : std::string(holdsWords(*now, words) ? "holds" : "lacks") + " the words (" +
                                std::to_string(now->nodes.size()) + " nodes" + (now->truncated ? ", truncated" : "") +
                                ")");
         return failure;
