@@ -48,17 +48,22 @@ protected:
             .entries = std::make_shared<Platform::DesktopEntries>(
                 Platform::DesktopEntries::Parameters{.dataDirs = std::move(dataDirs), .locale = "C"}),
         });
-        recorder = ruvuzavoreduvoz::UiRecorder::make({.config = {},
-                                                     .accessibility = layer,
-                                                     .workspace = workspace,
-                                                     .mainThread = mainThread,
-                                                     .clock = clock,
-                                                     .executor = executor.executor(),
-                                                     .secureInput = std::make_shared<Platform::AtspiSecureInput>(layer)});
+        recorder = makeRecorder();
         collector = Capture::Collector::make({.recorder = recording ? recording(recorder) : Recording(recorder),
                                               .clock = clock,
                                               .local = std::move(local),
                                               .executor = executor.executor()});
+    }
+
+    // A recorder over the workspace, on the test's clock and executor.
+    std::shared_ptr<ruvuzavoreduvoz::UiRecorder> makeRecorder() {
+        return ruvuzavoreduvoz::UiRecorder::make({.config = {},
+                                                 .accessibility = layer,
+                                                 .workspace = workspace,
+                                                 .mainThread = mainThread,
+                                                 .clock = clock,
+                                                 .executor = executor.executor(),
+                                                 .secureInput = std::make_shared<Platform::AtspiSecureInput>(layer)});
     }
 
     // Stops the collector, when there is one (bounded by `seconds`).

@@ -438,14 +438,7 @@ protected:
             return false;
         };
 
-        const auto probe =
-            ruvuzavoreduvoz::UiRecorder::make({.config = {},
-                                               .accessibility = layer,
-                                               .workspace = workspace,
-                                               .mainThread = mainThread,
-                                               .clock = clock,
-                                               .executor = executor.executor(),
-                                               .secureInput = std::make_shared<Platform::AtspiSecureInput>(layer)});
+        const auto probe = makeRecorder();
         // A budget well beyond the collector's: the walk tells when the browser offers the words,
         // not whether a walk on the collector's budget reaches them.
         ruvuzavoreduvoz::TreeWalkerConfig probeConfig;
