@@ -134,8 +134,11 @@ TEST_F(CaptureBaselineModeTests, WatchValueMustBeExactlyOne) {
 
 TEST_F(CaptureBaselineModeTests, PlaybackSamplesTheBrowsersPlayersEveryThreeSecondsUntilTheDeadline) {
     accessibility->setTrusted(true);
-    // The worker's reads keep real deadlines; the mode's sampling runs in virtual time.
-    recorderClock = Platform::systemClock();
+    // The mode's sampling runs in virtual time. The worker's reads keep their deadlines on a virtual
+    // clock of their own that nothing moves on: on the real clock a busy machine can run a read's
+    // deadline out before the worker thread gets to it, and that pass records nothing.
+    recorderClock = std::make_shared<Platform::VirtualClock>(
+        Platform::VirtualClock::Parameters{.now = Platform::Instant(800000000), .executor = &main});
     using Attributes = Platform::ScriptedAccessibility::Attributes;
     const auto at = [](Attributes attributes, double width, double height) {
         attributes.insert_or_assign("AXPosition", Platform::AccessibilityPoint{0, 0});
