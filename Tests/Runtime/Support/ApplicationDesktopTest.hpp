@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,16 +72,28 @@ protected:
 
     // Starts `arguments` in the session and waits (bounded) until the layer knows it and its
     // window is the active one; false when it does not get there. The session runs no window
-    // manager: the window gets the keyboard's focus as a person would give it, by a click into it.
+    // manager: the window gets the keyboard's focus as a person would give it, by a click into it,
+    // a second apart at most (two close clicks are a double click). A GTK window that had activated
+    // itself tells of losing and regaining the focus a moment after the click; on a busy machine
+    // that comes late, so the window counts as in front only once a few seconds have passed since
+    // the last click, or a recording that starts at once would see nothing in front for a moment.
     bool launch(const std::string& name, const std::vector<std::string>& arguments,
                 const std::vector<std::string>& environment = {}) {
+        using Steady = std::chrono::steady_clock;
         pid = session->startProgram(name, arguments, environment);
         int clicks = 0;
+        std::optional<Steady::time_point> lastClick;
+        bool seenInFront = false;
         return settle(
             [&] {
                 if (!layer->application(pid)) return false;
                 const auto front = workspace->frontmostApplication();
-                if (front && front->pid == pid) return true;
+                if (front && front->pid == pid) {
+                    seenInFront = true;
+                    return !lastClick || Steady::now() - *lastClick >= clickSettling;
+                }
+                // Once in front, a moment without the focus is the toolkit's own: no more clicks.
+                if (seenInFront || (lastClick && Steady::now() - *lastClick < clickSpacing)) return false;
                 const auto windows = session->topLevelWindows(pid);
                 if (windows.empty() || clicks > 200) return false;
                 const auto largest = std::max_element(windows.begin(), windows.end(), [](const auto& a, const auto& b) {
@@ -88,10 +101,13 @@ protected:
                 });
                 ++clicks;
                 session->click(largest->x + largest->width / 2, largest->y + largest->height / 2);
+                lastClick = Steady::now();
                 return false;
             },
             60.0);
     }
+    static constexpr std::chrono::seconds clickSpacing{1};
+    static constexpr std::chrono::seconds clickSettling{3};
 
     // The path of an installed program (the session starts programs by path); empty when missing.
     static std::string installed(const std::string& name) {
