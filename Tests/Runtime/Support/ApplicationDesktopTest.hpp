@@ -26,10 +26,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,7 +73,7 @@ protected:
     // Starts `arguments` in the session and waits (bounded) until the layer knows it and its
     // window is the active one; false when it does not get there. The session runs no window
     // manager: the window gets the keyboard's focus as a person would give it, by a click into it,
-    // a second apart at most (two close clicks are a double click). A GTK window that had activated
+    // at least a second apart (two close clicks are a double click). A GTK window that had activated
     // itself tells of losing and regaining the focus a moment after the click; on a busy machine
     // that comes late, so the window counts as in front only once a few seconds have passed since
     // the last click, or a recording that starts at once would see nothing in front for a moment.
@@ -81,7 +81,6 @@ protected:
                 const std::vector<std::string>& environment = {}) {
         using Steady = std::chrono::steady_clock;
         pid = session->startProgram(name, arguments, environment);
-        int clicks = 0;
         std::optional<Steady::time_point> lastClick;
         bool seenInFront = false;
         return settle(
@@ -95,11 +94,10 @@ protected:
                 // Once in front, a moment without the focus is the toolkit's own: no more clicks.
                 if (seenInFront || (lastClick && Steady::now() - *lastClick < clickSpacing)) return false;
                 const auto windows = session->topLevelWindows(pid);
-                if (windows.empty() || clicks > 200) return false;
+                if (windows.empty()) return false;
                 const auto largest = std::max_element(windows.begin(), windows.end(), [](const auto& a, const auto& b) {
                     return a.width * a.height < b.width * b.height;
                 });
-                ++clicks;
                 session->click(largest->x + largest->width / 2, largest->y + largest->height / 2);
                 lastClick = Steady::now();
                 return false;
