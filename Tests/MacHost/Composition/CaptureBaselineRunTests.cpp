@@ -4,13 +4,13 @@
 #include "MacHost/Composition/CaptureBaselineDelegate.hpp"
 
 #include "Capture/Records/CaptureBatch.hpp"
+#include "LocalStore/Database/SQLite.hpp"
 #include "LocalStore/Store/Store.hpp"
 #include "MacHost/Composition/CaptureBaselineTestSupport.hpp"
 #include "Platform/Concurrency/Clock.hpp"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <thread>
 
 #include <filesystem>
@@ -105,7 +105,11 @@ TEST_F(CaptureBaselineRunTests, ExportWritesOneLinePerFeedEntryAcrossPages) {
 TEST_F(CaptureBaselineRunTests, RunRecordsTheFrontWindowAndExportsTheFeed) {
     // The editor in front, with its window.
     accessibility->setTrusted(true);
-    recorderClock = Platform::systemClock();
+    // The recorder's own polling and its worker's read deadlines run on a virtual clock of their own
+    // that nothing moves on: on the real clock a busy machine can run a read's deadline out before
+    // the worker gets to it, and the run then records no pass of the editor.
+    recorderClock = std::make_shared<Platform::VirtualClock>(
+        Platform::VirtualClock::Parameters{.now = Platform::Instant(800000000), .executor = &main});
     using Attributes = Platform::ScriptedAccessibility::Attributes;
     const auto at = [](Attributes attributes) {
         attributes.insert_or_assign("AXPosition", Platform::AccessibilityPoint{0, 0});
@@ -132,21 +136,21 @@ TEST_F(CaptureBaselineRunTests, RunRecordsTheFrontWindowAndExportsTheFeed) {
     set(CaptureBaselineRules::Variable::output, "build/baselines/run");
     set(CaptureBaselineRules::Variable::seconds, "1");
     // The recorder walks on a thread of its own and virtual time does not wait for it: hold the clock
-    // until the first walk has read the editor's text and its answer has come back to the main thread.
-    bool answered = false;
-    const auto textRead = [&] {
-        return std::ranges::any_of(accessibility->calls(), [](const auto& call) { return call.element == "report"; });
-    };
+    // until the store holds a third frame (after the earlier one and the run's restart gap), the first
+    // sample's, however long the walk and its way back to the main thread take.
+    bool sampled = false;
     runMode(
         [&](double) {
-            if (answered) return;
-            for (long i = 0; i < 50'000'000 && !textRead(); ++i) {
+            if (sampled) return;
+            LocalStore::SQLite db(LocalStore::SQLite::Options{.url = root / "activity.sqlite", .readOnly = true});
+            const auto frames = [&] { return db.rows("SELECT count(*) AS n FROM observations").at(0).integer("n"); };
+            for (long i = 0; i < 2'000'000 && !sampled; ++i) {
                 main.drain();
                 store.drain();
-                std::this_thread::yield();
+                sampled = frames() >= 3;
+                if (!sampled) std::this_thread::yield();
             }
-            for (long i = 0; i < 200'000 && main.drain() + store.drain() == 0; ++i) std::this_thread::yield();
-            answered = true;
+            sampled = true;
         },
         0.1, true);
 
