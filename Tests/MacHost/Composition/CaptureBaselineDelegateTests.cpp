@@ -134,11 +134,8 @@ TEST_F(CaptureBaselineModeTests, WatchValueMustBeExactlyOne) {
 
 TEST_F(CaptureBaselineModeTests, PlaybackSamplesTheBrowsersPlayersEveryThreeSecondsUntilTheDeadline) {
     accessibility->setTrusted(true);
-    // The mode's sampling runs in virtual time. The worker's reads keep their deadlines on a virtual
-    // clock of their own that nothing moves on: on the real clock a busy machine can run a read's
-    // deadline out before the worker thread gets to it, and that pass records nothing.
-    recorderClock = std::make_shared<Platform::VirtualClock>(
-        Platform::VirtualClock::Parameters{.now = Platform::Instant(800000000), .executor = &main});
+    // The mode's sampling runs in virtual time; the worker's reads keep their deadlines apart from it.
+    holdRecorderClock();
     using Attributes = Platform::ScriptedAccessibility::Attributes;
     const auto at = [](Attributes attributes, double width, double height) {
         attributes.insert_or_assign("AXPosition", Platform::AccessibilityPoint{0, 0});

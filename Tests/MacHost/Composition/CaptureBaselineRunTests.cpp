@@ -105,11 +105,7 @@ TEST_F(CaptureBaselineRunTests, ExportWritesOneLinePerFeedEntryAcrossPages) {
 TEST_F(CaptureBaselineRunTests, RunRecordsTheFrontWindowAndExportsTheFeed) {
     // The editor in front, with its window.
     accessibility->setTrusted(true);
-    // The recorder's own polling and its worker's read deadlines run on a virtual clock of their own
-    // that nothing moves on: on the real clock a busy machine can run a read's deadline out before
-    // the worker gets to it, and the run then records no pass of the editor.
-    recorderClock = std::make_shared<Platform::VirtualClock>(
-        Platform::VirtualClock::Parameters{.now = Platform::Instant(800000000), .executor = &main});
+    holdRecorderClock();
     using Attributes = Platform::ScriptedAccessibility::Attributes;
     const auto at = [](Attributes attributes) {
         attributes.insert_or_assign("AXPosition", Platform::AccessibilityPoint{0, 0});

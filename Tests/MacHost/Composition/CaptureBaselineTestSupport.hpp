@@ -93,6 +93,15 @@ protected:
         }
     }
 
+    // Gives the recorder a virtual clock of its own that nothing moves on, for a test whose recorder
+    // works on its thread while the mode's clock runs: its polling waits and its worker's read
+    // deadlines then never run out, where on the real clock a busy machine can run a read's deadline
+    // out before the worker gets to it, and that pass records nothing.
+    void holdRecorderClock() {
+        recorderClock = std::make_shared<Platform::VirtualClock>(
+            Platform::VirtualClock::Parameters{.now = Platform::Instant(800000000), .executor = &main});
+    }
+
     // Sets a variable of the mode's environment.
     void set(std::string_view name, std::string value) { environment[std::string(name)] = std::move(value); }
 
