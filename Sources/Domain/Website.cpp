@@ -17,8 +17,6 @@ namespace Sites = SiteDomains::Websites;
 
 namespace {
 
-constexpr auto hostBelongsTo = Platform::Url::hostBelongsTo;
-
 constexpr std::array<std::string_view, 10> siteNames{
     "YouTube", "Bilibili", "X", "Reddit", "知乎", "掘金", "Hacker News", "GitHub", "Stack Overflow", "Wikipedia",
 };
@@ -133,7 +131,7 @@ std::optional<Website> Website::matching(std::string_view host) {
     for (Website site : allCases()) {
         const auto domains = site.domains();
         bool belongs = std::any_of(domains.begin(), domains.end(),
-                                   [&lowered](std::string_view domain) { return hostBelongsTo(lowered, domain); });
+                                   [&lowered](std::string_view domain) { return Platform::Url::hostBelongsTo(lowered, domain); });
         if (belongs && site.isKnownHost(lowered)) return site;
     }
     return std::nullopt;

@@ -11,6 +11,7 @@ using namespace Domain;
 using Platform::Instant;
 
 namespace {
+namespace activityReadingTests {
 
 Instant at(double hours) { return Instant(hours * 3600); }
 
@@ -49,7 +50,6 @@ T run(asio::awaitable<T> operation) {
     return std::move(*result);
 }
 
-}  // namespace
 
 TEST(ActivityReading, DefaultSpansCutIntervalsAtTheInstant) {
     FakeReading reading;
@@ -100,3 +100,6 @@ TEST(ActivityReading, QueriesKeepValuesAndClampWhenApplied) {
         EXPECT_EQ(intervals.effectiveOffset(), c.offsetApplied);
     }
 }
+
+}  // namespace activityReadingTests
+}  // namespace

@@ -9,6 +9,7 @@ using Domain::TimeRange;
 using Platform::Instant;
 
 namespace {
+namespace activityTests {
 
 Task task(std::string id, std::string title, std::optional<bool> fallback) {
     return Task{.id = std::move(id), .appID = "app.id", .appName = "App", .identity = "identity",
@@ -21,7 +22,6 @@ ObservedText seen(std::string value, double at, FrameID frame) {
 
 const auto nothingCovered = [](FrameID) { return false; };
 
-}  // namespace
 
 TEST(ActivityTask, PreservingTitleKeepsARealStoredTitle) {
     struct Case {
@@ -133,3 +133,6 @@ TEST(ActivityRecords, TextsCompareByCanonicalEquivalence) {
     EXPECT_EQ(seen(composed, 1, 1), seen(decomposed, 1, 1));
     EXPECT_EQ((Sighting{.taskID = composed, .at = Instant(1)}), (Sighting{.taskID = decomposed, .at = Instant(1)}));
 }
+
+}  // namespace activityTests
+}  // namespace

@@ -6,6 +6,7 @@ using Domain::TimeRange;
 using Platform::Instant;
 
 namespace {
+namespace timeRangeTests {
 
 // Hours of the day as instants, e.g. at(10.5) is 10:30.
 Instant at(double hours) { return Instant(hours * 3600); }
@@ -18,7 +19,6 @@ TimeRange raw(double start, double end) {
     return r;
 }
 
-}  // namespace
 
 TEST(TimeRange, ConstructorNeverInverts) {
     TimeRange r(at(10), at(9));
@@ -76,3 +76,6 @@ TEST(TimeRange, InvertedRangeKeepsItsFields) {
     EXPECT_EQ(r.end, Instant(40));
     EXPECT_EQ(r.seconds(), -60);
 }
+
+}  // namespace timeRangeTests
+}  // namespace

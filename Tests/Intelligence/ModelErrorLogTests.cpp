@@ -26,6 +26,7 @@ using Intelligence::ModelErrorLog;
 using Intelligence::ModelFailure;
 
 namespace {
+namespace modelErrorLogTests {
 
 class RecordingSink final : public Platform::Log::Sink {
 public:
@@ -105,7 +106,6 @@ protected:
     std::shared_ptr<Platform::Log::Sink> previousSink_;
 };
 
-}  // namespace
 
 TEST_F(ModelErrorLogTest, GoldenLineAndMirror) {
     const auto directory = folder_ / "a" / "b";
@@ -274,3 +274,6 @@ TEST(ModelErrorLogShared, LivesInTheStateFolder) {
     EXPECT_EQ(ModelErrorLog::shared().maxBytes(), 1'048'576u);
     EXPECT_EQ(&ModelErrorLog::shared(), &ModelErrorLog::shared());
 }
+
+}  // namespace modelErrorLogTests
+}  // namespace

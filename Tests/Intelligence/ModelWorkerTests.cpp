@@ -42,6 +42,7 @@ using Platform::Termination;
 using Identities = std::vector<Domain::ErrorIdentity>;
 
 namespace {
+namespace modelWorkerTests {
 
 constexpr const char* editorJson =
     R"({"app":"Editor","at":786000000.5,"excerpt":"int main() {}","frameID":7,"interactions":["typed"],)"
@@ -151,7 +152,6 @@ protected:
 const char* const realWorker = BuildPaths::modelWorker();
 const char* const scriptedWorker = BuildPaths::scriptedModelWorker();
 
-}  // namespace
 
 TEST_F(ModelWorkerTest, AnswersEveryRequestItCannotReadWithAFailure) {
     const std::string unknownAnswer = R"({"cognition":{"_0":{"confidence":0.0,"demand":"unknown"}}})";
@@ -323,3 +323,6 @@ TEST_F(ModelWorkerTest, ScriptedWorkerHoldsItsReplyUntilReleased) {
     EXPECT_EQ(outcome.output, R"({"cognition":{"_0":{"confidence":1.0,"demand":"shallow"}}})");
     EXPECT_EQ(readFile(log()), "start\nend en\n");
 }
+
+}  // namespace modelWorkerTests
+}  // namespace

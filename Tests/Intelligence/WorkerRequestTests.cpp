@@ -12,6 +12,7 @@ using Intelligence::WorkerRequest;
 using Localization::Language;
 
 namespace {
+namespace workerRequestTests {
 
 FocusInput::Context editorContext() {
     return FocusInput::Context({.frameID = 7,
@@ -39,7 +40,6 @@ std::string decodingFailure(const std::string& text) {
     return "decoded";
 }
 
-}  // namespace
 
 TEST(WorkerRequest, Goldens) {
     const WorkerRequest relation{.language = Language::english,
@@ -115,3 +115,6 @@ TEST(WorkerRequest, RefusesWhatIsNotARequest) {
         }
     }
 }
+
+}  // namespace workerRequestTests
+}  // namespace

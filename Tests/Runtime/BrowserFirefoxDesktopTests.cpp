@@ -20,18 +20,18 @@ constexpr const char* firefoxID = "org.mozilla.firefox";
 // Firefox's window titles: the page's, an em dash and the browser's name.
 std::string windowTitle(const std::string& page) { return page + " \u2014 Mozilla Firefox"; }
 
-const char* const alphaPage = R"(<!doctype html><html><head><title>Alpha Page</title></head><body>
+const char* const firefoxAlphaPage = R"(<!doctype html><html><head><title>Alpha Page</title></head><body>
 <header><p>Site banner text</p></header>
 <nav><a href="/beta.html">Beta link</a></nav>
 <main><h1>Alpha heading</h1><p>Alpha paragraph with <b>bold words</b> and <a href="/beta.html">a link</a> inside.</p></main>
 <footer><p>Footer words</p></footer>
 </body></html>)";
 
-const char* const betaPage = R"(<!doctype html><html><head><title>Beta Page</title></head><body>
+const char* const firefoxBetaPage = R"(<!doctype html><html><head><title>Beta Page</title></head><body>
 <main><h1>Beta heading</h1><p>Beta paragraph about rivers.</p></main>
 </body></html>)";
 
-const char* const gammaPage = R"(<!doctype html><html><head><title>Gamma Page</title></head><body>
+const char* const firefoxGammaPage = R"(<!doctype html><html><head><title>Gamma Page</title></head><body>
 <main><h1>Gamma heading</h1><p>Gamma paragraph about mountains.</p></main>
 </body></html>)";
 
@@ -73,9 +73,9 @@ protected:
         browserID = firefoxID;
         if (!session) return;
         server = new PageServer;
-        server->page("/alpha.html", alphaPage);
-        server->page("/beta.html", betaPage);
-        server->page("/gamma.html", gammaPage);
+        server->page("/alpha.html", firefoxAlphaPage);
+        server->page("/beta.html", firefoxBetaPage);
+        server->page("/gamma.html", firefoxGammaPage);
         profile = temporaryFolder("firefox");
         std::ofstream(profile / "user.js") << preferences;
         try {

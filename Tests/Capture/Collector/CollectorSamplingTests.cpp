@@ -11,6 +11,7 @@
 #include <vector>
 
 namespace {
+namespace collectorSamplingTests {
 
 using Capture::CaptureBatch;
 using Capture::CaptureGap;
@@ -376,4 +377,5 @@ TEST(CollectorSampling, AfterASwitchTheLoopSamplesASecondAfterTheForcedSampleNot
     EXPECT_EQ(consumer->batches[2].events[0].data.eventType, EventType::windowFocus);
 }
 
+}  // namespace collectorSamplingTests
 }  // namespace

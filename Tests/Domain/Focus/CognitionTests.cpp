@@ -10,12 +10,12 @@
 using namespace Domain;
 
 namespace {
+namespace cognitionTests {
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
 using Demand = Cognition::Demand;
 
-}  // namespace
 
 TEST(Judgement, ValidityBoundsAreInclusiveAndFinite) {
     const struct {
@@ -98,3 +98,6 @@ TEST(Judgement, JsonFormsHaveExactlyTheirKeys) {
     EXPECT_THROW((Cognition{Demand::demanding, notANumber}).toJson(), Platform::EncodingError);
     EXPECT_THROW((Relation{true, infinity}).toJson(), Platform::EncodingError);
 }
+
+}  // namespace cognitionTests
+}  // namespace

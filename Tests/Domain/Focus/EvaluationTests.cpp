@@ -12,12 +12,12 @@ using namespace Domain;
 using namespace Domain::Testing;
 
 namespace {
+namespace evaluationTests {
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr Cognition demanding{Cognition::Demand::demanding, 0.9};
 
-}  // namespace
 
 TEST(Evaluation, StoresCoverageAsItsUnion) {
     // 10:00-10:20 and 10:20-10:31 touch; an empty range is dropped; the order of the input does not matter.
@@ -205,3 +205,6 @@ TEST(DeepWork, SessionDefaultsToIdAndJsonNeedsEveryKey) {
     wrongType["taskIDs"] = "t";
     EXPECT_THROW(DeepWork::fromJson(wrongType), Platform::DecodingError);
 }
+
+}  // namespace evaluationTests
+}  // namespace

@@ -15,6 +15,7 @@ using namespace Domain;
 using namespace Domain::Testing;
 
 namespace {
+namespace focusReadingTests {
 
 // Judges material by its task: related when the tasks match, demanding when there is material.
 class ScriptedClassifier final : public FocusClassifying {
@@ -76,7 +77,6 @@ T run(asio::awaitable<T> operation) {
     return std::move(*result);
 }
 
-}  // namespace
 
 TEST(FocusClassifying, AFakeAnswersAndFails) {
     ScriptedClassifier classifier;
@@ -109,3 +109,6 @@ TEST(FocusReading, AFakeServesProofsOfARange) {
     store.fail = true;
     EXPECT_THROW(run(reading.evaluations(window)), std::runtime_error);
 }
+
+}  // namespace focusReadingTests
+}  // namespace

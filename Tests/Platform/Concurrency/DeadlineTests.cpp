@@ -13,6 +13,7 @@
 
 namespace Platform {
 namespace {
+namespace deadlineTests {
 
 struct TimedOut : std::runtime_error {
     TimedOut() : std::runtime_error("timed out") {}
@@ -121,5 +122,6 @@ TEST(DeadlineTests, CallerCancelledBeforeTheRaceFailsAtOnce) {
     EXPECT_EQ(f.clock.pendingTimers(), 0u);
 }
 
+}  // namespace deadlineTests
 }  // namespace
 }  // namespace Platform

@@ -17,6 +17,7 @@
 
 namespace Platform {
 namespace {
+namespace serialWorkerTests {
 
 struct TimedOut : std::runtime_error {
     TimedOut() : std::runtime_error("timeout") {}
@@ -278,5 +279,6 @@ TEST(SerialWorkerTests, DestroyedWorkersLeaveNoThreadBehind) {
     pool.join();
 }
 
+}  // namespace serialWorkerTests
 }  // namespace
 }  // namespace Platform

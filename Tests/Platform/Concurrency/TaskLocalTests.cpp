@@ -22,6 +22,7 @@
 
 namespace Platform {
 namespace {
+namespace taskLocalTests {
 
 TaskLocal<std::string> language{"en"};
 TaskLocal<int> depth;
@@ -213,5 +214,6 @@ TEST(TaskLocalTests, ADeadlineRaceRunsInTheCallersScopeAndTheCallersCancellation
     EXPECT_EQ(f.clock.pendingTimers(), 0u);
 }
 
+}  // namespace taskLocalTests
 }  // namespace
 }  // namespace Platform

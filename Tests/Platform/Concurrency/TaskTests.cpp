@@ -12,6 +12,7 @@
 
 namespace Platform {
 namespace {
+namespace taskTests {
 
 struct Fixture {
     ManualExecutor executor;
@@ -165,5 +166,6 @@ TEST(TaskTests, CancelledLoopEndsInItsPause) {
     EXPECT_EQ(errorOf(loop, f.executor), "cancelled");
 }
 
+}  // namespace taskTests
 }  // namespace
 }  // namespace Platform

@@ -1,5 +1,7 @@
 #include "Platform/Foundation/Json.hpp"
 
+#include "Platform/Foundation/EncodingFailure.hpp"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -15,11 +17,11 @@ namespace {
 
 enum class Color { red, green, blue };
 
-struct Point {
+struct Marker {
     std::int32_t x = 0;
     std::optional<std::string> label;
 
-    bool operator==(const Point&) const = default;
+    bool operator==(const Marker&) const = default;
 
     json toJson() const {
         json result = Json::object();
@@ -27,13 +29,13 @@ struct Point {
         Json::setOptional(result, "label", label);
         return result;
     }
-    static Point fromJson(const json& value) {
+    static Marker fromJson(const json& value) {
         return {Json::required<std::int32_t>(value, "x"), Json::optional<std::string>(value, "label")};
     }
 };
 
 struct Shape {
-    std::vector<Point> points;
+    std::vector<Marker> points;
     std::optional<Instant> at;
     std::optional<Color> color;
 
@@ -47,7 +49,7 @@ struct Shape {
         return result;
     }
     static Shape fromJson(const json& value) {
-        return {Json::required<std::vector<Point>>(value, "points"), Json::optional<Instant>(value, "at"),
+        return {Json::required<std::vector<Marker>>(value, "points"), Json::optional<Instant>(value, "at"),
                 Json::optional<Color>(value, "color")};
     }
 };
@@ -63,15 +65,7 @@ DecodingError decodingFailure(const std::function<void()>& body) {
     return DecodingError(Kind::dataCorrupted, {}, "none");
 }
 
-EncodingError encodingFailure(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const EncodingError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no EncodingError";
-    return EncodingError({}, "none");
-}
+using ::Testing::encodingFailure;
 
 }  // namespace
 
@@ -344,8 +338,8 @@ namespace {
 struct Ordered {
     Instant at;
     double share = 0;
-    std::optional<Point> point;
-    std::vector<Point> points;
+    std::optional<Marker> point;
+    std::vector<Marker> points;
 
     nlohmann::ordered_json toJson() const {
         nlohmann::ordered_json result = nlohmann::ordered_json::object();
@@ -371,7 +365,7 @@ struct Holder {
 }  // namespace
 
 TEST(Json, OrderedObjectsKeepTheirKeyOrderAndRefuseNonFiniteNumbers) {
-    Ordered plain{Instant(0.1), 2.0, Point{3, "c"}, {Point{4, std::nullopt}}};
+    Ordered plain{Instant(0.1), 2.0, Marker{3, "c"}, {Marker{4, std::nullopt}}};
     // Keys of the ordered record as set, at every level; inner sorted records stay sorted; numbers as
     // the sorted form writes them.
     EXPECT_EQ(Json::dump(Holder{{plain}}.toJson()),

@@ -4,6 +4,8 @@
 #include "Platform/Foundation/Json.hpp"
 #include "Platform/Foundation/JsonReader.hpp"
 
+#include "Platform/Foundation/EncodingFailure.hpp"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -61,15 +63,7 @@ struct Reading {
     }
 };
 
-EncodingError encodingFailure(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const EncodingError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no EncodingError";
-    return EncodingError({}, "none");
-}
+using ::Testing::encodingFailure;
 
 // Doubles of every magnitude from a fixed sequence.
 std::vector<double> randomDoubles(int count) {

@@ -5,6 +5,7 @@
 
 #include "Platform/Accessibility/AtspiAccessibility.hpp"
 #include "Support/DesktopSession.hpp"
+#include "ruvuzavoreduvoz/Walk/DesktopWindow.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,21 +20,8 @@ namespace {
 namespace Attr = Platform::AccessibilityAttribute;
 using Platform::AccessibilityElement;
 
-std::optional<AccessibilityElement> elementOf(const Platform::AccessibilityReading& reading) {
-    if (!reading) return std::nullopt;
-    if (const auto* element = std::get_if<AccessibilityElement>(&*reading)) return *element;
-    return std::nullopt;
-}
-
-std::optional<Rect> frameOf(Platform::Accessibility& layer, const AccessibilityElement& element) {
-    const auto position = layer.value(element, Attr::position);
-    const auto size = layer.value(element, Attr::size);
-    if (!position || !size) return std::nullopt;
-    const auto* point = std::get_if<Platform::AccessibilityPoint>(&*position);
-    const auto* extent = std::get_if<Platform::AccessibilitySize>(&*size);
-    if (!point || !extent) return std::nullopt;
-    return Rect{point->x, point->y, extent->width, extent->height};
-}
+using ::Testing::elementOf;
+using ::Testing::frameOf;
 
 TEST(NodeReaderDesktopTests, WalksTheFixtureWithoutThePasswordAndWithTheAddressFieldsAddress) {
     std::unique_ptr<Testing::DesktopSession> session;
