@@ -59,8 +59,8 @@ if((TOLVI_BUILD_TESTS OR TOLVI_BUILD_BENCHMARKS) AND NOT TARGET TolviBuildPaths)
 endif()
 
 # Gives <target> the paths <definitions...> (NAME="value", the names of Tests/Support/BuildPaths.cpp).
-# The sources of <target> that use them still compile each on its own, outside the sanitizer trees'
-# batches, as they always have.
+# Only that one small source holds them, so the sources that use them compile in their target's
+# batches like any other.
 function(tolvi_path_definitions target)
   target_link_libraries(${target} PRIVATE TolviBuildPaths)
   get_property(defined SOURCE "${TOLVI_BUILD_PATHS}" TARGET_DIRECTORY TolviBuildPaths PROPERTY COMPILE_DEFINITIONS)
@@ -68,18 +68,6 @@ function(tolvi_path_definitions target)
     if(NOT definition IN_LIST defined)
       set_property(SOURCE "${TOLVI_BUILD_PATHS}" TARGET_DIRECTORY TolviBuildPaths APPEND PROPERTY
         COMPILE_DEFINITIONS "${definition}")
-    endif()
-  endforeach()
-  get_target_property(sources ${target} SOURCES)
-  get_target_property(folder ${target} SOURCE_DIR)
-  foreach(source ${sources})
-    get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${folder}")
-    if(NOT path MATCHES "\\.(cpp|cxx|cc)$" OR NOT EXISTS "${path}")
-      continue()
-    endif()
-    file(STRINGS "${path}" uses REGEX "BuildPaths::" LIMIT_COUNT 1)
-    if(uses)
-      set_property(SOURCE "${path}" TARGET_DIRECTORY ${target} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
   endforeach()
 endfunction()

@@ -412,7 +412,7 @@ TEST(PanelStyleTests, HoverFillsAndInkOfRowsAndMenuRows) {
         {true, true, true, accent, onAccent},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "menu " << c.menu << " hovering " << c.hovering << " pressed " << c.pressed);
+        SCOPED_TRACE(::testing::Message() << "menu " << c.menu << " hovering " << c.hovering << " pressed " << c.pressed);
         EXPECT_EQ(PanelHover::background(widget, c.menu, c.hovering, c.pressed), c.fill);
         EXPECT_EQ(PanelHover::foreground(widget, c.menu, c.hovering, c.pressed), c.ink);
     }
