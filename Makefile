@@ -31,19 +31,17 @@ run: deps
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target Tolvi TolviModel TolviWidgets
 	$(BENCH_DIR)/Tolvi
 
-# Both trees, the ThreadSanitizer tree built beside the AddressSanitizer tree's build and tests at the
-# lowest priority (scripts/test-all); test-asan and test-tsan build and test one tree each.
-SANITIZER_TREES = BUILD_DIR=$(BUILD_DIR) TSAN_DIR=$(TSAN_DIR) JOBS=$(JOBS) TEST_JOBS=$(TEST_JOBS) \
-  ASAN_CXX=$(ASAN_CXX) CMAKE_FLAGS="$(CMAKE_FLAGS)" bash scripts/test-all
-
-test: deps
-	$(SANITIZER_TREES) both
+test: test-asan test-tsan
 
 test-asan: deps
-	$(SANITIZER_TREES) asan
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_CXX_COMPILER=$(ASAN_CXX) -DTOLVI_SANITIZE=ON -DTOLVI_WERROR=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(TEST_JOBS)
 
 test-tsan: deps
-	$(SANITIZER_TREES) tsan
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DTOLVI_TSAN=ON -DTOLVI_WERROR=ON -DTOLVI_BUILD_BENCHMARKS=OFF $(CMAKE_FLAGS)
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target tolvi_thread_tests
+	ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(TEST_JOBS)
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVI_BUILD_TESTS=OFF -DTOLVI_BUILD_BENCHMARKS=ON $(CMAKE_FLAGS)
