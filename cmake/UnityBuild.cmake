@@ -8,10 +8,9 @@
 # whose helpers share a name with another file's keeps them, with its tests, in a namespace named after
 # the file inside its anonymous namespace (`namespace { namespace deadlineTests {`). A new source that
 # clashes with another in its batch fails with "redefinition of" or an ambiguous call: give its private
-# names a namespace or names of their own, or list it in TOLVI_UNITY_SKIP to compile it on its own. A
-# using-directive at namespace scope reaches the sources after it in its batch as well: where another
-# namespace could then supply a name too (testing::, Platform::), the sources name it from the global
-# namespace.
+# names a namespace or names of their own. A using-directive at namespace scope reaches the sources
+# after it in its batch as well: where another namespace could then supply a name too (testing::,
+# Platform::), the sources name it from the global namespace.
 #
 # g++ applies -Wsubobject-linkage (a type with internal linkage inside one defined in a header) to
 # every source a batch includes, as if it were a header, and so reports coroutine frames and classes
@@ -26,19 +25,12 @@ set(TOLVI_UNITY_TARGETS
   Runtime RuntimeTests FocusWidgets FocusWidgetsTests MacHost MacHostTests
   WidgetExtension WidgetExtensionTests
 )
-set(TOLVI_UNITY_SKIP)
 
 set(TOLVI_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per translation unit of a unity build")
-set_source_files_properties(${TOLVI_UNITY_SKIP} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# Each module's benchmarks, one program in these trees (cmake/TolviModule.cmake).
-get_property(benchmark_programs GLOBAL PROPERTY TOLVI_BENCHMARK_PROGRAMS)
-list(APPEND TOLVI_UNITY_TARGETS ${benchmark_programs})
-# Each module's desktop suites, one program beside its tests (cmake/TolviModule.cmake).
-foreach(target ${TOLVI_UNITY_TARGETS})
-  if(TARGET ${target}DesktopTests)
-    list(APPEND TOLVI_UNITY_TARGETS ${target}DesktopTests)
-  endif()
-endforeach()
+# Each module's benchmarks and desktop suites, one program each beside its tests
+# (cmake/TolviModule.cmake).
+get_property(batched_programs GLOBAL PROPERTY TOLVI_BATCHED_PROGRAMS)
+list(APPEND TOLVI_UNITY_TARGETS ${batched_programs})
 foreach(target ${TOLVI_UNITY_TARGETS})
   if(TARGET ${target})
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TOLVI_UNITY_BATCH_SIZE})

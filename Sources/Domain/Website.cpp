@@ -130,8 +130,9 @@ std::optional<Website> Website::matching(std::string_view host) {
     const std::string lowered = Platform::Text::lowercased(host);
     for (Website site : allCases()) {
         const auto domains = site.domains();
-        bool belongs = std::any_of(domains.begin(), domains.end(),
-                                   [&lowered](std::string_view domain) { return Platform::Url::hostBelongsTo(lowered, domain); });
+        bool belongs = std::any_of(domains.begin(), domains.end(), [&lowered](std::string_view domain) {
+            return Platform::Url::hostBelongsTo(lowered, domain);
+        });
         if (belongs && site.isKnownHost(lowered)) return site;
     }
     return std::nullopt;

@@ -50,7 +50,6 @@ T run(asio::awaitable<T> operation) {
     return std::move(*result);
 }
 
-
 TEST(ActivityReading, DefaultSpansCutIntervalsAtTheInstant) {
     FakeReading reading;
     reading.stored = {interval("a", 9, 10), interval("b", 10, 11), interval("c", 10.75, 11), interval("d", 10, 10)};

@@ -22,7 +22,6 @@ ObservedText seen(std::string value, double at, FrameID frame) {
 
 const auto nothingCovered = [](FrameID) { return false; };
 
-
 TEST(ActivityTask, PreservingTitleKeepsARealStoredTitle) {
     struct Case {
         const char* name;

@@ -19,7 +19,6 @@ TimeRange raw(double start, double end) {
     return r;
 }
 
-
 TEST(TimeRange, ConstructorNeverInverts) {
     TimeRange r(at(10), at(9));
     EXPECT_EQ(r.start, at(10));

@@ -106,7 +106,6 @@ protected:
     std::shared_ptr<Platform::Log::Sink> previousSink_;
 };
 
-
 TEST_F(ModelErrorLogTest, GoldenLineAndMirror) {
     const auto directory = folder_ / "a" / "b";
     log(directory)->record(timedOut, "focus", requestID);

@@ -152,7 +152,6 @@ protected:
 const char* const realWorker = BuildPaths::modelWorker();
 const char* const scriptedWorker = BuildPaths::scriptedModelWorker();
 
-
 TEST_F(ModelWorkerTest, AnswersEveryRequestItCannotReadWithAFailure) {
     const std::string unknownAnswer = R"({"cognition":{"_0":{"confidence":0.0,"demand":"unknown"}}})";
     const std::string padded = cognitionRequest("en", gapJson);

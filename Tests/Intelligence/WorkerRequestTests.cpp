@@ -40,7 +40,6 @@ std::string decodingFailure(const std::string& text) {
     return "decoded";
 }
 
-
 TEST(WorkerRequest, Goldens) {
     const WorkerRequest relation{.language = Language::english,
                                  .operation = WorkerRequest::Relation{editorContext(), editorContext()}};

@@ -16,7 +16,6 @@ constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
 using Demand = Cognition::Demand;
 
-
 TEST(Judgement, ValidityBoundsAreInclusiveAndFinite) {
     const struct {
         Cognition cognition;

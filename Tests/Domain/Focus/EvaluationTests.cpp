@@ -18,7 +18,6 @@ constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr Cognition demanding{Cognition::Demand::demanding, 0.9};
 
-
 TEST(Evaluation, StoresCoverageAsItsUnion) {
     // 10:00-10:20 and 10:20-10:31 touch; an empty range is dropped; the order of the input does not matter.
     auto touching = evaluation(assessment(), ranges({{36000, 37200}, {37200, 37860}}));

@@ -77,7 +77,6 @@ T run(asio::awaitable<T> operation) {
     return std::move(*result);
 }
 
-
 TEST(FocusClassifying, AFakeAnswersAndFails) {
     ScriptedClassifier classifier;
     FocusClassifying& client = classifier;
