@@ -15,10 +15,11 @@ JOBS ?= $(shell nproc)
 TEST_JOBS ?= $(shell echo $$(( $(JOBS) + 1 )))
 CMAKE_FLAGS ?=
 BENCH_FLAGS ?=
-# The AddressSanitizer tree's compiler: clang compiles this code under AddressSanitizer and
-# UndefinedBehaviorSanitizer in less than half the time g++ takes (scripts/install-deps installs it).
-# The ThreadSanitizer tree and the Release tree keep the system's c++, which is the faster there.
-ASAN_CXX ?= clang++-19
+# The sanitizer trees' compiler (scripts/install-deps installs it): clang compiles this code under
+# AddressSanitizer and UndefinedBehaviorSanitizer in less than half the time g++ takes, and under
+# ThreadSanitizer in about 60 % of it (the tree's tests take no longer). The Release tree keeps the
+# system's c++.
+SANITIZER_CXX ?= clang++-19
 
 .PHONY: run test test-asan test-tsan bench deps clean fuzz fuzz-corpus
 
@@ -34,12 +35,12 @@ run: deps
 test: test-asan test-tsan
 
 test-asan: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_CXX_COMPILER=$(ASAN_CXX) -DTOLVI_SANITIZE=ON -DTOLVI_WERROR=ON $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_CXX_COMPILER=$(SANITIZER_CXX) -DTOLVI_SANITIZE=ON -DTOLVI_WERROR=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(TEST_JOBS)
 
 test-tsan: deps
-	cmake -S . -B $(TSAN_DIR) -G Ninja -DTOLVI_TSAN=ON -DTOLVI_WERROR=ON -DTOLVI_BUILD_BENCHMARKS=OFF $(CMAKE_FLAGS)
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_CXX_COMPILER=$(SANITIZER_CXX) -DTOLVI_TSAN=ON -DTOLVI_WERROR=ON -DTOLVI_BUILD_BENCHMARKS=OFF $(CMAKE_FLAGS)
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target tolvi_thread_tests
 	ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(TEST_JOBS)
 

@@ -18,10 +18,9 @@
 #
 # READS_DESKTOP marks a module on the path that reads the desktop's applications (the accessibility
 # layer, the workspace, the recorder, the collector, and the foundation and concurrency they run on).
-# The clang AddressSanitizer tree compiles these at -O1 and everything else at -O0: the desktop suites
-# then read real applications about as fast as a g++ -Og build, on a busy machine as well, while the
-# other modules compile in about half the time -O1 takes (the Qt host's heaviest batch: 36 s against
-# 78 s).
+# The clang sanitizer trees compile these at -O1 and everything else at -O0: the desktop suites then
+# read real applications about as fast as a g++ -Og build, on a busy machine as well, while the other
+# modules compile in about half the time -O1 takes (the Qt host's heaviest batch: 36 s against 78 s).
 #
 # DESKTOP_TESTS names test files (relative to Tests/<folder>) that need a desktop session from the
 # harness in Tests/Support. They become the one program <target>DesktopTests, registered as one CTest
@@ -125,7 +124,7 @@ function(tolvi_module target folder)
     "${PROJECT_SOURCE_DIR}/Sources/${folder}/*.hpp")
   if(sources)
     add_library(${target} STATIC ${sources} ${headers})
-    if(ARG_READS_DESKTOP AND TOLVI_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    if(ARG_READS_DESKTOP AND (TOLVI_SANITIZE OR TOLVI_TSAN) AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
       target_compile_options(${target} PRIVATE -O1)
     endif()
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/Sources")

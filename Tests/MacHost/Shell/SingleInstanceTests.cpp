@@ -2,11 +2,10 @@
 
 #include "MacHost/ShellTestSupport.hpp"
 #include "Support/BuildPaths.hpp"
+#include "Support/SpawnedProgram.hpp"
 
 #include <QEventLoop>
 #include <QLocalSocket>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QSysInfo>
 #include <QTimer>
 
@@ -16,6 +15,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -148,26 +148,20 @@ TEST_F(SingleInstanceTest, ALaterLaunchOfTheProgramAsksTheHolderToOpenAgainAndEn
     holder.onReopen([&] { ++reopens; });
 
     const std::vector<std::string> names{"data", "state", "config", "cache"};
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    std::map<std::string, std::string> environment{{"QT_QPA_PLATFORM", "offscreen"}};
     const std::vector<std::pair<const char*, std::string>> variables{
         {"XDG_DATA_HOME", "data"}, {"XDG_STATE_HOME", "state"}, {"XDG_CONFIG_HOME", "config"},
         {"XDG_CACHE_HOME", "cache"}, {"XDG_RUNTIME_DIR", "runtime"}};
     for (const auto& [variable, name] : variables) {
         std::filesystem::create_directories(folder.path() / name);
-        environment.insert(QString::fromLatin1(variable), QString::fromStdString((folder.path() / name).string()));
+        environment[variable] = (folder.path() / name).string();
     }
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.remove(QStringLiteral("TOLVI_DATA_DIRECTORY"));
 
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QString::fromUtf8(BuildPaths::appProgram()), {});
-    ASSERT_TRUE(process.waitForStarted(30000));
-    ASSERT_TRUE(runUntil([&] { return process.state() == QProcess::NotRunning; }, 60)) << "the later launch did not end";
+    ::Testing::SpawnedProgram program(
+        {.program = BuildPaths::appProgram(), .environment = environment, .unset = {"TOLVI_DATA_DIRECTORY"}});
+    ASSERT_TRUE(runUntil([&] { return program.ended(); }, 60)) << "the later launch did not end";
 
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(program.exitStatus(), 0) << program.error();
     EXPECT_EQ(reopens, 1);
     for (const auto& name : names) EXPECT_TRUE(std::filesystem::is_empty(folder.path() / name)) << name;
 }

@@ -2,13 +2,12 @@
 
 #include "MacHost/ShellTestSupport.hpp"
 #include "Support/BuildPaths.hpp"
-
-#include <QProcess>
-#include <QProcessEnvironment>
+#include "Support/SpawnedProgram.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,9 +57,9 @@ TEST(TolviAppTest, TheProgramRefusesAnUnsupportedArgumentWithStatusTwoAndTouches
     const std::vector<std::string> names{"data", "state", "config", "cache", "runtime"};
     for (const auto& name : names) std::filesystem::create_directory(folder.path() / name);
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    std::map<std::string, std::string> environment;
     const auto set = [&](const char* variable, const std::string& name) {
-        environment.insert(QString::fromLatin1(variable), QString::fromStdString((folder.path() / name).string()));
+        environment[variable] = (folder.path() / name).string();
     };
     set("XDG_DATA_HOME", "data");
     set("XDG_STATE_HOME", "state");
@@ -68,18 +67,14 @@ TEST(TolviAppTest, TheProgramRefusesAnUnsupportedArgumentWithStatusTwoAndTouches
     set("XDG_CACHE_HOME", "cache");
     set("XDG_RUNTIME_DIR", "runtime");
     set("HOME", "data");
-    environment.remove(QStringLiteral("TOLVI_DATA_DIRECTORY"));
-    environment.remove(QStringLiteral("TOLVI_RESOURCE_ROOT"));
 
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(QString::fromStdString(folder.path().string()));
-    process.start(QString::fromUtf8(BuildPaths::appProgram()), {QStringLiteral("--foo")});
-    ASSERT_TRUE(process.waitForFinished(30000)) << "the program did not end";
-
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), TolviApp::refusalStatus);
-    EXPECT_EQ(process.readAllStandardOutput().toStdString(), std::string(TolviApp::refusalText) + "\n");
+    ::Testing::SpawnedProgram program({.program = BuildPaths::appProgram(),
+                                       .arguments = {"--foo"},
+                                       .environment = environment,
+                                       .unset = {"TOLVI_DATA_DIRECTORY", "TOLVI_RESOURCE_ROOT"},
+                                       .workingDirectory = folder.path().string()});
+    EXPECT_EQ(program.finish(), TolviApp::refusalStatus) << program.error();
+    EXPECT_EQ(program.output(), std::string(TolviApp::refusalText) + "\n");
     for (const auto& name : names) {
         EXPECT_TRUE(std::filesystem::is_empty(folder.path() / name)) << name;
     }
