@@ -16,9 +16,9 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -132,16 +132,11 @@ public:
     // The lines of standard error that contain every one of `texts`.
     int linesWith(const std::vector<std::string>& texts) const {
         int count = 0;
-        std::size_t start = 0;
-        while (start < error_.size()) {
-            std::size_t end = error_.find('\n', start);
-            if (end == std::string::npos) end = error_.size();
-            const std::string_view line(error_.data() + start, end - start);
-            bool all = true;
-            for (const std::string& text : texts) all = all && line.find(text) != std::string_view::npos;
-            if (all) ++count;
-            start = end + 1;
-        }
+        std::istringstream lines(error_);
+        for (std::string line; std::getline(lines, line);)
+            if (std::all_of(texts.begin(), texts.end(),
+                            [&](const std::string& text) { return line.find(text) != std::string::npos; }))
+                ++count;
         return count;
     }
 
@@ -154,7 +149,6 @@ public:
         return status;
     }
 
-    pid_t pid() const { return pid_; }
     const std::string& output() const { return output_; }
     const std::string& error() const { return error_; }
 
