@@ -23,7 +23,8 @@ std::string windowTitle(const std::string& page) { return page + " \u2014 Mozill
 const char* const firefoxAlphaPage = R"(<!doctype html><html><head><title>Alpha Page</title></head><body>
 <header><p>Site banner text</p></header>
 <nav><a href="/beta.html">Beta link</a></nav>
-<main><h1>Alpha heading</h1><p>Alpha paragraph with <b>bold words</b> and <a href="/beta.html">a link</a> inside.</p></main>
+<main><h1>Alpha heading</h1><p>Alpha paragraph with <b>bold words</b> and <a href="/beta.html">a link</a> inside.</p>
+<p style="pointer-events: none">Alpha note that takes no pointer events.</p></main>
 <footer><p>Footer words</p></footer>
 </body></html>)";
 
@@ -91,7 +92,9 @@ protected:
 };
 
 // Gecko gives paragraphs and headings their text with no text objects below them: their texts are
-// read all the same, and the page's body is the main landmark's.
+// read all the same, and the page's body is the main landmark's. Gecko tells a paragraph that takes no
+// pointer events as offscreen, as it does any element that appeared after the page's last paint: it is
+// read as it shows.
 TEST_F(BrowserFirefoxDesktopTests, ReadsParagraphTextsAndTheMainLandmarksBody) {
     ASSERT_TRUE(bringToFront(browser)) << session->logs();
     record();
@@ -125,6 +128,7 @@ TEST_F(BrowserFirefoxDesktopTests, ReadsParagraphTextsAndTheMainLandmarksBody) {
         << (lastRead ? bodyOf(*lastRead) : std::string("(none)"));
     const std::string body = bodyOf(*found);
     EXPECT_NE(body.find("inside."), std::string::npos) << body;
+    EXPECT_NE(body.find("Alpha note that takes no pointer events."), std::string::npos) << body;
     for (const char* outside : {"Site banner text", "Beta link", "Footer words"})
         EXPECT_EQ(body.find(outside), std::string::npos) << outside << " in " << body;
     // The link in the paragraph carries its address.

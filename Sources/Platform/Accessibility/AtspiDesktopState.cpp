@@ -452,13 +452,14 @@ void AtspiAccessibility::Core::left(const std::string& owner) {
     pids_.erase(owner);
     names_.erase(owner);
     toolkits_.erase(owner);
+    listsViewports_.erase(owner);
     toldByToolkit_.erase(owner);
     activeWindows_.erase(owner);
     focusedElements_.erase(owner);
     topLevels_.erase(owner);
     const std::string prefix = owner + "\n";
     std::erase_if(known_, [&](const auto& entry) { return entry.first.starts_with(prefix); });
-    std::erase_if(hidden_, [&](const auto& entry) { return entry.starts_with(prefix); });
+    std::erase_if(hidden_, [&](const auto& entry) { return entry.first.starts_with(prefix); });
     std::erase_if(read_, [&](const auto& entry) { return entry.starts_with(prefix); });
     std::erase_if(textRuns_, [&](const auto& entry) { return entry.first.starts_with(prefix); });
     pages_.erase(owner);
