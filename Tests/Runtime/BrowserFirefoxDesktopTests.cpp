@@ -111,20 +111,20 @@ TEST_F(BrowserFirefoxDesktopTests, ReadsParagraphTextsAndTheMainLandmarksBody) {
     ASSERT_TRUE(settle(
         [&] {
             // Firefox names and fills a page a moment after it appears: its first frames may lack both.
-            // On a busy machine a walk can also end at its time budget before the paragraph's link,
-            // and a frame can come without the heading's text (seen once in 20 loaded runs: a read
-            // that ran out of time, or a heading filled a moment later): the frame looked at is one
-            // read to the link with the heading's text.
+            // On a busy machine a walk can also end at its time budget anywhere in the page, and a frame
+            // can come without the heading's text (seen once in 20 loaded runs: a read that ran out of
+            // time, or a heading filled a moment later): the frame looked at is one read past the main
+            // landmark, to the footer, with the heading's text.
             for (const ParsedFrame* frame : framesTitled(firefoxID, windowTitle("Alpha Page")))
                 if (showsPage(*frame, "/alpha.html", "Alpha Page", "Alpha paragraph with bold words and") &&
-                    hasLink(*frame)) {
+                    hasLink(*frame) && frame->text().find("Footer words") != std::string::npos) {
                     lastRead = frame;
                     if (bodyOf(*frame).find("Alpha heading") != std::string::npos) found = frame;
                 }
             return found != nullptr;
         },
         240.0))
-        << describe() << "\nthe body of the last frame read to the link: "
+        << describe() << "\nthe body of the last frame read to the footer: "
         << (lastRead ? bodyOf(*lastRead) : std::string("(none)"));
     const std::string body = bodyOf(*found);
     EXPECT_NE(body.find("inside."), std::string::npos) << body;
