@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -206,9 +207,12 @@ protected:
 };
 
 TEST_F(CaptureBaselineAuditTests, TargetNotRunningIsBlockedWithTheRunningApplicationsWritten) {
-    workspace->launch({.pid = 4242, .id = "org.example.Other", .localizedName = "Other"});
-    workspace->launch({.pid = 4243, .localizedName = "No identifier"});
-    workspace->activate(4242);
+    // Process ids above the kernel's highest (2^22): no process of this machine has them, whatever the
+    // tests beside this one started.
+    constexpr std::int32_t other = 5'000'000, unnamed = 5'000'001;
+    workspace->launch({.pid = other, .id = "org.example.Other", .localizedName = "Other"});
+    workspace->launch({.pid = unnamed, .localizedName = "No identifier"});
+    workspace->activate(other);
     set(CaptureBaselineRules::Variable::app, "org.example.Editor");
     runMode();
 
@@ -218,7 +222,7 @@ TEST_F(CaptureBaselineAuditTests, TargetNotRunningIsBlockedWithTheRunningApplica
     ASSERT_EQ(running.size(), 1U);
     EXPECT_EQ(running[0]["id"], "org.example.Other");
     EXPECT_EQ(running[0]["name"], "Other");
-    EXPECT_EQ(running[0]["pid"], 4242);
+    EXPECT_EQ(running[0]["pid"], other);
     EXPECT_EQ(running[0]["frontmost"], true);
     EXPECT_EQ(running[0]["path"], "");  // no such process here
 
