@@ -460,7 +460,8 @@ void AtspiAccessibility::Core::left(const std::string& owner) {
     const std::string prefix = owner + "\n";
     std::erase_if(known_, [&](const auto& entry) { return entry.first.starts_with(prefix); });
     std::erase_if(hidden_, [&](const auto& entry) { return entry.first.starts_with(prefix); });
-    std::erase_if(inPages_, [&](const auto& entry) { return entry.starts_with(prefix); });
+    std::erase_if(inPages_, [&](const auto& entry) { return entry.first.starts_with(prefix); });
+    std::erase_if(pageBounds_, [&](const auto& entry) { return entry.first.starts_with(prefix); });
     std::erase_if(read_, [&](const auto& entry) { return entry.starts_with(prefix); });
     std::erase_if(textRuns_, [&](const auto& entry) { return entry.first.starts_with(prefix); });
     pages_.erase(owner);
