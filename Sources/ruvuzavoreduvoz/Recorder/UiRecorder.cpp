@@ -379,6 +379,12 @@ Platform::Awaitable<std::vector<TreeSnapshot>> UiRecorder::playbackSnapshots() {
     const std::optional<Foreground> browser = co_await std::move(looking);
     if (!browser) co_return std::vector<TreeSnapshot>{};
     if (!reader_->permits(browser->pid, browser->name)) throw CaptureError::excluded();
+    const std::optional<std::uint64_t> markBefore = ax_->contentMarkExceptBounds(browser->pid);
+    if (markBefore) {
+        std::lock_guard lock(reusableMutex_);
+        if (quietPass_ && quietPass_->pid == browser->pid && quietPass_->mark == *markBefore)
+            co_return std::vector<TreeSnapshot>{};
+    }
 
     auto self = shared_from_this();
     auto listing = reader_->worker().read<std::vector<std::string>>(
@@ -409,6 +415,19 @@ Platform::Awaitable<std::vector<TreeSnapshot>> UiRecorder::playbackSnapshots() {
         const bool players = snapshot->players ? !snapshot->players->players.empty()
                                                : !PlayerInspection::inspect(*snapshot).players.empty();
         if (players) found.push_back(std::move(*snapshot));
+    }
+    {
+        std::lock_guard lock(reusableMutex_);
+        const auto quietOnMark = [&](const std::string& windowID) {
+            return std::any_of(quietOutlines_.begin(), quietOutlines_.end(), [&](const QuietOutline& kept) {
+                return kept.windowID == windowID && kept.mark == *markBefore;
+            });
+        };
+        if (markBefore && found.empty() && !windowIDs.empty() &&
+            std::all_of(windowIDs.begin(), windowIDs.end(), quietOnMark))
+            quietPass_ = QuietPass{browser->pid, *markBefore};
+        else
+            quietPass_.reset();
     }
     co_return found;
 }

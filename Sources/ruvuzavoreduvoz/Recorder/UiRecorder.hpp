@@ -290,6 +290,14 @@ private:
         bool operator==(const QuietOutline&) const = default;
     };
     std::vector<QuietOutline> quietOutlines_;
+    // A playback pass that found every window of the browser quiet, with the browser's mark (as
+    // above) before the pass: while the mark stays the same, a pass would read the same windows,
+    // titles and documents and find each quiet again.
+    struct QuietPass {
+        std::int32_t pid = 0;
+        std::uint64_t mark = 0;
+    };
+    std::optional<QuietPass> quietPass_;
     // The applications whose walks have reached a web page. A browser tells of no page that starts or
     // stops showing (a tab switched, a page opened): a walk of one of their windows that reaches no
     // page was taken in passing and stands in for no later walk.

@@ -1115,26 +1115,50 @@ TEST(UiRecorderPlaybackTests, ALocalPageIsNotReadBelowItsWebArea) {
 }
 
 // A browser that tells of its changes: such a window, once read up to its web area and found with
-// nothing to tell a web address, is not read again until the browser tells of a change.
+// nothing to tell a web address, is not read again until the browser tells of a change. While every
+// window of the browser is such a window, a pass asks the browser nothing at all, not even for its
+// windows.
 TEST(UiRecorderPlaybackTests, AnUnchangedLocalPageIsNotReadAgainUntilTheBrowserTellsOfAChange) {
     Browser b;
     b.ax->tellChanges(b.chrome, true);
     b.addWindow("Local", true, false, "file:///tmp/harbour/page.html");
     const AccessibilityElement localPage = b.lastPage;
-    const auto readAgain = [&] {
+    struct Pass {
+        bool pageRead = false;
+        bool askedAnything = false;
+    };
+    const auto passAgain = [&] {
         {
             std::lock_guard lock(b.mutex);
             b.read.clear();
         }
+        b.ax->clearCalls();
         EXPECT_TRUE(b.titles(b.playback()).empty());
-        return b.walked(localPage);
+        // Whether trust is granted the service knows without asking.
+        const auto calls = b.ax->calls();
+        return Pass{b.walked(localPage), std::any_of(calls.begin(), calls.end(), [](const auto& call) {
+                        return call.operation != "isTrusted";
+                    })};
     };
+    const auto readAgain = [&] { return passAgain().pageRead; };
     EXPECT_TRUE(readAgain());
-    EXPECT_FALSE(readAgain());
-    EXPECT_FALSE(readAgain());
+    EXPECT_FALSE(passAgain().askedAnything);
+    EXPECT_FALSE(passAgain().askedAnything);
     b.ax->set(localPage, "AXTitle", std::string("Harbour notes"));
     EXPECT_TRUE(readAgain());
-    EXPECT_FALSE(readAgain());
+    EXPECT_FALSE(passAgain().askedAnything);
+
+    // A window beside it that was read whole (it may hold a player) is asked again on every pass,
+    // and so is the quiet one's listing.
+    b.addWindow("Web", false);
+    const AccessibilityElement webPage = b.lastPage;
+    for (int i = 0; i < 2; ++i) {
+        const Pass pass = passAgain();
+        EXPECT_TRUE(pass.askedAnything);
+        EXPECT_TRUE(b.walked(webPage));
+        EXPECT_EQ(pass.pageRead, i == 0);
+    }
+
     // Without the word of changes, every pass reads it.
     b.ax->tellChanges(b.chrome, false);
     EXPECT_TRUE(readAgain());
