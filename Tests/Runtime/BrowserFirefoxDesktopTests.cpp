@@ -36,6 +36,14 @@ const char* const firefoxGammaPage = R"(<!doctype html><html><head><title>Gamma 
 <main><h1>Gamma heading</h1><p>Gamma paragraph about mountains.</p></main>
 </body></html>)";
 
+// A note that takes no pointer events, far below the page's view until the page moves it in, ten
+// seconds after it loaded.
+const char* const firefoxDeltaPage = R"(<!doctype html><html><head><title>Delta Page</title></head><body>
+<main><h1>Delta heading</h1><p>Delta paragraph about lakes.</p>
+<p id="note" style="pointer-events: none; position: absolute; left: 20px; top: 3000px">Delta note moved in.</p></main>
+<script>setTimeout(() => { document.getElementById("note").style.top = "160px"; }, 10000);</script>
+</body></html>)";
+
 // A profile that keeps the browser to itself: accessibility on, no first-run pages, no updates,
 // reports or background connections.
 const char* const preferences = R"(user_pref("accessibility.force_disabled", -1);
@@ -77,6 +85,7 @@ protected:
         server->page("/alpha.html", firefoxAlphaPage);
         server->page("/beta.html", firefoxBetaPage);
         server->page("/gamma.html", firefoxGammaPage);
+        server->page("/delta.html", firefoxDeltaPage);
         profile = temporaryFolder("firefox");
         std::ofstream(profile / "user.js") << preferences;
         try {
@@ -136,6 +145,31 @@ TEST_F(BrowserFirefoxDesktopTests, ReadsParagraphTextsAndTheMainLandmarksBody) {
                                    [](const auto& node) { return node.role == "AXLink" && node.text == "a link"; });
     ASSERT_NE(link, found->snapshot().nodes.end());
     EXPECT_EQ(link->url, server->url("/beta.html"));
+}
+
+// Gecko never tells the note as showing, as it takes no pointer events: only its bounds tell that it
+// moved into the page, after walks of the still page that left it out stood in for later ones.
+TEST_F(BrowserFirefoxDesktopTests, AnElementMovedIntoAStillPageIsReadOnceItIsThere) {
+    ASSERT_TRUE(bringToFront(browser)) << session->logs();
+    record();
+    ASSERT_TRUE(open("/delta.html"));
+    const auto hasNote = [](const ParsedFrame* frame) {
+        return frame->text().find("Delta note moved in.") != std::string::npos;
+    };
+    ASSERT_TRUE(settle([&] {
+        const auto delta = framesTitled(firefoxID, windowTitle("Delta Page"));
+        return std::count_if(delta.begin(), delta.end(), [](const ParsedFrame* frame) {
+                   return frame->text().find("Delta paragraph about lakes.") != std::string::npos;
+               }) >= 3;
+    })) << describe();
+    // On a machine busy enough to take ten seconds for three samples, the note may be in already.
+    EXPECT_TRUE(settle(
+        [&] {
+            const auto delta = framesTitled(firefoxID, windowTitle("Delta Page"));
+            return std::any_of(delta.begin(), delta.end(), hasNote);
+        },
+        60.0))
+        << describe();
 }
 
 TEST_F(BrowserFirefoxDesktopTests, APageOpenedWhileRecordingIsReadWithinTwoSamples) {
