@@ -632,7 +632,7 @@ std::optional<TreeSnapshot> UiRecorder::walk(const Foreground& foreground, const
         std::optional<ReusableWalk> last;
         {
             std::lock_guard lock(reusableMutex_);
-            if (reusable_ && reusable_->confirmed && reusable_->mark == markBefore && reusable_->walked == walked &&
+            if (reusable_ && reusable_->mark == markBefore && reusable_->walked == walked &&
                 reusable_->probes.empty() != probing)
                 last = reusable_;
         }
@@ -695,10 +695,7 @@ std::optional<TreeSnapshot> UiRecorder::walk(const Foreground& foreground, const
     if (ax.value(*again, Attr::minimized) == Platform::AccessibilityReading(true)) throw CaptureError::incoherent();
     if (reusable) {
         std::lock_guard lock(reusableMutex_);
-        const bool confirmed = !probing || (reusable_ && !reusable_->confirmed && reusable_->mark == markBefore &&
-                                            reusable_->walked == walked && reusable_->nodes == result.nodes &&
-                                            reusable_->browserURL == readURL);
-        reusable_ = ReusableWalk{walked, markBefore, result.nodes, readURL, std::move(placed), confirmed};
+        reusable_ = ReusableWalk{walked, markBefore, result.nodes, readURL, std::move(placed)};
     }
 
     if (!UrlPolicy(config.ignoredURLs, config.includedURLs).shouldCapture(state.browserURL))

@@ -271,10 +271,6 @@ private:
         // Only of a walk on a mark that leaves bounds out: a few elements of its page, spread over
         // the walk, each with the bounds the walk gave it.
         std::vector<Probe> probes;
-        // Whether it may stand in for a later walk. On a mark that leaves bounds out, only once the
-        // next walk on the same mark found the same: such a browser lays a page out, and decides what
-        // of it shows, without a word, and a walk taken meanwhile left out what it then showed.
-        bool confirmed = true;
     };
     // Of the elements a probing walk placed (in reading order), those to look at later: a few
     // within the page the walk showed, spread over the walk; none without a shown page.

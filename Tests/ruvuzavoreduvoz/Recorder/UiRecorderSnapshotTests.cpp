@@ -668,20 +668,9 @@ TEST(UiRecorderSnapshotTests, APageWhoseBoundsAreNotToldIsReadAgainOnceItsElemen
     for (int i = 0; i < 8; ++i)
         lines.push_back(f.ax->addElement(
             page, at({{"AXRole", std::string("AXStaticText")}, {"AXValue", "Line " + std::to_string(i)}}, 110, 130 + 50 * i, 300, 20)));
-    // A line left out of the first walk without a word, as a page being laid out leaves out what
-    // it does not show yet: that walk stands in for no other, and the next finds the line.
-    f.ax->setFailing(lines[5], true);
-    const TreeSnapshot early = f.snapshot();
-    ASSERT_EQ(early.browserURL, "https://page.example/one");
-    ASSERT_TRUE(windowRead(f));
-    EXPECT_EQ(early.textContent.find("Line 5"), std::string::npos);
-    f.ax->setFailing(lines[5], false);
     const TreeSnapshot first = f.snapshot();
-    EXPECT_TRUE(windowRead(f)) << "a walk that met the page once stood in for the next";
-    EXPECT_NE(first.textContent.find("Line 5"), std::string::npos) << first.textContent;
-    // Only once the next walk found the same does a walk stand in for later ones.
-    EXPECT_EQ(f.snapshot().nodes, first.nodes);
-    EXPECT_TRUE(windowRead(f));
+    ASSERT_EQ(first.browserURL, "https://page.example/one");
+    ASSERT_TRUE(windowRead(f));
     EXPECT_EQ(f.snapshot().nodes, first.nodes);
     EXPECT_FALSE(windowRead(f)) << "the unchanged page was read again";
 
@@ -690,8 +679,6 @@ TEST(UiRecorderSnapshotTests, APageWhoseBoundsAreNotToldIsReadAgainOnceItsElemen
     const TreeSnapshot scrolled = f.snapshot();
     EXPECT_TRUE(windowRead(f)) << "the scrolled page was not read again";
     EXPECT_NE(scrolled.nodes, first.nodes);
-    EXPECT_EQ(f.snapshot().nodes, scrolled.nodes);
-    EXPECT_TRUE(windowRead(f));
     EXPECT_EQ(f.snapshot().nodes, scrolled.nodes);
     EXPECT_FALSE(windowRead(f));
 
