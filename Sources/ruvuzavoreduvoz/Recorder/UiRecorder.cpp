@@ -452,6 +452,17 @@ void UiRecorder::pause(double seconds) const {
     ended.wait();
 }
 
+TreeWalkerConfig UiRecorder::readingSettings(TreeWalkerConfig config) {
+    config.maxNodesOverride.reset();
+    config.walkTimeoutOverride.reset();
+    return config;
+}
+
+bool UiRecorder::ReusableWalk::holds(const TreeWalkerConfig& config) const {
+    return static_cast<std::int64_t>(nodes.size()) <= config.maxNodesOverride.value_or(config.maxNodes) &&
+           duration <= config.walkTimeoutOverride.value_or(config.timeout);
+}
+
 std::vector<UiRecorder::Probe> UiRecorder::probesOf(const std::vector<Probe>& placed,
                                                    const std::vector<AccessibilityTreeNode>& nodes) {
     const std::optional<NodeBounds> page = shownPageBounds(nodes);
@@ -625,7 +636,7 @@ std::optional<TreeSnapshot> UiRecorder::walk(const Foreground& foreground, const
                               .document = document,
                               .frame = windowRect,
                               .reference = reference,
-                              .config = config};
+                              .config = readingSettings(config)};
     TreeWalkResult result;
     bool reused = false;
     if (marked && !scene.isEditor) {
@@ -633,7 +644,7 @@ std::optional<TreeSnapshot> UiRecorder::walk(const Foreground& foreground, const
         {
             std::lock_guard lock(reusableMutex_);
             if (reusable_ && reusable_->mark == markBefore && reusable_->walked == walked &&
-                reusable_->probes.empty() != probing)
+                reusable_->holds(config) && reusable_->probes.empty() != probing)
                 last = reusable_;
         }
         if (last && stillPlaced(last->probes, windowRect, reference)) {
@@ -644,6 +655,7 @@ std::optional<TreeSnapshot> UiRecorder::walk(const Foreground& foreground, const
     }
     // While probing: the elements the walk placed inside the window, in reading order.
     std::vector<Probe> placed;
+    double duration = 0;
     if (!reused) {
         NodeReader reader(ax, *clock_, state);
         auto steps = reader.steps([clock, start] { return clock->uptime() - start; });
@@ -657,6 +669,7 @@ std::optional<TreeSnapshot> UiRecorder::walk(const Foreground& foreground, const
             };
         }
         result = TreeWalker::walk(*window, config, scene, steps);
+        duration = clock_->uptime() - start;
     }
     // What the reads found, for a later walk that may reuse it: a complete walk in which no element
     // read ran out of time and whose line measurement never met its deadline, as far as timing goes
@@ -695,7 +708,7 @@ std::optional<TreeSnapshot> UiRecorder::walk(const Foreground& foreground, const
     if (ax.value(*again, Attr::minimized) == Platform::AccessibilityReading(true)) throw CaptureError::incoherent();
     if (reusable) {
         std::lock_guard lock(reusableMutex_);
-        reusable_ = ReusableWalk{walked, markBefore, result.nodes, readURL, std::move(placed)};
+        reusable_ = ReusableWalk{walked, markBefore, result.nodes, duration, readURL, std::move(placed)};
     }
 
     if (!UrlPolicy(config.ignoredURLs, config.includedURLs).shouldCapture(state.browserURL))

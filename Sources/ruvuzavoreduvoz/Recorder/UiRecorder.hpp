@@ -262,10 +262,19 @@ private:
         Platform::AccessibilityElement element{"", ""};
         NodeBounds bounds;
     };
+    // The walk settings as far as what a complete walk reads goes: the node and time budgets of one
+    // walk (the application's walk budget changes them as its walks grow cheaper or dearer) are
+    // left out; see ReusableWalk::holds.
+    static TreeWalkerConfig readingSettings(TreeWalkerConfig config);
     struct ReusableWalk {
         WalkedWindow walked;
         std::uint64_t mark = 0;
         std::vector<AccessibilityTreeNode> nodes;
+        // How long the walk took.
+        double duration = 0;
+        // Whether a walk under `config` would have read the same: the walk holds no more nodes than
+        // it may, and took no longer than it may.
+        bool holds(const TreeWalkerConfig& config) const;
         // The page address its reads noticed.
         std::optional<std::string> browserURL;
         // Only of a walk on a mark that leaves bounds out: a few elements of its page, spread over

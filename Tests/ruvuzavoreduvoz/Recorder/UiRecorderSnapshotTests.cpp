@@ -565,6 +565,47 @@ TEST(UiRecorderSnapshotTests, AnUnchangedWindowsLastWalkStandsInForItsNextOne) {
     EXPECT_EQ(h.snapshot().textContent, "Inbox\nHello");
 }
 
+// The application's walk budget gives each walk its node and time budgets, and changes them as its
+// walks grow cheaper or dearer: a still window's last walk stands in for a walk under other budgets
+// as long as it fits in them, and only so long.
+TEST(UiRecorderSnapshotTests, AnUnchangedWindowsLastWalkStandsInUnderBudgetsItFitsIn) {
+    const auto budget = [](std::int64_t nodes, double seconds) {
+        TreeWalkerConfig config;
+        config.maxNodesOverride = nodes;
+        config.walkTimeoutOverride = seconds;
+        return config;
+    };
+    const auto labelRead = [](UiRecorderSnapshotFixture& f) {
+        const auto calls = f.ax->calls();
+        f.ax->clearCalls();
+        return std::any_of(calls.begin(), calls.end(), [&](const auto& call) { return call.element == f.hello.path(); });
+    };
+    UiRecorderSnapshotFixture f;
+    f.ax->tellChanges(f.mail, true);
+    f.ax->tellContentChanges(f.mail, true);
+    // A walk that takes 0.12 s (the label's read), of two nodes.
+    f.tap->afterBatch = [&f](const AccessibilityElement& element, std::optional<std::vector<AccessibilityReading>>&) {
+        if (!(element == f.hello)) return;
+        f.tap->afterBatch = nullptr;
+        f.virtualClock->advance(0.12);
+    };
+    const TreeSnapshot first = f.snapshot(budget(5000, 0.25));
+    ASSERT_EQ(first.textContent, "Inbox\nHello");
+    ASSERT_TRUE(labelRead(f));
+
+    for (const auto& [nodes, seconds] : {std::pair{2000, 0.2}, std::pair{5000, 0.25}, std::pair{2, 0.12}}) {
+        SCOPED_TRACE(testing::Message() << nodes << " nodes, " << seconds << " s");
+        EXPECT_EQ(f.snapshot(budget(nodes, seconds)).nodes, first.nodes);
+        EXPECT_FALSE(labelRead(f));
+    }
+    // Budgets it does not fit in: the window is walked under them (a walk stood in for is never cut
+    // short).
+    EXPECT_TRUE(f.snapshot(budget(1, 0.25)).truncated);
+    f.ax->clearCalls();
+    EXPECT_EQ(f.snapshot(budget(5000, 0.1)).nodes, first.nodes);
+    EXPECT_TRUE(labelRead(f));
+}
+
 // Whether the calls since the last look read the window's own text (a walk of the window, not
 // one that stood in for it); the next look starts from here.
 bool windowRead(UiRecorderSnapshotFixture& f) {
