@@ -524,14 +524,25 @@ std::optional<TreeSnapshot> UiRecorder::walk(const Foreground& foreground, const
     const auto application = ax.application(foreground.pid);
     if (!application) throw CaptureError::noForeground();
     ax.setMessagingTimeout(*application, elementTimeout);
-    const auto window = findWindow(ax, *application, windowID);
+    // The reads of the window that the last walk confirmed, while the application has told of no
+    // change since they were made: which window is focused, its title, identifier and document.
+    std::optional<WindowReads> known;
+    if (marked) {
+        std::lock_guard lock(reusableMutex_);
+        if (windowReads_ && windowReads_->pid == foreground.pid && windowReads_->app == foreground.id &&
+            windowReads_->mark == markBefore)
+            known = windowReads_;
+    }
+    const auto window = known ? std::optional(known->window) : findWindow(ax, *application, windowID);
     if (!window) throw CaptureError::noForeground();
 
     // Gates on the window's title, as read.
-    const std::string title = string(ax, *window, Attr::title).value_or("");
+    const std::string title = known ? known->title : string(ax, *window, Attr::title).value_or("");
+    std::optional<std::string> identifier;
     if (!config_.shouldCapture(foreground.name, title, config.ignoreIncognitoWindows)) throw CaptureError::excluded();
     if (config.ignoreIncognitoWindows) {
-        if (Incognito::isPrivate(title, string(ax, *window, Attr::identifier))) throw CaptureError::excluded();
+        identifier = known && known->identifierRead ? known->identifier : string(ax, *window, Attr::identifier);
+        if (Incognito::isPrivate(title, identifier)) throw CaptureError::excluded();
         if (config.enhancedIncognitoDetection && NativeIncognitoCache::shared().isPrivate(foreground.id, title))
             throw CaptureError::excluded();
     }
@@ -555,7 +566,7 @@ std::optional<TreeSnapshot> UiRecorder::walk(const Foreground& foreground, const
     std::optional<std::string> document;
     std::optional<std::string> documentPath;
     if (!scene.terminalTitle) {
-        document = string(ax, *window, Attr::document);
+        document = known ? known->document : string(ax, *window, Attr::document);
         documentPath = documentPathOf(document);
     }
     // The window's frame, in one read: a window moves without telling, and everything below it
@@ -700,15 +711,24 @@ std::optional<TreeSnapshot> UiRecorder::walk(const Foreground& foreground, const
     // Only the focused window's walks: the playback walks of other windows read less of them.
     if (!windowID) keepCompleteWalk(foreground.id, std::to_string(window->hash()), title, result, state.browserURL);
 
-    // The same window, untouched, after the walk.
-    const auto again = findWindow(ax, *application, windowID);
-    if (!again || !(*again == *window)) throw CaptureError::incoherent();
-    const auto titleAgain = string(ax, *again, Attr::title);
-    if (!titleAgain || *titleAgain != title) throw CaptureError::incoherent();
-    if (ax.value(*again, Attr::minimized) == Platform::AccessibilityReading(true)) throw CaptureError::incoherent();
-    if (reusable) {
+    // The same window, untouched, after the walk. After a walk that stood in for one, while the
+    // application has told of no change since before the first read (its focus, and the window's
+    // title and states, are told), nothing is asked: no read since then can have changed.
+    const bool quiet = reused && (probing ? ax.contentMarkExceptBounds(foreground.pid)
+                                          : ax.contentMark(foreground.pid)) == contentMark;
+    if (!quiet) {
+        const auto again = findWindow(ax, *application, windowID);
+        if (!again || !(*again == *window)) throw CaptureError::incoherent();
+        const auto titleAgain = string(ax, *again, Attr::title);
+        if (!titleAgain || *titleAgain != title) throw CaptureError::incoherent();
+        if (ax.value(*again, Attr::minimized) == Platform::AccessibilityReading(true)) throw CaptureError::incoherent();
+    }
+    {
         std::lock_guard lock(reusableMutex_);
-        reusable_ = ReusableWalk{walked, markBefore, result.nodes, duration, readURL, std::move(placed)};
+        if (reusable) reusable_ = ReusableWalk{walked, markBefore, result.nodes, duration, readURL, std::move(placed)};
+        if (marked && !scene.isEditor)
+            windowReads_ = WindowReads{foreground.pid, foreground.id, markBefore, *window, title,
+                                       config.ignoreIncognitoWindows, identifier, document};
     }
 
     if (!UrlPolicy(config.ignoredURLs, config.includedURLs).shouldCapture(state.browserURL))

@@ -288,6 +288,21 @@ private:
     bool stillPlaced(const std::vector<Probe>& probes, const Rect& window, const Rect& reference);
     std::mutex reusableMutex_;
     std::optional<ReusableWalk> reusable_;
+    // What the reads of the focused window before its last walk found, with the application's
+    // content mark (as for ReusableWalk) before them: while the mark stays the same, the
+    // application is still there with the same window focused, titled, named and showing the same
+    // document, so a walk asks for none of them again.
+    struct WindowReads {
+        std::int32_t pid = 0;
+        std::string app;
+        std::uint64_t mark = 0;
+        Platform::AccessibilityElement window{"", ""};
+        std::string title;
+        bool identifierRead = false;
+        std::optional<std::string> identifier;
+        std::optional<std::string> document;
+    };
+    std::optional<WindowReads> windowReads_;
     // The browser's windows whose playback outline found no node to tell a web address, each with
     // its title and document then and the mark (Platform::Accessibility::contentMarkExceptBounds)
     // before the outline began; at most playbackWindows, the most recent last.

@@ -224,6 +224,7 @@ TEST_F(UiRecorderDesktopTests, SnapshotsTheFixturesWindowAndRefusesAFocusedPassw
     EXPECT_EQ(*secret.error, CaptureError::protectedInput());
 
     session->command("focus address");
+    ASSERT_TRUE(Testing::DesktopSession::waitUntil([&] { return !secureInput->enabled(); }, 10.0));
     session->command("hide");
     ASSERT_TRUE(Testing::DesktopSession::waitUntil(
         [&] {
@@ -237,8 +238,9 @@ TEST_F(UiRecorderDesktopTests, SnapshotsTheFixturesWindowAndRefusesAFocusedPassw
 }
 
 // gedit in front (after the fixture's cases, which end with its window hidden): once a walk of its
-// window is complete and the editor tells of no change, the next walk reads the window's frame and
-// names alone and gives that walk's nodes. After each change below, once the editor told of it (or
+// window is complete and the editor tells of no change, the next walk reads the window's place
+// alone (its extents; the layer may refresh its listing of the applications beside it) and gives
+// that walk's nodes. After each change below, once the editor told of it (or
 // the window's new place shows), the next walk gives what a recorder that never walked the window
 // gives, and the walk after it reads little again.
 TEST_F(UiRecorderDesktopTests, AnEditorsUnchangedWindowIsNotWalkedAgainAndEachChangeIsSeen) {
@@ -347,6 +349,7 @@ TEST_F(UiRecorderDesktopTests, AnEditorsUnchangedWindowIsNotWalkedAgainAndEachCh
         << difference(unchanged.first.snapshot->nodes, unchanged.fresh.snapshot->nodes);
     EXPECT_TRUE(unchanged.same);
     EXPECT_TRUE(unchanged.little) << unchanged.last.messages << " messages against " << unchanged.fresh.messages;
+    EXPECT_LE(unchanged.last.messages, 3u);
 
     const auto moved = [&] {
         const pid_t mover = session->startProgram(

@@ -565,6 +565,53 @@ TEST(UiRecorderSnapshotTests, AnUnchangedWindowsLastWalkStandsInForItsNextOne) {
     EXPECT_EQ(h.snapshot().textContent, "Inbox\nHello");
 }
 
+// While the application in front tells of no change, a still window is asked only where it lies
+// (it moves without telling): which window is focused, its title and document, and whether it is
+// still the same after the walk are what they were. What it tells of is asked again; an application
+// that tells nothing is asked every time.
+TEST(UiRecorderSnapshotTests, AStillWindowIsAskedOnlyWhereItLies) {
+    // The reads of the calls since the last look, each as element and attributes.
+    const auto reads = [](UiRecorderSnapshotFixture& f) {
+        std::vector<std::string> found;
+        for (const auto& call : f.ax->calls())
+            if (call.operation == "value" || call.operation == "values")
+                found.push_back(call.element + " " + call.attributes);
+        f.ax->clearCalls();
+        return found;
+    };
+    struct Case {
+        const char* name;
+        bool tellsContent;
+        std::function<void(UiRecorderSnapshotFixture&)> change;
+        std::string title;  // the next snapshot's window title
+        bool asked;         // whether the next walk asks the window's title
+    };
+    const std::vector<Case> cases{
+        {"nothing changed", true, [](UiRecorderSnapshotFixture&) {}, "Inbox", false},
+        {"a told retitling", true,
+         [](UiRecorderSnapshotFixture& f) { f.ax->set(f.inbox, "AXTitle", std::string("Inbox (2)")); }, "Inbox (2)", true},
+        {"another window focused", true, [](UiRecorderSnapshotFixture& f) { f.ax->setFocusedWindow(f.mail, f.draft); },
+         "Draft", true},
+        {"an application that tells nothing of its elements", false, [](UiRecorderSnapshotFixture&) {}, "Inbox", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiRecorderSnapshotFixture f;
+        f.ax->tellChanges(f.mail, true);
+        f.ax->tellContentChanges(f.mail, c.tellsContent);
+        ASSERT_EQ(f.snapshot().windowTitle, "Inbox");
+        ASSERT_EQ(f.snapshot().windowTitle, "Inbox");
+        reads(f);
+        c.change(f);
+        EXPECT_EQ(f.snapshot().windowTitle, c.title);
+        const auto asked = reads(f);
+        EXPECT_EQ(std::any_of(asked.begin(), asked.end(),
+                              [](const std::string& read) { return read.find("AXTitle") != std::string::npos; }),
+                  c.asked);
+        if (!c.asked) EXPECT_EQ(asked, std::vector<std::string>{f.inbox.path() + " AXPosition,AXSize"});
+    }
+}
+
 // The application's walk budget gives each walk its node and time budgets, and changes them as its
 // walks grow cheaper or dearer: a still window's last walk stands in for a walk under other budgets
 // as long as it fits in them, and only so long.
