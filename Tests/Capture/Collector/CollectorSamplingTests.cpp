@@ -283,6 +283,23 @@ TEST(CollectorSampling, ASwitchIntoTheWindowBeingWalkedRidesInItsBatchWithoutASe
     EXPECT_EQ(eventIDs(consumer->batches)[0], (std::vector<std::string>{switched.eventID, focused.eventID}));
 }
 
+// An application that renames its window as it starts: the switch names the window under its first
+// title, the walk already reads the new one. The events go ahead in an event-only batch, and the
+// window they switched to is the one walked: no second walk follows.
+TEST(CollectorSampling, ASwitchIntoTheWalkedWindowUnderItsFormerTitleTakesNoSecondWalk) {
+    CollectorFixture f;
+    f.start();
+    auto consumer = f.consume(f.collector->batches());
+    f.feed(event(EventType::appSwitch, f.at(-0.2).secondsSinceReference, "org.example.Editor", "Untitled", "1"));
+    f.feed(event(EventType::windowFocus, f.at(-0.1).secondsSinceReference, "org.example.Editor", "Untitled", "1"));
+    f.releaseSnapshot(f.at());
+    EXPECT_EQ(f.recorder->snapshotConfigs.size(), 1u);
+    ASSERT_EQ(consumer->batches.size(), 2u);
+    EXPECT_FALSE(consumer->batches[0].snapshot);
+    EXPECT_EQ(consumer->batches[0].events.size(), 2u);
+    EXPECT_TRUE(consumer->batches[1].snapshot);
+}
+
 TEST(CollectorSampling, NoSnapshotWhileReplayedBatchesWaitForAcknowledgement) {
     CollectorFixture f;
     f.start();
