@@ -25,22 +25,7 @@ AtspiSecureInput::AtspiSecureInput(std::shared_ptr<AtspiAccessibility> accessibi
 bool AtspiSecureInput::enabled() {
     const auto active = accessibility_->activeApplication();
     if (!active) return false;
-    // The application's mark before the reads: while it stays the same, the reads would find the
-    // same focused element with the same role.
-    const std::optional<std::uint64_t> mark = accessibility_->contentMarkExceptBounds(active->pid);
-    if (mark) {
-        std::lock_guard lock(mutex_);
-        if (last_ && last_->pid == active->pid && last_->mark == *mark) return last_->enabled;
-    }
-    const bool answer = look(active->pid);
-    std::lock_guard lock(mutex_);
-    if (mark) last_ = Answer{active->pid, *mark, answer};
-    else last_.reset();
-    return answer;
-}
-
-bool AtspiSecureInput::look(std::int32_t pid) {
-    const auto application = accessibility_->application(pid);
+    const auto application = accessibility_->application(active->pid);
     if (!application) return false;
     const auto focused = accessibility_->value(*application, AccessibilityAttribute::focusedUIElement);
     if (const auto* element = focused ? std::get_if<AccessibilityElement>(&*focused) : nullptr) {
@@ -55,13 +40,13 @@ bool AtspiSecureInput::look(std::int32_t pid) {
     std::optional<std::optional<AccessibilityElement>> known;
     {
         std::lock_guard lock(mutex_);
-        if (auto entry = searched_.find(pid); entry != searched_.end()) known = entry->second;
+        if (auto entry = searched_.find(active->pid); entry != searched_.end()) known = entry->second;
     }
     if (!known) {
         known = searchFocus(*application);
         std::lock_guard lock(mutex_);
         if (searched_.size() >= 256) searched_.clear();
-        searched_[pid] = *known;
+        searched_[active->pid] = *known;
     }
     if (!*known) return false;
     static constexpr std::array<std::string_view, 2> names{AccessibilityAttribute::focused,
@@ -70,7 +55,7 @@ bool AtspiSecureInput::look(std::int32_t pid) {
     const bool* stillFocused = readings ? reading<bool>(*readings, 0) : nullptr;
     if (!stillFocused || !*stillFocused) {
         std::lock_guard lock(mutex_);
-        if (auto entry = searched_.find(pid); entry != searched_.end()) entry->second.reset();
+        if (auto entry = searched_.find(active->pid); entry != searched_.end()) entry->second.reset();
         return false;
     }
     const auto* subrole = reading<std::string>(*readings, 1);

@@ -27,8 +27,6 @@ public:
     bool enabled() override;
 
 private:
-    // Whether the focused element of process `pid` is a password text, read afresh.
-    bool look(std::int32_t pid);
     std::optional<AccessibilityElement> searchFocus(const AccessibilityElement& application);
 
     std::shared_ptr<AtspiAccessibility> accessibility_;
@@ -36,13 +34,6 @@ private:
     // By process: the focused element found by searching, or none once it was searched for in vain
     // or lost the focus.
     std::unordered_map<std::int32_t, std::optional<AccessibilityElement>> searched_;
-    // The last answer, with its process's content mark (bounds aside) before the reads that gave it.
-    struct Answer {
-        std::int32_t pid = 0;
-        std::uint64_t mark = 0;
-        bool enabled = false;
-    };
-    std::optional<Answer> last_;
 };
 
 }  // namespace Platform

@@ -239,8 +239,8 @@ TEST_F(UiRecorderDesktopTests, SnapshotsTheFixturesWindowAndRefusesAFocusedPassw
 
 // gedit in front (after the fixture's cases, which end with its window hidden): once a walk of its
 // window is complete and the editor tells of no change, the next walk reads the window's place
-// alone (its extents; the layer may refresh its listing of the applications beside it) and gives
-// that walk's nodes. After each change below, once the editor told of it (or
+// alone (its extents, beside the secure-entry check's look at the focused element; the layer may
+// refresh its listing of the applications too) and gives that walk's nodes. After each change below, once the editor told of it (or
 // the window's new place shows), the next walk gives what a recorder that never walked the window
 // gives, and the walk after it reads little again.
 TEST_F(UiRecorderDesktopTests, AnEditorsUnchangedWindowIsNotWalkedAgainAndEachChangeIsSeen) {
@@ -349,7 +349,7 @@ TEST_F(UiRecorderDesktopTests, AnEditorsUnchangedWindowIsNotWalkedAgainAndEachCh
         << difference(unchanged.first.snapshot->nodes, unchanged.fresh.snapshot->nodes);
     EXPECT_TRUE(unchanged.same);
     EXPECT_TRUE(unchanged.little) << unchanged.last.messages << " messages against " << unchanged.fresh.messages;
-    EXPECT_LE(unchanged.last.messages, 3u);
+    EXPECT_LE(unchanged.last.messages, 6u);
 
     const auto moved = [&] {
         const pid_t mover = session->startProgram(
