@@ -655,10 +655,8 @@ std::optional<TreeSnapshot> UiRecorder::walk(const Foreground& foreground, const
         {
             std::lock_guard lock(reusableMutex_);
             if (reusable_ && reusable_->mark == markBefore && reusable_->walked == walked &&
-                reusable_->holds(config) && reusable_->probes.empty() != probing && reusable_->standsLeft != 0) {
-                if (reusable_->standsLeft) --*reusable_->standsLeft;
+                reusable_->holds(config) && reusable_->probes.empty() != probing)
                 last = reusable_;
-            }
         }
         if (last && stillPlaced(last->probes, windowRect, reference)) {
             result.nodes = std::move(last->nodes);
@@ -692,7 +690,6 @@ std::optional<TreeSnapshot> UiRecorder::walk(const Foreground& foreground, const
     bool reusable = marked && !scene.isEditor && !reused && !result.truncated && state.timedOutReads == 0 &&
                     !result.nodes.empty() &&
                     (!config.enableLineBounds || clock_->uptime() < state.lineBudget.deadline);
-    bool laidOutUntold = false;
     if (reusable) {
         // A browser tells of no page that starts or stops showing, and of no page that is laid out,
         // scrolled or moved: a walk that reached no page on the window, of a browser (known as one,
@@ -708,7 +705,6 @@ std::optional<TreeSnapshot> UiRecorder::walk(const Foreground& foreground, const
         }
         // Without the word of bounds, only a walk with elements of a shown page to look at.
         if (probing) reusable = reusable && !(placed = probesOf(placed, result.nodes)).empty();
-        laidOutUntold = sight == PageSight::shown && !probing;
     }
     const std::optional<std::string> readURL = state.browserURL;
     if (chrome) state.browserURL = ChromeMetadata::currentURL(document, result.nodes);
@@ -729,10 +725,7 @@ std::optional<TreeSnapshot> UiRecorder::walk(const Foreground& foreground, const
     }
     {
         std::lock_guard lock(reusableMutex_);
-        if (reusable)
-            reusable_ = ReusableWalk{walked,    markBefore,       result.nodes,
-                                     duration,  readURL,          std::move(placed),
-                                     laidOutUntold ? std::optional(pageWalkStands) : std::nullopt};
+        if (reusable) reusable_ = ReusableWalk{walked, markBefore, result.nodes, duration, readURL, std::move(placed)};
         if (marked && !scene.isEditor)
             windowReads_ = WindowReads{foreground.pid, foreground.id, markBefore, *window, title,
                                        config.ignoreIncognitoWindows, identifier, document};

@@ -139,11 +139,6 @@ public:
     // only with `captureMetadata`.
     Platform::Awaitable<std::optional<Foreground>> foreground(bool captureMetadata);
 
-    // A browser that tells of its pages' bounds tells nothing of a page it is still laying out, or of
-    // what it adds to one it parsed in part: a walk that reached such a page stands in for this many
-    // walks at most, so that a page read half laid out is read whole some samples later.
-    static constexpr int pageWalkStands = 4;
-
 private:
     explicit UiRecorder(Parameters parameters);
 
@@ -285,8 +280,6 @@ private:
         // Only of a walk on a mark that leaves bounds out: a few elements of its page, spread over
         // the walk, each with the bounds the walk gave it.
         std::vector<Probe> probes;
-        // How many more walks it may stand in for; none is unbounded.
-        std::optional<int> standsLeft;
     };
     // Of the elements a probing walk placed (in reading order), those to look at later: a few
     // within the page the walk showed, spread over the walk; none without a shown page.

@@ -746,34 +746,6 @@ TEST(UiRecorderSnapshotTests, AWalkOfABrowserWindowWhosePageWasOffTheWindowStand
     EXPECT_FALSE(windowRead(f));
 }
 
-// A page walked while the browser was still laying it out, with a part it would not give yet: the
-// part comes without a word, and the walk stands in for a few walks, not for ever.
-TEST(UiRecorderSnapshotTests, AWalkOfAPageStandsInForAFewWalksAndThenThePageIsReadAgain) {
-    UiRecorderSnapshotFixture f;
-    const AccessibilityElement page = addPageToTellingWindow(f, 100, 80, 800, 560);
-    const AccessibilityElement footer =
-        f.ax->addElement(page, at({{"AXRole", std::string("AXStaticText")}, {"AXValue", std::string("Footer words")}},
-                                  110, 600, 100, 20));
-    f.ax->setFailing(footer, true);
-    const TreeSnapshot first = f.snapshot();
-    ASSERT_EQ(first.browserURL, "https://page.example/one");
-    ASSERT_EQ(first.textContent.find("Footer words"), std::string::npos) << first.textContent;
-
-    f.ax->setFailing(footer, false);
-    f.ax->clearCalls();
-    for (int walk = 0; walk < UiRecorder::pageWalkStands; ++walk) {
-        EXPECT_EQ(f.snapshot().nodes, first.nodes) << walk;
-        EXPECT_FALSE(windowRead(f)) << walk;
-    }
-    const TreeSnapshot whole = f.snapshot();
-    EXPECT_TRUE(windowRead(f));
-    EXPECT_NE(whole.textContent.find("Footer words"), std::string::npos) << whole.textContent;
-
-    // The whole page's walk stands in as the first did.
-    EXPECT_EQ(f.snapshot().nodes, whole.nodes);
-    EXPECT_FALSE(windowRead(f));
-}
-
 // A browser that tells of its elements' changes but not of their bounds: its unchanged page is not
 // read again while elements of the page are where the walk found them. Scrolled, which it does not
 // tell, the page is read again, and so is a page told of, or one whose element cannot be read.
