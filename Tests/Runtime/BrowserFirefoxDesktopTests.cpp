@@ -123,10 +123,13 @@ TEST_F(BrowserFirefoxDesktopTests, ReadsParagraphTextsAndTheMainLandmarksBody) {
             // On a busy machine a walk can also end at its time budget anywhere in the page, and a frame
             // can come without the heading's text (seen once in 20 loaded runs: a read that ran out of
             // time, or a heading filled a moment later): the frame looked at is one read past the main
-            // landmark, to the footer, with the heading's text.
+            // landmark, to the footer, with the heading's text. Under load Firefox also builds the page
+            // in steps: the note's element can appear a sample after the footer's, and is read then, so
+            // the frame looked at holds the note somewhere too.
             for (const ParsedFrame* frame : framesTitled(firefoxID, windowTitle("Alpha Page")))
                 if (showsPage(*frame, "/alpha.html", "Alpha Page", "Alpha paragraph with bold words and") &&
-                    hasLink(*frame) && frame->text().find("Footer words") != std::string::npos) {
+                    hasLink(*frame) && frame->text().find("Footer words") != std::string::npos &&
+                    frame->text().find("Alpha note that takes no pointer events.") != std::string::npos) {
                     lastRead = frame;
                     if (bodyOf(*frame).find("Alpha heading") != std::string::npos) found = frame;
                 }
