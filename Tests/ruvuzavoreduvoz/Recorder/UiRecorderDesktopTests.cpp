@@ -240,9 +240,9 @@ TEST_F(UiRecorderDesktopTests, SnapshotsTheFixturesWindowAndRefusesAFocusedPassw
 // gedit in front (after the fixture's cases, which end with its window hidden): once a walk of its
 // window is complete and the editor tells of no change, the next walk reads the window's place
 // alone (its extents, beside the secure-entry check's look at the focused element; the layer may
-// refresh its listing of the applications too) and gives that walk's nodes. After each change below, once the editor told of it (or
-// the window's new place shows), the next walk gives what a recorder that never walked the window
-// gives, and the walk after it reads little again.
+// refresh its listing of the applications too) and gives that walk's nodes. After each change below,
+// once the editor told of it (or the window's new place shows), the next walk gives what a recorder
+// that never walked the window gives, and the walk after it reads little again.
 TEST_F(UiRecorderDesktopTests, AnEditorsUnchangedWindowIsNotWalkedAgainAndEachChangeIsSeen) {
     const std::optional<Editor> started = startEditor();
     ASSERT_TRUE(started);
