@@ -4,12 +4,19 @@
 
 namespace Platform::AtspiWire {
 
-Message collect(Pending& pending) {
+Message collect(Pending& pending, bool* unanswered) {
     if (!pending) return nullptr;
     dbus_pending_call_block(pending.get());
     Message reply(dbus_pending_call_steal_reply(pending.get()));
     pending.reset();
-    if (reply && dbus_message_get_type(reply.get()) != DBUS_MESSAGE_TYPE_METHOD_RETURN) return nullptr;
+    if (reply && dbus_message_get_type(reply.get()) != DBUS_MESSAGE_TYPE_METHOD_RETURN) {
+        // The bus library answers a call that timed out with an error of its own.
+        if (unanswered && (dbus_message_is_error(reply.get(), DBUS_ERROR_NO_REPLY) ||
+                           dbus_message_is_error(reply.get(), DBUS_ERROR_TIMEOUT) ||
+                           dbus_message_is_error(reply.get(), DBUS_ERROR_TIMED_OUT)))
+            *unanswered = true;
+        return nullptr;
+    }
     return reply;
 }
 

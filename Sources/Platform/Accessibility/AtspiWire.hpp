@@ -54,8 +54,9 @@ struct PendingRelease {
 using Pending = std::unique_ptr<DBusPendingCall, PendingRelease>;
 
 // The reply of `pending` once it came, when it is a method return; none otherwise (no call, an
-// error, a timeout).
-Message collect(Pending& pending);
+// error, a timeout). `unanswered`, when given, is set when the call went unanswered within its
+// timeout.
+Message collect(Pending& pending, bool* unanswered = nullptr);
 
 // The first argument of a successful reply, with variants unwrapped.
 bool firstArgument(DBusMessage* reply, DBusMessageIter& iter);

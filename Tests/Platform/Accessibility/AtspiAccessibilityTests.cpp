@@ -592,6 +592,22 @@ TEST_F(AtspiAccessibilityTests, MovesTheContentMarkWithEveryChangeThatAnEditorsR
             10.0, 0.3);
     }
 
+    // A read the editor leaves unanswered (stopped, it tells of nothing either) moves the mark: what
+    // the read left out may be there at the next read.
+    {
+        const AccessibilityElement impatient(window->owner(), window->path());
+        layer->setMessagingTimeout(impatient, 0.2);
+        const auto before = layer->contentMark(editor.pid);
+        ASSERT_TRUE(before);
+        ASSERT_EQ(::kill(editor.pid, SIGSTOP), 0);
+        const bool read = layer->values(impatient, walkAttributes).has_value();
+        const auto after = layer->contentMark(editor.pid);
+        ASSERT_EQ(::kill(editor.pid, SIGCONT), 0);
+        EXPECT_FALSE(read);
+        EXPECT_TRUE(after);
+        EXPECT_NE(after, before);
+    }
+
     const AccessibilityReading place = layer->value(*window, Attr::position);
     const pid_t mover = session->startProgram(
         "xdotool", {"/usr/bin/xdotool", "windowmove", std::to_string(editor.window.id), std::to_string(editor.window.x + 60),
