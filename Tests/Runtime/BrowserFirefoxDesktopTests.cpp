@@ -123,9 +123,9 @@ TEST_F(BrowserFirefoxDesktopTests, ReadsParagraphTextsAndTheMainLandmarksBody) {
             // On a busy machine a walk can also end at its time budget anywhere in the page, and a frame
             // can come without the heading's text (seen once in 20 loaded runs: a read that ran out of
             // time, or a heading filled a moment later): the frame looked at is one read past the main
-            // landmark, to the footer, with the heading's text. Under load Firefox also builds the page
-            // in steps: the note's element can appear a sample after the footer's, and is read then, so
-            // the frame looked at holds the note somewhere too.
+            // landmark, to the footer, with the heading's text. Under load Firefox can also leave one
+            // element's read unanswered in time (the note's, say): that frame lacks it, and the next
+            // sample reads the page again, so the frame looked at holds the note somewhere too.
             for (const ParsedFrame* frame : framesTitled(firefoxID, windowTitle("Alpha Page")))
                 if (showsPage(*frame, "/alpha.html", "Alpha Page", "Alpha paragraph with bold words and") &&
                     hasLink(*frame) && frame->text().find("Footer words") != std::string::npos &&

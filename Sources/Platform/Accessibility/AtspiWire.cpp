@@ -10,7 +10,8 @@ Message collect(Pending& pending, bool* unanswered) {
     Message reply(dbus_pending_call_steal_reply(pending.get()));
     pending.reset();
     if (reply && dbus_message_get_type(reply.get()) != DBUS_MESSAGE_TYPE_METHOD_RETURN) {
-        // The bus library answers a call that timed out with an error of its own.
+        // The bus library answers a call that timed out with an error of its own; a peer may tell of
+        // its own wait running out.
         if (unanswered && (dbus_message_is_error(reply.get(), DBUS_ERROR_NO_REPLY) ||
                            dbus_message_is_error(reply.get(), DBUS_ERROR_TIMEOUT) ||
                            dbus_message_is_error(reply.get(), DBUS_ERROR_TIMED_OUT)))
