@@ -13,6 +13,8 @@ JOBS ?= $(shell nproc)
 # One test more than there are cores: the desktop suites spend most of their time waiting on their
 # applications, and the test beside them fills it.
 TEST_JOBS ?= $(shell echo $$(( $(JOBS) + 1 )))
+# Desktop suites side by side, each in a session of its own: one per four cores, at least one.
+DESKTOP_SLOTS ?= $(shell echo $$(( $(JOBS) / 4 > 1 ? $(JOBS) / 4 : 1 )))
 CMAKE_FLAGS ?=
 BENCH_FLAGS ?=
 # The sanitizer trees' compiler (scripts/install-deps installs it): clang compiles this code under
@@ -21,7 +23,7 @@ BENCH_FLAGS ?=
 # system's c++.
 SANITIZER_CXX ?= clang++-19
 
-.PHONY: run test test-asan test-tsan bench deps clean fuzz fuzz-corpus
+.PHONY: run test test-asan test-tsan asan-build asan-tests tsan-build tsan-tests bench deps clean fuzz fuzz-corpus
 
 deps:
 	bash scripts/install-deps
@@ -32,16 +34,30 @@ run: deps
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target Tolvi TolviModel TolviWidgets
 	$(BENCH_DIR)/Tolvi
 
-test: test-asan test-tsan
+# The ThreadSanitizer tree builds while the AddressSanitizer tree's tests run, whose desktop suites
+# leave cores idle while they wait on their applications; its tests run after those. Each step's
+# output is shown whole when it ends.
+test: deps
+	$(MAKE) --no-print-directory -j2 --output-sync=target TSAN_BUILD_AFTER=asan-build TSAN_TESTS_AFTER=asan-tests tsan-tests
 
 test-asan: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_CXX_COMPILER=$(SANITIZER_CXX) -DTOLVI_SANITIZE=ON -DTOLVI_WERROR=ON $(CMAKE_FLAGS)
-	cmake --build $(BUILD_DIR) -j $(JOBS)
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(TEST_JOBS)
+	$(MAKE) --no-print-directory asan-tests
 
 test-tsan: deps
-	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_CXX_COMPILER=$(SANITIZER_CXX) -DTOLVI_TSAN=ON -DTOLVI_WERROR=ON -DTOLVI_BUILD_BENCHMARKS=OFF $(CMAKE_FLAGS)
+	$(MAKE) --no-print-directory tsan-tests
+
+asan-build:
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_CXX_COMPILER=$(SANITIZER_CXX) -DTOLVI_SANITIZE=ON -DTOLVI_WERROR=ON -DTOLVI_DESKTOP_SLOTS=$(DESKTOP_SLOTS) $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+asan-tests: asan-build
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(TEST_JOBS)
+
+tsan-build: $(TSAN_BUILD_AFTER)
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_CXX_COMPILER=$(SANITIZER_CXX) -DTOLVI_TSAN=ON -DTOLVI_WERROR=ON -DTOLVI_BUILD_BENCHMARKS=OFF -DTOLVI_DESKTOP_SLOTS=$(DESKTOP_SLOTS) $(CMAKE_FLAGS)
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target tolvi_thread_tests
+
+tsan-tests: tsan-build $(TSAN_TESTS_AFTER)
 	ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(TEST_JOBS)
 
 bench: deps
