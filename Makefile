@@ -35,10 +35,12 @@ run: deps
 	$(BENCH_DIR)/Tolvi
 
 # The ThreadSanitizer tree builds while the AddressSanitizer tree's tests run, whose desktop suites
-# leave cores idle while they wait on their applications; its tests run after those. Each step's
-# output is shown whole when it ends.
+# leave cores idle while they wait on their applications; the build runs at a lower priority, so that
+# it takes only the time the tests leave, and its tests run after those. Each step's output is shown
+# whole when it ends.
 test: deps
-	$(MAKE) --no-print-directory -j2 --output-sync=target TSAN_BUILD_AFTER=asan-build TSAN_TESTS_AFTER=asan-tests tsan-tests
+	$(MAKE) --no-print-directory -j2 --output-sync=target TSAN_BUILD_AFTER=asan-build TSAN_TESTS_AFTER=asan-tests \
+	  TSAN_BUILD_NICE="nice -n 15" tsan-tests
 
 test-asan: deps
 	$(MAKE) --no-print-directory asan-tests
@@ -55,7 +57,7 @@ asan-tests: asan-build
 
 tsan-build: $(TSAN_BUILD_AFTER)
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_CXX_COMPILER=$(SANITIZER_CXX) -DTOLVI_TSAN=ON -DTOLVI_WERROR=ON -DTOLVI_BUILD_BENCHMARKS=OFF -DTOLVI_DESKTOP_SLOTS=$(DESKTOP_SLOTS) $(CMAKE_FLAGS)
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target tolvi_thread_tests
+	$(TSAN_BUILD_NICE) cmake --build $(TSAN_DIR) -j $(JOBS) --target tolvi_thread_tests
 
 tsan-tests: tsan-build $(TSAN_TESTS_AFTER)
 	ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(TEST_JOBS)

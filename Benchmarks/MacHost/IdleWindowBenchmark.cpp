@@ -11,7 +11,8 @@
 // - tolvi_calls/min: the method calls `Tolvi` sent on the accessibility bus (a dbus-monitor on that
 //   bus, its senders resolved to processes); naive_reads/min: the getters the naive reader called
 //   (see WalkCount), naive_bus_calls/min the calls of it the monitor saw;
-// - tolvi_rss_start_MB, tolvi_rss_end_MB: the resident memory of `Tolvi` at the window's ends;
+// - tolvi_rss_start_MB, tolvi_rss_half_MB, tolvi_rss_end_MB: the resident memory of `Tolvi` at the
+//   window's start, middle and end (growth in the first half only is caches filling to their bounds);
 // - naive_nodes: the nodes of the naive walk's last pass; frames: the frames `Tolvi` stored in the
 //   window; load_1min: the machine's load average when the window ended.
 
@@ -392,7 +393,9 @@ void IdleWindow(benchmark::State& state) {
         const double tolviBefore = cpuSeconds(h->app).value_or(0);
         const double walkerBefore = cpuSeconds(walker).value_or(0);
         const double rssStart = residentMegabytes(h->app);
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds / 2));
+        const double rssHalf = residentMegabytes(h->app);
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds / 2));
         const double tolviAfter = cpuSeconds(h->app).value_or(0);
         const double walkerAfter = cpuSeconds(walker).value_or(0);
         const double rssEnd = residentMegabytes(h->app);
@@ -421,6 +424,7 @@ void IdleWindow(benchmark::State& state) {
         state.counters["naive_reads/min"] = walkerCalls * 60.0 / elapsed;
         state.counters["naive_bus_calls/min"] = callsOf(walker);
         state.counters["tolvi_rss_start_MB"] = rssStart;
+        state.counters["tolvi_rss_half_MB"] = rssHalf;
         state.counters["tolvi_rss_end_MB"] = rssEnd;
         state.counters["naive_nodes"] = walked.empty() ? 0.0 : static_cast<double>(walked.back().nodes);
         state.counters["frames"] = static_cast<double>(framesAfter - framesBefore);
