@@ -23,7 +23,7 @@ BENCH_FLAGS ?=
 # system's c++.
 SANITIZER_CXX ?= clang++-19
 
-.PHONY: run test test-asan test-tsan asan-build asan-tests tsan-build tsan-tests bench deps clean fuzz fuzz-corpus
+.PHONY: run test test-asan test-tsan bench deps clean fuzz fuzz-corpus
 
 deps:
 	bash scripts/install-deps
@@ -34,32 +34,16 @@ run: deps
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target Tolvi TolviModel TolviWidgets
 	$(BENCH_DIR)/Tolvi
 
-# The ThreadSanitizer tree builds while the AddressSanitizer tree's tests run, whose desktop suites
-# leave cores idle while they wait on their applications; the build runs at a lower priority, so that
-# it takes only the time the tests leave, and its tests run after those. Each step's output is shown
-# whole when it ends.
-test: deps
-	$(MAKE) --no-print-directory -j2 --output-sync=target TSAN_BUILD_AFTER=asan-build TSAN_TESTS_AFTER=asan-tests \
-	  TSAN_BUILD_NICE="nice -n 15" tsan-tests
+test: test-asan test-tsan
 
 test-asan: deps
-	$(MAKE) --no-print-directory asan-tests
-
-test-tsan: deps
-	$(MAKE) --no-print-directory tsan-tests
-
-asan-build:
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_CXX_COMPILER=$(SANITIZER_CXX) -DTOLVI_SANITIZE=ON -DTOLVI_WERROR=ON -DTOLVI_DESKTOP_SLOTS=$(DESKTOP_SLOTS) $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
-
-asan-tests: asan-build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(TEST_JOBS)
 
-tsan-build: $(TSAN_BUILD_AFTER)
+test-tsan: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_CXX_COMPILER=$(SANITIZER_CXX) -DTOLVI_TSAN=ON -DTOLVI_WERROR=ON -DTOLVI_BUILD_BENCHMARKS=OFF -DTOLVI_DESKTOP_SLOTS=$(DESKTOP_SLOTS) $(CMAKE_FLAGS)
-	$(TSAN_BUILD_NICE) cmake --build $(TSAN_DIR) -j $(JOBS) --target tolvi_thread_tests
-
-tsan-tests: tsan-build $(TSAN_TESTS_AFTER)
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target tolvi_thread_tests
 	ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(TEST_JOBS)
 
 bench: deps
