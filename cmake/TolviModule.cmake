@@ -173,10 +173,10 @@ function(tolvi_module target folder)
         get_filename_component(suite "${file}" NAME_WE)
         add_test(NAME ${target}Desktop.${suite} COMMAND ${target}DesktopTests --gtest_filter=${suite}.*)
         # A suite not named after its file would select nothing: that fails rather than passes. Each
-        # desktop suite takes one of the tree's desktop slots (TOLVI_DESKTOP_SLOTS, one per four cores),
-        # beside the other tests: most of a suite's time is spent waiting on its applications, and its
-        # waits hold on a machine busier than the rest of the run makes it. Their cost puts them first
-        # in a tree that has not run its tests yet, so the other tests fill the time they wait.
+        # desktop suite takes one of the tree's desktop slots (TOLVI_DESKTOP_SLOTS), beside the other
+        # tests: most of a suite's time is spent waiting on its applications, and its waits hold on a
+        # machine busier than the rest of the run makes it. Their cost puts them first in a tree that
+        # has not run its tests yet, so the other tests fill the time they wait.
         set_tests_properties(${target}Desktop.${suite} PROPERTIES
           LABELS desktop TIMEOUT 600 ENVIRONMENT "${TOLVI_TEST_ENVIRONMENT}" RESOURCE_GROUPS "desktop:1"
           COST 1000 FAIL_REGULAR_EXPRESSION "Running 0 tests")

@@ -12,7 +12,7 @@
 //   bus, its senders resolved to processes); naive_reads/min: the getters the naive reader called
 //   (see WalkCount), naive_bus_calls/min the calls of it the monitor saw;
 // - tolvi_rss_start_MB, tolvi_rss_half_MB, tolvi_rss_end_MB: the resident memory of `Tolvi` at the
-//   window's start, middle and end (growth in the first half only is caches filling to their bounds);
+//   window's start, middle and end;
 // - naive_nodes: the nodes of the naive walk's last pass; frames: the frames `Tolvi` stored in the
 //   window; load_1min: the machine's load average when the window ended.
 
