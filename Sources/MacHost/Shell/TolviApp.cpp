@@ -41,6 +41,7 @@
 #include <memory>
 #include <utility>
 
+#include <malloc.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -132,6 +133,12 @@ RecordPageMakers recordPages(const std::shared_ptr<AppController>& controller, s
 }
 
 int runApplication(int& argc, char** argv, Platform::BundleInfo bundle) {
+    // One malloc arena for every thread. The store's work runs on whichever thread of the background
+    // pool is free, and with an arena per thread each of them grew its own heap to hold a sample's
+    // short-lived buffers: with the store's caches held at one entry, an unchanged window raised the
+    // resident set by 1.1 MB in 15 minutes with an arena per thread and by 0.5 MB with one, at the
+    // same heap in use.
+    ::mallopt(M_ARENA_MAX, 1);
     // A quit signal during the launch waits for the bounded quit below, in this thread and in every
     // thread the launch starts.
     QuitSignals::holdUntilRouted();
